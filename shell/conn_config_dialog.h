@@ -1,0 +1,74 @@
+#pragma once
+// The connection dialog: keeps the stored server row ("srvcfg" in
+// "cltconcfg.mdb"), performs the handshake and, when the server accepts,
+// sets SrvUrl, SrvFlag, SrvHost, SrvPort, SrvCode and ConnectOk.
+//
+// Opener: TFrm_Clt_ConCfg dlg(owner); dlg.ConfigMode = n; dlg.exec();
+// then read ConnectOk and the session values. ConfigMode 0 (start-up)
+// connects at once with the stored row; 1 (main window) and 2 (sign-in
+// dialog) show the session values and wait for the user.
+// After an accepted handshake the opener repeats the build comparison.
+#include "platform/net/http_client.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TFrm_WaitLoading1;
+
+class TFrm_Clt_ConCfg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_ConCfg(QWidget *owner = nullptr);
+    ~TFrm_Clt_ConCfg() override;
+
+    int ConfigMode = 0;
+    bool ConnectAttempted = false;
+
+    // "连接服务器(&O)": checks the fields, then starts an attempt.
+    void BitBtn1Click();
+    // "点击试用": asks, fills the fields with the trial server, connects.
+    void SpeedButton1Click();
+    // Puts the connection type, address, port and code into the fields.
+    void ShowConfig(int srvFlag, const QString &srvName, int srvPort, const QString &srvCode);
+    // True while an attempt runs.
+    bool isConnecting() const { return m_connecting; }
+
+    // The failure text shown after any failed attempt.
+    static QString ConnectFailedText();
+
+    QComboBox *ComboBox1 = nullptr;
+    QLineEdit *Edit1 = nullptr;   // address
+    QLineEdit *Edit2 = nullptr;   // port
+    QLineEdit *Edit3 = nullptr;   // verification code
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QLabel *LB_UseDoc = nullptr;
+    QLabel *LB_OfficialURL = nullptr;
+    QLabel *LB_Ownership = nullptr;
+    HttpClient NHP_Conn;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildUi();
+    void ConnectServer();
+    void showWaitBox();
+    void hideWaitBox();
+
+    bool m_shownOnce = false;
+    bool m_connecting = false;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// The sign-in dialog: picks an account set and an operator from the
+// server's lists, signs in with "XT_LoginUser/" and fills the session
+// values (AccountId, OpId, rights, department, print way, idle minutes).
+//
+// Opener: TFrm_Clt_LoginUser dlg(owner); dlg.LoginMode = n; dlg.exec();
+// then read LoginOk (1 exactly when this dialog signed somebody in).
+// LoginMode 1 start-up, 2 change operator, 3 idle lock, 4 change account set.
+// In modes 3 and 4 a confirmed cancel sets ExitRequested: the opener then
+// runs TFrm_Main::ExitSystem.
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class WaitSpinner;
+
+// Read-only drop-down edit whose tag holds the chosen id (0 = none).
+class LoginPickerEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit LoginPickerEdit(QWidget *parent = nullptr);
+    int tag() const { return m_tag; }
+    void setPick(int id, const QString &name);
+    void clearPick() { setPick(0, QString()); }
+Q_SIGNALS:
+    void dropDownRequested();
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+private:
+    int m_tag = 0;
+};
+
+class TFrm_Clt_LoginUser : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_LoginUser(QWidget *owner = nullptr);
+    ~TFrm_Clt_LoginUser() override;
+
+    int LoginMode = 1;
+    int RememberedAccountId = 0;
+    QString RememberedAccountName;
+    int RememberedOpId = 0;
+    QString RememberedOpName;
+    QString RememberedPassword;
+    int PickerKind = 0;
+    QString PickerCondition;
+    QString PickerSearch;
+    bool PickerBuilding = false;
+    QString PickerResult;
+    // Cancel confirmed in LoginMode 3 or 4: the program is to end.
+    bool ExitRequested = false;
+
+    // "登陆(&O)" and Enter in the password.
+    void BitBtn1Click();
+    // "取消(&C)".
+    void BitBtn2Click();
+    // "修改服务器配置" (LoginMode 1).
+    void SpeedButton1Click();
+    // Opens the shared list for account sets (0) or operators (1).
+    void OpenPicker(int kind);
+    void SetupPicker();
+    void LoadPicker();
+    void PickCurrent();
+    void ClosePicker();
+    bool isPickerOpen() const;
+    bool isPickerLoading() const { return m_pickerLoading > 0; }
+    bool isSigningIn() const { return m_signingIn; }
+
+    LoginPickerEdit *Box_LoginAct = nullptr;
+    LoginPickerEdit *Box_LoginUser = nullptr;
+    QLineEdit *MaskEdit1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QLabel *LB_UseDoc = nullptr;
+    QLabel *LB_OfficialURL = nullptr;
+    QLabel *LB_Ownership = nullptr;
+    QLabel *LB_Ver = nullptr;
+    // The drop-down list
+    QFrame *PL_Login = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *SpBtClear = nullptr;
+    QPushButton *SpBtRefresh = nullptr;
+    QPushButton *SpBtClose = nullptr;
+    QTableWidget *cxGrid1 = nullptr;
+    WaitSpinner *AID_PopData = nullptr;
+    HttpClient NHP_User;
+    HttpClient NHP_Pop;
+    MemTable FDM_Pop;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildUi();
+    void buildPicker();
+    void SrvLoginUser();
+    QString SrvGetLoginData();
+    void fillPickerGrid();
+    void setPickerBusy(bool busy);
+    LoginPickerEdit *currentPicker() const;
+
+    bool m_shownOnce = false;
+    bool m_signingIn = false;
+    int m_pickerLoading = 0;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
