@@ -120,7 +120,8 @@ public:
 
     // --- structure and state
     void setColumns(std::vector<ColumnDef> cols);  // opens an empty table with these columns
-    void addColumn(const ColumnDef &c);            // only while there are no rows
+    void addColumn(const ColumnDef &c);            // rows get nulls in the new column
+    void setColumnReadOnly(int col, bool readOnly) { m_cols[size_t(col)].readOnly = readOnly; }
     const std::vector<ColumnDef> &columns() const { return m_cols; }
     int columnCount() const { return int(m_cols.size()); }
     const ColumnDef &column(int col) const { return m_cols[size_t(col)]; }
