@@ -325,7 +325,12 @@ QString MemTable::displayText(FieldType t, const QVariant &v)
 // ---------------------------------------------------------------- life cycle
 
 MemTable::MemTable() = default;
-MemTable::~MemTable() = default;
+MemTable::~MemTable()
+{
+    const auto observers = m_observers;
+    for (auto *o : observers)
+        o->tableDestroyed();
+}
 
 MemTable::MemTable(const MemTable &o)
     : m_cols(o.m_cols), m_data(o.m_data), m_state(o.m_state), m_dead(o.m_dead), m_live(o.m_live),

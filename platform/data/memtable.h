@@ -107,6 +107,8 @@ public:
     virtual void rowsAboutToBeRemoved(int first, int last) = 0;
     virtual void rowsRemoved(int first, int last) = 0;
     virtual void cellChanged(int row, int col) = 0;
+    // The table is being destroyed: forget it, do not call it back.
+    virtual void tableDestroyed() {}
 };
 
 class MemTable {
