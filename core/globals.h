@@ -34,6 +34,8 @@ inline QString ClientIp;
 inline QString ClientMachine;
 inline TFrm_Main *Frm_Main = nullptr;
 inline TFrm_WaitLoading1 *Frm_WaitLoading1 = nullptr;
+// private wait box of the dialogs that run before the shared one exists
+inline TFrm_WaitLoading1 *DialogWaitBox = nullptr;
 
 // --- set by InitGlobals
 inline QString WaitLoadingText;
@@ -103,3 +105,20 @@ inline QString UserCompanyZip;
 
 // --- printing
 inline int PrintTbId = 0;
+
+// --- settings of config.ini section "Other" with no built-in value (InitGlobals
+// reads them with OfficialUrl, OwnershipCaption, OwnershipNotice and the
+// user's company details); empty when not set
+inline QString TimeServerHost;
+inline QString LocalDbPassword;
+inline QString ContactPhone;
+inline QString ContactQQ;
+inline QString UpdatePublicKey;     // Ed25519 key of the updater's publisher, Base64 or hex
+
+// --- title of the application: ProductTitle + version; names the single-instance lock
+inline QString ApplicationTitle;
+
+// --- date and time formats of the whole process
+inline const QString ProcessDateFormat = QStringLiteral("yyyy-MM-dd");
+inline const QString ProcessTimeFormat = QStringLiteral("hh:mm:ss");
+inline const QString ProcessDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");

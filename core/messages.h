@@ -10,6 +10,7 @@ class QWidget;
 QString LangText(const QString &text);
 
 // Information box captioned "提示" with one OK button; returns when closed.
+// Called from a worker thread it runs on the main thread and waits there.
 void ShowMsg(const QString &text);
 // Question box captioned "询问" with Yes and No; true only on Yes.
 bool AskYesNo(const QString &text, QWidget *parent = nullptr);
