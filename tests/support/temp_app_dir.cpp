@@ -1,0 +1,29 @@
+#include "temp_app_dir.h"
+
+#include "core/globals.h"
+
+TempAppDir::TempAppDir() : m_previous(AppPath)
+{
+    if (m_dir.isValid())
+        AppPath = m_dir.path();
+}
+
+TempAppDir::~TempAppDir()
+{
+    AppPath = m_previous;
+}
+
+TestSession::TestSession(const QString &srvUrl, int accountId, int opId)
+    : m_url(SrvUrl), m_account(AccountId), m_op(OpId)
+{
+    SrvUrl = srvUrl;
+    AccountId = accountId;
+    OpId = opId;
+}
+
+TestSession::~TestSession()
+{
+    SrvUrl = m_url;
+    AccountId = m_account;
+    OpId = m_op;
+}
