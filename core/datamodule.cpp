@@ -1,0 +1,215 @@
+#include "datamodule.h"
+
+#include "globals.h"
+#include "startup.h"
+#include "platform/os/signature_check.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QTranslator>
+
+#include <stdexcept>
+
+static void initCoreIcons()
+{
+    Q_INIT_RESOURCE(core_icons);
+}
+
+namespace {
+
+QIcon svgIcon(const QString &name)
+{
+    QSvgRenderer svg(QStringLiteral(":/icons/status/") + name + QStringLiteral(".svg"));
+    if (!svg.isValid())
+        return {};
+    QIcon icon;
+    for (int side : {24, 48}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        svg.render(&p);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QFont gridFont(bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("sans-serif")});
+    f.setPixelSize(15);
+    f.setBold(bold);
+    return f;
+}
+
+GridTextStyle style(const QColor &background, const QColor &text, bool bold)
+{
+    GridTextStyle s;
+    s.background = background;
+    s.foreground = text;
+    s.font = gridFont(bold);
+    s.hasFont = true;
+    return s;
+}
+
+} // namespace
+
+TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("Clt_DM1"));
+    makeStyles();
+    makeImages();
+
+    UpgradeCancelled = 1;
+    // A downloaded updater left over from an earlier run is never started later.
+    UpgraderPath = AppPath + QStringLiteral("/LxsUpgrader.exe");
+    if (QFile::exists(UpgraderPath))
+        QFile::remove(UpgraderPath);
+    const QString sig = SignatureCheck::signaturePath(UpgraderPath);
+    if (QFile::exists(sig))
+        QFile::remove(sig);
+    UpdateVersionNo = 42;
+    const QString updateBase = OfficialUrl + QStringLiteral("/down/upload/soft/x86/") + VersionText(ClientVersion);
+    UpdateExeUrl = updateBase + QStringLiteral("/c/cltupdate.exe");
+    UpdateInfoUrl = updateBase + QStringLiteral("/c/clt.ini");
+
+    DefineConnectionPool();
+    QString error;
+    if (!OpenPooled(PoolPrintCfgName, Con_Print, &error))
+        throw std::runtime_error(error.toStdString());
+
+    loadTranslations();
+}
+
+TClt_DM1::~TClt_DM1()
+{
+    CloseLocalConnections();
+    for (QTranslator *t : std::as_const(m_translators)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    if (Clt_DM1 == this)
+        Clt_DM1 = nullptr;
+}
+
+void TClt_DM1::DefineConnectionPool()
+{
+    m_pool = {
+        {PoolConCfgName, AppPath + QLatin1Char('/') + ConCfgFileName, LocalDbPassword},
+        {PoolGridCfgName, AppPath + QLatin1Char('/') + GridCfgFileName, LocalDbPassword},
+        {PoolPrintCfgName, AppPath + QLatin1Char('/') + PrintCfgFileName, LocalDbPassword},
+    };
+}
+
+bool TClt_DM1::OpenPooled(const QString &definitionName, LocalDb &db, QString *error) const
+{
+    for (const LocalDbDefinition &d : m_pool) {
+        if (d.name != definitionName)
+            continue;
+        if (db.open(d.database, d.password))
+            return true;
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    if (error)
+        *error = QStringLiteral("未定义的本地数据库连接：%1").arg(definitionName);
+    return false;
+}
+
+void TClt_DM1::CloseLocalConnections()
+{
+    Con_Print.close();
+    m_pool.clear();
+}
+
+void TClt_DM1::makeStyles()
+{
+    QPalette pal;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        pal = QGuiApplication::palette();
+    const QColor window = pal.color(QPalette::Base);
+    const QColor windowText = pal.color(QPalette::Text);
+    const QColor infoBk = pal.color(QPalette::ToolTipBase);
+    const QColor btnHighlight = pal.color(QPalette::Light);
+    const QColor none;
+
+    Style_Content = style(window, windowText, false);
+    Style_ContentEven = style(none, windowText, false);
+    Style_ContentOdd = style(infoBk, windowText, false);
+    Style_Content_ReadOnly = style(none, QColor(128, 128, 128), false);
+    Style_Selection = style(QColor(255, 255, 0), QColor(128, 0, 0), true);
+    Style_Header = style(none, windowText, false);
+    Style_Footer = style(window, QColor(255, 0, 0), true);
+    Style_Indicator = style(btnHighlight, windowText, true);
+    Style_Group = style(window, QColor(0, 0, 255), true);
+    Style_GroupSummary = style(QColor(255, 255, 128), QColor(255, 0, 255), true);
+    Style_Background = style(window, none, false);
+    Style_Header_Band = style(none, windowText, false);
+    Style_Background_Band1 = style(QColor(138, 197, 255), windowText, true);
+    Style_Background_Band2 = style(QColor(255, 214, 172), windowText, true);
+    Style_Background_Band3 = style(QColor(225, 225, 255), QColor(255, 0, 0), true);
+    Style_Background_Band4 = style(QColor(225, 225, 255), windowText, true);
+    Style_Footer_Band = style(window, windowText, true);
+    Style_Fixcol_Band = style(QColor(0, 255, 255), windowText, true);
+}
+
+GridStyles TClt_DM1::SharedGridStyles() const
+{
+    GridStyles s;
+    s.content = Style_Content;
+    s.contentEven = Style_ContentEven;
+    s.contentOdd = Style_ContentOdd;
+    s.header = Style_Header;
+    s.selection = Style_Selection;
+    s.footer = Style_Footer;
+    s.group = Style_Group;
+    s.groupSummary = Style_GroupSummary;
+    s.background = Style_Background;
+    s.bandHeader = Style_Header_Band;
+    return s;
+}
+
+void TClt_DM1::makeImages()
+{
+    // Pictures need a GUI application; a console process gets empty lists.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    initCoreIcons();
+    cxImgs_BillSource = {svgIcon(QStringLiteral("billsource_pc")), svgIcon(QStringLiteral("billsource_mobile"))};
+
+    cxImgs_PactStatus = QList<QIcon>(22);
+    for (int i = 0; i < 4; ++i)
+        cxImgs_PactStatus[i] = svgIcon(QStringLiteral("pact_state_%1").arg(i));
+    cxImgs_PactStatus[9] = svgIcon(QStringLiteral("pact_main"));
+    cxImgs_PactStatus[10] = svgIcon(QStringLiteral("pact_sub"));
+    cxImgs_PactStatus[11] = svgIcon(QStringLiteral("side_receive"));
+    cxImgs_PactStatus[12] = svgIcon(QStringLiteral("side_pay"));
+    for (int i = 0; i < 4; ++i)
+        cxImgs_PactStatus[18 + i] = svgIcon(QStringLiteral("pass_%1").arg(i));
+
+    cxImgs_PrintStatus = {svgIcon(QStringLiteral("print_0")), svgIcon(QStringLiteral("print_1")),
+                          svgIcon(QStringLiteral("print_2"))};
+    cxImgs_Tree = {svgIcon(QStringLiteral("tree_node")), svgIcon(QStringLiteral("tree_node_selected"))};
+}
+
+void TClt_DM1::loadTranslations()
+{
+    // Qt's own Chinese texts for its built-in dialogs and editors; a missing
+    // translation leaves the built-in texts.
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &name : {QStringLiteral("qtbase_zh_CN")}) {
+        auto *t = new QTranslator;
+        if (t->load(name, dir) && QCoreApplication::installTranslator(t))
+            m_translators << t;
+        else
+            delete t;
+    }
+}

@@ -1,0 +1,255 @@
+#include "startup.h"
+
+#include "config_ini.h"
+#include "datamodule.h"
+#include "globals.h"
+#include "messages.h"
+#include "platform/os/shell_open.h"
+#include "platform/os/single_instance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutex>
+#include <QUuid>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QMutex g_updateRunnerMutex;
+UpdateDialogRunner g_updateRunner;
+
+// Locks taken by CheckSingleInstance live as long as the process.
+std::vector<std::unique_ptr<SingleInstance>> &heldLocks()
+{
+    static std::vector<std::unique_ptr<SingleInstance>> locks;
+    return locks;
+}
+
+QString settingText(const QString &key)
+{
+    return ReadConfigText(QStringLiteral("Other"), key).trimmed();
+}
+
+} // namespace
+
+QString AppPathFromArguments(const QStringList &args)
+{
+    QString dir;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--app-dir") && i + 1 < args.size()) {
+            dir = args[i + 1];
+            ++i;
+        } else if (a.startsWith(QLatin1String("--app-dir="))) {
+            dir = a.mid(int(qstrlen("--app-dir=")));
+        }
+    }
+    if (dir.isEmpty())
+        dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+void SetStartupGlobals()
+{
+    SrvActDbVer = 25;
+    ClientBuild = CLIENT_BUILD;
+    SoftId = 7;
+    ClientVersion = 7.1;
+    SrvFlag = 0;
+    SrvHost = QStringLiteral("127.0.0.1");
+    SrvPort = 6071;
+    SrvCode.clear();
+    ConnectOk = false;
+    LoginOk = false;
+    ConCfgAtStartup = true;
+    LoginAtStartup = true;
+    HighlightColor1 = QColor(255, 140, 26);
+    HighlightColor2 = QColor(255, 53, 154);
+}
+
+void InitGlobals()
+{
+    // Numbers in the C form whatever the system says; dates and times are
+    // formatted with ProcessDateFormat / ProcessTimeFormat.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(c);
+
+    const QString guid = NewGuidText();
+    const QString version = VersionText(ClientVersion);
+    WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+    WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+    WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
+    WaitGridCfgText = QStringLiteral("正在配置表格，请稍候......");
+    NoDataText = QStringLiteral("提示：当前没有可显示的数据！");
+    OwnershipCaption = settingText(QStringLiteral("OwnershipCaption"));
+    OwnershipNotice = settingText(QStringLiteral("OwnershipNotice"));
+    OfficialUrl = settingText(QStringLiteral("OfficialUrl"));
+    while (OfficialUrl.endsWith(QLatin1Char('/')))
+        OfficialUrl.chop(1);
+    PoolConCfgName = guid + QStringLiteral("_Pool_Clt_ConCfg_") + version;
+    PoolGridCfgName = guid + QStringLiteral("_Pool_Clt_GridCfg_") + version;
+    PoolPrintCfgName = guid + QStringLiteral("_Pool_Clt_PrintCfg_") + version;
+    WaitConnectText = QStringLiteral("正在连接服务器，请稍候......");
+    WaitExitText = QStringLiteral("正在退出系统，请稍候......");
+
+    // The other settings without built-in values.
+    TimeServerHost = settingText(QStringLiteral("TimeServerHost"));
+    LocalDbPassword = ReadConfigText(QStringLiteral("Other"), QStringLiteral("LocalDbPassword"));
+    ContactPhone = settingText(QStringLiteral("ContactPhone"));
+    ContactQQ = settingText(QStringLiteral("ContactQQ"));
+    UserCompanyName = settingText(QStringLiteral("UserCompanyName"));
+    UserCompanyTel = settingText(QStringLiteral("UserCompanyTel"));
+    UserCompanyFax = settingText(QStringLiteral("UserCompanyFax"));
+    UserCompanyAddress = settingText(QStringLiteral("UserCompanyAddress"));
+    UserCompanyZip = settingText(QStringLiteral("UserCompanyZip"));
+    UpdatePublicKey = settingText(QStringLiteral("UpdatePublicKey"));
+}
+
+bool CheckSingleInstance()
+{
+    const QString section = QStringLiteral("Other");
+    const QString key = QStringLiteral("MoreSoft");
+    if (ReadConfigInt(section, key, 0) != 0) {
+        WriteConfigText(section, key, QStringLiteral("0"));
+        return true;
+    }
+    auto lock = std::make_unique<SingleInstance>();
+    if (!lock->tryLock(ApplicationTitle))
+        return false;
+    heldLocks().push_back(std::move(lock));
+    return true;
+}
+
+bool CheckDataFiles()
+{
+    const std::pair<QString, QString> files[] = {
+        {ConCfgFileName, MissingConCfgText},
+        {GridCfgFileName, MissingGridCfgText},
+        {PrintCfgFileName, MissingPrintCfgText},
+    };
+    for (const auto &[name, message] : files) {
+        if (!QFileInfo(AppPath + QLatin1Char('/') + name).isFile()) {
+            ShowMsg(message);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CreateDataModule()
+{
+    delete Clt_DM1;
+    Clt_DM1 = nullptr;
+    Clt_DM1 = new TClt_DM1(QCoreApplication::instance());
+}
+
+void SetUpdateDialogRunner(UpdateDialogRunner runner)
+{
+    QMutexLocker lock(&g_updateRunnerMutex);
+    g_updateRunner = std::move(runner);
+}
+
+void ShowUpdateVer()
+{
+    UpdateMode = 2;
+    UpdateDialogRunner runner;
+    {
+        QMutexLocker lock(&g_updateRunnerMutex);
+        runner = g_updateRunner;
+    }
+    if (runner)
+        runner();
+    else
+        ShowMsg(UpdateDialogMissingText);
+}
+
+QString NewGuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+QString VersionText(double value)
+{
+    QString s = QString::number(value, 'f', 1);
+    if (s == QLatin1String("-0.0"))
+        s = QStringLiteral("0.0");
+    return s;
+}
+
+QString HelpFilePath()
+{
+    const QDir dir(AppPath);
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString &wanted : {QStringLiteral("使用说明.CHM"), QStringLiteral("使用说明.doc")}) {
+        for (const QString &e : entries) {
+            if (e.compare(wanted, Qt::CaseInsensitive) == 0)
+                return dir.filePath(e);
+        }
+    }
+    return {};
+}
+
+void OpenHelpFile()
+{
+    const QString path = HelpFilePath();
+    if (path.isEmpty()) {
+        ShowMsg(HelpFileMissingText);
+        return;
+    }
+    OpenLocalFile(path);
+}
+
+BuildComparison CompareBuild(int srvVersion, int clientBuild)
+{
+    if (srvVersion == clientBuild)
+        return BuildComparison::Equal;
+    return clientBuild < srvVersion ? BuildComparison::ClientOlder : BuildComparison::ClientNewer;
+}
+
+bool CheckServerBuild()
+{
+    switch (CompareBuild(SrvVersion, ClientBuild)) {
+    case BuildComparison::Equal:
+        return true;
+    case BuildComparison::ClientOlder:
+        ShowUpdateVer();
+        return false;
+    case BuildComparison::ClientNewer:
+        ShowMsg(ClientNewerText);
+        return false;
+    }
+    return false;
+}
+
+StartupResult RunStartupSteps(const QStringList &args)
+{
+    // The program folder comes first: the settings that InitGlobals reads
+    // live in its config.ini.
+    AppPath = AppPathFromArguments(args);
+    SetStartupGlobals();
+    InitGlobals();
+    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    ApplicationTitle = ProductTitle + QString::number(ClientVersion, 'g', 15);
+
+    if (!CheckSingleInstance())
+        return StartupResult::Refused;
+    if (!CheckDataFiles())
+        return StartupResult::MissingDataFile;
+    LoginGuid = NewGuidText();
+    try {
+        CreateDataModule();
+    } catch (const std::exception &e) {
+        ShowMsg(StartupFailedText + QString::fromUtf8(e.what()));
+        return StartupResult::DataModuleFailed;
+    }
+    return StartupResult::Ready;
+}

@@ -1,0 +1,133 @@
+#include "update_check.h"
+
+#include "client_identity.h"
+#include "error_log.h"
+#include "globals.h"
+#include "messages.h"
+#include "platform/os/signature_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// The text of a member: a string as it is, a number written plainly.
+bool memberText(const QJsonObject &o, const char *name, QString *out, QString *error)
+{
+    const QJsonValue v = o.value(QLatin1String(name));
+    if (v.isString()) {
+        *out = v.toString();
+        return true;
+    }
+    if (v.isDouble()) {
+        *out = QString::number(v.toDouble(), 'g', 17);
+        return true;
+    }
+    *error = QStringLiteral("更新信息缺少“%1”").arg(QLatin1String(name));
+    return false;
+}
+
+void logUpdateError(const QString &message)
+{
+    WriteErrorLog(0, -1, 0, QString::fromLatin1(ErrorCodeUpdateInfo), message);
+}
+
+} // namespace
+
+int ParseUpdateInfo(const QString &text)
+{
+    if (!text.contains(QLatin1String("version")))
+        return 0;
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF)))
+        body.remove(0, 1);
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
+        logUpdateError(pe.error != QJsonParseError::NoError ? pe.errorString()
+                                                            : QStringLiteral("更新信息不是 JSON 对象"));
+        return 0;
+    }
+    const QJsonObject o = doc.object();
+    QString version, title, content, error;
+    if (!memberText(o, "version", &version, &error) || !memberText(o, "title", &title, &error)
+        || !memberText(o, "content", &content, &error)) {
+        logUpdateError(error);
+        return 0;
+    }
+    bool ok = false;
+    const qlonglong offered = version.trimmed().toLongLong(&ok);
+    if (!ok) {
+        logUpdateError(QStringLiteral("“%1”不是有效的版本号").arg(version));
+        return 0;
+    }
+    UpdateVersion = version;
+    UpdateTitle = title;
+    UpdateContent = content;
+    return UpdateVersionNo < offered ? 2 : 1;
+}
+
+int CheckClientUpdate()
+{
+    return ParseUpdateInfo(HttpGetText(UpdateInfoUrl));
+}
+
+QString UpgraderSignatureUrl()
+{
+    return SignatureCheck::signaturePath(UpdateExeUrl);
+}
+
+QString UpgraderSignaturePath()
+{
+    return SignatureCheck::signaturePath(UpgraderPath);
+}
+
+UpgraderStart RunUpgrader()
+{
+    if (UpgraderPath.isEmpty() || UpgradeCancelled || !QFile::exists(UpgraderPath))
+        return UpgraderStart::NotPending;
+
+    QByteArray program;
+    const SignatureCheck::Result check = SignatureCheck::verifyFile(UpgraderPath, UpdatePublicKey, &program);
+    if (!check.ok) {
+        QFile::remove(UpgraderPath);
+        QFile::remove(UpgraderSignaturePath());
+        logUpdateError(UpgraderRejectedText + check.error);
+        ShowMsg(UpgraderRejectedText + check.error);
+        return UpgraderStart::Rejected;
+    }
+
+    auto fail = [](const QString &why) {
+        ShowMsg(UpgraderStartFailedText + why);
+        return UpgraderStart::StartFailed;
+    };
+    // A fresh folder of our own (mode 0700): nobody can swap the verified
+    // copy before it starts.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/contract-client-upgrade-XXXXXX"));
+    if (!dir.isValid())
+        return fail(dir.errorString());
+    dir.setAutoRemove(false);
+    const QString copy = dir.filePath(QFileInfo(UpgraderPath).fileName());
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(program) != program.size()) {
+        const QString why = out.errorString();
+        out.close();
+        QFile::remove(copy);
+        QDir().rmdir(dir.path());
+        return fail(why);
+    }
+    out.close();
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QProcess::startDetached(copy, {}, AppPath)) {
+        QFile::remove(copy);
+        QDir().rmdir(dir.path());
+        return fail(copy);
+    }
+    return UpgraderStart::Started;
+}
