@@ -6,20 +6,18 @@
 // Opener: TFrm_Clt_ConCfg dlg(owner); dlg.ConfigMode = n; dlg.exec();
 // then read ConnectOk and the session values. ConfigMode 0 (start-up)
 // connects at once with the stored row; 1 (main window) and 2 (sign-in
-// dialog) show the session values and wait for the user.
-// After an accepted handshake the opener repeats the build comparison.
+// dialog) show the session values and wait for the user. While
+// ConCfgAtStartup is set the dialog has no owner window; closing it clears
+// the flag. After an accepted handshake the opener repeats the build
+// comparison (CheckServerBuild).
+#include "login_frame.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
-#include <QPointer>
-
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class TFrm_WaitLoading1;
 
-class TFrm_Clt_ConCfg : public QDialog {
+class TFrm_Clt_ConCfg : public LoginFrameDialog {
     Q_OBJECT
 public:
     explicit TFrm_Clt_ConCfg(QWidget *owner = nullptr);
@@ -47,28 +45,18 @@ public:
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
-    QLabel *LB_UseDoc = nullptr;
-    QLabel *LB_OfficialURL = nullptr;
-    QLabel *LB_Ownership = nullptr;
     HttpClient NHP_Conn;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void buildUi();
     void ConnectServer();
-    void showWaitBox();
-    void hideWaitBox();
+    void focusAddress();
 
     bool m_shownOnce = false;
     bool m_connecting = false;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };

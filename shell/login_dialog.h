@@ -7,19 +7,20 @@
 // then read LoginOk (1 exactly when this dialog signed somebody in).
 // LoginMode 1 start-up, 2 change operator, 3 idle lock, 4 change account set.
 // In modes 3 and 4 a confirmed cancel sets ExitRequested: the opener then
-// runs TFrm_Main::ExitSystem.
+// runs TFrm_Main::ExitSystem. While LoginAtStartup is set the dialog has no
+// owner window; closing it clears the flag.
+#include "login_frame.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <QLineEdit>
 
 class QCheckBox;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QTableWidget;
 class WaitSpinner;
+struct LoginAnswer;
 
 // Read-only drop-down edit whose tag holds the chosen id (0 = none).
 class LoginPickerEdit : public QLineEdit {
@@ -33,12 +34,11 @@ Q_SIGNALS:
     void dropDownRequested();
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 private:
     int m_tag = 0;
 };
 
-class TFrm_Clt_LoginUser : public QDialog {
+class TFrm_Clt_LoginUser : public LoginFrameDialog {
     Q_OBJECT
 public:
     explicit TFrm_Clt_LoginUser(QWidget *owner = nullptr);
@@ -81,10 +81,7 @@ public:
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
-    QLabel *LB_UseDoc = nullptr;
-    QLabel *LB_OfficialURL = nullptr;
-    QLabel *LB_Ownership = nullptr;
-    QLabel *LB_Ver = nullptr;
+    ClickLabel *LB_Ver = nullptr;
     // The drop-down list
     QFrame *PL_Login = nullptr;
     QLineEdit *Edit1 = nullptr;
@@ -101,22 +98,21 @@ protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void buildUi();
     void buildPicker();
     void SrvLoginUser();
-    QString SrvGetLoginData();
+    void commitSignIn(const LoginAnswer &answer, const QString &password);
     void fillPickerGrid();
     void setPickerBusy(bool busy);
+    void searchChanged();
+    void clearPicked();
+    void focusPicker();
     LoginPickerEdit *currentPicker() const;
 
     bool m_shownOnce = false;
     bool m_signingIn = false;
     int m_pickerLoading = 0;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
+    quint64 m_pickerSeq = 0;
 };

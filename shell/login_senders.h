@@ -28,7 +28,7 @@ struct LinkAnswer {
     };
     Outcome outcome = Outcome::Failed;
     QString errorText;          // why it failed (transport or reading), empty on refusal
-    bool versionsRead = false;  // the three numbers below came with the answer
+    int versionsRead = 0;       // how many of the three numbers below were read, in order
     int srvVersion = 0;
     int srvSysDbVer = 0;
     int srvActDbVer = 0;
@@ -60,8 +60,9 @@ struct LoginRequest {
 struct LoginAnswer {
     bool answered = false;    // a usable answer arrived and was read whole
     int myresult = 0;
+    bool msgRead = false;     // "msg" was read (the failure came after it)
     QString msg;
-    bool hasSession = false;  // the session members were read (myresult <= 0)
+    bool hasSession = false;  // the session members were read (always for myresult <= 0)
     QString rightName;
     QString rightDetail;
     int leaveMin = 0;

@@ -1,0 +1,411 @@
+#include "conn_config_dialog.h"
+
+#include "login_senders.h"
+
+#include "core/client_identity.h"
+#include "core/datamodule.h"
+#include "core/error_log.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "core/worker_road.h"
+#include "platform/localdb/localdb.h"
+#include "platform/os/data_protection.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kRefusedLogText = QStringLiteral("自定义异常处理");
+
+// The stored connection, read on the worker.
+struct StoredRow {
+    bool present = false;
+    int srvflag = 0;
+    QString srvname;
+    int srvport = 0;
+    QString srvpwd;
+};
+
+// Opens "cltconcfg.mdb" on a connection of its own.
+bool openConCfg(LocalDb &db, QString *error)
+{
+    if (Clt_DM1)
+        return Clt_DM1->OpenPooled(PoolConCfgName, db, error);
+    if (!db.open(AppPath + QLatin1Char('/') + ConCfgFileName, LocalDbPassword)) {
+        *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool readStoredRow(LocalDb &db, StoredRow *row, QString *error)
+{
+    const auto rows = db.query(QStringLiteral("select rowid as srvcfg_rowid, * from srvcfg order by rowid limit 1"));
+    if (!rows) {
+        *error = db.lastError();
+        return false;
+    }
+    if (rows->rows.isEmpty())
+        return true;
+    row->present = true;
+    row->srvflag = rows->value(0, QStringLiteral("srvflag")).toInt();
+    row->srvname = rows->value(0, QStringLiteral("srvname")).toString();
+    row->srvport = rows->value(0, QStringLiteral("srvport")).toInt();
+    const QString stored = rows->value(0, QStringLiteral("srvpwd")).toString();
+    const DataProtection protection;
+    const DataProtection::Unprotected code = protection.unprotect(stored);
+    row->srvpwd = code.ok ? code.text : QString();
+    if (code.ok && code.legacyPlain && !code.text.isEmpty()) {
+        // An old file kept the code in clear: seal it now.
+        QString sealed;
+        if (protection.protect(code.text, &sealed))
+            db.exec(QStringLiteral("update srvcfg set srvpwd=? where rowid=?"),
+                    {sealed, rows->value(0, QStringLiteral("srvcfg_rowid"))});
+    }
+    return true;
+}
+
+bool writeStoredRow(LocalDb &db, int srvflag, const QString &srvname, int srvport, const QString &code,
+                    QString *error)
+{
+    QString sealed;
+    if (!code.isEmpty() && !DataProtection().protect(code, &sealed, error))
+        return false;
+    const auto rows = db.query(QStringLiteral("select rowid from srvcfg order by rowid limit 1"));
+    if (!rows) {
+        *error = db.lastError();
+        return false;
+    }
+    bool ok;
+    if (rows->rows.isEmpty())
+        ok = db.exec(QStringLiteral("insert into srvcfg (srvflag, srvname, srvport, srvpwd) values (?, ?, ?, ?)"),
+                     {srvflag, srvname, srvport, sealed});
+    else
+        ok = db.exec(QStringLiteral("update srvcfg set srvflag=?, srvname=?, srvport=?, srvpwd=? where rowid=?"),
+                     {srvflag, srvname, srvport, sealed, rows->rows.first().value(0)});
+    if (!ok)
+        *error = db.lastError();
+    return ok;
+}
+
+// What one attempt found; filled on the worker, read on the main thread.
+struct AttemptResult {
+    bool success = false;
+    QString url;
+    int srvflag = 0;
+    QString host;
+    int port = 0;
+    QString code;
+};
+
+} // namespace
+
+TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner) : LoginFrameDialog(owner, ConCfgAtStartup)
+{
+    setObjectName(QStringLiteral("Frm_Clt_ConCfg"));
+    setWindowTitle(QStringLiteral("服务器配置"));
+    NHP_Conn.setConnectionTimeout(5000);
+    NHP_Conn.setResponseTimeout(30000);
+    static_cast<LoginSidePicture *>(Image1)->setSubtitle(QStringLiteral("服务器配置"));
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(12);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setToolTip(QStringLiteral("*选择一种连接到服务器的方式"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("*服务器IP或域名或解析帐号"));
+    Edit1->setPlaceholderText(QStringLiteral("*服务器IP或域名或解析帐号"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit3 = new QLineEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setEchoMode(QLineEdit::Password);
+    Edit3->setToolTip(QStringLiteral("*在服务器中设置，默认为空"));
+    Edit3->setPlaceholderText(QStringLiteral("*在服务器中设置，默认为空"));
+    const QList<QPair<QString, QWidget *>> rows = {
+        {QStringLiteral("连接方式："), ComboBox1},
+        {QStringLiteral("连接地址："), Edit1},
+        {QStringLiteral("端口号："), Edit2},
+        {QStringLiteral("验证码："), Edit3},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        QLabel *label = fieldLabel(rows[i].first);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, i, 0);
+        rows[i].second->setMinimumHeight(28);
+        grid->addWidget(rows[i].second, i, 1);
+        rows[i].second->installEventFilter(this);
+    }
+    contentLayout()->addSpacing(6);
+    contentLayout()->addLayout(grid);
+
+    BitBtn1 = new QPushButton(QStringLiteral("连接服务器(&O)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setMinimumHeight(32);
+    BitBtn1->setAutoDefault(false);
+    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setMinimumHeight(32);
+    BitBtn2->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(BitBtn1, 1);
+    buttons->addWidget(BitBtn2, 1);
+    contentLayout()->addSpacing(8);
+    contentLayout()->addLayout(buttons);
+
+    SpeedButton1 = MakeRedLinkButton(QStringLiteral("点击试用"), QStringLiteral("点击连接到官方试用服务器"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *trial = new QHBoxLayout;
+    trial->addStretch(1);
+    trial->addWidget(SpeedButton1);
+    contentLayout()->addLayout(trial);
+
+    setTabOrder(ComboBox1, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_ConCfg::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_ConCfg::SpeedButton1Click);
+}
+
+TFrm_Clt_ConCfg::~TFrm_Clt_ConCfg() = default;
+
+QString TFrm_Clt_ConCfg::ConnectFailedText()
+{
+    return LangText(QStringLiteral("连接服务器失败！\r\n\r\n可能原因：\r\n\r\n1、服务器程序未运行或已停止服务；\r\n\r\n"
+                                   "2、IP/域名不正确；\r\n\r\n3、验证码不正确。\r\n\r\n建议：请检查是否正确配置！"));
+}
+
+void TFrm_Clt_ConCfg::showEvent(QShowEvent *event)
+{
+    LoginFrameDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    ComboBox1->clear();
+    ComboBox1->addItems({LangText(QStringLiteral("IP地址")), LangText(QStringLiteral("域名")),
+                         LangText(QStringLiteral("帐号"))});
+    const QString portHint = LangText(QStringLiteral("*在服务器中设置，默认")) + QString::number(SrvPort);
+    Edit2->setToolTip(portHint);
+    Edit2->setPlaceholderText(portHint);
+    if (ConfigMode != 0) {
+        ShowConfig(SrvFlag, SrvHost, SrvPort, SrvCode);
+        focusAddress();
+        return;
+    }
+    // Start-up: connect at once, once the dialog is on screen.
+    QTimer::singleShot(0, this, [this] { ConnectServer(); });
+}
+
+void TFrm_Clt_ConCfg::done(int result)
+{
+    // Once closed, the dialog is a window of the main form like any other.
+    ConCfgAtStartup = false;
+    LoginFrameDialog::done(result);
+}
+
+void TFrm_Clt_ConCfg::ShowConfig(int srvFlag, const QString &srvName, int srvPort, const QString &srvCode)
+{
+    ComboBox1->setCurrentIndex(srvFlag >= 0 && srvFlag < ComboBox1->count() ? srvFlag : ComboBox1->count() - 1);
+    Edit1->setText(srvName);
+    Edit2->setText(QString::number(srvPort));
+    Edit3->setText(srvCode);
+}
+
+void TFrm_Clt_ConCfg::focusAddress()
+{
+    Edit1->setFocus();
+    Edit1->setCursorPosition(Edit1->text().size());
+}
+
+void TFrm_Clt_ConCfg::BitBtn1Click()
+{
+    if (m_connecting)
+        return;
+    if (Edit1->text().isEmpty()) {
+        ShowMsg(QStringLiteral("请重新输入服务器IP/域名/帐号！"));
+        Edit1->setFocus();
+        return;
+    }
+    if (!ParseServerPort(Edit2->text(), nullptr)) {
+        ShowMsg(QStringLiteral("端口号应为整数！"));
+        Edit2->setFocus();
+        return;
+    }
+    ConnectServer();
+}
+
+void TFrm_Clt_ConCfg::SpeedButton1Click()
+{
+    if (m_connecting)
+        return;
+    if (!AskYesNo(LangText(QStringLiteral("是否确定连接到官方试用服务器？")), this))
+        return;
+    ComboBox1->setCurrentIndex(0);
+    Edit1->setText(GetTestIp());
+    Edit2->setText(QString::number(SrvPort));
+    Edit3->clear();
+    BitBtn1Click();
+}
+
+void TFrm_Clt_ConCfg::ConnectServer()
+{
+    if (m_connecting)
+        return;
+    m_connecting = true;
+    auto result = std::make_shared<AttemptResult>();
+    const bool loadStored = ConfigMode == 0 && !ConnectAttempted;
+    HttpClient client = NHP_Conn; // the worker's own copy
+    QPointer<TFrm_Clt_ConCfg> self(this);
+
+    WorkerOptions options;
+    options.waitText = WaitConnectText;
+    options.box = WaitBoxKind::Private;
+    options.disableWindow = false;
+    options.focusWindowAfter = false;
+    options.onBusy = [self, result](bool busy) {
+        if (!self)
+            return;
+        self->setEnabled(!busy);
+        if (busy)
+            return;
+        self->m_connecting = false;
+        self->ConnectAttempted = true;
+        if (result->success) {
+            SrvUrl = result->url;
+            SrvFlag = result->srvflag;
+            SrvHost = result->host;
+            SrvPort = result->port;
+            SrvCode = result->code;
+            ConnectOk = true;
+            self->accept();
+            return;
+        }
+        self->activateWindow();
+        ShowMsg(ConnectFailedText());
+        if (self)
+            self->focusAddress();
+    };
+
+    RunWorker(this, std::move(options), [self, result, loadStored, client](WorkerContext &ctx) mutable {
+        QString error;
+        bool refused = false;
+        try {
+            LocalDb db;
+            if (!openConCfg(db, &error))
+                throw std::runtime_error(error.toStdString());
+            if (loadStored) {
+                StoredRow row;
+                if (!readStoredRow(db, &row, &error))
+                    throw std::runtime_error(error.toStdString());
+                const int flag = row.present ? row.srvflag : SrvFlag;
+                const QString name = row.present ? row.srvname : SrvHost;
+                const int port = row.present ? row.srvport : SrvPort;
+                const QString code = row.present ? row.srvpwd : SrvCode;
+                ctx.sync([&] { self->ShowConfig(flag, name, port, code); });
+            }
+            int flag = 0;
+            QString address, portText, code;
+            if (!ctx.sync([&] {
+                    flag = self->ComboBox1->currentIndex();
+                    address = self->Edit1->text();
+                    portText = self->Edit2->text();
+                    code = self->Edit3->text();
+                }))
+                return; // the dialog went away
+            int port = 0;
+            if (!ParseServerPort(portText, &port))
+                throw std::runtime_error("the port is not a number from 1 to 65535");
+            QString host;
+            if (flag == 0 || flag == 1) {
+                host = address.trimmed();
+            } else {
+                WanLookupAccount = address;
+                host = GetWanIp(0).trimmed();
+            }
+            // The host goes into the address as it is: refuse whatever could
+            // change the address's meaning.
+            if (!IsValidServerHost(host))
+                throw std::runtime_error(QStringLiteral("not a usable server address: %1").arg(host).toStdString());
+            const QString url = ComposeServerUrl(host, port);
+            const LinkAnswer answer = SrvLinkSrv(client, url, code);
+            // The version numbers change whenever the answer carries them.
+            if (answer.versionsRead >= 1)
+                SrvVersion = answer.srvVersion;
+            if (answer.versionsRead >= 2)
+                SrvSysDbVer = answer.srvSysDbVer;
+            if (answer.versionsRead >= 3)
+                SrvActDbVer = answer.srvActDbVer;
+            if (answer.outcome == LinkAnswer::Outcome::Refused) {
+                refused = true;
+                throw std::runtime_error("refused");
+            }
+            if (answer.outcome != LinkAnswer::Outcome::Accepted)
+                throw std::runtime_error(answer.errorText.toStdString());
+            if (!writeStoredRow(db, flag, address, port, code, &error))
+                throw std::runtime_error(error.toStdString());
+            result->url = url;
+            result->srvflag = flag;
+            result->host = address;
+            result->port = port;
+            result->code = code;
+            result->success = true;
+        } catch (const std::exception &e) {
+            result->success = false;
+            WriteErrorLog(0, -1, -1, QString::fromLatin1(ErrorCodeConnect),
+                          refused ? kRefusedLogText : QString::fromStdString(e.what()));
+        }
+    });
+}
+
+bool TFrm_Clt_ConCfg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter moves on; it never connects by itself.
+            QWidget *next = nullptr;
+            if (watched == ComboBox1)
+                next = Edit1;
+            else if (watched == Edit1)
+                next = Edit2;
+            else if (watched == Edit2)
+                next = Edit3;
+            else if (watched == Edit3)
+                next = BitBtn1;
+            if (next) {
+                next->setFocus();
+                return true;
+            }
+        }
+    }
+    return LoginFrameDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_ConCfg::keyPressEvent(QKeyEvent *event)
+{
+    // No shortcut keys of its own: Esc and Enter do not close the dialog.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    LoginFrameDialog::keyPressEvent(event);
+}

@@ -1,0 +1,717 @@
+#include "login_dialog.h"
+
+#include "conn_config_dialog.h"
+#include "login_senders.h"
+#include "remembered_login.h"
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "core/worker_road.h"
+#include "platform/widgets/wait_spinner.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+struct PickerColumn {
+    const char *field;
+    const char *caption;
+    int width;
+    bool checkBox;
+};
+
+const PickerColumn kAccountColumns[] = {
+    {"accountname", "账套名称", 500, false},
+};
+const PickerColumn kOperatorColumns[] = {
+    {"tablecode", "员工编号", 100, false},
+    {"name", "员工姓名", 100, false},
+    {"namecode", "助记码", 100, false},
+    {"by_department", "业务部门", 100, false},
+    {"gly_flag", "管理员", 100, true},
+};
+
+QIcon dropDownIcon()
+{
+    QPixmap pm(12, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(80, 80, 80));
+    const QPointF tri[3] = {QPointF(2, 4), QPointF(10, 4), QPointF(6, 9)};
+    p.drawPolygon(tri, 3);
+    return QIcon(pm);
+}
+
+bool truthy(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    return !t.isEmpty() && t != QLatin1String("0") && t != QLatin1String("false");
+}
+
+} // namespace
+
+// --- LoginPickerEdit
+
+LoginPickerEdit::LoginPickerEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setReadOnly(true);
+    QAction *drop = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
+    connect(drop, &QAction::triggered, this, &LoginPickerEdit::dropDownRequested);
+}
+
+void LoginPickerEdit::setPick(int id, const QString &name)
+{
+    m_tag = id;
+    setText(name);
+}
+
+void LoginPickerEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Down && isEnabled()) {
+        Q_EMIT dropDownRequested();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// --- TFrm_Clt_LoginUser
+
+TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner, LoginAtStartup)
+{
+    setObjectName(QStringLiteral("Frm_Clt_LoginUser"));
+    setWindowTitle(QStringLiteral("系统登陆"));
+    LoginOk = false;
+    PickerKind = 0;
+    for (HttpClient *c : {&NHP_User, &NHP_Pop}) {
+        c->setConnectionTimeout(5000);
+        c->setResponseTimeout(30000);
+    }
+
+    LB_Ver = new ClickLabel(QString(), Image1);
+    LB_Ver->setObjectName(QStringLiteral("LB_Ver"));
+    LB_Ver->setStyleSheet(QStringLiteral("color: white;"));
+    LB_Ver->move(12, 10);
+    connect(LB_Ver, &ClickLabel::clicked, this, [this] { ShowMsg(LB_Ver->text()); });
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(14);
+    Box_LoginAct = new LoginPickerEdit(this);
+    Box_LoginAct->setObjectName(QStringLiteral("Box_LoginAct"));
+    Box_LoginUser = new LoginPickerEdit(this);
+    Box_LoginUser->setObjectName(QStringLiteral("Box_LoginUser"));
+    Box_LoginUser->setPlaceholderText(QStringLiteral("请选择操作员"));
+    MaskEdit1 = new QLineEdit(this);
+    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    MaskEdit1->setEchoMode(QLineEdit::Password);
+    MaskEdit1->setPlaceholderText(QStringLiteral("请输入密码"));
+    const QList<QPair<QString, QWidget *>> rows = {
+        {QStringLiteral("账   套："), Box_LoginAct},
+        {QStringLiteral("操作员："), Box_LoginUser},
+        {QStringLiteral("密   码："), MaskEdit1},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        QLabel *label = fieldLabel(rows[i].first);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, i, 0);
+        rows[i].second->setMinimumHeight(28);
+        grid->addWidget(rows[i].second, i, 1);
+        rows[i].second->installEventFilter(this);
+    }
+    CheckBox1 = new QCheckBox(QStringLiteral("记住密码"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    grid->addWidget(CheckBox1, int(rows.size()), 1);
+    contentLayout()->addSpacing(6);
+    contentLayout()->addLayout(grid);
+
+    BitBtn1 = new QPushButton(QStringLiteral("登陆(&O)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+        b->setMinimumHeight(32);
+        b->setAutoDefault(false);
+        buttons->addWidget(b, 1);
+    }
+    contentLayout()->addSpacing(4);
+    contentLayout()->addLayout(buttons);
+
+    SpeedButton1 = MakeRedLinkButton(QStringLiteral("修改服务器配置"), QStringLiteral("点击修改服务器配置"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setVisible(false);
+    auto *server = new QHBoxLayout;
+    server->addStretch(1);
+    server->addWidget(SpeedButton1);
+    contentLayout()->addLayout(server);
+
+    setTabOrder(Box_LoginAct, Box_LoginUser);
+    setTabOrder(Box_LoginUser, MaskEdit1);
+    setTabOrder(MaskEdit1, CheckBox1);
+    setTabOrder(CheckBox1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn2Click);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::SpeedButton1Click);
+    connect(Box_LoginAct, &LoginPickerEdit::dropDownRequested, this, [this] { OpenPicker(0); });
+    connect(Box_LoginUser, &LoginPickerEdit::dropDownRequested, this, [this] { OpenPicker(1); });
+
+    buildPicker();
+}
+
+TFrm_Clt_LoginUser::~TFrm_Clt_LoginUser() = default;
+
+void TFrm_Clt_LoginUser::buildPicker()
+{
+    PL_Login = new QFrame(this, Qt::Popup);
+    PL_Login->setObjectName(QStringLiteral("PL_Login"));
+    PL_Login->setFrameShape(QFrame::Box);
+    PL_Login->resize(300, 260);
+    auto *col = new QVBoxLayout(PL_Login);
+    col->setContentsMargins(3, 3, 3, 3);
+    col->setSpacing(3);
+
+    auto *top = new QHBoxLayout;
+    Edit1 = new QLineEdit(PL_Login);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("按回车(Enter)选择数据......"));
+    Edit1->setPlaceholderText(QStringLiteral("请输入查询内容"));
+    Edit1->installEventFilter(this);
+    SpBtClear = new QPushButton(QStringLiteral("清空数据"), PL_Login);
+    SpBtClear->setObjectName(QStringLiteral("SpBtClear"));
+    SpBtClear->setToolTip(QStringLiteral("清空已选数据"));
+    top->addWidget(Edit1, 1);
+    top->addWidget(SpBtClear);
+    col->addLayout(top);
+
+    cxGrid1 = new QTableWidget(PL_Login);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setToolTip(QStringLiteral("双击选择数据......"));
+    cxGrid1->horizontalHeader()->setVisible(false);
+    cxGrid1->horizontalHeader()->setSectionsMovable(false);
+    cxGrid1->verticalHeader()->setFixedWidth(25);
+    cxGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    cxGrid1->verticalHeader()->setDefaultSectionSize(22);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->installEventFilter(this);
+    col->addWidget(cxGrid1, 1);
+
+    auto *bottom = new QHBoxLayout;
+    SpBtRefresh = new QPushButton(QStringLiteral("刷新"), PL_Login);
+    SpBtRefresh->setObjectName(QStringLiteral("SpBtRefresh"));
+    SpBtClose = new QPushButton(QStringLiteral("退出"), PL_Login);
+    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    bottom->addStretch(1);
+    bottom->addWidget(SpBtRefresh);
+    bottom->addWidget(SpBtClose);
+    col->addLayout(bottom);
+
+    AID_PopData = new WaitSpinner(PL_Login);
+    AID_PopData->setObjectName(QStringLiteral("AID_PopData"));
+    AID_PopData->setColor(QColor(78, 124, 181));
+    AID_PopData->setFixedSize(48, 48);
+    AID_PopData->move((300 - 48) / 2, (260 - 48) / 2);
+    AID_PopData->stop();
+    AID_PopData->hide();
+
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
+    connect(cxGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        cxGrid1->selectRow(row);
+        PickCurrent();
+    });
+    connect(SpBtRefresh, &QPushButton::clicked, this, [this] {
+        if (PickerKind == 1 && Box_LoginAct->tag() < 1) {
+            ShowMsg(QStringLiteral("请先选择账套！"));
+            return;
+        }
+        LoadPicker();
+    });
+    connect(SpBtClear, &QPushButton::clicked, this, [this] {
+        clearPicked();
+        ClosePicker();
+    });
+    connect(SpBtClose, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::ClosePicker);
+}
+
+void TFrm_Clt_LoginUser::showEvent(QShowEvent *event)
+{
+    LoginFrameDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    cxGrid1->setMouseTracking(true);
+    SpeedButton1->setVisible(LoginMode == 1);
+    LB_Ver->setText(QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build")
+                    + QString::number(ClientBuild) + QStringLiteral(")") + QStringLiteral("[A")
+                    + QString::number(SrvActDbVer) + QStringLiteral("-S") + QString::number(SrvSysDbVer)
+                    + QStringLiteral("]"));
+    LB_Ver->adjustSize();
+
+    if (LoginMode == 3) {
+        setWindowTitle(LangText(QStringLiteral("离开锁定")));
+        static_cast<LoginSidePicture *>(Image1)->setSubtitle(LangText(QStringLiteral("离开锁定")));
+        Box_LoginAct->setPick(AccountId, AccountName);
+        Box_LoginAct->setEnabled(false);
+        Box_LoginUser->setPick(OpId, OpName);
+        Box_LoginUser->setEnabled(false);
+        MaskEdit1->clear();
+        CheckBox1->setEnabled(false);
+        MaskEdit1->setFocus();
+        return;
+    }
+    static_cast<LoginSidePicture *>(Image1)->setSubtitle(QStringLiteral("系统登陆"));
+    Box_LoginAct->clearPick();
+    Box_LoginUser->clearPick();
+    MaskEdit1->clear();
+    const RememberedLogin remembered = ReadRememberedLogin();
+    RememberedAccountId = remembered.dbid;
+    RememberedAccountName = remembered.dbname;
+    RememberedOpId = remembered.myid;
+    RememberedOpName = remembered.myname;
+    RememberedPassword = remembered.mypwd;
+    if (LoginMode == 2) {
+        Box_LoginAct->setPick(AccountId, AccountName);
+        RememberedAccountId = AccountId;
+        Box_LoginUser->setFocus();
+    } else if (LoginMode == 1 && RememberedAccountId > 0) {
+        Box_LoginAct->setPick(RememberedAccountId, RememberedAccountName);
+        if (RememberedOpId < 1) {
+            Box_LoginUser->setFocus();
+        } else {
+            Box_LoginUser->setPick(RememberedOpId, RememberedOpName);
+            MaskEdit1->setText(RememberedPassword);
+            CheckBox1->setChecked(true);
+            BitBtn1->setFocus();
+        }
+    } else {
+        Box_LoginAct->setFocus();
+    }
+}
+
+void TFrm_Clt_LoginUser::done(int result)
+{
+    ClosePicker();
+    LoginAtStartup = false;
+    LoginFrameDialog::done(result);
+}
+
+// --- sign-in
+
+void TFrm_Clt_LoginUser::BitBtn1Click()
+{
+    if (m_signingIn)
+        return;
+    if (Box_LoginAct->text().isEmpty()) {
+        ShowMsg(QStringLiteral("账套不能为空，请重新选择！"));
+        return;
+    }
+    if (Box_LoginUser->text().isEmpty()) {
+        ShowMsg(QStringLiteral("操作员不能为空，请重新选择！"));
+        return;
+    }
+    SrvLoginUser();
+}
+
+void TFrm_Clt_LoginUser::SrvLoginUser()
+{
+    m_signingIn = true;
+    LoginRequest request;
+    request.accountId = Box_LoginAct->tag();
+    request.loginMode = LoginMode;
+    request.newOpId = Box_LoginUser->tag();
+    request.oldOpId = LoginMode == 2 ? OpId : request.newOpId;
+    request.password = MaskEdit1->text();
+    auto answer = std::make_shared<LoginAnswer>();
+    HttpClient client = NHP_User;
+    QPointer<TFrm_Clt_LoginUser> self(this);
+
+    WorkerOptions options;
+    options.waitText = LangText(QStringLiteral("正在登陆系统，请稍候......"));
+    options.box = WaitBoxKind::Private;
+    options.disableWindow = false;
+    options.focusWindowAfter = false;
+    options.onBusy = [self, answer, password = request.password](bool busy) {
+        if (!self)
+            return;
+        self->setEnabled(!busy);
+        if (busy)
+            return;
+        self->m_signingIn = false;
+        self->activateWindow();
+        self->setFocus();
+        if (answer->signedIn()) {
+            self->commitSignIn(*answer, password);
+            return;
+        }
+        // Refused: the server's text; no or a malformed answer: the text read
+        // so far, else the default one.
+        QString text = answer->msgRead ? answer->msg : QString();
+        if (text.isEmpty())
+            text = LangText(QStringLiteral("登陆错误！"));
+        ShowMsg(text);
+        if (self && self->MaskEdit1->isEnabled())
+            self->MaskEdit1->setFocus();
+    };
+
+    RunWorker(this, std::move(options), [answer, client, request](WorkerContext &) mutable {
+        *answer = SrvXtLoginUser(client, request);
+    });
+}
+
+void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &password)
+{
+    if (!answer.msg.isEmpty())
+        ShowMsg(answer.msg);
+    const int accountId = Box_LoginAct->tag();
+    const int opId = Box_LoginUser->tag();
+    if (answer.hasSession) {
+        OpRightName = answer.rightName;
+        OpRightDetail = answer.rightDetail;
+        IdleLockMinutes = answer.leaveMin;
+        OpDepartmentId = answer.departmentId;
+        OpDepartmentName = answer.departmentName;
+        OpPrintWayId = answer.printWayId;
+        OpPrintWayName = answer.printWayName;
+    } else if (accountId != AccountId || opId != OpId) {
+        // Signed in without session data as somebody else: nothing of the
+        // previous operator may stay, least of all his rights.
+        OpRightName.clear();
+        OpRightDetail.clear();
+        IdleLockMinutes = 0;
+        OpDepartmentId = 0;
+        OpDepartmentName.clear();
+        OpPrintWayId = 0;
+        OpPrintWayName.clear();
+    }
+    AccountName = Box_LoginAct->text();
+    AccountId = accountId;
+    OpName = Box_LoginUser->text();
+    OpId = opId;
+    LoginOk = true;
+    if (LoginMode != 3) {
+        RememberedLogin remembered;
+        if (CheckBox1->isChecked()) {
+            remembered.dbid = AccountId;
+            remembered.dbname = AccountName;
+            remembered.myid = OpId;
+            remembered.myname = OpName;
+            remembered.mypwd = password;
+        }
+        WriteRememberedLogin(remembered);
+    }
+    accept();
+}
+
+void TFrm_Clt_LoginUser::BitBtn2Click()
+{
+    if (m_signingIn)
+        return;
+    const QString question = LoginMode == 2 ? QStringLiteral("是否确定取消更换操作员？")
+                                            : QStringLiteral("是否确定退出系统？");
+    if (!AskYesNo(LangText(question), this))
+        return;
+    if (LoginMode == 3 || LoginMode == 4)
+        ExitRequested = true;
+    reject();
+}
+
+void TFrm_Clt_LoginUser::SpeedButton1Click()
+{
+    if (LoginMode != 1 || m_signingIn)
+        return;
+    ClosePicker();
+    ConCfgAtStartup = true;
+    ConnectOk = false;
+    hide();
+    {
+        TFrm_Clt_ConCfg dlg(this);
+        dlg.ConfigMode = 2;
+        dlg.exec();
+    }
+    const bool reconnected = ConnectOk;
+    // A cancelled connection dialog leaves the earlier connection in force.
+    ConnectOk = true;
+    if (reconnected && !CheckServerBuild()) {
+        // The new server does not match this client: nobody signs in there.
+        reject();
+        return;
+    }
+    show();
+    if (reconnected) {
+        raise();
+        activateWindow();
+    }
+}
+
+// --- the lists
+
+LoginPickerEdit *TFrm_Clt_LoginUser::currentPicker() const
+{
+    return PickerKind == 0 ? Box_LoginAct : Box_LoginUser;
+}
+
+bool TFrm_Clt_LoginUser::isPickerOpen() const
+{
+    return PL_Login && PL_Login->isVisible();
+}
+
+void TFrm_Clt_LoginUser::OpenPicker(int kind)
+{
+    if (m_signingIn)
+        return;
+    PickerKind = kind;
+    PickerSearch = QStringLiteral(" 1=1");
+    PickerBuilding = true;
+    Edit1->clear();
+    PickerBuilding = false;
+    if (kind == 1 && Box_LoginAct->tag() < 1) {
+        Box_LoginAct->setFocus();
+        ShowMsg(QStringLiteral("请先选择账套！"));
+        return;
+    }
+    LoginPickerEdit *picker = currentPicker();
+    PL_Login->move(picker->mapToGlobal(QPoint(0, picker->height())));
+    PL_Login->show();
+    Edit1->setFocus();
+    SetupPicker();
+}
+
+void TFrm_Clt_LoginUser::SetupPicker()
+{
+    PickerBuilding = true;
+    FDM_Pop.close();
+    cxGrid1->clear();
+    cxGrid1->setRowCount(0);
+    const PickerColumn *cols = PickerKind == 0 ? kAccountColumns : kOperatorColumns;
+    const int count = PickerKind == 0 ? int(std::size(kAccountColumns)) : int(std::size(kOperatorColumns));
+    cxGrid1->setColumnCount(count);
+    for (int i = 0; i < count; ++i) {
+        auto *header = new QTableWidgetItem(QString::fromUtf8(cols[i].caption));
+        header->setTextAlignment(Qt::AlignCenter);
+        cxGrid1->setHorizontalHeaderItem(i, header);
+        cxGrid1->setColumnWidth(i, cols[i].width);
+    }
+    LoadPicker();
+    PickerBuilding = false;
+}
+
+void TFrm_Clt_LoginUser::searchChanged()
+{
+    if (PickerBuilding)
+        return;
+    PickerSearch = LoginPickerSearch(PickerKind, Edit1->text());
+    LoadPicker();
+}
+
+void TFrm_Clt_LoginUser::setPickerBusy(bool busy)
+{
+    if (busy) {
+        cxGrid1->setUpdatesEnabled(false);
+        AID_PopData->raise();
+        AID_PopData->show();
+        AID_PopData->start();
+        Edit1->setReadOnly(true);
+        return;
+    }
+    cxGrid1->setUpdatesEnabled(true);
+    if (cxGrid1->rowCount() > 0)
+        cxGrid1->selectRow(0);
+    AID_PopData->stop();
+    AID_PopData->hide();
+    Edit1->setReadOnly(false);
+}
+
+void TFrm_Clt_LoginUser::LoadPicker()
+{
+    PickerCondition = LoginPickerCondition(PickerKind, PickerSearch);
+    const quint64 seq = ++m_pickerSeq;
+    const int kind = PickerKind;
+    const int accountId = Box_LoginAct->tag();
+    const int opId = Box_LoginUser->tag();
+    const QString condition = PickerCondition;
+    HttpClient client = NHP_Pop;
+    QPointer<TFrm_Clt_LoginUser> self(this);
+    auto result = std::make_shared<QString>();
+
+    ++m_pickerLoading;
+    setPickerBusy(true);
+    WorkerOptions options;
+    options.box = WaitBoxKind::None;
+    options.disableWindow = false;
+    options.focusWindowAfter = false;
+    options.onBusy = [self, result, seq](bool busy) {
+        if (!self || busy)
+            return;
+        if (--self->m_pickerLoading == 0)
+            self->setPickerBusy(false);
+        // Only the newest load speaks: older ones were overtaken by typing.
+        if (seq == self->m_pickerSeq && *result != QLatin1String("ok"))
+            ShowMsg(*result);
+    };
+    RunWorker(this, std::move(options),
+              [self, result, seq, kind, accountId, opId, condition, client](WorkerContext &ctx) mutable {
+                  MemTable table;
+                  *result = SrvGetLoginDataList(client, table, accountId, opId, kind, condition);
+                  ctx.sync([&] {
+                      if (seq != self->m_pickerSeq || kind != self->PickerKind)
+                          return;
+                      self->FDM_Pop = std::move(table);
+                      self->PickerResult = *result;
+                      self->fillPickerGrid();
+                  });
+              });
+}
+
+void TFrm_Clt_LoginUser::fillPickerGrid()
+{
+    const PickerColumn *cols = PickerKind == 0 ? kAccountColumns : kOperatorColumns;
+    const int count = PickerKind == 0 ? int(std::size(kAccountColumns)) : int(std::size(kOperatorColumns));
+    const int keyCol = FDM_Pop.isOpen() ? FDM_Pop.findColumn(PickerKind == 0 ? u"sysinfoid" : u"staffid") : -1;
+    const int rows = FDM_Pop.isOpen() ? FDM_Pop.recordCount() : 0;
+    cxGrid1->setRowCount(rows);
+    for (int c = 0; c < count; ++c) {
+        const int src = FDM_Pop.isOpen() ? FDM_Pop.findColumn(QString::fromLatin1(cols[c].field)) : -1;
+        for (int r = 0; r < rows; ++r) {
+            auto *item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            const QString text = src >= 0 ? FDM_Pop.text(r, src) : QString();
+            if (cols[c].checkBox) {
+                item->setCheckState(truthy(text) ? Qt::Checked : Qt::Unchecked);
+            } else {
+                item->setText(text);
+            }
+            if (c == 0)
+                item->setData(Qt::UserRole, keyCol >= 0 ? FDM_Pop.intValue(r, keyCol) : 0);
+            cxGrid1->setItem(r, c, item);
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        auto *number = new QTableWidgetItem(QString::number(r + 1));
+        number->setTextAlignment(Qt::AlignCenter);
+        cxGrid1->setVerticalHeaderItem(r, number);
+    }
+    if (rows > 0)
+        cxGrid1->selectRow(0);
+}
+
+void TFrm_Clt_LoginUser::PickCurrent()
+{
+    const int row = cxGrid1->currentRow();
+    const bool empty = cxGrid1->rowCount() == 0 || row < 0 || !FDM_Pop.isOpen();
+    if (empty) {
+        clearPicked();
+    } else {
+        const int id = cxGrid1->item(row, 0) ? cxGrid1->item(row, 0)->data(Qt::UserRole).toInt() : 0;
+        const int nameCol = FDM_Pop.findColumn(PickerKind == 0 ? u"accountname" : u"name");
+        const QString name = nameCol >= 0 && row < FDM_Pop.recordCount() ? FDM_Pop.text(row, nameCol) : QString();
+        if (PickerKind == 1) {
+            Box_LoginUser->setPick(id, name);
+        } else {
+            Box_LoginAct->setPick(id, name);
+            Box_LoginUser->clearPick();
+        }
+    }
+    ClosePicker();
+}
+
+void TFrm_Clt_LoginUser::clearPicked()
+{
+    Box_LoginUser->clearPick();
+    if (PickerKind == 0)
+        Box_LoginAct->clearPick();
+}
+
+void TFrm_Clt_LoginUser::focusPicker()
+{
+    LoginPickerEdit *picker = currentPicker();
+    picker->setFocus();
+    picker->setCursorPosition(picker->text().size());
+}
+
+void TFrm_Clt_LoginUser::ClosePicker()
+{
+    if (PL_Login && PL_Login->isVisible()) {
+        PL_Login->hide();
+        focusPicker();
+    }
+}
+
+// --- keys
+
+bool TFrm_Clt_LoginUser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == Edit1) {
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+                const int rows = cxGrid1->rowCount();
+                if (rows > 0) {
+                    int row = cxGrid1->currentRow() + (key->key() == Qt::Key_Down ? 1 : -1);
+                    cxGrid1->selectRow(std::clamp(row, 0, rows - 1));
+                }
+                return true;
+            }
+            if (enter) {
+                PickCurrent();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                ClosePicker();
+                return true;
+            }
+        } else if (watched == cxGrid1 && enter) {
+            PickCurrent();
+            return true;
+        } else if (enter) {
+            if (watched == Box_LoginAct) {
+                Box_LoginUser->setFocus();
+                return true;
+            }
+            if (watched == Box_LoginUser) {
+                MaskEdit1->setFocus();
+                return true;
+            }
+            if (watched == MaskEdit1) {
+                BitBtn1Click();
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == Edit1) {
+        Edit1->clear(); // searches again
+        return true;
+    }
+    return LoginFrameDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_LoginUser::keyPressEvent(QKeyEvent *event)
+{
+    // No shortcut keys of its own: Esc and Enter do not close the dialog.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    LoginFrameDialog::keyPressEvent(event);
+}

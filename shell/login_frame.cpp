@@ -1,0 +1,282 @@
+#include "login_frame.h"
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "platform/os/shell_open.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kDeepBlue(33, 72, 132);
+const QColor kBlue(78, 124, 181);
+
+QPixmap smallEmblem()
+{
+    const int side = 56;
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(2, 2, side - 4, side - 4), 12, 12);
+    // a sheet of paper with lines: a contract
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(17, 12, 22, 30));
+    p.setPen(QPen(kBlue, 2));
+    for (int y = 19; y <= 35; y += 5)
+        p.drawLine(QPointF(21, y), QPointF(35, y));
+    return pm;
+}
+
+} // namespace
+
+LoginSidePicture::LoginSidePicture(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image1"));
+}
+
+void LoginSidePicture::setSubtitle(const QString &text)
+{
+    m_subtitle = text;
+    update();
+}
+
+void LoginSidePicture::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, kBlue);
+    g.setColorAt(1, kDeepBlue);
+    p.fillRect(rect(), g);
+    // soft rings for a little depth
+    p.setPen(QPen(QColor(255, 255, 255, 28), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(width() * 0.85, height() * 0.18), 150, 150);
+    p.drawEllipse(QPointF(width() * 0.1, height() * 0.95), 180, 180);
+
+    p.setPen(Qt::white);
+    QFont title = font();
+    title.setPixelSize(26);
+    title.setBold(true);
+    p.setFont(title);
+    const QString product = ProductTitle.isEmpty() ? QStringLiteral("合同管理软件客户端") : ProductTitle;
+    p.drawText(QRect(24, height() / 2 - 70, width() - 48, 80), Qt::AlignCenter | Qt::TextWordWrap, product);
+    if (!m_subtitle.isEmpty()) {
+        QFont sub = font();
+        sub.setPixelSize(15);
+        p.setFont(sub);
+        p.setPen(QColor(255, 255, 255, 210));
+        p.drawText(QRect(24, height() / 2 + 16, width() - 48, 30), Qt::AlignCenter, m_subtitle);
+    }
+}
+
+ClickLabel::ClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here, so the press never starts moving the window.
+    event->accept();
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+QPushButton *MakeRedLinkButton(const QString &text, const QString &hint, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(220,0,0); font-weight: bold; border: none; padding: 2px; }"
+                                    "QPushButton:hover { text-decoration: underline; }"));
+    return b;
+}
+
+LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
+    : QDialog(standalone ? nullptr : owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    resize(kClientWidth, kClientHeight);
+    setFixedSize(kClientWidth, kClientHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+
+    auto *side = new LoginSidePicture(this);
+    side->setFixedWidth(kPictureWidth - 1);
+    Image1 = side;
+    outer->addWidget(side);
+    addDragHandle(side);
+
+    auto *right = new QWidget(this);
+    right->setObjectName(QStringLiteral("GridPanel"));
+    addDragHandle(right);
+    auto *col = new QVBoxLayout(right);
+    col->setContentsMargins(28, 30, 28, 14);
+    col->setSpacing(10);
+    Image2 = new QLabel(right);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(smallEmblem());
+    Image2->setAlignment(Qt::AlignCenter);
+    addDragHandle(Image2);
+    col->addWidget(Image2);
+
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(10);
+    col->addLayout(m_content);
+    col->addStretch(1);
+
+    LB_UseDoc = new ClickLabel(QStringLiteral("使用说明"), right);
+    LB_UseDoc->setObjectName(QStringLiteral("LB_UseDoc"));
+    LB_UseDoc->setToolTip(QStringLiteral("点击查看软件使用说明"));
+    LB_UseDoc->setStyleSheet(QStringLiteral("color: rgb(33,72,132);"));
+    LB_UseDoc->setVisible(!HelpFilePath().isEmpty());
+    connect(LB_UseDoc, &ClickLabel::clicked, this, [] { OpenHelpFile(); });
+
+    LB_OfficialURL = new ClickLabel(OfficialUrl, right);
+    LB_OfficialURL->setObjectName(QStringLiteral("LB_OfficialURL"));
+    LB_OfficialURL->setToolTip(QStringLiteral("点击打开官方网站"));
+    LB_OfficialURL->setStyleSheet(QStringLiteral("color: rgb(33,72,132);"));
+    // Only http and https addresses are opened, in the default browser.
+    connect(LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(OfficialUrl); });
+
+    auto *links = new QHBoxLayout;
+    links->addWidget(LB_UseDoc);
+    links->addStretch(1);
+    links->addWidget(LB_OfficialURL);
+    col->addLayout(links);
+    outer->addWidget(right, 1);
+
+    // The ownership caption sits over the bottom left of the picture.
+    LB_Ownership = new ClickLabel(LangText(OwnershipCaption), side);
+    LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
+    LB_Ownership->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200);"));
+    LB_Ownership->adjustSize();
+    connect(LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(OwnershipNotice); });
+
+    centreOnDesktop();
+}
+
+void LoginFrameDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (LB_Ownership && Image1) {
+        LB_Ownership->adjustSize();
+        LB_Ownership->move(12, Image1->height() - LB_Ownership->height() - 10);
+    }
+    // Rounded corners of the window region.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 2, 2);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void LoginFrameDialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // A thin frame stands in for the window shadow of a borderless window.
+    QPainter p(this);
+    p.setPen(QColor(160, 170, 185));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void LoginFrameDialog::centreOnDesktop()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void LoginFrameDialog::addDragHandle(QWidget *w)
+{
+    w->installEventFilter(this);
+}
+
+QLabel *LoginFrameDialog::fieldLabel(const QString &text)
+{
+    auto *l = new QLabel(text, this);
+    addDragHandle(l);
+    return l;
+}
+
+bool LoginFrameDialog::dragPress(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    return true;
+}
+
+bool LoginFrameDialog::dragMove(QMouseEvent *event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return false;
+    move(event->globalPosition().toPoint() - m_dragOffset);
+    return true;
+}
+
+bool LoginFrameDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->isWidgetType() && watched != this) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (dragPress(static_cast<QMouseEvent *>(event)))
+                return true;
+            break;
+        case QEvent::MouseMove:
+            if (dragMove(static_cast<QMouseEvent *>(event)))
+                return true;
+            break;
+        case QEvent::MouseButtonRelease:
+            m_dragging = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LoginFrameDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (!dragPress(event))
+        QDialog::mousePressEvent(event);
+}
+
+void LoginFrameDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragMove(event))
+        QDialog::mouseMoveEvent(event);
+}
+
+void LoginFrameDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}

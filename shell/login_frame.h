@@ -1,0 +1,79 @@
+#pragma once
+// The frame the connection and sign-in dialogs share: a borderless window of
+// 680 by 518 with a picture on the left 388 pixels, a small picture above
+// the fields, the help, web-site and ownership labels, and moving the window
+// by pressing on the pictures, the background or the field labels.
+#include <QDialog>
+#include <QLabel>
+
+class QGridLayout;
+class QVBoxLayout;
+
+// The left picture: the product's colours and title, painted.
+class LoginSidePicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginSidePicture(QWidget *parent = nullptr);
+    void setSubtitle(const QString &text);
+protected:
+    void paintEvent(QPaintEvent *event) override;
+private:
+    QString m_subtitle;
+};
+
+// A label that acts as a link: pointing hand, signal on a left click.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickLabel(const QString &text, QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class LoginFrameDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 680;
+    static constexpr int kClientHeight = 518;
+    static constexpr int kPictureWidth = 388;
+
+    // standalone: no owner window (its own task-bar button), as at start-up.
+    LoginFrameDialog(QWidget *owner, bool standalone);
+
+    QWidget *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    ClickLabel *LB_UseDoc = nullptr;
+    ClickLabel *LB_OfficialURL = nullptr;
+    ClickLabel *LB_Ownership = nullptr;
+
+protected:
+    // The right-hand column, between Image2 and the labels at the bottom.
+    QVBoxLayout *contentLayout() const { return m_content; }
+    // Pressing on w moves the window.
+    void addDragHandle(QWidget *w);
+    // The field label of the form grid, also a drag handle.
+    QLabel *fieldLabel(const QString &text);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Centres the window on the screen it will show on.
+    void centreOnDesktop();
+
+private:
+    bool dragPress(QMouseEvent *event);
+    bool dragMove(QMouseEvent *event);
+
+    QVBoxLayout *m_content = nullptr;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+// The red bold flat button of "点击试用" and "修改服务器配置".
+class QPushButton;
+QPushButton *MakeRedLinkButton(const QString &text, const QString &hint, QWidget *parent);
