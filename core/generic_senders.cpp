@@ -1,0 +1,193 @@
+#include "generic_senders.h"
+
+#include "core/globals.h"
+#include "json_helpers.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
+#include "server_request.h"
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+
+// Loads the data set of "datacontent" into table; false (table closed) when
+// the member is missing, empty or not a data set.
+bool loadDataContent(const ServerReply &reply, MemTable &table)
+{
+    const std::string_view content = reply.utf8(u"datacontent");
+    if (content.empty()) {
+        table.close();
+        return false;
+    }
+    if (!DatasetCodec::decodeBase64(content, table)) {
+        table.close();
+        return false;
+    }
+    table.first();
+    return true;
+}
+
+void closeQuietly(MemTable &table) noexcept
+{
+    try {
+        table.close();
+    } catch (...) {
+    }
+}
+
+// "msg" of a usable answer; `fallback` when it cannot be read.
+QString messageOf(const ServerReply &reply, const QString &fallback, bool *read = nullptr)
+{
+    bool found = false;
+    const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
+    if (read)
+        *read = found;
+    return found ? msg : fallback;
+}
+
+} // namespace
+
+bool SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
+                    const QString &fldname, const QString &sort, int curpage, const QString &condition,
+                    PageInfo *pageInfo)
+{
+    closeQuietly(table);
+    DataPage = 0;
+    DataCount = 0;
+    if (pageInfo)
+        *pageInfo = PageInfo{};
+    try {
+        JsonRequest req = ServerRequestHead();
+        req.addInt(QStringLiteral("flag"), flag);
+        req.addString(QStringLiteral("tablename"), tablename);
+        req.addString(QStringLiteral("fldname"), fldname);
+        req.addString(QStringLiteral("sort"), sort);
+        req.addInt(QStringLiteral("curpage"), curpage);
+        req.addString(QStringLiteral("condition"), condition);
+        ServerReply reply = PostToServer(client, QStringLiteral("AA_GetPackData/"), req);
+        if (!reply.isValid() || !loadDataContent(reply, table))
+            return false;
+        bool pageOk = false, countOk = false;
+        const int page = reply.intValue(u"datapage", &pageOk);
+        const int count = reply.intValue(u"datacount", &countOk);
+        if (pageOk && countOk) {
+            DataPage = page;
+            DataCount = count;
+            if (pageInfo)
+                *pageInfo = PageInfo{page, count};
+        }
+        FreeJsonValue(&reply);
+        return true;
+    } catch (...) {
+        closeQuietly(table);
+        return false;
+    }
+}
+
+QString SrvInsert1(int reload, MemTable &table, HttpClient &client, const QString &tbname,
+                   const QString &fldname, const QString &fldcontent, const QString &condition,
+                   const QString &repeat, const QString &tbid, int billflag, int billid, int referbillid,
+                   const QString &reloadview, int *newId)
+{
+    QString result = kSaveFailed;
+    int id = 0;
+    if (newId)
+        *newId = 0;
+    try {
+        JsonRequest req = ServerRequestHead();
+        req.addString(QStringLiteral("tbname"), tbname);
+        req.addString(QStringLiteral("fldname"), fldname);
+        req.addString(QStringLiteral("fldcontent"), fldcontent);
+        req.addString(QStringLiteral("condition"), condition);
+        req.addString(QStringLiteral("repeat"), repeat);
+        req.addString(QStringLiteral("tbid"), tbid);
+        req.addInt(QStringLiteral("billflag"), billflag);
+        req.addInt(QStringLiteral("billid"), billid);
+        req.addInt(QStringLiteral("referbillid"), referbillid);
+        ServerReply reply = PostToServer(client, QStringLiteral("AA_Insert1/"), req);
+        bool msgRead = false;
+        result = messageOf(reply, kSaveFailed, &msgRead);
+        // The id is read after "msg": an answer without "msg" is not trusted
+        // for it either.
+        if (msgRead) {
+            bool ok = false;
+            const int v = reply.intValue(u"mytbid", &ok);
+            id = ok ? v : 0;
+        }
+        FreeJsonValue(&reply);
+    } catch (...) {
+    }
+    if (newId)
+        *newId = id;
+    if (id > 0 && reload > 0) {
+        SrvGetPackData(table, client, 0, reloadview, QStringLiteral("*"), tbid + QStringLiteral(" asc"), 1,
+                       tbid + QLatin1Char('=') + QString::number(id));
+    }
+    return result;
+}
+
+QString SrvUpdate1(int reload, MemTable &table, HttpClient &client, const QString &tbname,
+                   const QString &fldcontent, const QString &checkid, const QString &checkfld,
+                   const QString &condition, const QString &reloadview, const QString &keyfield)
+{
+    QString result = kSaveFailed;
+    try {
+        JsonRequest req = ServerRequestHead();
+        req.addString(QStringLiteral("tbname"), tbname);
+        req.addString(QStringLiteral("fldcontent"), fldcontent);
+        req.addString(QStringLiteral("checkid"), checkid);
+        req.addString(QStringLiteral("checkfld"), checkfld);
+        req.addString(QStringLiteral("condition"), condition);
+        ServerReply reply = PostToServer(client, QStringLiteral("AA_Update1/"), req);
+        result = messageOf(reply, kSaveFailed);
+        FreeJsonValue(&reply);
+    } catch (...) {
+    }
+    if (result.isEmpty() && reload > 0) {
+        SrvGetPackData(table, client, 0, reloadview, QStringLiteral("*"), keyfield + QStringLiteral(" asc"), 1,
+                       condition);
+    }
+    return result;
+}
+
+QString SrvDelete1(HttpClient &client, const QString &tbname, const QString &condition)
+{
+    QString result = kDeleteFailed;
+    try {
+        JsonRequest req = ServerRequestHead();
+        req.addString(QStringLiteral("tbname"), tbname);
+        req.addString(QStringLiteral("condition"), condition);
+        ServerReply reply = PostToServer(client, QStringLiteral("AA_Delete1/"), req);
+        result = messageOf(reply, kDeleteFailed);
+        FreeJsonValue(&reply);
+    } catch (...) {
+    }
+    return result;
+}
+
+bool SrvReport(MemTable &table, HttpClient &client, int modalflag, int reportflag, int dateflag,
+               const QString &startdate, const QString &enddate, const QString &condition1,
+               const QString &condition2, const QString &condition3, const QString &sort)
+{
+    closeQuietly(table);
+    try {
+        JsonRequest req = ServerRequestHead();
+        req.addInt(QStringLiteral("modalflag"), modalflag);
+        req.addInt(QStringLiteral("reportflag"), reportflag);
+        req.addInt(QStringLiteral("dateflag"), dateflag);
+        req.addString(QStringLiteral("startdate"), startdate);
+        req.addString(QStringLiteral("enddate"), enddate);
+        req.addString(QStringLiteral("condition1"), condition1);
+        req.addString(QStringLiteral("condition2"), condition2);
+        req.addString(QStringLiteral("condition3"), condition3);
+        req.addString(QStringLiteral("sort"), sort);
+        ServerReply reply = PostToServer(client, QStringLiteral("RE_Report/"), req);
+        const bool loaded = reply.isValid() && loadDataContent(reply, table);
+        FreeJsonValue(&reply);
+        return loaded;
+    } catch (...) {
+        closeQuietly(table);
+        return false;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The one road of every server request: the common head, the POST to
+// SrvUrl + method path with the caller's client, and the parsed answer.
+// Method-specific senders build their members after ServerRequestHead()
+// and call PostToServer.
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+
+#include <QString>
+
+class HttpClient;
+
+// "loginflag" "0" (string), "accountid" AccountId and "opid" OpId (integers).
+JsonRequest ServerRequestHead();
+
+// Posts the request to SrvUrl + method (a path ending in "/") and parses the
+// answer. Never throws and never shows anything: a transport failure, a body
+// that is not JSON or of another shape gives an invalid reply whose
+// errorText() says why. The HTTP status is not examined.
+ServerReply PostToServer(HttpClient &client, const QString &method, const JsonRequest &request);
+// Same with a full address.
+ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest &request);
