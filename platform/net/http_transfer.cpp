@@ -170,20 +170,22 @@ private:
     {
         if (eof)
             return false;
-        if (sock->bytesAvailable() > 0) {
-            buf.append(sock->readAll());
-            return true;
+        for (;;) {
+            if (sock->bytesAvailable() > 0) {
+                buf.append(sock->readAll());
+                return true;
+            }
+            const Fail f = waitSliced(opt.responseTimeout, [this](int ms) { return sock->waitForReadyRead(ms); });
+            if (sock->bytesAvailable() > 0)
+                continue;
+            if (f == Fail::None && sock->state() == QAbstractSocket::ConnectedState)
+                continue; // woken without data (TLS records that carry none)
+            if (f == Fail::Closed || f == Fail::None) {
+                eof = true;
+                return false;
+            }
+            return failWait(f);
         }
-        const Fail f = waitSliced(opt.responseTimeout, [this](int ms) { return sock->waitForReadyRead(ms); });
-        if (sock->bytesAvailable() > 0) {
-            buf.append(sock->readAll());
-            return true;
-        }
-        if (f == Fail::Closed || f == Fail::None) {
-            eof = true;
-            return false;
-        }
-        return failWait(f);
     }
 
     bool readLine(QByteArray &line)

@@ -36,7 +36,6 @@ QJsonObject FakeRequest::json() const
 QStringList FakeRequest::keys() const
 {
     QStringList out;
-    const QJsonObject obj = json();
     // Walk the text: each key is a string followed by ':' at depth 1.
     int depth = 0;
     bool inString = false;
@@ -68,7 +67,6 @@ QStringList FakeRequest::keys() const
             --depth;
         }
     }
-    Q_UNUSED(obj);
     return out;
 }
 
