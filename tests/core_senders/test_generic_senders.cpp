@@ -359,6 +359,7 @@ void TestGenericSenders::insertReloadsTheNewRow()
     server->replyData("AA_GetPackData/", makeTable({{57, QStringLiteral("新行")}}),
                       {{QStringLiteral("datapage"), 1}, {QStringLiteral("datacount"), 1}});
     MemTable table = staleTable();
+    const int cursor = table.recNo();
     HttpClient client;
     int id = -99;
     QCOMPARE(runSender(Insert1, table, client, nullptr, reload, &id), result);
@@ -369,7 +370,8 @@ void TestGenericSenders::insertReloadsTheNewRow()
         // The caller's table is not touched.
         QVERIFY(table.isOpen());
         QCOMPARE(table.recordCount(), 2);
-        QCOMPARE(table.field(u"id").asInteger(), 99);
+        QCOMPARE(table.recNo(), cursor);
+        QCOMPARE(table.intValue(0, table.findColumn(u"id")), 99);
         return;
     }
     QCOMPARE(reqs.size(), 2);
