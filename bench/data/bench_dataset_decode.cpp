@@ -1,0 +1,363 @@
+// Decoding speed and memory of a large data set: Base64 alone, simdjson
+// alone, and the whole decode into a typed table; plus the writer's speed.
+//
+//   bench_dataset_decode [rows] [runs]      (default 100000 rows, 7 runs)
+#include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
+#include "platform/data/base64.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timeRuns(int runs, const std::function<void()> &f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        const auto a = Clock::now();
+        f();
+        t.push_back(seconds(a, Clock::now()));
+    }
+    return median(t);
+}
+
+long statusKb(const char *key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(f, line))
+        if (line.compare(0, n, key) == 0)
+            return std::atol(line.c_str() + n);
+    return -1;
+}
+
+// Runs f in a forked child and returns the child's peak resident memory
+// above what it had before f (input pages touched first, peak counter reset).
+// -1 when the system does not allow the measurement.
+double peakAddedMb(const std::function<void()> &touchInput, const std::function<void()> &f)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        touchInput();
+        if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", c);
+            std::fclose(c);
+        }
+        const long before = statusKb("VmRSS:");
+        const long hwmBefore = statusKb("VmHWM:");
+        f();
+        const long hwm = statusKb("VmHWM:");
+        // without a peak reset the measurement is meaningless
+        const double mb = hwmBefore > before + 1024 ? -1.0 : double(hwm - before) / 1024.0;
+        if (write(pipefd[1], &mb, sizeof mb) != sizeof mb)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    double mb = -1;
+    if (read(pipefd[0], &mb, sizeof mb) != sizeof mb)
+        mb = -1;
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return mb;
+}
+
+// ------------------------------------------------------------ test data
+
+const char16_t kHan[] = u"合同编号客户名称产品规格型号单位数量金额备注说明北京上海广州深圳有限公司科技发展贸易工程建设"
+                        u"销售采购服务技术咨询设备材料运输安装维修质量保证付款方式结算日期交货地点签订执行完成审核批准"
+                        u"财务部门经理业务员张王李赵刘陈杨黄周吴徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾萧田董潘";
+
+QString han(QRandomGenerator &rng, int n)
+{
+    QString s(n, Qt::Uninitialized);
+    const int pool = int(std::size(kHan)) - 1;
+    for (int i = 0; i < n; ++i)
+        s[i] = QChar(kHan[rng.bounded(pool)]);
+    return s;
+}
+
+QString memo(QRandomGenerator &rng, int n)
+{
+    QString s;
+    s.reserve(n + 16);
+    while (s.size() < n) {
+        s += han(rng, 4 + rng.bounded(8));
+        switch (rng.bounded(4)) {
+        case 0: s += QStringLiteral("，"); break;
+        case 1: s += QString::number(rng.bounded(10000)); break;
+        case 2: s += QStringLiteral("。"); break;
+        default: s += QStringLiteral(" ABC-") + QString::number(rng.bounded(100)); break;
+        }
+    }
+    return s;
+}
+
+MemTable makeTable(int rows)
+{
+    std::vector<ColumnDef> cols = {
+        {QStringLiteral("pactid"), FieldType::Int32},        {QStringLiteral("billid"), FieldType::Int64},
+        {QStringLiteral("billtype"), FieldType::SByte},      {QStringLiteral("qty"), FieldType::Int32},
+        {QStringLiteral("opid"), FieldType::Int32},          {QStringLiteral("useflag"), FieldType::Int16},
+        {QStringLiteral("amt"), FieldType::Currency},        {QStringLiteral("price"), FieldType::BCD},
+        {QStringLiteral("taxamt"), FieldType::Currency},     {QStringLiteral("taxrate"), FieldType::FmtBCD},
+        {QStringLiteral("billdate"), FieldType::Date},       {QStringLiteral("startdate"), FieldType::Date},
+        {QStringLiteral("enddate"), FieldType::Date},        {QStringLiteral("updatetime"), FieldType::DateTime},
+        {QStringLiteral("opdate"), FieldType::DateTime},     {QStringLiteral("checktime"), FieldType::TimeStamp},
+        {QStringLiteral("tablecode"), FieldType::AnsiString, 30}, {QStringLiteral("name"), FieldType::WideString, 100},
+        {QStringLiteral("by_jcompany"), FieldType::WideString, 100},
+        {QStringLiteral("by_ycompany"), FieldType::WideString, 100},
+        {QStringLiteral("by_department"), FieldType::WideString, 50},
+        {QStringLiteral("by_op"), FieldType::WideString, 20}, {QStringLiteral("remark"), FieldType::Memo},
+        {QStringLiteral("content"), FieldType::WideMemo},    {QStringLiteral("pactflag"), FieldType::Boolean},
+        {QStringLiteral("checkflag"), FieldType::Boolean},   {QStringLiteral("warrantyflag"), FieldType::Boolean},
+        {QStringLiteral("weight"), FieldType::Double},       {QStringLiteral("rate"), FieldType::Double},
+        {QStringLiteral("score"), FieldType::Double},
+    };
+    cols[7].precision = 18;
+    cols[7].scale = 2;
+    cols[9].precision = 18;
+    cols[9].scale = 6;
+
+    MemTable t;
+    t.setColumns(cols);
+    t.reserve(rows);
+    QRandomGenerator rng(20231114);
+    const qint64 day0 = QDate(2015, 1, 1).toJulianDay();
+    for (int r = 0; r < rows; ++r) {
+        const int s = t.appendRawRow();
+        t.setIntRaw(s, 0, r + 1);
+        t.setIntRaw(s, 1, Q_INT64_C(202300000000) + r);
+        t.setIntRaw(s, 2, rng.bounded(2));
+        t.setIntRaw(s, 3, rng.bounded(100000));
+        t.setIntRaw(s, 4, rng.bounded(500));
+        t.setIntRaw(s, 5, 1);
+        t.setIntRaw(s, 6, qint64(rng.bounded(100000000)) * 100);
+        t.setIntRaw(s, 7, rng.bounded(1000000));
+        if (r % 10)
+            t.setIntRaw(s, 8, rng.bounded(10000000));
+        t.setIntRaw(s, 9, rng.bounded(170001));
+        const qint64 d = day0 + rng.bounded(3000);
+        t.setIntRaw(s, 10, d);
+        t.setIntRaw(s, 11, d + rng.bounded(30));
+        if (r % 7)
+            t.setIntRaw(s, 12, d + 365);
+        const qint64 ms = rng.bounded(86400) * 1000;
+        t.setIntRaw(s, 13, d * 86400000 + ms);
+        t.setIntRaw(s, 14, d * 86400000 + ms + rng.bounded(1000));
+        if (r % 5)
+            t.setIntRaw(s, 15, (d + 1) * 86400000);
+        t.setTextRaw(s, 16, QStringLiteral("HT%1-%2").arg(2015 + r % 9).arg(r, 6, 10, QLatin1Char('0')));
+        t.setTextRaw(s, 17, QString(han(rng, 6 + rng.bounded(10)) + QStringLiteral("合同")));
+        t.setTextRaw(s, 18, QString(han(rng, 2) + han(rng, 4 + rng.bounded(6)) + QStringLiteral("有限公司")));
+        t.setTextRaw(s, 19, QString(han(rng, 2) + han(rng, 4 + rng.bounded(6)) + QStringLiteral("有限公司")));
+        t.setTextRaw(s, 20, QString(han(rng, 2) + QStringLiteral("部")));
+        t.setTextRaw(s, 21, han(rng, 2 + rng.bounded(2)));
+        if (r % 3)
+            t.setTextRaw(s, 22, memo(rng, 10 + rng.bounded(40)));
+        if (r % 4 == 0)
+            t.setTextRaw(s, 23, memo(rng, 20 + rng.bounded(80)));
+        t.setIntRaw(s, 24, rng.bounded(2));
+        t.setIntRaw(s, 25, rng.bounded(2));
+        if (r % 2)
+            t.setIntRaw(s, 26, rng.bounded(2));
+        t.setFloatRaw(s, 27, rng.generateDouble() * 1000);
+        t.setFloatRaw(s, 28, double(rng.bounded(10000)) / 100);
+        t.setFloatRaw(s, 29, rng.generateDouble());
+    }
+    return t;
+}
+
+// ------------------------------------------------------------ simdjson alone
+
+size_t walk(od::value v);
+
+size_t walkField(od::field &f) { return walk(f.value()) + 1; }
+
+size_t walk(od::value v)
+{
+    size_t n = 0;
+    switch (v.type().value()) {
+    case od::json_type::object:
+        for (auto item : v.get_object()) {
+            od::field f;
+            if (std::move(item).get(f))
+                std::abort();
+            n += walkField(f);
+        }
+        return n;
+    case od::json_type::array:
+        for (auto el : v.get_array())
+            n += walk(el.value());
+        return n;
+    case od::json_type::string:
+        return v.get_string().value().size();
+    case od::json_type::number:
+        return size_t(v.get_number().value().get_number_type());
+    case od::json_type::boolean:
+        return size_t(v.get_bool().value());
+    case od::json_type::null:
+        return size_t(v.is_null().value());
+    }
+    return n;
+}
+
+size_t simdjsonWalk(const simdjson::padded_string &json)
+{
+    od::parser parser;
+    od::document doc = parser.iterate(json).value();
+    size_t n = 0;
+    for (auto item : doc.get_object()) {
+        od::field f;
+        if (std::move(item).get(f))
+            std::abort();
+        n += walkField(f);
+    }
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+
+    std::printf("data set: %d rows x 30 columns (ints, currency/BCD, dates, date-times, Chinese text, memos, "
+                "booleans, doubles); median of %d runs\n",
+                rows, runs);
+    QByteArray json;
+    double encodeSec = 0;
+    {
+        const MemTable table = makeTable(rows);
+        encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
+    }
+    const double jsonMb = double(json.size()) / 1e6;
+    QByteArray base64;
+    const double b64EncodeSec = timeRuns(runs, [&] { base64 = Base64::encode(json); });
+    const double b64Mb = double(base64.size()) / 1e6;
+    const std::string_view b64View(base64.constData(), size_t(base64.size()));
+    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
+
+    std::printf("JSON %.1f MB, Base64 %.1f MB\n\n", jsonMb, b64Mb);
+    std::printf("%-44s %9s %10s\n", "step", "ms", "MB/s");
+    auto line = [](const char *what, double sec, double mb) {
+        std::printf("%-44s %9.1f %10.0f\n", what, sec * 1000, mb / sec);
+    };
+
+    line("encode table -> JSON (JSON MB)", encodeSec, jsonMb);
+    line("Base64 encode (input MB)", b64EncodeSec, jsonMb);
+
+    QByteArray decoded;
+    const double b64Sec = timeRuns(runs, [&] {
+        decoded.clear();
+        decoded.squeeze();
+        if (!Base64::decode(b64View, decoded))
+            std::abort();
+    });
+    line("Base64 decode (Base64 MB)", b64Sec, b64Mb);
+    decoded = QByteArray();
+
+    size_t sink = 0;
+    const double sjSec = timeRuns(runs, [&] { sink += simdjsonWalk(padded); });
+    line("simdjson on-demand parse + full walk", sjSec, jsonMb);
+    const double domSec = timeRuns(runs, [&] {
+        simdjson::dom::parser p;
+        simdjson::dom::element e;
+        if (p.parse(padded).get(e))
+            std::abort();
+        sink += size_t(e.type());
+    });
+    line("simdjson DOM parse (reference)", domSec, jsonMb);
+
+    const double jsonDecodeSec = timeRuns(runs, [&] {
+        MemTable t;
+        if (!DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), t))
+            std::abort();
+        sink += size_t(t.recordCount());
+    });
+    line("decode JSON -> typed table", jsonDecodeSec, jsonMb);
+    const double wholeSec = timeRuns(runs, [&] {
+        MemTable t;
+        QString error;
+        if (!DatasetCodec::decodeBase64(b64View, t, &error)) {
+            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+            std::abort();
+        }
+        sink += size_t(t.recordCount());
+    });
+    line("whole decode Base64 -> JSON -> typed table", wholeSec, jsonMb);
+
+    const double ratio = wholeSec / sjSec;
+    std::printf("\nratio whole decode / simdjson alone: %.2f (goal <= 3: %s)\n", ratio, ratio <= 3 ? "met" : "NOT met");
+    std::printf("ratio JSON -> table / simdjson alone:  %.2f\n", jsonDecodeSec / sjSec);
+
+    // memory, each in a forked child holding the inputs
+    auto touch = [&] {
+        size_t x = 0;
+        for (qsizetype i = 0; i < base64.size(); i += 4096)
+            x += size_t(base64[i]);
+        for (size_t i = 0; i < padded.size(); i += 4096)
+            x += size_t(padded.data()[i]);
+        sink += x;
+    };
+    const double sjPeak = peakAddedMb(touch, [&] { sink += simdjsonWalk(padded); });
+    const double wholePeak = peakAddedMb(touch, [&] {
+        MemTable t;
+        DatasetCodec::decodeBase64(b64View, t);
+    });
+    const double keptMb = peakAddedMb(touch, [&] {
+        // what the finished table itself holds
+        static MemTable t;
+        DatasetCodec::decodeBase64(b64View, t);
+        if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", c);
+            std::fclose(c);
+        }
+    });
+    std::printf("\npeak memory added (forked child, VmHWM after a peak reset minus VmRSS before; inputs already "
+                "resident):\n");
+    if (wholePeak < 0) {
+        std::printf("  not measurable here (no peak reset through /proc/self/clear_refs)\n");
+    } else {
+        std::printf("  simdjson parse + walk:       %8.1f MB = %.2f x JSON\n", sjPeak, sjPeak / jsonMb);
+        std::printf("  whole decode into the table: %8.1f MB = %.2f x JSON (goal <= 3: %s)\n", wholePeak,
+                    wholePeak / jsonMb, wholePeak / jsonMb <= 3 ? "met" : "NOT met");
+        std::printf("  of which the finished table:  %8.1f MB = %.2f x JSON\n", keptMb, keptMb / jsonMb);
+    }
+    return sink == 42 ? 1 : 0;
+}

@@ -1,0 +1,967 @@
+// Reader of the data-set JSON. The text is walked once with simdjson's
+// on-demand parser; cells go straight into the table's column storage.
+// Strings are turned into UTF-16 from the raw JSON bytes, which saves the
+// parser's unescaped copy of every text.
+#include "dataset_codec.h"
+
+#include "base64.h"
+#include "dataset_time.h"
+#include "json_text.h"
+#include "memtable.h"
+
+#include <QSet>
+#include <simdjson.h>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+
+constexpr int kMaxSkipDepth = 256;
+
+std::string_view trimmed(std::string_view s)
+{
+    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && ws(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && ws(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Compares a raw (still escaped) key in the document with a key in the form
+// our writer gives it. The document's key ends with an unescaped quote and
+// `target` holds none, so the loop stops at the key's end at the latest.
+inline bool rawKeyIs(const char *raw, std::string_view target)
+{
+    for (size_t i = 0; i < target.size(); ++i)
+        if (raw[i] != target[i])
+            return false;
+    return raw[target.size()] == '"';
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+constexpr qint64 kPow10[19] = {
+    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+    1000000000000000000LL};
+
+// Integer text; "12.0" and "1e3" count when they are whole numbers.
+bool parseInteger(std::string_view s, bool unsigned64, qint64 &v)
+{
+    if (s.empty())
+        return false;
+    const char *b = s.data();
+    const char *e = b + s.size();
+    if (*b == '+')
+        ++b;
+    if (unsigned64) {
+        quint64 u = 0;
+        const auto r = std::from_chars(b, e, u);
+        if (r.ec == std::errc() && r.ptr == e) {
+            v = qint64(u); // kept bit for bit; the writer gives it back unsigned
+            return true;
+        }
+    } else {
+        const auto r = std::from_chars(b, e, v);
+        if (r.ec == std::errc() && r.ptr == e)
+            return true;
+    }
+    const auto d = Decimal::parse(s.data(), s.size(), Decimal::kMaxScale);
+    if (!d || d->scale < 0 || d->scale > Decimal::kMaxScale || d->units % kPow10[d->scale] != 0)
+        return false;
+    v = d->units / kPow10[d->scale];
+    return !unsigned64 || v >= 0;
+}
+
+// Decimal text in units of 10^-scale, exact; false on bad text or overflow.
+bool parseUnits(std::string_view s, int scale, qint64 &units)
+{
+    const auto d = Decimal::parse(s.data(), s.size(), scale);
+    if (!d || d->scale < 0 || d->scale > Decimal::kMaxScale)
+        return false;
+    if (d->scale > scale) {
+        units = d->rescaled(scale).units;
+        return true;
+    }
+    return !__builtin_mul_overflow(d->units, kPow10[scale - d->scale], &units);
+}
+
+bool parseFloat(std::string_view s, double &v)
+{
+    if (s.empty())
+        return false;
+    const char *b = s.data();
+    const char *e = b + s.size();
+    if (*b == '+')
+        ++b;
+    const auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// "true"/"false"/"1"/"0" in any case.
+bool parseBool(std::string_view s, bool &v)
+{
+    if (equalsNoCase(s, "true") || s == "1") {
+        v = true;
+        return true;
+    }
+    if (equalsNoCase(s, "false") || s == "0") {
+        v = false;
+        return true;
+    }
+    return false;
+}
+
+struct IntRange {
+    qint64 lo, hi;
+};
+
+IntRange rangeOf(FieldType t)
+{
+    switch (t) {
+    case FieldType::SByte: return {-128, 127};
+    case FieldType::Int16: return {-32768, 32767};
+    case FieldType::Int32: return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    case FieldType::Byte: return {0, 255};
+    case FieldType::UInt16: return {0, 65535};
+    case FieldType::UInt32: return {0, qint64(std::numeric_limits<quint32>::max())};
+    default: return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    }
+}
+
+struct ColumnPlan {
+    StorageKind kind = StorageKind::Text;
+    FieldType type = FieldType::WideString;
+    int scale = 0;
+    IntRange range{0, 0};
+    std::string key;  // the name escaped the way our writer does it
+    std::string utf8; // the name itself
+};
+
+std::string escapedKey(const QString &name)
+{
+    std::string out(JsonText::maxEscapedSize(size_t(name.size())), '\0');
+    char *end = JsonText::writeString(out.data(), reinterpret_cast<const char16_t *>(name.utf16()),
+                                      size_t(name.size()));
+    // without the quotes: the raw key starts after the opening one
+    return out.substr(1, size_t(end - out.data()) - 2);
+}
+
+RowState rowStateFromName(std::string_view s, bool *ok)
+{
+    *ok = true;
+    if (equalsNoCase(s, "Inserted"))
+        return RowState::Inserted;
+    if (equalsNoCase(s, "Modified"))
+        return RowState::Modified;
+    if (equalsNoCase(s, "Deleted"))
+        return RowState::Deleted;
+    if (equalsNoCase(s, "Unchanged"))
+        return RowState::Unchanged;
+    *ok = false;
+    return RowState::Unchanged;
+}
+
+// Copies one slot's cells between two tables with the same columns.
+void copySlot(const MemTable &src, int from, MemTable &dst, int to)
+{
+    for (int c = 0; c < src.columnCount(); ++c) {
+        if (src.rawIsNull(from, c)) {
+            dst.setNullRaw(to, c);
+            continue;
+        }
+        switch (storageOf(src.column(c).type)) {
+        case StorageKind::Float: dst.setFloatRaw(to, c, src.rawFloat(from, c)); break;
+        case StorageKind::Text: dst.setTextRaw(to, c, QString(src.rawText(from, c))); break;
+        case StorageKind::Bytes: dst.setBytesRaw(to, c, QByteArray(src.rawBytes(from, c))); break;
+        default: dst.setIntRaw(to, c, src.rawInt(from, c)); break;
+        }
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(MemTable &table) : m_table(table) {}
+    bool read(const char *json, size_t len, size_t capacity);
+    QString error;
+
+private:
+    bool fail(const QString &msg)
+    {
+        if (error.isEmpty())
+            error = msg;
+        return false;
+    }
+    bool jsonFail(error_code e)
+    {
+        return fail(QStringLiteral("invalid JSON: %1").arg(QLatin1String(simdjson::error_message(e))));
+    }
+    bool cellFail(int col, const char *what)
+    {
+        return fail(QStringLiteral("RowList[%1], column \"%2\": %3")
+                        .arg(m_row)
+                        .arg(m_table.column(col).name, QLatin1String(what)));
+    }
+
+    bool readFdbs(od::value v);
+    bool readManager(od::value v);
+    bool readTable(od::value v);
+    bool readColumns(od::value v);
+    bool readColumn(od::object &obj, int index, ColumnDef &def);
+    bool readRows(od::value v);
+    bool readRow(od::object &row);
+    bool readValues(od::value v, MemTable &t, int slot, const char *member);
+    bool readCell(od::value &v, MemTable &t, int slot, int col);
+    bool scalarText(od::value &v, od::json_type jt, std::string_view &out);
+    bool numberText(od::value &v, std::string_view &out);
+    bool setText(od::value &v, MemTable &t, int slot, int col);
+    bool skipChecked(od::value v, int depth);
+    int slowLookup(std::string_view key) const;
+    MemTable &scratch();
+
+    // attribute readers: null leaves `out` as it is
+    bool attrText(od::value v, std::string_view &out, const char *name, int index);
+    bool attrInt(od::value v, qint64 &out, const char *name, int index);
+    bool attrBool(od::value v, bool &out, const char *name, int index);
+
+    MemTable &m_table;
+    std::unique_ptr<MemTable> m_scratch;
+    std::vector<ColumnPlan> m_plans;
+    std::vector<char16_t> m_utf16;
+    bool m_haveColumns = false;
+    int m_row = 0;
+};
+
+bool Reader::read(const char *json, size_t len, size_t capacity)
+{
+    od::parser parser;
+    od::document doc;
+    if (auto e = parser.iterate(json, len, capacity).get(doc))
+        return jsonFail(e);
+    od::object root;
+    if (auto e = doc.get_object().get(root))
+        return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("the JSON root is not an object")) : jsonFail(e);
+    bool seen = false;
+    for (auto item : root) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        if (!seen && rawKeyIs(f.key().raw(), "FDBS")) {
+            seen = true;
+            if (!readFdbs(f.value()))
+                return false;
+        } else if (!skipChecked(f.value(), 0)) {
+            return false;
+        }
+    }
+    if (!seen)
+        return fail(QStringLiteral("member \"FDBS\" is missing"));
+    if (!doc.current_location().error())
+        return fail(QStringLiteral("invalid JSON: text after the root object"));
+    return true;
+}
+
+bool Reader::readFdbs(od::value v)
+{
+    od::object obj;
+    if (auto e = v.get_object().get(obj))
+        return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("\"FDBS\" is not an object")) : jsonFail(e);
+    bool seen = false;
+    for (auto item : obj) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        if (!seen && rawKeyIs(f.key().raw(), "Manager")) {
+            seen = true;
+            if (!readManager(f.value()))
+                return false;
+        } else if (!skipChecked(f.value(), 0)) {
+            return false;
+        }
+    }
+    return seen || fail(QStringLiteral("member \"Manager\" is missing"));
+}
+
+bool Reader::readManager(od::value v)
+{
+    od::object obj;
+    if (auto e = v.get_object().get(obj))
+        return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("\"Manager\" is not an object")) : jsonFail(e);
+    bool seen = false;
+    for (auto item : obj) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        if (!seen && rawKeyIs(f.key().raw(), "TableList")) {
+            seen = true;
+            od::array list;
+            if (auto e = f.value().get_array().get(list))
+                return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("\"TableList\" is not an array"))
+                                                     : jsonFail(e);
+            bool first = true;
+            for (auto el : list) {
+                od::value t;
+                if (auto e = std::move(el).get(t))
+                    return jsonFail(e);
+                // one table per data set: later ones are only checked
+                if (first ? !readTable(t) : !skipChecked(t, 0))
+                    return false;
+                first = false;
+            }
+            if (first)
+                return fail(QStringLiteral("\"TableList\" holds no table"));
+        } else if (!skipChecked(f.value(), 0)) {
+            return false;
+        }
+    }
+    return seen || fail(QStringLiteral("member \"TableList\" is missing"));
+}
+
+bool Reader::readTable(od::value v)
+{
+    od::object obj;
+    if (auto e = v.get_object().get(obj))
+        return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("the table is not an object")) : jsonFail(e);
+    bool rowsSeen = false;
+    for (auto item : obj) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        const char *key = f.key().raw();
+        if (!m_haveColumns && rawKeyIs(key, "ColumnList")) {
+            if (!readColumns(f.value()))
+                return false;
+        } else if (!rowsSeen && rawKeyIs(key, "RowList")) {
+            if (!m_haveColumns)
+                return fail(QStringLiteral("\"RowList\" comes before \"ColumnList\""));
+            rowsSeen = true;
+            if (!readRows(f.value()))
+                return false;
+        } else if (!skipChecked(f.value(), 0)) {
+            return false;
+        }
+    }
+    return m_haveColumns || fail(QStringLiteral("member \"ColumnList\" is missing"));
+}
+
+bool Reader::attrText(od::value v, std::string_view &out, const char *name, int index)
+{
+    od::json_type jt;
+    if (auto e = v.type().get(jt))
+        return jsonFail(e);
+    if (jt == od::json_type::null)
+        return skipChecked(v, 0);
+    if (jt == od::json_type::string)
+        return scalarText(v, jt, out);
+    if (jt == od::json_type::number)
+        return numberText(v, out);
+    return fail(QStringLiteral("ColumnList[%1]: \"%2\" is not a text").arg(index).arg(QLatin1String(name)));
+}
+
+bool Reader::attrInt(od::value v, qint64 &out, const char *name, int index)
+{
+    od::json_type jt;
+    if (auto e = v.type().get(jt))
+        return jsonFail(e);
+    if (jt == od::json_type::null)
+        return skipChecked(v, 0);
+    std::string_view s;
+    if ((jt == od::json_type::string || jt == od::json_type::number) && scalarText(v, jt, s)
+        && parseInteger(trimmed(s), false, out))
+        return true;
+    return fail(QStringLiteral("ColumnList[%1]: \"%2\" is not a whole number").arg(index).arg(QLatin1String(name)));
+}
+
+bool Reader::attrBool(od::value v, bool &out, const char *name, int index)
+{
+    od::json_type jt;
+    if (auto e = v.type().get(jt))
+        return jsonFail(e);
+    if (jt == od::json_type::null)
+        return skipChecked(v, 0);
+    if (jt == od::json_type::boolean) {
+        if (auto e = v.get_bool().get(out))
+            return jsonFail(e);
+        return true;
+    }
+    std::string_view s;
+    if ((jt == od::json_type::string || jt == od::json_type::number) && scalarText(v, jt, s)
+        && parseBool(trimmed(s), out))
+        return true;
+    return fail(QStringLiteral("ColumnList[%1]: \"%2\" is not a boolean").arg(index).arg(QLatin1String(name)));
+}
+
+bool Reader::readColumn(od::object &obj, int index, ColumnDef &def)
+{
+    bool haveName = false;
+    qint64 n = 0;
+    for (auto item : obj) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        const char *key = f.key().raw();
+        std::string_view s;
+        if (rawKeyIs(key, "Name")) {
+            if (!attrText(f.value(), s, "Name", index))
+                return false;
+            def.name = QString::fromUtf8(s.data(), qsizetype(s.size()));
+            haveName = !def.name.isEmpty();
+        } else if (rawKeyIs(key, "DataType")) {
+            if (!attrText(f.value(), s, "DataType", index))
+                return false;
+            // A type this reader does not know is read as text: the values
+            // stay visible and nothing else in the answer is lost.
+            const FieldType t = fieldTypeFromName(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            def.type = t == FieldType::Unknown ? FieldType::WideString : t;
+        } else if (rawKeyIs(key, "Size")) {
+            n = 0;
+            if (!attrInt(f.value(), n, "Size", index))
+                return false;
+            def.size = int(std::clamp<qint64>(n, 0, std::numeric_limits<int>::max()));
+        } else if (rawKeyIs(key, "Precision")) {
+            n = 0;
+            if (!attrInt(f.value(), n, "Precision", index))
+                return false;
+            def.precision = int(std::clamp<qint64>(n, 0, 1000));
+        } else if (rawKeyIs(key, "Scale")) {
+            n = -1;
+            if (!attrInt(f.value(), n, "Scale", index))
+                return false;
+            if (n < -1)
+                return fail(QStringLiteral("ColumnList[%1]: \"Scale\" is negative").arg(index));
+            // wider scales than Decimal keeps are rounded to its 18 places
+            def.scale = int(std::min<qint64>(n, Decimal::kMaxScale));
+        } else if (rawKeyIs(key, "AllowNull")) {
+            if (!attrBool(f.value(), def.allowNull, "AllowNull", index))
+                return false;
+        } else if (rawKeyIs(key, "ReadOnly")) {
+            if (!attrBool(f.value(), def.readOnly, "ReadOnly", index))
+                return false;
+        } else if (rawKeyIs(key, "AutoInc")) {
+            if (!attrBool(f.value(), def.autoInc, "AutoInc", index))
+                return false;
+        } else if (rawKeyIs(key, "OriginTabName")) {
+            if (!attrText(f.value(), s, "OriginTabName", index))
+                return false;
+            def.originTable = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        } else if (rawKeyIs(key, "OriginColName")) {
+            if (!attrText(f.value(), s, "OriginColName", index))
+                return false;
+            def.originColumn = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        } else if (!skipChecked(f.value(), 0)) {
+            return false;
+        }
+    }
+    return haveName || fail(QStringLiteral("ColumnList[%1] has no \"Name\"").arg(index));
+}
+
+bool Reader::readColumns(od::value v)
+{
+    od::array list;
+    if (auto e = v.get_array().get(list))
+        return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("\"ColumnList\" is not an array")) : jsonFail(e);
+    std::vector<ColumnDef> cols;
+    QSet<QString> names;
+    int index = 0;
+    for (auto el : list) {
+        od::object obj;
+        if (auto e = std::move(el).get_object().get(obj))
+            return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("ColumnList[%1] is not an object").arg(index))
+                                                 : jsonFail(e);
+        ColumnDef def;
+        def.type = FieldType::WideString;
+        if (!readColumn(obj, index, def))
+            return false;
+        const QString lower = def.name.toLower();
+        if (names.contains(lower))
+            return fail(QStringLiteral("column \"%1\" is given twice").arg(def.name));
+        names.insert(lower);
+        cols.push_back(std::move(def));
+        ++index;
+    }
+    m_plans.clear();
+    m_plans.reserve(cols.size());
+    for (const ColumnDef &c : cols) {
+        ColumnPlan p;
+        p.type = c.type;
+        p.kind = storageOf(c.type);
+        p.scale = c.decimalScale();
+        p.range = rangeOf(c.type);
+        p.key = escapedKey(c.name);
+        p.utf8 = c.name.toStdString();
+        m_plans.push_back(std::move(p));
+    }
+    m_table.setColumns(std::move(cols));
+    m_haveColumns = true;
+    return true;
+}
+
+MemTable &Reader::scratch()
+{
+    if (!m_scratch) {
+        m_scratch = std::make_unique<MemTable>();
+        m_scratch->setColumns(m_table.columns());
+    }
+    return *m_scratch;
+}
+
+bool Reader::readRows(od::value v)
+{
+    od::array list;
+    if (auto e = v.get_array().get(list))
+        return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("\"RowList\" is not an array")) : jsonFail(e);
+    size_t count = 0;
+    if (auto e = list.count_elements().get(count))
+        return jsonFail(e);
+    if (count > size_t(std::numeric_limits<int>::max() / 2))
+        return fail(QStringLiteral("too many rows"));
+    m_table.reserve(int(count));
+    m_row = 0;
+    for (auto el : list) {
+        od::object row;
+        if (auto e = std::move(el).get_object().get(row))
+            return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("RowList[%1] is not an object").arg(m_row))
+                                                 : jsonFail(e);
+        if (!readRow(row))
+            return false;
+        ++m_row;
+    }
+    return true;
+}
+
+bool Reader::readRow(od::object &row)
+{
+    const int slot = m_table.appendRawRow();
+    RowState state = RowState::Unchanged;
+    bool haveOriginal = false;
+    int currentSlot = -1;
+    for (auto item : row) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        const char *key = f.key().raw();
+        if (rawKeyIs(key, "Original")) {
+            if (!readValues(f.value(), m_table, slot, "Original"))
+                return false;
+            haveOriginal = true;
+        } else if (rawKeyIs(key, "Current")) {
+            MemTable &s = scratch();
+            currentSlot = s.appendRawRow();
+            if (!readValues(f.value(), s, currentSlot, "Current"))
+                return false;
+        } else if (rawKeyIs(key, "RowState")) {
+            std::string_view text;
+            od::json_type jt;
+            if (auto e = f.value().type().get(jt))
+                return jsonFail(e);
+            if (jt != od::json_type::string || !scalarText(f.value(), jt, text))
+                return fail(QStringLiteral("RowList[%1]: \"RowState\" is not a text").arg(m_row));
+            bool ok;
+            state = rowStateFromName(trimmed(text), &ok);
+            if (!ok)
+                return fail(QStringLiteral("RowList[%1]: unknown \"RowState\" \"%2\"")
+                                .arg(m_row)
+                                .arg(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        } else if (!skipChecked(f.value(), 0)) {
+            return false;
+        }
+    }
+    if (state == RowState::Unchanged) {
+        // an unchanged row is its "Original"; take "Current" only without it
+        if (currentSlot >= 0 && !haveOriginal)
+            copySlot(*m_scratch, currentSlot, m_table, slot);
+        return true;
+    }
+    std::vector<QVariant> original;
+    if (state != RowState::Inserted && currentSlot >= 0) {
+        original.reserve(size_t(m_table.columnCount()));
+        for (int c = 0; c < m_table.columnCount(); ++c)
+            original.push_back(m_table.slotValue(slot, c));
+    }
+    if (currentSlot >= 0)
+        copySlot(*m_scratch, currentSlot, m_table, slot);
+    m_table.setSlotState(slot, state, std::move(original));
+    return true;
+}
+
+int Reader::slowLookup(std::string_view key) const
+{
+    for (size_t c = 0; c < m_plans.size(); ++c)
+        if (m_plans[c].utf8 == key)
+            return int(c);
+    return m_table.findColumn(QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
+bool Reader::readValues(od::value v, MemTable &t, int slot, const char *member)
+{
+    od::object obj;
+    if (auto e = v.get_object().get(obj))
+        return e == simdjson::INCORRECT_TYPE
+            ? fail(QStringLiteral("RowList[%1]: \"%2\" is not an object").arg(m_row).arg(QLatin1String(member)))
+            : jsonFail(e);
+    const int n = int(m_plans.size());
+    int expect = 0;
+    for (auto item : obj) {
+        od::field f;
+        if (auto e = std::move(item).get(f))
+            return jsonFail(e);
+        const char *raw = f.key().raw();
+        int col = -1;
+        // members mostly come in column order: try the next column first
+        for (int k = 0, c = expect; k < n; ++k, ++c) {
+            if (c == n)
+                c = 0;
+            if (rawKeyIs(raw, m_plans[size_t(c)].key)) {
+                col = c;
+                break;
+            }
+        }
+        if (col < 0) {
+            std::string_view key;
+            if (auto e = f.unescaped_key().get(key))
+                return jsonFail(e);
+            col = slowLookup(key);
+            if (col < 0) {
+                // not a column of the table: ignored, but still checked
+                if (!skipChecked(f.value(), 0))
+                    return false;
+                continue;
+            }
+        }
+        expect = col + 1;
+        if (!readCell(f.value(), t, slot, col))
+            return false;
+    }
+    return true;
+}
+
+// The token of a number, or the content of a string (unescaped only when it
+// holds escapes; otherwise straight from the document).
+bool Reader::scalarText(od::value &v, od::json_type jt, std::string_view &out)
+{
+    const std::string_view raw = trimmed(v.raw_json_token());
+    if (jt == od::json_type::string) {
+        if (raw.size() < 2 || raw.back() != '"')
+            return jsonFail(simdjson::STRING_ERROR);
+        const std::string_view content = raw.substr(1, raw.size() - 2);
+        if (std::memchr(content.data(), '\\', content.size())) {
+            if (auto e = v.get_string().get(out))
+                return jsonFail(e);
+        } else {
+            out = content;
+        }
+        return true;
+    }
+    // a number's token is checked by whoever reads it (numberText for texts)
+    out = raw;
+    return true;
+}
+
+// A number's token as text, checked to be a JSON number.
+bool Reader::numberText(od::value &v, std::string_view &out)
+{
+    od::number num;
+    if (auto e = v.get_number().get(num))
+        return jsonFail(e);
+    return scalarText(v, od::json_type::number, out);
+}
+
+bool Reader::setText(od::value &v, MemTable &t, int slot, int col)
+{
+    const std::string_view raw = trimmed(v.raw_json_token());
+    if (raw.size() < 2 || raw.back() != '"')
+        return jsonFail(simdjson::STRING_ERROR);
+    const size_t n = raw.size() - 2;
+    if (m_utf16.size() < JsonText::decodedCapacity(n))
+        m_utf16.resize(JsonText::decodedCapacity(n));
+    const std::ptrdiff_t units = JsonText::decodeContent(raw.data() + 1, n, m_utf16.data());
+    if (units < 0)
+        return jsonFail(simdjson::STRING_ERROR);
+    t.setTextRaw(slot, col, QString(reinterpret_cast<const QChar *>(m_utf16.data()), qsizetype(units)));
+    return true;
+}
+
+bool Reader::readCell(od::value &v, MemTable &t, int slot, int col)
+{
+    const ColumnPlan &p = m_plans[size_t(col)];
+    od::json_type jt;
+    if (auto e = v.type().get(jt))
+        return jsonFail(e);
+    switch (jt) {
+    case od::json_type::null: {
+        bool isNull = false;
+        if (auto e = v.is_null().get(isNull))
+            return jsonFail(e);
+        if (!isNull)
+            return jsonFail(simdjson::N_ATOM_ERROR);
+        t.setNullRaw(slot, col);
+        return true;
+    }
+    case od::json_type::object:
+    case od::json_type::array:
+        return cellFail(col, "an object or array is no cell value");
+    case od::json_type::boolean: {
+        bool b = false;
+        if (auto e = v.get_bool().get(b))
+            return jsonFail(e);
+        switch (p.kind) {
+        case StorageKind::Bool:
+        case StorageKind::Int:
+            t.setIntRaw(slot, col, b ? 1 : 0);
+            return true;
+        case StorageKind::Text:
+            t.setTextRaw(slot, col, b ? QStringLiteral("true") : QStringLiteral("false"));
+            return true;
+        default:
+            return cellFail(col, "a boolean does not fit the column type");
+        }
+    }
+    case od::json_type::number:
+        if (p.kind == StorageKind::Float) {
+            double d = 0;
+            if (auto e = v.get_double().get(d))
+                return jsonFail(e);
+            t.setFloatRaw(slot, col, p.type == FieldType::Single ? double(float(d)) : d);
+            return true;
+        }
+        break;
+    case od::json_type::string:
+        if (p.kind == StorageKind::Text)
+            return setText(v, t, slot, col);
+        break;
+    }
+    if (jt == od::json_type::number && p.kind == StorageKind::Text) {
+        // a number for a text column: its JSON text
+        std::string_view s;
+        if (!numberText(v, s))
+            return false;
+        t.setTextRaw(slot, col, QString::fromLatin1(s.data(), qsizetype(s.size())));
+        return true;
+    }
+
+    // a number or a string for the other kinds
+    std::string_view s;
+    if (!scalarText(v, jt, s))
+        return false;
+    const bool isString = jt == od::json_type::string;
+    if (isString) {
+        if (p.kind == StorageKind::Bytes) {
+            QByteArray bytes;
+            if (!Base64::decode(s, bytes))
+                return cellFail(col, "not valid Base64");
+            t.setBytesRaw(slot, col, std::move(bytes));
+            return true;
+        }
+        s = trimmed(s);
+        if (s.empty()) {
+            // servers write "" for a missing number or date
+            t.setNullRaw(slot, col);
+            return true;
+        }
+    }
+    switch (p.kind) {
+    case StorageKind::Int: {
+        qint64 x = 0;
+        if (!parseInteger(s, p.type == FieldType::UInt64, x))
+            return cellFail(col, "not a whole number");
+        if (p.type != FieldType::UInt64 && (x < p.range.lo || x > p.range.hi))
+            return cellFail(col, "out of the column type's range");
+        t.setIntRaw(slot, col, x);
+        return true;
+    }
+    case StorageKind::Bool: {
+        bool b = false;
+        if (!parseBool(s, b))
+            return cellFail(col, "not a boolean");
+        t.setIntRaw(slot, col, b ? 1 : 0);
+        return true;
+    }
+    case StorageKind::Float: {
+        double d = 0;
+        if (!parseFloat(s, d))
+            return cellFail(col, "not a number");
+        t.setFloatRaw(slot, col, p.type == FieldType::Single ? double(float(d)) : d);
+        return true;
+    }
+    case StorageKind::Decimal: {
+        qint64 units = 0;
+        if (!parseUnits(s, p.scale, units))
+            return cellFail(col, "not a decimal number in range");
+        t.setIntRaw(slot, col, units);
+        return true;
+    }
+    case StorageKind::Date: {
+        qint64 jd = 0;
+        if (!DatasetTime::parseDate(s, jd))
+            return cellFail(col, "not a date");
+        t.setIntRaw(slot, col, jd);
+        return true;
+    }
+    case StorageKind::Time: {
+        qint64 ms = 0;
+        if (!DatasetTime::parseTime(s, ms))
+            return cellFail(col, "not a time");
+        t.setIntRaw(slot, col, ms);
+        return true;
+    }
+    case StorageKind::DateTime: {
+        qint64 raw = 0;
+        if (!DatasetTime::parseDateTime(s, raw))
+            return cellFail(col, "not a date and time");
+        t.setIntRaw(slot, col, raw);
+        return true;
+    }
+    case StorageKind::Text: // handled above
+    case StorageKind::Bytes:
+        return cellFail(col, "binary data must be a Base64 text");
+    }
+    return cellFail(col, "unexpected value");
+}
+
+// Walks a value this reader does not use, so that a broken document is
+// still refused.
+bool Reader::skipChecked(od::value v, int depth)
+{
+    if (depth > kMaxSkipDepth)
+        return fail(QStringLiteral("invalid JSON: nested too deeply"));
+    od::json_type jt;
+    if (auto e = v.type().get(jt))
+        return jsonFail(e);
+    switch (jt) {
+    case od::json_type::array: {
+        od::array a;
+        if (auto e = v.get_array().get(a))
+            return jsonFail(e);
+        for (auto el : a) {
+            od::value x;
+            if (auto e = std::move(el).get(x))
+                return jsonFail(e);
+            if (!skipChecked(x, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::object: {
+        od::object o;
+        if (auto e = v.get_object().get(o))
+            return jsonFail(e);
+        for (auto item : o) {
+            od::field f;
+            if (auto e = std::move(item).get(f))
+                return jsonFail(e);
+            std::string_view key;
+            if (auto e = f.unescaped_key().get(key))
+                return jsonFail(e);
+            if (!skipChecked(f.value(), depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::number: {
+        od::number n;
+        if (auto e = v.get_number().get(n))
+            return jsonFail(e);
+        return true;
+    }
+    case od::json_type::string: {
+        std::string_view s;
+        if (auto e = v.get_string().get(s))
+            return jsonFail(e);
+        return true;
+    }
+    case od::json_type::boolean: {
+        bool b;
+        if (auto e = v.get_bool().get(b))
+            return jsonFail(e);
+        return true;
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        if (auto e = v.is_null().get(isNull))
+            return jsonFail(e);
+        return isNull || jsonFail(simdjson::N_ATOM_ERROR);
+    }
+    }
+    return jsonFail(simdjson::TAPE_ERROR);
+}
+
+bool decodePadded(const char *json, size_t len, size_t capacity, MemTable &out, QString *error)
+{
+    MemTable table;
+    Reader reader(table);
+    if (!reader.read(json, len, capacity)) {
+        out = MemTable();
+        if (error)
+            *error = reader.error;
+        return false;
+    }
+    table.first();
+    out = std::move(table);
+    return true;
+}
+
+bool isBlank(std::string_view s) { return trimmed(s).empty(); }
+
+} // namespace
+
+namespace DatasetCodec {
+
+bool decodeJson(std::string_view json, MemTable &out, QString *error)
+{
+    if (error)
+        error->clear();
+    if (isBlank(json)) {
+        out = MemTable();
+        return false;
+    }
+    const simdjson::padded_string copy(json);
+    return decodePadded(copy.data(), copy.size(), copy.size() + simdjson::SIMDJSON_PADDING, out, error);
+}
+
+bool decodeBase64(std::string_view base64, MemTable &out, QString *error)
+{
+    if (error)
+        error->clear();
+    QByteArray buf;
+    buf.resize(qsizetype(Base64::maxDecodedSize(base64.size()) + simdjson::SIMDJSON_PADDING));
+    const std::ptrdiff_t len = Base64::decodeTo(base64, buf.data());
+    if (len < 0) {
+        out = MemTable();
+        if (error)
+            *error = QStringLiteral("the data set is not valid Base64");
+        return false;
+    }
+    if (isBlank(std::string_view(buf.constData(), size_t(len)))) {
+        out = MemTable();
+        return false;
+    }
+    std::memset(buf.data() + len, 0, simdjson::SIMDJSON_PADDING);
+    return decodePadded(buf.constData(), size_t(len), size_t(len) + simdjson::SIMDJSON_PADDING, out, error);
+}
+
+} // namespace DatasetCodec

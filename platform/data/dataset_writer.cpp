@@ -1,0 +1,446 @@
+// Writer of the data-set JSON: pure ASCII, members in the canonical order,
+// built straight into one growing buffer (the stand-in server writes large
+// answers with it).
+#include "dataset_codec.h"
+
+#include "base64.h"
+#include "dataset_time.h"
+#include "json_text.h"
+#include "memtable.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Out {
+public:
+    explicit Out(size_t reserve)
+    {
+        m_buf.resize(qsizetype(reserve));
+        m_p = m_buf.data();
+        m_end = m_p + m_buf.size();
+    }
+    // Room for n more bytes; returns the write position.
+    char *need(size_t n)
+    {
+        if (size_t(m_end - m_p) < n)
+            grow(n);
+        return m_p;
+    }
+    void done(char *p) { m_p = p; }
+    char *pos() const { return m_p; }
+    void rewind(char *p) { m_p = p; }
+    void put(char c) { *need(1) = c, ++m_p; }
+    void put(std::string_view s)
+    {
+        char *p = need(s.size());
+        std::memcpy(p, s.data(), s.size());
+        m_p = p + s.size();
+    }
+    void putInt(qint64 v) { m_p = std::to_chars(need(24), m_end, v).ptr; }
+    void putUInt(quint64 v) { m_p = std::to_chars(need(24), m_end, v).ptr; }
+    void putString(QStringView s)
+    {
+        char *p = need(JsonText::maxEscapedSize(size_t(s.size())));
+        m_p = JsonText::writeString(p, reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+    }
+    QByteArray finish()
+    {
+        m_buf.resize(m_p - m_buf.data());
+        m_buf.squeeze();
+        return std::move(m_buf);
+    }
+
+private:
+    void grow(size_t n)
+    {
+        const qsizetype used = m_p - m_buf.data();
+        const qsizetype want = std::max<qsizetype>(m_buf.size() * 2, used + qsizetype(n) + 4096);
+        m_buf.resize(want);
+        m_p = m_buf.data() + used;
+        m_end = m_buf.data() + m_buf.size();
+    }
+
+    QByteArray m_buf;
+    char *m_p = nullptr;
+    char *m_end = nullptr;
+};
+
+// One cell in the table's raw form.
+struct Cell {
+    bool null = true;
+    qint64 i = 0;
+    double f = 0;
+    const QString *s = nullptr;
+    const QByteArray *b = nullptr;
+};
+
+struct ColumnOut {
+    FieldType type;
+    StorageKind kind;
+    int scale;
+    std::string key; // "name":
+};
+
+void putDecimal(Out &out, qint64 units, int scale)
+{
+    char *p = out.need(48);
+    const bool neg = units < 0;
+    quint64 mag = neg ? quint64(0) - quint64(units) : quint64(units);
+    char digits[24];
+    char *d = std::to_chars(digits, digits + sizeof digits, mag).ptr;
+    int n = int(d - digits);
+    if (neg)
+        *p++ = '-';
+    if (n <= scale) {
+        // 0.00ddd
+        *p++ = '0';
+        int frac = scale;
+        while (frac > 0 && n > 0 && digits[n - 1] == '0') {
+            --n;
+            --frac;
+        }
+        if (n > 0) {
+            *p++ = '.';
+            for (int k = 0; k < frac - n; ++k)
+                *p++ = '0';
+            std::memcpy(p, digits, size_t(n));
+            p += n;
+        }
+        out.done(p);
+        return;
+    }
+    const int whole = n - scale;
+    std::memcpy(p, digits, size_t(whole));
+    p += whole;
+    int frac = scale;
+    while (frac > 0 && digits[whole + frac - 1] == '0')
+        --frac;
+    if (frac > 0) {
+        *p++ = '.';
+        std::memcpy(p, digits + whole, size_t(frac));
+        p += frac;
+    }
+    out.done(p);
+}
+
+// Writes the value; false when it has no JSON form (the member is left out).
+bool putValue(Out &out, const ColumnOut &c, const Cell &v)
+{
+    switch (c.kind) {
+    case StorageKind::Int:
+        if (c.type == FieldType::UInt64)
+            out.putUInt(quint64(v.i));
+        else
+            out.putInt(v.i);
+        return true;
+    case StorageKind::Bool:
+        out.put(v.i ? std::string_view("true") : std::string_view("false"));
+        return true;
+    case StorageKind::Float: {
+        if (!std::isfinite(v.f))
+            return false;
+        char *p = out.need(32);
+        const float asFloat = float(v.f);
+        if ((c.type == FieldType::Single) && double(asFloat) == v.f)
+            out.done(std::to_chars(p, p + 32, asFloat).ptr);
+        else
+            out.done(std::to_chars(p, p + 32, v.f).ptr);
+        return true;
+    }
+    case StorageKind::Decimal:
+        putDecimal(out, v.i, c.scale);
+        return true;
+    case StorageKind::Date:
+    case StorageKind::Time:
+    case StorageKind::DateTime: {
+        char *p = out.need(32);
+        *p = '"';
+        char *e = c.kind == StorageKind::Date ? DatasetTime::writeDate(p + 1, v.i)
+            : c.kind == StorageKind::Time     ? DatasetTime::writeTime(p + 1, v.i)
+                                              : DatasetTime::writeDateTime(p + 1, v.i);
+        if (!e)
+            return false;
+        *e++ = '"';
+        out.done(e);
+        return true;
+    }
+    case StorageKind::Text:
+        out.putString(*v.s);
+        return true;
+    case StorageKind::Bytes: {
+        const size_t n = size_t(v.b->size());
+        char *p = out.need(Base64::encodedSize(n) + 2);
+        *p++ = '"';
+        p = Base64::encodeTo(v.b->constData(), n, p);
+        *p++ = '"';
+        out.done(p);
+        return true;
+    }
+    }
+    return false;
+}
+
+// A value of slotOriginal() in the raw form of its column.
+Cell cellFromVariant(const ColumnOut &c, const QVariant &v, QString &s, QByteArray &b)
+{
+    Cell cell;
+    if (!v.isValid() || v.isNull())
+        return cell;
+    cell.null = false;
+    switch (c.kind) {
+    case StorageKind::Int:
+        cell.i = c.type == FieldType::UInt64 ? qint64(v.toULongLong()) : v.toLongLong();
+        break;
+    case StorageKind::Bool:
+        cell.i = v.toBool() ? 1 : 0;
+        break;
+    case StorageKind::Float:
+        cell.f = v.toDouble();
+        break;
+    case StorageKind::Decimal:
+        if (v.metaType() == QMetaType::fromType<Decimal>()) {
+            cell.i = v.value<Decimal>().rescaled(c.scale).units;
+        } else if (auto d = Decimal::parse(v.toString(), c.scale)) {
+            cell.i = d->rescaled(c.scale).units;
+        } else {
+            cell.null = true;
+        }
+        break;
+    case StorageKind::Date:
+        cell.i = v.toDate().toJulianDay();
+        cell.null = !v.toDate().isValid();
+        break;
+    case StorageKind::Time:
+        cell.i = v.toTime().msecsSinceStartOfDay();
+        cell.null = !v.toTime().isValid();
+        break;
+    case StorageKind::DateTime:
+        cell.i = MemTable::dateTimeToRaw(v.toDateTime());
+        cell.null = !v.toDateTime().isValid();
+        break;
+    case StorageKind::Text:
+        s = v.toString();
+        cell.s = &s;
+        break;
+    case StorageKind::Bytes:
+        b = v.toByteArray();
+        cell.b = &b;
+        break;
+    }
+    return cell;
+}
+
+const char *rowStateName(RowState st)
+{
+    switch (st) {
+    case RowState::Inserted: return "Inserted";
+    case RowState::Modified: return "Modified";
+    case RowState::Deleted: return "Deleted";
+    case RowState::Unchanged: break;
+    }
+    return "Unchanged";
+}
+
+class Writer {
+public:
+    Writer(const MemTable &t, Out &out) : m_t(t), m_out(out)
+    {
+        for (const ColumnDef &c : t.columns()) {
+            ColumnOut co{c.type, storageOf(c.type), c.decimalScale(), std::string()};
+            std::string key(JsonText::maxEscapedSize(size_t(c.name.size())) + 1, '\0');
+            char *e = JsonText::writeString(key.data(), reinterpret_cast<const char16_t *>(c.name.utf16()),
+                                            size_t(c.name.size()));
+            *e++ = ':';
+            key.resize(size_t(e - key.data()));
+            co.key = std::move(key);
+            m_cols.push_back(std::move(co));
+        }
+    }
+
+    void columns();
+    void rows();
+
+private:
+    void valuesOfSlot(int slot);
+    void originalsOfSlot(int slot);
+    void row(int rowId, int slot);
+
+    const MemTable &m_t;
+    Out &m_out;
+    std::vector<ColumnOut> m_cols;
+};
+
+void Writer::columns()
+{
+    Out &o = m_out;
+    for (int c = 0; c < m_t.columnCount(); ++c) {
+        const ColumnDef &d = m_t.column(c);
+        const StorageKind kind = storageOf(d.type);
+        if (c)
+            o.put(',');
+        o.put(R"({"class":"Column","Name":)");
+        o.putString(d.name);
+        o.put(R"(,"SourceName":)");
+        o.putString(d.name);
+        o.put(R"(,"SourceID":)");
+        o.putInt(c + 1);
+        o.put(R"(,"DataType":)");
+        o.putString(fieldTypeName(d.type));
+        if (d.size > 0 && (kind == StorageKind::Text || kind == StorageKind::Bytes)) {
+            o.put(R"(,"Size":)");
+            o.putInt(d.size);
+        }
+        if (d.type == FieldType::BCD || d.type == FieldType::FmtBCD) {
+            o.put(R"(,"Precision":)");
+            o.putInt(d.precision > 0 ? d.precision : 18);
+            o.put(R"(,"Scale":)");
+            o.putInt(d.decimalScale());
+        }
+        o.put(R"(,"Searchable":true,"AllowNull":)");
+        o.put(d.allowNull ? std::string_view("true") : std::string_view("false"));
+        if (d.readOnly)
+            o.put(R"(,"ReadOnly":true)");
+        if (d.autoInc)
+            o.put(R"(,"AutoInc":true)");
+        o.put(R"(,"Base":true,"OInUpdate":true,"OInWhere":true,"OInKey":false)");
+        if (!d.originTable.isEmpty()) {
+            o.put(R"(,"OriginTabName":)");
+            o.putString(d.originTable);
+        }
+        o.put(R"(,"OriginColName":)");
+        o.putString(d.originColumn.isEmpty() ? d.name : d.originColumn);
+        o.put('}');
+    }
+}
+
+void Writer::valuesOfSlot(int slot)
+{
+    m_out.put('{');
+    bool first = true;
+    for (int c = 0; c < int(m_cols.size()); ++c) {
+        if (m_t.rawIsNull(slot, c))
+            continue;
+        const ColumnOut &co = m_cols[size_t(c)];
+        Cell cell;
+        cell.null = false;
+        switch (co.kind) {
+        case StorageKind::Float: cell.f = m_t.rawFloat(slot, c); break;
+        case StorageKind::Text: cell.s = &m_t.rawText(slot, c); break;
+        case StorageKind::Bytes: cell.b = &m_t.rawBytes(slot, c); break;
+        default: cell.i = m_t.rawInt(slot, c); break;
+        }
+        char *mark = m_out.pos();
+        if (!first)
+            m_out.put(',');
+        m_out.put(co.key);
+        if (putValue(m_out, co, cell))
+            first = false;
+        else
+            m_out.rewind(mark);
+    }
+    m_out.put('}');
+}
+
+void Writer::originalsOfSlot(int slot)
+{
+    m_out.put('{');
+    bool first = true;
+    QString s;
+    QByteArray b;
+    for (int c = 0; c < int(m_cols.size()); ++c) {
+        const ColumnOut &co = m_cols[size_t(c)];
+        const Cell cell = cellFromVariant(co, m_t.slotOriginal(slot, c), s, b);
+        if (cell.null)
+            continue;
+        char *mark = m_out.pos();
+        if (!first)
+            m_out.put(',');
+        m_out.put(co.key);
+        if (putValue(m_out, co, cell))
+            first = false;
+        else
+            m_out.rewind(mark);
+    }
+    m_out.put('}');
+}
+
+void Writer::row(int rowId, int slot)
+{
+    const RowState st = m_t.slotState(slot);
+    m_out.put(R"({"RowID":)");
+    m_out.putInt(rowId);
+    if (st == RowState::Unchanged) {
+        m_out.put(R"(,"Original":)");
+        valuesOfSlot(slot);
+    } else {
+        m_out.put(R"(,"RowState":")");
+        m_out.put(rowStateName(st));
+        m_out.put('"');
+        if (st != RowState::Inserted) {
+            m_out.put(R"(,"Original":)");
+            originalsOfSlot(slot);
+        }
+        m_out.put(R"(,"Current":)");
+        valuesOfSlot(slot);
+    }
+    m_out.put('}');
+}
+
+void Writer::rows()
+{
+    int id = 0;
+    for (int r = 0; r < m_t.recordCount(); ++r) {
+        if (id)
+            m_out.put(',');
+        row(id++, m_t.slotOfRow(r));
+    }
+    for (int slot : m_t.changedSlots()) {
+        if (m_t.slotState(slot) != RowState::Deleted)
+            continue;
+        if (id)
+            m_out.put(',');
+        row(id++, slot);
+    }
+}
+
+// A first guess of the output size, so that big tables rarely regrow.
+size_t estimateSize(const MemTable &t)
+{
+    size_t perRow = 40;
+    for (const ColumnDef &c : t.columns())
+        perRow += size_t(c.name.size()) + 16;
+    return 4096 + perRow * size_t(t.recordCount());
+}
+
+} // namespace
+
+namespace DatasetCodec {
+
+QByteArray encodeJson(const MemTable &table, const QString &tableName)
+{
+    Out out(estimateSize(table));
+    out.put(R"({"FDBS":{"Version":15,"Manager":{"UpdatesRegistry":true,"TableList":[{"class":"Table","Name":)");
+    out.putString(tableName);
+    out.put(R"(,"SourceName":)");
+    out.putString(tableName);
+    out.put(R"(,"SourceID":1,"TabID":0,"EnforceConstraints":false,"MinimumCapacity":50,"ColumnList":[)");
+    Writer w(table, out);
+    w.columns();
+    out.put(R"(],"ConstraintList":[],"ViewList":[],"RowList":[)");
+    w.rows();
+    out.put(R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})");
+    return out.finish();
+}
+
+QByteArray encodeBase64(const MemTable &table, const QString &tableName)
+{
+    const QByteArray json = encodeJson(table, tableName);
+    return Base64::encode(json);
+}
+
+} // namespace DatasetCodec
