@@ -1,0 +1,91 @@
+#pragma once
+// The grid flattened for a file: header lines with merged band captions,
+// then data, group, group-footer and footer rows with typed cells. All the
+// writers read this, so every format shows the same rows.
+#include "grid_summary.h"
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+class DataGrid;
+class GridModel;
+class MemTable;
+
+struct ExportHeaderCell {
+    int row = 0;
+    int col = 0;
+    int rowSpan = 1;
+    int colSpan = 1;
+    QString text;
+    bool band = false;
+};
+
+struct ExportColumn {
+    int column = -1;            // grid column
+    QString caption;
+    int width = 80;             // pixels
+    bool rightAligned = false;
+};
+
+struct ExportCell {
+    enum class Type { Empty, Text, Number, Date, DateTime, Bool };
+    Type type = Type::Empty;
+    QString text;               // Text; also the shown text of the others
+    double number = 0;
+    QDateTime dateTime;         // Date / DateTime
+    bool boolean = false;
+    QString numberFormat;       // spreadsheet format of a Number ("#,##0.00"), empty = general
+};
+
+class GridExportSheet {
+public:
+    enum class RowKind { Data, Group, GroupFooter, Footer };
+
+    explicit GridExportSheet(const DataGrid &grid);
+
+    bool hasData() const { return m_dataRows > 0; }
+    int headerRowCount() const { return m_headerRows; }
+    const std::vector<ExportHeaderCell> &headerCells() const { return m_headerCells; }
+    int columnCount() const { return int(m_columns.size()); }
+    const ExportColumn &column(int c) const { return m_columns[size_t(c)]; }
+    int fixedLeftColumns() const { return m_fixedLeft; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    RowKind rowKind(int r) const { return m_rows[size_t(r)].kind; }
+    int rowLevel(int r) const { return m_rows[size_t(r)].level; }
+    // Typed cell (spreadsheets) and shown text (text, html).
+    ExportCell cell(int r, int c) const;
+    QString text(int r, int c) const;
+
+private:
+    struct Row {
+        RowKind kind;
+        int ref;                // table row, or exported group index
+        int level;
+    };
+    struct Group {
+        int modelGroup;
+        int begin;              // range in m_rows of exported table rows
+        int end;
+        std::vector<SummaryCell> summaries;
+    };
+
+    ExportCell dataCell(int tableRow, int c) const;
+    ExportCell summaryCell(const std::vector<GridSummaryItem> &items, const SummaryComputer &comp,
+                           const std::vector<SummaryCell> &values, int gridColumn, bool groupRow, bool groupFooter) const;
+    QString numberFormatOf(const QString &picture, int decimals) const;
+
+    const GridModel *m_model;
+    const MemTable *m_table;
+    std::vector<ExportColumn> m_columns;
+    std::vector<int> m_tableCols;
+    std::vector<ExportHeaderCell> m_headerCells;
+    int m_headerRows = 1;
+    int m_fixedLeft = 0;
+    std::vector<Row> m_rows;
+    std::vector<int> m_exportedRows;    // table rows, in order
+    std::vector<Group> m_groups;
+    std::vector<SummaryCell> m_footer;
+    int m_dataRows = 0;
+};
