@@ -34,6 +34,8 @@ QColor mix(const QColor &a, const QColor &b, double t)
 
 DataGrid::DataGrid(QWidget *parent) : QAbstractItemView(parent), m_geo(std::make_unique<GridGeometry>())
 {
+    m_header = new GridHeaderArea(this);
+    m_footer = new GridFooterArea(this);
     m_model = new GridModel(this);
     QAbstractItemView::setModel(m_model);
     setItemDelegate(new GridDelegate(this));
@@ -42,8 +44,6 @@ DataGrid::DataGrid(QWidget *parent) : QAbstractItemView(parent), m_geo(std::make
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_header = new GridHeaderArea(this);
-    m_footer = new GridFooterArea(this);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberFocus);
@@ -386,6 +386,8 @@ void DataGrid::updateScrollBars()
 
 void DataGrid::updateGeometries()
 {
+    if (!m_header || !m_footer)
+        return;
     const int hh = headerHeight();
     const int fh = footerHeight();
     setViewportMargins(0, hh, 0, fh);

@@ -52,8 +52,7 @@ QRect GridHeaderArea::selectAllRect() const
     const GridGeometry &geo = *m_grid->m_geo;
     if (!m_grid->options().checkBoxes || geo.checkBoxWidth <= 0)
         return QRect();
-    const int h = height();
-    return QRect(2, std::max(0, h - lineHeight()) + (lineHeight() - 16) / 2, 16, 16);
+    return QRect(2, (height() - 16) / 2, 16, 16);
 }
 
 void GridHeaderArea::paintEvent(QPaintEvent *)
@@ -97,8 +96,10 @@ void GridHeaderArea::paintEvent(QPaintEvent *)
             if (st && st->bold)
                 f.setBold(*st->bold);
             p.setFont(f);
-            p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(band.caption, Qt::ElideRight, r.width() - 6));
+            // centred on the part of a wide band that is in view
+            const QRect shown = r.intersected(clip).adjusted(3, 0, -3, 0);
+            p.drawText(shown, Qt::AlignCenter | Qt::TextSingleLine,
+                       p.fontMetrics().elidedText(band.caption, Qt::ElideRight, shown.width()));
             p.setFont(font);
         }
         for (const GridGeometry::Col &c : geo.cols) {
