@@ -1,11 +1,11 @@
 // The start-up road of the client.
+#include <QApplication>
+#include <QMessageBox>
+
 #include "core/datamodule.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/startup.h"
-
-#include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 

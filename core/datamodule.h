@@ -2,15 +2,15 @@
 // The one data module of the process: what several windows share. Created by
 // start-up before any window, owned by the application, reached through the
 // global Clt_DM1.
-#include "platform/data/memtable.h"
-#include "platform/grid/grid_types.h"
-#include "platform/localdb/localdb.h"
-#include "platform/net/http_client.h"
-
 #include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include "platform/data/memtable.h"
+#include "platform/grid/grid_types.h"
+#include "platform/localdb/localdb.h"
+#include "platform/net/http_client.h"
 
 class QTranslator;
 class ReportEngine;
