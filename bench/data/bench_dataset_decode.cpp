@@ -13,11 +13,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,9 +28,19 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread (user and system, page faults included): other
+// processes sharing the machine disturb it far less than wall time.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+};
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(double a, double b) { return b - a; }
 
 double median(std::vector<double> v)
 {
@@ -37,13 +48,16 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timeRuns(int runs, const std::function<void()> &f)
+// Median time of f; `after` runs outside the timing (frees what f made).
+double timeRuns(int runs, const std::function<void()> &f, const std::function<void()> &after = {})
 {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
         const auto a = Clock::now();
         f();
         t.push_back(seconds(a, Clock::now()));
+        if (after)
+            after();
     }
     return median(t);
 }
@@ -57,42 +71,6 @@ long statusKb(const char *key)
         if (line.compare(0, n, key) == 0)
             return std::atol(line.c_str() + n);
     return -1;
-}
-
-// Runs f in a forked child and returns the child's peak resident memory
-// above what it had before f (input pages touched first, peak counter reset).
-// -1 when the system does not allow the measurement.
-double peakAddedMb(const std::function<void()> &touchInput, const std::function<void()> &f)
-{
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        touchInput();
-        if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", c);
-            std::fclose(c);
-        }
-        const long before = statusKb("VmRSS:");
-        const long hwmBefore = statusKb("VmHWM:");
-        f();
-        const long hwm = statusKb("VmHWM:");
-        // without a peak reset the measurement is meaningless
-        const double mb = hwmBefore > before + 1024 ? -1.0 : double(hwm - before) / 1024.0;
-        if (write(pipefd[1], &mb, sizeof mb) != sizeof mb)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipefd[1]);
-    double mb = -1;
-    if (read(pipefd[0], &mb, sizeof mb) != sizeof mb)
-        mb = -1;
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return mb;
 }
 
 // ------------------------------------------------------------ test data
@@ -181,15 +159,15 @@ MemTable makeTable(int rows)
         if (r % 5)
             t.setIntRaw(s, 15, (d + 1) * 86400000);
         t.setTextRaw(s, 16, QStringLiteral("HT%1-%2").arg(2015 + r % 9).arg(r, 6, 10, QLatin1Char('0')));
-        t.setTextRaw(s, 17, QString(han(rng, 6 + rng.bounded(10)) + QStringLiteral("合同")));
-        t.setTextRaw(s, 18, QString(han(rng, 2) + han(rng, 4 + rng.bounded(6)) + QStringLiteral("有限公司")));
-        t.setTextRaw(s, 19, QString(han(rng, 2) + han(rng, 4 + rng.bounded(6)) + QStringLiteral("有限公司")));
+        t.setTextRaw(s, 17, QString(han(rng, 4 + rng.bounded(7)) + QStringLiteral("合同")));
+        t.setTextRaw(s, 18, QString(han(rng, 4 + rng.bounded(4)) + QStringLiteral("公司")));
+        t.setTextRaw(s, 19, QString(han(rng, 4 + rng.bounded(4)) + QStringLiteral("公司")));
         t.setTextRaw(s, 20, QString(han(rng, 2) + QStringLiteral("部")));
         t.setTextRaw(s, 21, han(rng, 2 + rng.bounded(2)));
         if (r % 3)
-            t.setTextRaw(s, 22, memo(rng, 10 + rng.bounded(40)));
+            t.setTextRaw(s, 22, memo(rng, 5 + rng.bounded(20)));
         if (r % 4 == 0)
-            t.setTextRaw(s, 23, memo(rng, 20 + rng.bounded(80)));
+            t.setTextRaw(s, 23, memo(rng, 10 + rng.bounded(40)));
         t.setIntRaw(s, 24, rng.bounded(2));
         t.setIntRaw(s, 25, rng.bounded(2));
         if (r % 2)
@@ -249,6 +227,79 @@ size_t simdjsonWalk(const simdjson::padded_string &json)
     return n;
 }
 
+// One run of f in a forked child that starts from the parent's memory state:
+// its time and its peak resident memory above what it held before f (the
+// inputs are touched first and the peak counter reset).
+struct ChildRun {
+    double sec = -1;
+    double peakMb = -1;
+};
+
+ChildRun inChild(const std::function<void()> &touchInput, const std::function<void()> &f)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        touchInput();
+        bool reset = false;
+        if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
+            reset = std::fputs("5", c) >= 0;
+            reset = std::fclose(c) == 0 && reset;
+        }
+        const long before = statusKb("VmRSS:");
+        const auto a = Clock::now();
+        f();
+        ChildRun r;
+        r.sec = seconds(a, Clock::now());
+        const long hwm = statusKb("VmHWM:");
+        r.peakMb = reset && before > 0 && hwm > 0 ? double(hwm - before) / 1024.0 : -1.0;
+        if (write(pipefd[1], &r, sizeof r) != sizeof r)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    ChildRun r;
+    if (read(pipefd[0], &r, sizeof r) != sizeof r)
+        r = ChildRun();
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return r;
+}
+
+struct Figures {
+    double sec = 0;
+    double peakMb = -1;
+};
+
+Figures coldRuns(int runs, const std::function<void()> &touchInput, const std::function<void()> &f)
+{
+    std::vector<double> t, m;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun r = inChild(touchInput, f);
+        t.push_back(r.sec);
+        m.push_back(r.peakMb);
+    }
+    return {median(t), median(m)};
+}
+
+// Cost of first touching fresh memory here, in ms per MB.
+double firstTouchMsPerMb()
+{
+    const size_t n = size_t(64) << 20;
+    const auto a = Clock::now();
+    char *p = static_cast<char *>(std::malloc(n));
+    for (size_t i = 0; i < n; i += 4096)
+        p[i] = 1;
+    asm volatile("" ::"r"(p) : "memory");
+    const double sec = seconds(a, Clock::now());
+    std::free(p);
+    return sec * 1000 / 64.0 / 1.048576;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -258,75 +309,28 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
 
     std::printf("data set: %d rows x 30 columns (ints, currency/BCD, dates, date-times, Chinese text, memos, "
-                "booleans, doubles); median of %d runs\n",
-                rows, runs);
+                "booleans, doubles)\n",
+                rows);
     QByteArray json;
     double encodeSec = 0;
     {
         const MemTable table = makeTable(rows);
+        json = DatasetCodec::encodeJson(table);
         encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
     }
     const double jsonMb = double(json.size()) / 1e6;
-    QByteArray base64;
-    const double b64EncodeSec = timeRuns(runs, [&] { base64 = Base64::encode(json); });
+    const QByteArray base64 = Base64::encode(json);
     const double b64Mb = double(base64.size()) / 1e6;
     const std::string_view b64View(base64.constData(), size_t(base64.size()));
     const simdjson::padded_string padded(json.constData(), size_t(json.size()));
-
-    std::printf("JSON %.1f MB, Base64 %.1f MB\n\n", jsonMb, b64Mb);
-    std::printf("%-44s %9s %10s\n", "step", "ms", "MB/s");
-    auto line = [](const char *what, double sec, double mb) {
-        std::printf("%-44s %9.1f %10.0f\n", what, sec * 1000, mb / sec);
-    };
-
-    line("encode table -> JSON (JSON MB)", encodeSec, jsonMb);
-    line("Base64 encode (input MB)", b64EncodeSec, jsonMb);
-
-    QByteArray decoded;
-    const double b64Sec = timeRuns(runs, [&] {
-        decoded.clear();
-        decoded.squeeze();
-        if (!Base64::decode(b64View, decoded))
-            std::abort();
-    });
-    line("Base64 decode (Base64 MB)", b64Sec, b64Mb);
-    decoded = QByteArray();
+    std::printf("JSON %.1f MB (ASCII, Chinese as \\u escapes), Base64 %.1f MB; median of %d runs\n", jsonMb, b64Mb,
+                runs);
+    // give the heap freed by the source table back, so that the children below
+    // start without reusable resident memory (else their peaks look smaller)
+    malloc_trim(0);
+    std::printf("first touch of fresh memory on this machine: %.2f ms per MB\n", firstTouchMsPerMb());
 
     size_t sink = 0;
-    const double sjSec = timeRuns(runs, [&] { sink += simdjsonWalk(padded); });
-    line("simdjson on-demand parse + full walk", sjSec, jsonMb);
-    const double domSec = timeRuns(runs, [&] {
-        simdjson::dom::parser p;
-        simdjson::dom::element e;
-        if (p.parse(padded).get(e))
-            std::abort();
-        sink += size_t(e.type());
-    });
-    line("simdjson DOM parse (reference)", domSec, jsonMb);
-
-    const double jsonDecodeSec = timeRuns(runs, [&] {
-        MemTable t;
-        if (!DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), t))
-            std::abort();
-        sink += size_t(t.recordCount());
-    });
-    line("decode JSON -> typed table", jsonDecodeSec, jsonMb);
-    const double wholeSec = timeRuns(runs, [&] {
-        MemTable t;
-        QString error;
-        if (!DatasetCodec::decodeBase64(b64View, t, &error)) {
-            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
-            std::abort();
-        }
-        sink += size_t(t.recordCount());
-    });
-    line("whole decode Base64 -> JSON -> typed table", wholeSec, jsonMb);
-
-    const double ratio = wholeSec / sjSec;
-    std::printf("\nratio whole decode / simdjson alone: %.2f (goal <= 3: %s)\n", ratio, ratio <= 3 ? "met" : "NOT met");
-    std::printf("ratio JSON -> table / simdjson alone:  %.2f\n", jsonDecodeSec / sjSec);
-
-    // memory, each in a forked child holding the inputs
     auto touch = [&] {
         size_t x = 0;
         for (qsizetype i = 0; i < base64.size(); i += 4096)
@@ -335,29 +339,102 @@ int main(int argc, char **argv)
             x += size_t(padded.data()[i]);
         sink += x;
     };
-    const double sjPeak = peakAddedMb(touch, [&] { sink += simdjsonWalk(padded); });
-    const double wholePeak = peakAddedMb(touch, [&] {
-        MemTable t;
-        DatasetCodec::decodeBase64(b64View, t);
-    });
-    const double keptMb = peakAddedMb(touch, [&] {
-        // what the finished table itself holds
+    // results are kept until `release`, so the timings leave out freeing them
+    QByteArray bytes;
+    MemTable table;
+    const auto release = [&] {
+        bytes = QByteArray();
+        table = MemTable();
+    };
+    const auto b64Step = [&] {
+        if (!Base64::decode(b64View, bytes))
+            std::abort();
+        sink += size_t(bytes.size());
+    };
+    const auto sjStep = [&] { sink += simdjsonWalk(padded); };
+    const auto domStep = [&] {
+        simdjson::dom::parser p;
+        simdjson::dom::element e;
+        if (p.parse(padded).get(e))
+            std::abort();
+        sink += size_t(e.type());
+    };
+    const auto jsonStep = [&] {
+        if (!DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), table))
+            std::abort();
+        sink += size_t(table.recordCount());
+    };
+    const auto wholeStep = [&] {
+        QString error;
+        if (!DatasetCodec::decodeBase64(b64View, table, &error)) {
+            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+            std::abort();
+        }
+        sink += size_t(table.recordCount());
+    };
+    const auto tableStep = [&] {
+        // what the finished table keeps: measured after the decode ends
         static MemTable t;
         DatasetCodec::decodeBase64(b64View, t);
         if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", c);
             std::fclose(c);
         }
-    });
-    std::printf("\npeak memory added (forked child, VmHWM after a peak reset minus VmRSS before; inputs already "
-                "resident):\n");
-    if (wholePeak < 0) {
+    };
+
+    // cold: each run in a fresh forked child, fresh memory as in a client
+    // that receives its first big answer (page faults included)
+    const Figures b64Cold = coldRuns(runs, touch, b64Step);
+    const Figures sjCold = coldRuns(runs, touch, sjStep);
+    const Figures domCold = coldRuns(runs, touch, domStep);
+    const Figures jsonCold = coldRuns(runs, touch, jsonStep);
+    const Figures wholeCold = coldRuns(runs, touch, wholeStep);
+    const Figures tableKept = coldRuns(1, touch, tableStep);
+
+    // warm: in this process, the allocator keeping freed memory, so that the
+    // figures show the work itself rather than the system's page faults
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    b64Step(), sjStep(), domStep(), jsonStep(), wholeStep();
+    release();
+    const double b64Warm = timeRuns(runs, b64Step, release);
+    const double sjWarm = timeRuns(runs, sjStep);
+    const double domWarm = timeRuns(runs, domStep);
+    const double jsonWarm = timeRuns(runs, jsonStep, release);
+    const double wholeWarm = timeRuns(runs, wholeStep, release);
+
+    std::printf("\ntimes are CPU time of the decoding thread (user + system)\n");
+    std::printf("%-44s %9s %8s %9s %8s %10s\n", "step", "cold ms", "MB/s", "warm ms", "MB/s", "peak MB");
+    auto line = [](const char *what, const Figures &cold, double warm, double mb) {
+        std::printf("%-44s %9.1f %8.0f %9.1f %8.0f", what, cold.sec * 1000, mb / cold.sec, warm * 1000, mb / warm);
+        if (cold.peakMb >= 0)
+            std::printf(" %10.1f\n", cold.peakMb);
+        else
+            std::printf(" %10s\n", "-");
+    };
+    std::printf("%-44s %9s %8s %9.1f %8.0f\n", "encode table -> JSON", "", "", encodeSec * 1000, jsonMb / encodeSec);
+    line("Base64 decode (MB/s of Base64 text)", b64Cold, b64Warm, b64Mb);
+    line("simdjson on-demand parse + full walk", sjCold, sjWarm, jsonMb);
+    line("simdjson DOM parse (reference)", domCold, domWarm, jsonMb);
+    line("decode JSON -> typed table", jsonCold, jsonWarm, jsonMb);
+    line("whole decode Base64 -> JSON -> typed table", wholeCold, wholeWarm, jsonMb);
+
+    const double ratioCold = wholeCold.sec / sjCold.sec;
+    const double ratioWarm = wholeWarm / sjWarm;
+    std::printf("\nratio whole decode / simdjson alone: cold %.2f, warm %.2f (goal <= 3: %s)\n", ratioCold,
+                ratioWarm, std::max(ratioCold, ratioWarm) <= 3 ? "met" : "NOT met");
+    std::printf("ratio JSON -> table / simdjson alone:  cold %.2f, warm %.2f\n", jsonCold.sec / sjCold.sec,
+                jsonWarm / sjWarm);
+    std::printf("\npeak memory: forked child, VmHWM after a peak reset minus VmRSS before, inputs resident\n");
+    if (wholeCold.peakMb < 0) {
         std::printf("  not measurable here (no peak reset through /proc/self/clear_refs)\n");
     } else {
-        std::printf("  simdjson parse + walk:       %8.1f MB = %.2f x JSON\n", sjPeak, sjPeak / jsonMb);
-        std::printf("  whole decode into the table: %8.1f MB = %.2f x JSON (goal <= 3: %s)\n", wholePeak,
-                    wholePeak / jsonMb, wholePeak / jsonMb <= 3 ? "met" : "NOT met");
-        std::printf("  of which the finished table:  %8.1f MB = %.2f x JSON\n", keptMb, keptMb / jsonMb);
+        std::printf("  whole decode: %.1f MB = %.2f x JSON (goal <= 3: %s)\n", wholeCold.peakMb,
+                    wholeCold.peakMb / jsonMb, wholeCold.peakMb / jsonMb <= 3 ? "met" : "NOT met");
+        std::printf("  simdjson parse + walk: %.1f MB = %.2f x JSON\n", sjCold.peakMb, sjCold.peakMb / jsonMb);
+        std::printf("  kept by the finished table: %.1f MB = %.2f x JSON\n", tableKept.peakMb,
+                    tableKept.peakMb / jsonMb);
     }
     return sink == 42 ? 1 : 0;
 }

@@ -13,12 +13,17 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -927,6 +932,44 @@ bool decodePadded(const char *json, size_t len, size_t capacity, MemTable &out, 
 
 bool isBlank(std::string_view s) { return trimmed(s).empty(); }
 
+// The document text with the parser's padding behind it. Big ones ask for
+// huge pages: their first touch is then much cheaper.
+class PaddedBuffer {
+public:
+    explicit PaddedBuffer(size_t len)
+    {
+        const size_t n = len + simdjson::SIMDJSON_PADDING;
+#ifdef __linux__
+        constexpr size_t kHuge = size_t(2) << 20;
+        if (n >= 4 * kHuge) {
+            void *p = nullptr;
+            const size_t rounded = (n + kHuge - 1) & ~(kHuge - 1);
+            if (posix_memalign(&p, kHuge, rounded) == 0) {
+                madvise(p, rounded, MADV_HUGEPAGE);
+                m_p = static_cast<char *>(p);
+                return;
+            }
+        }
+#endif
+        m_p = static_cast<char *>(std::malloc(n));
+    }
+    ~PaddedBuffer() { std::free(m_p); }
+    PaddedBuffer(const PaddedBuffer &) = delete;
+    PaddedBuffer &operator=(const PaddedBuffer &) = delete;
+    char *data() const { return m_p; }
+
+private:
+    char *m_p = nullptr;
+};
+
+bool outOfMemory(MemTable &out, QString *error)
+{
+    out = MemTable();
+    if (error)
+        *error = QStringLiteral("not enough memory for the data set");
+    return false;
+}
+
 } // namespace
 
 namespace DatasetCodec {
@@ -939,16 +982,21 @@ bool decodeJson(std::string_view json, MemTable &out, QString *error)
         out = MemTable();
         return false;
     }
-    const simdjson::padded_string copy(json);
-    return decodePadded(copy.data(), copy.size(), copy.size() + simdjson::SIMDJSON_PADDING, out, error);
+    PaddedBuffer buf(json.size());
+    if (!buf.data())
+        return outOfMemory(out, error);
+    std::memcpy(buf.data(), json.data(), json.size());
+    std::memset(buf.data() + json.size(), 0, simdjson::SIMDJSON_PADDING);
+    return decodePadded(buf.data(), json.size(), json.size() + simdjson::SIMDJSON_PADDING, out, error);
 }
 
 bool decodeBase64(std::string_view base64, MemTable &out, QString *error)
 {
     if (error)
         error->clear();
-    QByteArray buf;
-    buf.resize(qsizetype(Base64::maxDecodedSize(base64.size()) + simdjson::SIMDJSON_PADDING));
+    PaddedBuffer buf(Base64::maxDecodedSize(base64.size()));
+    if (!buf.data())
+        return outOfMemory(out, error);
     const std::ptrdiff_t len = Base64::decodeTo(base64, buf.data());
     if (len < 0) {
         out = MemTable();
@@ -956,12 +1004,12 @@ bool decodeBase64(std::string_view base64, MemTable &out, QString *error)
             *error = QStringLiteral("the data set is not valid Base64");
         return false;
     }
-    if (isBlank(std::string_view(buf.constData(), size_t(len)))) {
+    if (isBlank(std::string_view(buf.data(), size_t(len)))) {
         out = MemTable();
         return false;
     }
     std::memset(buf.data() + len, 0, simdjson::SIMDJSON_PADDING);
-    return decodePadded(buf.constData(), size_t(len), size_t(len) + simdjson::SIMDJSON_PADDING, out, error);
+    return decodePadded(buf.data(), size_t(len), size_t(len) + simdjson::SIMDJSON_PADDING, out, error);
 }
 
 } // namespace DatasetCodec

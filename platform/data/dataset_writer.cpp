@@ -32,6 +32,13 @@ public:
         return m_p;
     }
     void done(char *p) { m_p = p; }
+    size_t size() const { return size_t(m_p - m_buf.constData()); }
+    // Makes room for a total of n bytes in one step.
+    void reserveTotal(size_t n)
+    {
+        if (n > size_t(m_buf.size()))
+            grow(n - size());
+    }
     char *pos() const { return m_p; }
     void rewind(char *p) { m_p = p; }
     void put(char c) { *need(1) = c, ++m_p; }
@@ -59,7 +66,7 @@ private:
     void grow(size_t n)
     {
         const qsizetype used = m_p - m_buf.data();
-        const qsizetype want = std::max<qsizetype>(m_buf.size() * 2, used + qsizetype(n) + 4096);
+        const qsizetype want = std::max<qsizetype>(m_buf.size() + m_buf.size() / 2, used + qsizetype(n) + 4096);
         m_buf.resize(want);
         m_p = m_buf.data() + used;
         m_end = m_buf.data() + m_buf.size();
@@ -394,10 +401,18 @@ void Writer::row(int rowId, int slot)
 void Writer::rows()
 {
     int id = 0;
-    for (int r = 0; r < m_t.recordCount(); ++r) {
+    const int count = m_t.recordCount();
+    const size_t start = m_out.size();
+    constexpr int kSample = 1024;
+    for (int r = 0; r < count; ++r) {
         if (id)
             m_out.put(',');
         row(id++, m_t.slotOfRow(r));
+        if (r + 1 == kSample && count > 4 * kSample) {
+            // size the buffer from the rows so far: one copy instead of several
+            const size_t perRow = (m_out.size() - start) / kSample + 1;
+            m_out.reserveTotal(m_out.size() + perRow * size_t(count - kSample) * 21 / 20 + 4096);
+        }
     }
     for (int slot : m_t.changedSlots()) {
         if (m_t.slotState(slot) != RowState::Deleted)
