@@ -185,6 +185,10 @@ void Biff8Writer::text(int row, int col, const QString &value, int xf)
 {
     if (m_sheets.empty() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxColumns)
         return;
+    if (value.isEmpty()) {
+        blank(row, col, xf);
+        return;
+    }
     QByteArray d;
     u16(d, quint16(row));
     u16(d, quint16(col));
@@ -307,8 +311,11 @@ QByteArray Biff8Writer::workbookStream() const
         };
         for (size_t i = 0; i < m_strings.size(); ++i) {
             const QString &s = m_strings[i];
+            // a string that does not fit the rest of the record starts a new
+            // one: readers cope with a string split once, not more often
+            const int whole = 3 + 2 * int(s.size());
             const int need = s.isEmpty() ? 3 : 5;
-            if (cur.size() + need > kMaxRecordData)
+            if (cur.size() + need > kMaxRecordData || cur.size() + whole > kMaxRecordData)
                 flush(0x003C);
             if (i % 8 == 0)
                 buckets.emplace_back(quint32(sst.size() + 4 + cur.size()), quint16(4 + cur.size()));

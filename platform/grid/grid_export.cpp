@@ -373,7 +373,11 @@ QString writeGridXls(const GridExportSheet &sheet, const QString &fileName)
                         wb.blank(xr, c, lookXf(kind, QString(), Biff8Writer::Align::General));
                     break;
                 case ExportCell::Type::Text:
-                    wb.text(xr, c, e.text, lookXf(kind, QString(), Biff8Writer::Align::General));
+                    // an empty text is a blank cell (readers choke on empty shared strings)
+                    if (!e.text.isEmpty())
+                        wb.text(xr, c, e.text, lookXf(kind, QString(), Biff8Writer::Align::General));
+                    else if (kind != GridExportSheet::RowKind::Data)
+                        wb.blank(xr, c, lookXf(kind, QString(), Biff8Writer::Align::General));
                     break;
                 case ExportCell::Type::Number:
                     wb.number(xr, c, e.number, lookXf(kind, e.numberFormat, Biff8Writer::Align::General));

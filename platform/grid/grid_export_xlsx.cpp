@@ -6,9 +6,80 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 namespace {
+
+// The writer library's entry points, looked up once.
+struct XlsxApi {
+#define XLSX_FN(name) decltype(&::name) name = nullptr
+    XLSX_FN(workbook_new_opt);
+    XLSX_FN(workbook_add_worksheet);
+    XLSX_FN(workbook_add_format);
+    XLSX_FN(workbook_close);
+    XLSX_FN(worksheet_set_column);
+    XLSX_FN(worksheet_freeze_panes);
+    XLSX_FN(worksheet_write_string);
+    XLSX_FN(worksheet_write_blank);
+    XLSX_FN(worksheet_write_number);
+    XLSX_FN(worksheet_write_datetime);
+    XLSX_FN(worksheet_write_boolean);
+    XLSX_FN(worksheet_merge_range);
+    XLSX_FN(format_set_bold);
+    XLSX_FN(format_set_align);
+    XLSX_FN(format_set_border);
+    XLSX_FN(format_set_bg_color);
+    XLSX_FN(format_set_text_wrap);
+    XLSX_FN(format_set_top);
+    XLSX_FN(format_set_num_format);
+    XLSX_FN(lxw_strerror);
+#undef XLSX_FN
+    QString error;
+};
+
+const XlsxApi &xlsx()
+{
+    static const XlsxApi api = [] {
+        XlsxApi a;
+        // RTLD_DEEPBIND: the library and its zip library find their own
+        // functions first, not the same names exported by QuaZip
+        void *h = dlopen(XLSXWRITER_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!h) {
+            a.error = QStringLiteral("无法加载 xlsx 写入库：") + QString::fromLocal8Bit(dlerror());
+            return a;
+        }
+        bool ok = true;
+        auto load = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            ok = ok && fn;
+        };
+        load(a.workbook_new_opt, "workbook_new_opt");
+        load(a.workbook_add_worksheet, "workbook_add_worksheet");
+        load(a.workbook_add_format, "workbook_add_format");
+        load(a.workbook_close, "workbook_close");
+        load(a.worksheet_set_column, "worksheet_set_column");
+        load(a.worksheet_freeze_panes, "worksheet_freeze_panes");
+        load(a.worksheet_write_string, "worksheet_write_string");
+        load(a.worksheet_write_blank, "worksheet_write_blank");
+        load(a.worksheet_write_number, "worksheet_write_number");
+        load(a.worksheet_write_datetime, "worksheet_write_datetime");
+        load(a.worksheet_write_boolean, "worksheet_write_boolean");
+        load(a.worksheet_merge_range, "worksheet_merge_range");
+        load(a.format_set_bold, "format_set_bold");
+        load(a.format_set_align, "format_set_align");
+        load(a.format_set_border, "format_set_border");
+        load(a.format_set_bg_color, "format_set_bg_color");
+        load(a.format_set_text_wrap, "format_set_text_wrap");
+        load(a.format_set_top, "format_set_top");
+        load(a.format_set_num_format, "format_set_num_format");
+        load(a.lxw_strerror, "lxw_strerror");
+        if (!ok)
+            a.error = QStringLiteral("xlsx 写入库缺少函数");
+        return a;
+    }();
+    return api;
+}
 
 // Formats are created once per look and number format.
 class FormatCache {
@@ -22,35 +93,35 @@ public:
         auto it = m_cache.constFind(key);
         if (it != m_cache.constEnd())
             return it.value();
-        lxw_format *f = workbook_add_format(m_wb);
+        lxw_format *f = xlsx().workbook_add_format(m_wb);
         switch (look) {
         case Look::Header:
-            format_set_bold(f);
-            format_set_align(f, LXW_ALIGN_CENTER);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            format_set_border(f, LXW_BORDER_THIN);
-            format_set_bg_color(f, 0xDDE4F0);
-            format_set_text_wrap(f);
+            xlsx().format_set_bold(f);
+            xlsx().format_set_align(f, LXW_ALIGN_CENTER);
+            xlsx().format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            xlsx().format_set_border(f, LXW_BORDER_THIN);
+            xlsx().format_set_bg_color(f, 0xDDE4F0);
+            xlsx().format_set_text_wrap(f);
             break;
         case Look::Group:
-            format_set_bold(f);
-            format_set_bg_color(f, 0xE8EEF7);
+            xlsx().format_set_bold(f);
+            xlsx().format_set_bg_color(f, 0xE8EEF7);
             break;
         case Look::GroupFooter:
-            format_set_bg_color(f, 0xF3F5F9);
+            xlsx().format_set_bg_color(f, 0xF3F5F9);
             break;
         case Look::Footer:
-            format_set_bold(f);
-            format_set_bg_color(f, 0xF3F5F9);
-            format_set_top(f, LXW_BORDER_THIN);
+            xlsx().format_set_bold(f);
+            xlsx().format_set_bg_color(f, 0xF3F5F9);
+            xlsx().format_set_top(f, LXW_BORDER_THIN);
             break;
         case Look::Data:
             break;
         }
         if (!numberFormat.isEmpty())
-            format_set_num_format(f, numberFormat.toUtf8().constData());
+            xlsx().format_set_num_format(f, numberFormat.toUtf8().constData());
         if (rightAligned && look != Look::Header)
-            format_set_align(f, LXW_ALIGN_RIGHT);
+            xlsx().format_set_align(f, LXW_ALIGN_RIGHT);
         m_cache.insert(key, f);
         return f;
     }
@@ -86,6 +157,8 @@ lxw_datetime toLxw(const QDateTime &dt)
 
 QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
 {
+    if (!xlsx().error.isEmpty())
+        return xlsx().error;
     // written beside the target, then moved over it: a failure leaves the old file
     const QFileInfo target(fileName);
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
@@ -95,19 +168,19 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
     lxw_workbook_options opts = {};
     opts.constant_memory = LXW_TRUE;
     opts.tmpdir = const_cast<char *>(tmpDir.constData());
-    lxw_workbook *wb = workbook_new_opt(tempPath.constData(), &opts);
+    lxw_workbook *wb = xlsx().workbook_new_opt(tempPath.constData(), &opts);
     if (!wb)
         return QStringLiteral("无法创建文件");
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    lxw_worksheet *ws = xlsx().workbook_add_worksheet(wb, "Sheet1");
     FormatCache formats(wb);
     lxw_format *dateFmt = formats.get(FormatCache::Look::Data, QStringLiteral("yyyy-mm-dd"));
     lxw_format *dateTimeFmt = formats.get(FormatCache::Look::Data, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
 
     const int cols = sheet.columnCount();
     for (int c = 0; c < cols; ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(4.0, sheet.column(c).width / 7.0), nullptr);
+        xlsx().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(4.0, sheet.column(c).width / 7.0), nullptr);
     const int headerRows = sheet.headerRowCount();
-    worksheet_freeze_panes(ws, lxw_row_t(headerRows), lxw_col_t(sheet.fixedLeftColumns()));
+    xlsx().worksheet_freeze_panes(ws, lxw_row_t(headerRows), lxw_col_t(sheet.fixedLeftColumns()));
 
     // Header cells row by row. With rows streamed out one by one, a merge is
     // registered on its last row and its text written on its first.
@@ -120,19 +193,19 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
     for (int r = 0; r < headerRows; ++r) {
         for (int c = 0; c < cols; ++c)
             if (!covered[size_t(r)][size_t(c)])
-                worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), head);
+                xlsx().worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), head);
         for (const ExportHeaderCell &h : sheet.headerCells()) {
             const bool spans = h.rowSpan > 1 || h.colSpan > 1;
             if (h.row == r) {
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(h.col), h.text.toUtf8().constData(), head);
+                xlsx().worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(h.col), h.text.toUtf8().constData(), head);
                 for (int c = h.col + 1; c < h.col + h.colSpan; ++c)
-                    worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), head);
+                    xlsx().worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), head);
             } else if (r > h.row && r < h.row + h.rowSpan) {
                 for (int c = h.col; c < h.col + h.colSpan; ++c)
-                    worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), head);
+                    xlsx().worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), head);
             }
             if (spans && r == h.row + h.rowSpan - 1)
-                worksheet_merge_range(ws, lxw_row_t(h.row), lxw_col_t(h.col), lxw_row_t(r),
+                xlsx().worksheet_merge_range(ws, lxw_row_t(h.row), lxw_col_t(h.col), lxw_row_t(r),
                                       lxw_col_t(h.col + h.colSpan - 1), h.text.toUtf8().constData(), head);
         }
     }
@@ -148,39 +221,44 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
             switch (e.type) {
             case ExportCell::Type::Empty:
                 if (look != FormatCache::Look::Data)
-                    worksheet_write_blank(ws, xr, xc, formats.get(look, QString()));
+                    xlsx().worksheet_write_blank(ws, xr, xc, formats.get(look, QString()));
                 break;
             case ExportCell::Type::Text:
-                worksheet_write_string(ws, xr, xc, e.text.toUtf8().constData(),
+                if (e.text.isEmpty()) {
+                    if (look != FormatCache::Look::Data)
+                        xlsx().worksheet_write_blank(ws, xr, xc, formats.get(look, QString()));
+                    break;
+                }
+                xlsx().worksheet_write_string(ws, xr, xc, e.text.toUtf8().constData(),
                                        look == FormatCache::Look::Data ? nullptr : formats.get(look, QString()));
                 break;
             case ExportCell::Type::Number:
-                worksheet_write_number(ws, xr, xc, e.number,
+                xlsx().worksheet_write_number(ws, xr, xc, e.number,
                                        e.numberFormat.isEmpty() && look == FormatCache::Look::Data ? nullptr
                                                                                                    : formats.get(look, e.numberFormat));
                 break;
             case ExportCell::Type::Date: {
                 lxw_datetime d = toLxw(e.dateTime);
-                worksheet_write_datetime(ws, xr, xc, &d, look == FormatCache::Look::Data ? dateFmt : formats.get(look, QStringLiteral("yyyy-mm-dd")));
+                xlsx().worksheet_write_datetime(ws, xr, xc, &d, look == FormatCache::Look::Data ? dateFmt : formats.get(look, QStringLiteral("yyyy-mm-dd")));
                 break;
             }
             case ExportCell::Type::DateTime: {
                 lxw_datetime d = toLxw(e.dateTime);
-                worksheet_write_datetime(ws, xr, xc, &d, look == FormatCache::Look::Data ? dateTimeFmt : formats.get(look, QStringLiteral("yyyy-mm-dd hh:mm:ss")));
+                xlsx().worksheet_write_datetime(ws, xr, xc, &d, look == FormatCache::Look::Data ? dateTimeFmt : formats.get(look, QStringLiteral("yyyy-mm-dd hh:mm:ss")));
                 break;
             }
             case ExportCell::Type::Bool:
-                worksheet_write_boolean(ws, xr, xc, e.boolean ? 1 : 0,
+                xlsx().worksheet_write_boolean(ws, xr, xc, e.boolean ? 1 : 0,
                                         look == FormatCache::Look::Data ? nullptr : formats.get(look, QString()));
                 break;
             }
         }
     }
 
-    const lxw_error err = workbook_close(wb);
+    const lxw_error err = xlsx().workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         QFile::remove(temp);
-        return QString::fromUtf8(lxw_strerror(err));
+        return QString::fromUtf8(xlsx().lxw_strerror(err));
     }
     if (QFile::exists(fileName) && !QFile::remove(fileName)) {
         QFile::remove(temp);
