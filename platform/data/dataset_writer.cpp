@@ -48,8 +48,17 @@ public:
         std::memcpy(p, s.data(), s.size());
         m_p = p + s.size();
     }
-    void putInt(qint64 v) { m_p = std::to_chars(need(24), m_end, v).ptr; }
-    void putUInt(quint64 v) { m_p = std::to_chars(need(24), m_end, v).ptr; }
+    // need() may move the buffer: call it before m_end is read.
+    void putInt(qint64 v)
+    {
+        char *p = need(24);
+        m_p = std::to_chars(p, m_end, v).ptr;
+    }
+    void putUInt(quint64 v)
+    {
+        char *p = need(24);
+        m_p = std::to_chars(p, m_end, v).ptr;
+    }
     void putString(QStringView s)
     {
         char *p = need(JsonText::maxEscapedSize(size_t(s.size())));
