@@ -917,6 +917,12 @@ bool Reader::skipChecked(od::value v, int depth)
 
 bool decodePadded(const char *json, size_t len, size_t capacity, MemTable &out, QString *error)
 {
+    // some writers put a UTF-8 byte order mark first
+    if (len >= 3 && std::memcmp(json, "\xEF\xBB\xBF", 3) == 0) {
+        json += 3;
+        len -= 3;
+        capacity -= 3;
+    }
     MemTable table;
     Reader reader(table);
     if (!reader.read(json, len, capacity)) {

@@ -151,6 +151,7 @@ private slots:
     void cellForms();
     void roundTripEveryType();
     void roundTripEmptyTable();
+    void roundTripManyRows();
     void roundTripChangedRows();
     void exactCurrencySums();
     void base64Wrapped();
@@ -699,6 +700,15 @@ void TestDatasetCodec::roundTripEmptyTable()
     QCOMPARE(back.recordCount(), 0);
     compareTables(t, back);
 
+    // without a "RowList" the columns still come through
+    const QByteArray noRows = R"({"FDBS":{"Manager":{"TableList":[{"ColumnList":[{"Name":"a","DataType":"Date"}]}]}}})";
+    QVERIFY2(DatasetCodec::decodeJson(std::string_view(noRows.constData(), size_t(noRows.size())), back, &error),
+             qPrintable(error));
+    QVERIFY(back.isOpen());
+    QCOMPARE(back.columnCount(), 1);
+    QCOMPARE(back.column(0).type, FieldType::Date);
+    QCOMPARE(back.recordCount(), 0);
+
     // a table with no columns at all is still a data set
     MemTable none;
     none.setColumns({});
@@ -706,6 +716,28 @@ void TestDatasetCodec::roundTripEmptyTable()
     QVERIFY(DatasetCodec::decodeJson(std::string_view(bare.constData(), size_t(bare.size())), back, &error));
     QVERIFY(back.isOpen());
     QCOMPARE(back.columnCount(), 0);
+}
+
+// Enough rows for the writer to size its buffer from the first ones; the
+// later rows are much longer, so it still has to grow.
+void TestDatasetCodec::roundTripManyRows()
+{
+    MemTable t;
+    t.setColumns({{QStringLiteral("id"), FieldType::Int32}, {QStringLiteral("memo"), FieldType::WideMemo},
+                  {QStringLiteral("amt"), FieldType::Currency}});
+    for (int i = 0; i < 6000; ++i) {
+        const int s = t.appendRawRow();
+        t.setIntRaw(s, 0, i);
+        t.setTextRaw(s, 1, i < 2000 ? QStringLiteral("x") : QString(300 + i % 7, QChar(0x5408 + i % 50)));
+        t.setIntRaw(s, 2, qint64(i) * 12345);
+    }
+    const QByteArray json = DatasetCodec::encodeJson(t);
+    QVERIFY(isAscii(json));
+    MemTable back;
+    QString error;
+    QVERIFY2(DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), back, &error),
+             qPrintable(error));
+    compareTables(t, back);
 }
 
 void TestDatasetCodec::roundTripChangedRows()
@@ -824,6 +856,18 @@ void TestDatasetCodec::base64Wrapped()
              qPrintable(error));
     QVERIFY(DatasetCodec::decodeJson(kGolden, b, &error));
     compareTables(b, a);
+
+    // with a UTF-8 byte order mark in front
+    const QByteArray marked = QByteArray("\xEF\xBB\xBF") + kGolden;
+    MemTable c;
+    QVERIFY2(DatasetCodec::decodeJson(std::string_view(marked.constData(), size_t(marked.size())), c, &error),
+             qPrintable(error));
+    compareTables(b, c);
+    const QByteArray markedCoded = marked.toBase64();
+    QVERIFY2(DatasetCodec::decodeBase64(std::string_view(markedCoded.constData(), size_t(markedCoded.size())), c,
+                                        &error),
+             qPrintable(error));
+    compareTables(b, c);
 }
 
 void TestDatasetCodec::badInput_data()
