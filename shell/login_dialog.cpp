@@ -532,7 +532,6 @@ void TFrm_Clt_LoginUser::setPickerBusy(bool busy)
         AID_PopData->raise();
         AID_PopData->show();
         AID_PopData->start();
-        Edit1->setReadOnly(true);
         return;
     }
     cxGrid1->setUpdatesEnabled(true);
@@ -540,7 +539,6 @@ void TFrm_Clt_LoginUser::setPickerBusy(bool busy)
         cxGrid1->selectRow(0);
     AID_PopData->stop();
     AID_PopData->hide();
-    Edit1->setReadOnly(false);
 }
 
 void TFrm_Clt_LoginUser::LoadPicker()

@@ -10,7 +10,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -188,10 +187,6 @@ void LoginFrameDialog::resizeEvent(QResizeEvent *event)
         LB_Ownership->adjustSize();
         LB_Ownership->move(12, Image1->height() - LB_Ownership->height() - 10);
     }
-    // Rounded corners of the window region.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 2, 2);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void LoginFrameDialog::paintEvent(QPaintEvent *event)

@@ -63,13 +63,17 @@ bool readSession(const ServerReply &reply, LoginAnswer &answer)
 
 bool ParseServerPort(const QString &text, int *port)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 5)
+    QString t = text.trimmed();
+    if (t.isEmpty())
         return false;
     for (const QChar c : t) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     }
+    while (t.size() > 1 && t.startsWith(QLatin1Char('0')))
+        t.remove(0, 1);
+    if (t.size() > 5)
+        return false;
     const int value = t.toInt();
     if (value < 1 || value > 65535)
         return false;

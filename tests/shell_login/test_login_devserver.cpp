@@ -1,0 +1,146 @@
+// End to end against the stand-in server: connect at start-up, pick the
+// demonstration account set and its administrator from the lists, sign in,
+// change the password and sign out.
+#include "login_fixture.h"
+
+#include "core/startup.h"
+#include "platform/net/http_client.h"
+#include "shell/change_password_dialog.h"
+#include "shell/conn_config_dialog.h"
+#include "shell/login_dialog.h"
+#include "shell/login_senders.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtTest>
+
+class TestLoginDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void connectAndSignIn();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+    QString m_adminPassword;
+};
+
+void TestLoginDevserver::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
+    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
+                           m_dir.filePath(QStringLiteral("demo.db"))});
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression admin(QStringLiteral("demo sign-in: admin / (\\S*)（管理员）"));
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    while (m_port == 0 && t.elapsed() < 20000) {
+        m_server.waitForReadyRead(200);
+        out += QString::fromUtf8(m_server.readAll());
+        const auto m = listening.match(out);
+        if (m.hasMatch())
+            m_port = m.captured(1).toInt();
+    }
+    QVERIFY2(m_port > 0, qPrintable(out));
+    const auto a = admin.match(out);
+    QVERIFY2(a.hasMatch(), qPrintable(out));
+    m_adminPassword = a.captured(1);
+}
+
+void TestLoginDevserver::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+void TestLoginDevserver::connectAndSignIn()
+{
+    LoginFixture fx;
+    LoginGuid = QStringLiteral("{0F0E0D0C-0B0A-0908-0706-050403020100}");
+    ClientIp = QStringLiteral("127.0.0.1[]:%1").arg(m_port);
+    ClientMachine = QStringLiteral("PC@test");
+    // The stored row names the stand-in server.
+    fx.storeRow(0, QStringLiteral("127.0.0.1"), m_port, QString());
+    ConnectOk = false;
+    {
+        TFrm_Clt_ConCfg con;
+        con.ConfigMode = 0;
+        con.show();
+        QTRY_VERIFY_WITH_TIMEOUT(ConnectOk, 15000);
+    }
+    QCOMPARE(SrvUrl, QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port));
+    QVERIFY(CheckServerBuild());
+
+    TFrm_Clt_LoginUser login;
+    login.LoginMode = 1;
+    login.show();
+    login.OpenPicker(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isPickerLoading(), 15000);
+    QVERIFY2(login.cxGrid1->rowCount() >= 1, qPrintable(fx.messages.infoTexts().join('|')));
+    QCOMPARE(login.cxGrid1->item(0, 0)->text(), QStringLiteral("演示账套"));
+    QTest::keyClick(login.Edit1, Qt::Key_Return);
+    QCOMPARE(login.Box_LoginAct->text(), QStringLiteral("演示账套"));
+
+    login.OpenPicker(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isPickerLoading(), 15000);
+    QTest::keyClicks(login.Edit1, QStringLiteral("admin"));
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isPickerLoading(), 15000);
+    QCOMPARE(login.cxGrid1->rowCount(), 1);
+    QTest::keyClick(login.Edit1, Qt::Key_Return);
+    QCOMPARE(login.Box_LoginUser->text(), QStringLiteral("admin"));
+
+    // A wrong password is refused by the server.
+    login.MaskEdit1->setText(m_adminPassword + QStringLiteral("x"));
+    QTest::mouseClick(login.BitBtn1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isSigningIn(), 15000);
+    QCOMPARE(fx.messages.infoTexts().size(), 1);
+    QVERIFY(!LoginOk);
+
+    login.MaskEdit1->setText(m_adminPassword);
+    QTest::mouseClick(login.BitBtn1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(LoginOk, 15000);
+    QCOMPARE(OpName, QStringLiteral("admin"));
+    QCOMPARE(AccountName, QStringLiteral("演示账套"));
+    QVERIFY(OpId > 0);
+    QCOMPARE(OpRightName, QStringLiteral("管理员权限"));
+
+    // Change the password, then sign in with the new one.
+    TFrm_Clt_UserChangePWD pwd;
+    pwd.show();
+    pwd.MaskEdit1->setText(m_adminPassword);
+    pwd.MaskEdit2->setText(QStringLiteral("new-Pass-1"));
+    pwd.MaskEdit3->setText(QStringLiteral("new-Pass-1"));
+    QTest::mouseClick(pwd.BitBtn1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pwd.isVisible(), 15000);
+    QCOMPARE(pwd.result(), int(QDialog::Accepted));
+
+    HttpClient client;
+    LoginRequest again;
+    again.accountId = AccountId;
+    again.loginMode = 3;
+    again.oldOpId = OpId;
+    again.newOpId = OpId;
+    again.password = QStringLiteral("new-Pass-1");
+    QVERIFY(SrvXtLoginUser(client, again).signedIn());
+    SrvSignOut(client);
+}
+
+QTEST_MAIN(TestLoginDevserver)
+#include "test_login_devserver.moc"
