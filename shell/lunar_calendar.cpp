@@ -101,10 +101,10 @@ QString LunarDateText(const QDate &date)
     if (ld.month < 1 || ld.month > 12 || ld.day < 1 || ld.day > 30)
         return QString();
     const int i = ld.year - 4;
-    QString t = str(kStems[i % 10]) + str(kBranches[i % 12]) + u"年(" + str(kAnimals[i % 12]) + u") ";
+    QString t = str(kStems[i % 10]) + str(kBranches[i % 12]) + QStringLiteral("年(") + str(kAnimals[i % 12]) + QStringLiteral(") ");
     if (ld.leap)
-        t += u"闰";
-    t += str(kMonths[ld.month - 1]) + u"月" + str(kDays[ld.day - 1]);
+        t += QStringLiteral("闰");
+    t += str(kMonths[ld.month - 1]) + QStringLiteral("月") + str(kDays[ld.day - 1]);
     return t;
 }
 
