@@ -55,6 +55,7 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *owner)
     LB_Content->setFont(f);
     LB_Content->setPalette(pal);
     LB_Content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    LB_Content->setContentsMargins(0, 0, 12, 0); // long texts keep off the edge
     grid->addWidget(LB_Content, 0, 1, 1, 3);
 
     Timer_Run = new QTimer(this);
@@ -131,8 +132,11 @@ void ShowWaitBox(TFrm_WaitLoading1 *box, const QString &text)
         r.moveCenter(screen->availableGeometry().center());
         box->move(r.topLeft());
     }
-    box->show();
-    box->raise();
+    // A box already up for another window comes to the front again.
+    if (box->isVisible())
+        box->raise();
+    else
+        box->show();
     box->repaint();
 }
 
