@@ -215,12 +215,12 @@ QString datePartName(const QString &unit)
     return QString();
 }
 
-void appendPiece(QString &out, const QString &piece)
+void appendChunk(QString &out, const QString &chunk)
 {
     if (!out.isEmpty() && !out.endsWith(QLatin1Char('(')) && !out.endsWith(QLatin1Char('.'))
-        && piece != u")" && piece != u"," && piece != u".")
+        && chunk != u")" && chunk != u"," && chunk != u".")
         out += QLatin1Char(' ');
-    out += piece;
+    out += chunk;
 }
 
 enum class Mode { Condition, Sort, Expression };
@@ -261,20 +261,20 @@ public:
                     return setError(QStringLiteral("此处不允许子查询"));
                 const bool callFollows = i + 1 < e && t[i + 1].kind == Tk::LParen;
                 if (callFollows && (plainFunctions().contains(low) || rewrittenFunctions().contains(low))) {
-                    QString piece;
+                    QString chunk;
                     int next = 0;
-                    if (!function(i, e, piece, next))
+                    if (!function(i, e, chunk, next))
                         return false;
                     const bool dateLike = low == u"getdate" || low == u"dateadd";
                     i = next;
-                    dateArithmetic(piece, dateLike, i, e);
-                    appendPiece(out, piece);
+                    dateArithmetic(chunk, dateLike, i, e);
+                    appendChunk(out, chunk);
                     continue;
                 }
                 if (callFollows && !keywords().contains(low))
                     return setError(QStringLiteral("SQL 片段中有不支持的函数：%1").arg(tok.text));
                 if (low == u"from" || low == u"join") {
-                    appendPiece(out, low);
+                    appendChunk(out, low);
                     if (!tableRefs(i, e, out))
                         return false;
                     continue;
@@ -287,7 +287,7 @@ public:
                 if (low == u"escape")
                     return setError(QStringLiteral("ESCAPE 只能跟在 LIKE 模式之后"));
                 if (keywords().contains(low)) {
-                    appendPiece(out, low);
+                    appendChunk(out, low);
                     ++i;
                     continue;
                 }
@@ -306,28 +306,28 @@ public:
                     return setError(QStringLiteral("SQL 片段中的列名不正确：%1.").arg(name));
                 i = j;
                 dateArithmetic(name, cat.dateColumns.contains(last.toLower()), i, e);
-                appendPiece(out, name);
+                appendChunk(out, name);
                 continue;
             }
             case Tk::Number:
-                appendPiece(out, tok.text);
+                appendChunk(out, tok.text);
                 break;
             case Tk::String:
-                appendPiece(out, quoteText(tok.text));
+                appendChunk(out, quoteText(tok.text));
                 break;
             case Tk::Op:
-                appendPiece(out, tok.text);
+                appendChunk(out, tok.text);
                 break;
             case Tk::LParen:
-                appendPiece(out, QStringLiteral("("));
+                appendChunk(out, QStringLiteral("("));
                 ++depth;
                 break;
             case Tk::RParen:
-                appendPiece(out, QStringLiteral(")"));
+                appendChunk(out, QStringLiteral(")"));
                 --depth;
                 break;
             case Tk::Comma:
-                appendPiece(out, QStringLiteral(","));
+                appendChunk(out, QStringLiteral(","));
                 break;
             case Tk::Dot:
                 return setError(QStringLiteral("SQL 片段中有多余的点号"));
@@ -405,7 +405,7 @@ private:
     }
 
     // The SQLite form of a conversion to a T-SQL type.
-    bool convertTo(int b, int e, const QString &expr, int style, QString &piece)
+    bool convertTo(int b, int e, const QString &expr, int style, QString &chunk)
     {
         if (b >= e || t[b].kind != Tk::Ident)
             return setError(QStringLiteral("CONVERT 的数据类型不正确"));
@@ -431,22 +431,22 @@ private:
         if (textTypes.contains(type)) {
             if (length < 0)
                 length = 30;
-            piece = QStringLiteral("tsql_convert(%1, %2, %3)").arg(expr).arg(style).arg(length);
+            chunk = QStringLiteral("tsql_convert(%1, %2, %3)").arg(expr).arg(style).arg(length);
         } else if (type == u"datetime" || type == u"smalldatetime" || type == u"datetime2") {
-            piece = QStringLiteral("tsql_convert(%1, 120, 19)").arg(expr);
+            chunk = QStringLiteral("tsql_convert(%1, 120, 19)").arg(expr);
         } else if (type == u"date") {
-            piece = QStringLiteral("tsql_convert(%1, 23, 10)").arg(expr);
+            chunk = QStringLiteral("tsql_convert(%1, 23, 10)").arg(expr);
         } else if (intTypes.contains(type)) {
-            piece = QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
+            chunk = QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
         } else if (realTypes.contains(type)) {
-            piece = QStringLiteral("CAST(%1 AS REAL)").arg(expr);
+            chunk = QStringLiteral("CAST(%1 AS REAL)").arg(expr);
         } else {
             return setError(QStringLiteral("CONVERT 不支持的数据类型：%1").arg(t[b].text));
         }
         return true;
     }
 
-    bool function(int i, int e, QString &piece, int &next)
+    bool function(int i, int e, QString &chunk, int &next)
     {
         const QString name = t[i].text.toLower();
         const int open = i + 1;
@@ -473,13 +473,13 @@ private:
         if (name == u"getdate") {
             if (!want(0))
                 return false;
-            piece = QStringLiteral("tsql_getdate()");
+            chunk = QStringLiteral("tsql_getdate()");
             return true;
         }
         if (name == u"isnull") {
             if (!want(2) || !emitArgs(0))
                 return false;
-            piece = QStringLiteral("ifnull(%1, %2)").arg(a[0], a[1]);
+            chunk = QStringLiteral("ifnull(%1, %2)").arg(a[0], a[1]);
             return true;
         }
         if (name == u"convert") {
@@ -498,7 +498,7 @@ private:
                 if (!ok)
                     return setError(QStringLiteral("CONVERT 的格式号不正确"));
             }
-            return convertTo(args[0].first, args[0].second, expr, style, piece);
+            return convertTo(args[0].first, args[0].second, expr, style, chunk);
         }
         if (name == u"cast") {
             int as = -1;
@@ -518,44 +518,44 @@ private:
             QString expr;
             if (!arg({open + 1, as}, expr))
                 return false;
-            return convertTo(as + 1, close, expr, -1, piece);
+            return convertTo(as + 1, close, expr, -1, chunk);
         }
         if (name == u"datediff" || name == u"dateadd") {
             QString unit;
             if (!want(3) || !unitArg(args[0], unit) || !emitArgs(1))
                 return false;
-            piece = QStringLiteral("tsql_%1('%2', %3, %4)").arg(name, unit, a[0], a[1]);
+            chunk = QStringLiteral("tsql_%1('%2', %3, %4)").arg(name, unit, a[0], a[1]);
             return true;
         }
         if (name == u"datepart") {
             QString unit;
             if (!want(2) || !unitArg(args[0], unit) || !emitArgs(1))
                 return false;
-            piece = QStringLiteral("tsql_datepart('%1', %2)").arg(unit, a[0]);
+            chunk = QStringLiteral("tsql_datepart('%1', %2)").arg(unit, a[0]);
             return true;
         }
         if (name == u"year" || name == u"month" || name == u"day") {
             if (!want(1) || !emitArgs(0))
                 return false;
-            piece = QStringLiteral("tsql_datepart('%1', %2)").arg(name, a[0]);
+            chunk = QStringLiteral("tsql_datepart('%1', %2)").arg(name, a[0]);
             return true;
         }
         if (name == u"len") {
             if (!want(1) || !emitArgs(0))
                 return false;
-            piece = QStringLiteral("length(rtrim(%1))").arg(a[0]);
+            chunk = QStringLiteral("length(rtrim(%1))").arg(a[0]);
             return true;
         }
         if (name == u"substring") {
             if (!want(3) || !emitArgs(0))
                 return false;
-            piece = QStringLiteral("substr(%1, %2, %3)").arg(a[0], a[1], a[2]);
+            chunk = QStringLiteral("substr(%1, %2, %3)").arg(a[0], a[1], a[2]);
             return true;
         }
         if (name == u"charindex") {
             if (!want(2) || !emitArgs(0))
                 return false;
-            piece = QStringLiteral("instr(%1, %2)").arg(a[1], a[0]);
+            chunk = QStringLiteral("instr(%1, %2)").arg(a[1], a[0]);
             return true;
         }
         // plain functions; count(*) keeps its star
@@ -565,17 +565,17 @@ private:
             && t[args[0].first].text == u"*") {
             if (name != u"count")
                 return setError(QStringLiteral("函数 %1 的参数不正确").arg(t[i].text));
-            piece = QStringLiteral("count(*)");
+            chunk = QStringLiteral("count(*)");
             return true;
         }
         if (!emitArgs(0))
             return false;
-        piece = name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
+        chunk = name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
         return true;
     }
 
     // "<date> + n" and "<date> - n" add days, as the client's dialect does.
-    void dateArithmetic(QString &piece, bool dateLike, int &i, int e) const
+    void dateArithmetic(QString &chunk, bool dateLike, int &i, int e) const
     {
         if (!dateLike || i >= e || t[i].kind != Tk::Op || (t[i].text != u"+" && t[i].text != u"-"))
             return;
@@ -590,8 +590,8 @@ private:
         if (k + 1 < e && t[k + 1].kind == Tk::Op
             && (t[k + 1].text == u"*" || t[k + 1].text == u"/" || t[k + 1].text == u"%"))
             return;
-        piece = QStringLiteral("tsql_dateadd('day', %1%2, %3)")
-                    .arg(negative ? QStringLiteral("-") : QString(), t[k].text, piece);
+        chunk = QStringLiteral("tsql_dateadd('day', %1%2, %3)")
+                    .arg(negative ? QStringLiteral("-") : QString(), t[k].text, chunk);
         i = k + 1;
     }
 
@@ -607,7 +607,7 @@ private:
             const QString table = t[i].text.toLower();
             if (!cat.tables.contains(table))
                 return setError(QStringLiteral("未知的表或视图：%1").arg(t[i].text));
-            appendPiece(out, table);
+            appendChunk(out, table);
             ++i;
             if (i < e && t[i].kind == Tk::Dot)
                 return setError(QStringLiteral("表名不正确：%1").arg(table));
@@ -621,12 +621,12 @@ private:
                 if (forbiddenWords().contains(alias))
                     return setError(QStringLiteral("SQL 片段中不允许使用：%1").arg(t[i].text));
                 if (!keywords().contains(alias)) {
-                    appendPiece(out, t[i].text);
+                    appendChunk(out, t[i].text);
                     ++i;
                 }
             }
             if (i < e && t[i].kind == Tk::Comma) {
-                appendPiece(out, QStringLiteral(","));
+                appendChunk(out, QStringLiteral(","));
                 ++i;
                 continue;
             }
@@ -652,9 +652,9 @@ private:
         QString err;
         if (!likePatternToSqlite(pattern, escape, &converted, &err))
             return setError(err);
-        appendPiece(out, QStringLiteral("like"));
-        appendPiece(out, quoteText(converted));
-        appendPiece(out, QStringLiteral("escape '\\'"));
+        appendChunk(out, QStringLiteral("like"));
+        appendChunk(out, quoteText(converted));
+        appendChunk(out, QStringLiteral("escape '\\'"));
         return true;
     }
 };
@@ -924,6 +924,33 @@ TableRef parseTableRef(QStringView text, const Catalog &catalog)
         r.alias = tokens[1].text;
     r.ok = true;
     return r;
+}
+
+QString likeSearchText(QStringView condition)
+{
+    QList<Token> tokens;
+    if (!tokenize(condition, tokens, nullptr))
+        return QString();
+    for (int i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].kind != Tk::Ident || tokens[i].text.toLower() != u"like" || tokens[i + 1].kind != Tk::String)
+            continue;
+        QString p = tokens[i + 1].text;
+        while (p.startsWith(QLatin1Char('%')))
+            p.remove(0, 1);
+        while (p.endsWith(QLatin1Char('%')) && !p.endsWith(QLatin1String("[%]")))
+            p.chop(1);
+        QString text;
+        for (qsizetype k = 0; k < p.size(); ++k) {
+            if (p[k] == u'[' && k + 2 < p.size() && p[k + 2] == u']') {
+                text += p[k + 1];
+                k += 2;
+            } else {
+                text += p[k];
+            }
+        }
+        return text;
+    }
+    return QString();
 }
 
 } // namespace devsql

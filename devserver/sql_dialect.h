@@ -81,4 +81,8 @@ QString quoteText(const QString &text);
 // no SQLite form ([a-z], [^x]).
 bool likePatternToSqlite(const QString &pattern, QChar escape, QString *out, QString *error);
 
+// The search text of the first "like '%…%'" of a condition, with its
+// [x] escapes read back as plain characters; empty when there is none.
+QString likeSearchText(QStringView condition);
+
 } // namespace devsql

@@ -1,0 +1,108 @@
+#pragma once
+// The stand-in's SQLite database: connection, statements, transactions, the
+// schema from the embedded files and the catalogue of what clients may read.
+#include "sql_dialect.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace devserver {
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    QString error() const { return m_error; }
+    // 1-based; QVariant() binds NULL.
+    Statement &bind(int index, const QVariant &value);
+    Statement &bindAll(const QVariantList &values);
+    // True with a row; false at the end or on an error (see error()).
+    bool next();
+    bool failed() const { return !m_error.isEmpty(); }
+
+    int columnCount() const;
+    bool isNull(int col) const;
+    qint64 int64(int col) const;
+    QString text(int col) const;
+    QVariant value(int col) const;
+    sqlite3_stmt *raw() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_error;
+};
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    bool open(const QString &path, QString *error);
+    sqlite3 *handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // True when the file holds no schema yet.
+    bool isEmpty();
+    // Runs the embedded schema files in name order.
+    bool installSchema(QString *error);
+    // Runs a script of several statements.
+    bool execScript(const QString &sql, QString *error);
+
+    bool run(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+    int changes() const;
+    qint64 lastInsertRowId() const;
+
+    bool begin(QString *error = nullptr);
+    bool commit(QString *error = nullptr);
+    void rollback();
+
+    // Readable tables and views (the stand-in's own tables and the password
+    // table left out) and their date columns. Rebuilt by refreshCatalog().
+    const devsql::Catalog &catalog() const { return m_catalog; }
+    void refreshCatalog();
+    bool isTable(const QString &name) const { return m_tables.contains(name.toLower()); }
+    QStringList columnsOf(const QString &table);
+    // Declared type of a computed view column, from dev_coltype.
+    QString typeHint(const QString &column) const { return m_typeHints.value(column.toLower()); }
+
+    QString lastError() const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    devsql::Catalog m_catalog;
+    QSet<QString> m_tables;
+    QHash<QString, QString> m_typeHints;
+};
+
+// Commits when commit() is called, else rolls back when it goes out of scope.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    bool started() const { return m_started; }
+    bool commit(QString *error = nullptr);
+
+private:
+    Database &m_db;
+    bool m_started = false;
+    bool m_done = false;
+};
+
+// Tables whose rows no client may see.
+bool isHiddenTable(const QString &name);
+
+} // namespace devserver

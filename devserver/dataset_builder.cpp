@@ -1,0 +1,234 @@
+#include "dataset_builder.h"
+
+#include "database.h"
+#include "sql_functions.h"
+
+#include "platform/data/dataset_codec.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace devserver {
+
+namespace {
+
+struct Declared {
+    QString base;  // upper case, without arguments
+    int first = -1;
+    int second = -1;
+};
+
+Declared splitDeclared(const QString &declared)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_ ]*?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
+    Declared d;
+    const auto m = re.match(declared);
+    if (!m.hasMatch()) {
+        d.base = declared.trimmed().toUpper();
+        return d;
+    }
+    d.base = m.captured(1).toUpper();
+    if (m.capturedLength(2))
+        d.first = m.captured(2).toInt();
+    if (m.capturedLength(3))
+        d.second = m.captured(3).toInt();
+    return d;
+}
+
+qint64 decimalUnits(sqlite3_stmt *st, int col, int scale, bool *ok)
+{
+    *ok = true;
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER:
+        return Decimal::fromInt(sqlite3_column_int64(st, col)).rescaled(scale).units;
+    case SQLITE_FLOAT:
+        return Decimal::fromDouble(sqlite3_column_double(st, col), scale).units;
+    default: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+        const auto d = p ? Decimal::parse(p, size_t(sqlite3_column_bytes(st, col)), scale) : std::nullopt;
+        if (!d) {
+            *ok = false;
+            return 0;
+        }
+        return d->rescaled(scale).units;
+    }
+    }
+}
+
+QString columnText(sqlite3_stmt *st, int col)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
+}
+
+void setValue(MemTable &t, int slot, int col, sqlite3_stmt *st)
+{
+    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
+        t.setNullRaw(slot, col);
+        return;
+    }
+    const ColumnDef &c = t.column(col);
+    switch (c.type) {
+    case FieldType::SByte: case FieldType::Int16: case FieldType::Int32: case FieldType::Int64:
+    case FieldType::Byte: case FieldType::UInt16: case FieldType::UInt32: case FieldType::UInt64: {
+        if (sqlite3_column_type(st, col) == SQLITE_TEXT) {
+            bool ok = false;
+            const qint64 v = columnText(st, col).trimmed().toLongLong(&ok);
+            if (ok)
+                t.setIntRaw(slot, col, v);
+            else
+                t.setNullRaw(slot, col);
+        } else {
+            t.setIntRaw(slot, col, sqlite3_column_int64(st, col));
+        }
+        return;
+    }
+    case FieldType::Boolean:
+        t.setIntRaw(slot, col, sqlite3_column_int64(st, col) != 0 ? 1 : 0);
+        return;
+    case FieldType::Single: case FieldType::Double: case FieldType::Extended:
+        t.setFloatRaw(slot, col, sqlite3_column_double(st, col));
+        return;
+    case FieldType::Currency: case FieldType::BCD: case FieldType::FmtBCD: {
+        bool ok = false;
+        const qint64 units = decimalUnits(st, col, c.decimalScale(), &ok);
+        if (ok)
+            t.setIntRaw(slot, col, units);
+        else
+            t.setNullRaw(slot, col);
+        return;
+    }
+    case FieldType::Date: {
+        QDateTime dt;
+        if (devsql::parseDateTime(columnText(st, col), &dt))
+            t.setIntRaw(slot, col, dt.date().toJulianDay());
+        else
+            t.setNullRaw(slot, col);
+        return;
+    }
+    case FieldType::DateTime: case FieldType::TimeStamp: {
+        QDateTime dt;
+        if (devsql::parseDateTime(columnText(st, col), &dt))
+            t.setIntRaw(slot, col, MemTable::dateTimeToRaw(dt));
+        else
+            t.setNullRaw(slot, col);
+        return;
+    }
+    case FieldType::Time: {
+        const QTime time = QTime::fromString(columnText(st, col).trimmed(), QStringLiteral("HH:mm:ss"));
+        if (time.isValid())
+            t.setIntRaw(slot, col, time.msecsSinceStartOfDay());
+        else
+            t.setNullRaw(slot, col);
+        return;
+    }
+    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes: case FieldType::Graphic:
+        t.setBytesRaw(slot, col,
+                      QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
+                                 sqlite3_column_bytes(st, col)));
+        return;
+    default:
+        t.setTextRaw(slot, col, columnText(st, col));
+        return;
+    }
+}
+
+} // namespace
+
+ColumnDef columnForDeclaredType(const QString &name, const QString &declared)
+{
+    const Declared d = splitDeclared(declared);
+    const QString &b = d.base;
+    ColumnDef c(name, FieldType::WideString);
+    c.originColumn = name;
+    if (b == u"INTEGER" || b == u"INT" || b == u"SMALLINT" || b == u"TINYINT" || b == u"MEDIUMINT") {
+        c.type = FieldType::Int32;
+    } else if (b == u"BIGINT") {
+        c.type = FieldType::Int64;
+    } else if (b == u"BIT" || b == u"BOOLEAN" || b == u"BOOL") {
+        c.type = FieldType::Boolean;
+    } else if (b == u"MONEY" || b == u"SMALLMONEY") {
+        c.type = FieldType::Currency;
+    } else if (b == u"DECIMAL" || b == u"NUMERIC") {
+        c.type = FieldType::BCD;
+        c.precision = d.first > 0 ? d.first : 18;
+        c.scale = d.second >= 0 ? d.second : (d.first > 0 ? 0 : 4);
+    } else if (b == u"REAL" || b == u"FLOAT" || b == u"DOUBLE" || b == u"DOUBLE PRECISION") {
+        c.type = FieldType::Double;
+    } else if (b == u"DATE") {
+        c.type = FieldType::Date;
+    } else if (b == u"DATETIME" || b == u"SMALLDATETIME" || b == u"DATETIME2" || b == u"TIMESTAMP") {
+        c.type = FieldType::DateTime;
+    } else if (b == u"TIME") {
+        c.type = FieldType::Time;
+    } else if (b == u"NTEXT" || b == u"MEMO") {
+        c.type = FieldType::WideMemo;
+    } else if (b == u"BLOB" || b == u"IMAGE" || b == u"VARBINARY") {
+        c.type = FieldType::Blob;
+    } else {
+        c.type = FieldType::WideString;
+        c.size = d.first > 0 ? d.first : 0;
+    }
+    return c;
+}
+
+bool tableFromStatement(Database &db, Statement &st, MemTable &out, QString *error)
+{
+    if (!st.ok()) {
+        if (error)
+            *error = st.error();
+        return false;
+    }
+    sqlite3_stmt *s = st.raw();
+    const int n = sqlite3_column_count(s);
+    const bool hasRow = st.next();
+    if (st.failed()) {
+        if (error)
+            *error = st.error();
+        return false;
+    }
+    std::vector<ColumnDef> cols;
+    cols.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
+        const char *decl = sqlite3_column_decltype(s, i);
+        QString declared = decl ? QString::fromUtf8(decl) : db.typeHint(name);
+        if (declared.isEmpty() && hasRow) {
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_INTEGER: declared = QStringLiteral("INTEGER"); break;
+            case SQLITE_FLOAT: declared = QStringLiteral("REAL"); break;
+            default: break;
+            }
+        }
+        cols.push_back(columnForDeclaredType(name, declared));
+    }
+    out.setColumns(std::move(cols));
+    bool more = hasRow;
+    while (more) {
+        const int slot = out.appendRawRow();
+        for (int i = 0; i < n; ++i)
+            setValue(out, slot, i, s);
+        more = st.next();
+    }
+    if (st.failed()) {
+        if (error)
+            *error = st.error();
+        out.close();
+        return false;
+    }
+    out.first();
+    return true;
+}
+
+void emptyTable(MemTable &out, const std::vector<ColumnDef> &columns)
+{
+    out.setColumns(columns);
+}
+
+QByteArray datasetBase64(const MemTable &table)
+{
+    return DatasetCodec::encodeBase64(table);
+}
+
+} // namespace devserver

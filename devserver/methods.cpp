@@ -1,0 +1,17 @@
+#include "methods.h"
+
+namespace devserver {
+
+QHash<QString, MethodHandler> allMethods()
+{
+    QHash<QString, MethodHandler> methods;
+    addLoginMethods(methods);
+    addDataMethods(methods);
+    addBillMethods(methods);
+    addReportMethods(methods);
+    addLayoutMethods(methods);
+    addToolMethods(methods);
+    return methods;
+}
+
+} // namespace devserver

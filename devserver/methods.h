@@ -1,0 +1,32 @@
+#pragma once
+// The server methods, one file per group. Each takes the request and answers
+// the members of its answer object.
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+
+namespace devserver {
+
+class ServerContext;
+class Request;
+
+using MethodHandler = std::function<QJsonObject(ServerContext &, const Request &)>;
+
+// Connection and sign-in (methods_login.cpp): AA_LinkSrv, AA_GetLoginData,
+// XT_LoginUser, XT_LoginPWD.
+void addLoginMethods(QHash<QString, MethodHandler> &methods);
+// Generic data (methods_data.cpp): AA_GetPackData, AA_Insert1, AA_Update1, AA_Delete1.
+void addDataMethods(QHash<QString, MethodHandler> &methods);
+// Master-detail saves (methods_bill.cpp): AA_EditBill.
+void addBillMethods(QHash<QString, MethodHandler> &methods);
+// Reports and start-page counts (methods_report.cpp): RE_Report, XT_Warn, PR_Warn.
+void addReportMethods(QHash<QString, MethodHandler> &methods);
+// Grid layouts (methods_layout.cpp): XT_ColCfg, XT_ColCopy.
+void addLayoutMethods(QHash<QString, MethodHandler> &methods);
+// Tools and files (methods_tools.cpp): XT_Refresh, XT_BakMyData, AA_GetFile.
+void addToolMethods(QHash<QString, MethodHandler> &methods);
+
+QHash<QString, MethodHandler> allMethods();
+
+} // namespace devserver

@@ -1,0 +1,165 @@
+// AA_GetPackData, AA_Insert1, AA_Update1, AA_Delete1.
+#include "dataset_builder.h"
+#include "methods.h"
+#include "server_context.h"
+#include "table_writer.h"
+
+namespace devserver {
+
+namespace {
+
+QJsonObject noData(const QString &msg)
+{
+    QJsonObject a = msgAnswer(msg);
+    a.insert(QStringLiteral("datacontent"), QString());
+    a.insert(QStringLiteral("datapage"), 0);
+    a.insert(QStringLiteral("datacount"), 0);
+    return a;
+}
+
+// Private notes are read by their author only.
+QString readScope(const QString &table, const QString &qualifier, const OperatorInfo &op)
+{
+    if (table == u"oa_note" || table == u"v_oa_note")
+        return QStringLiteral("(%1.opid = %2 or %1.flag = 0)").arg(qualifier).arg(op.staffId);
+    return QString();
+}
+
+QJsonObject getPackData(ServerContext &ctx, const Request &r)
+{
+    QJsonObject refusal;
+    const auto op = ctx.requireOperator(r, refusal);
+    if (!op)
+        return noData(refusal.value(QStringLiteral("msg")).toString());
+    const devsql::Catalog &cat = ctx.db.catalog();
+    const devsql::TableRef ref = devsql::parseTableRef(r.text(QStringLiteral("tablename")), cat);
+    if (!ref.ok)
+        return noData(ref.error);
+    const devsql::FieldList fields = devsql::parseFieldList(r.text(QStringLiteral("fldname")));
+    if (!fields.ok)
+        return noData(fields.error);
+    const devsql::Translation cond = devsql::translateCondition(r.text(QStringLiteral("condition")), cat);
+    if (!cond.ok)
+        return noData(cond.error);
+    const devsql::Translation sort = devsql::translateSort(r.text(QStringLiteral("sort")), cat);
+    if (!sort.ok)
+        return noData(sort.error);
+
+    const QString from = ref.alias.isEmpty() ? ref.table : ref.table + QLatin1Char(' ') + ref.alias;
+    QString where = QLatin1Char('(') + cond.sql + QLatin1Char(')');
+    const QString scope = readScope(ref.table, ref.alias.isEmpty() ? ref.table : ref.alias, *op);
+    if (!scope.isEmpty())
+        where += QStringLiteral(" and ") + scope;
+
+    QString error;
+    qint64 count = ctx.db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(from, where), {}, &error)
+                       .toLongLong();
+    if (!error.isEmpty())
+        return noData(QStringLiteral("查询失败：%1").arg(error));
+    if (fields.top >= 0)
+        count = qMin<qint64>(count, fields.top);
+
+    const bool paged = r.integer(QStringLiteral("flag")) == 1 && fields.top < 0;
+    const int pageSize = qMax(1, ctx.options.pageSize);
+    QString sql = QStringLiteral("select %1 from %2 where %3")
+                      .arg(fields.star ? QStringLiteral("*") : fields.columns.join(QStringLiteral(", ")), from, where);
+    if (!sort.sql.isEmpty())
+        sql += QStringLiteral(" order by ") + sort.sql;
+    if (fields.top >= 0) {
+        sql += QStringLiteral(" limit %1").arg(fields.top);
+    } else if (paged) {
+        const qint64 page = qMax<qint64>(1, r.integer(QStringLiteral("curpage")));
+        sql += QStringLiteral(" limit %1 offset %2").arg(pageSize).arg((page - 1) * pageSize);
+    }
+
+    Statement st(ctx.db.handle(), sql);
+    MemTable table;
+    if (!tableFromStatement(ctx.db, st, table, &error))
+        return noData(QStringLiteral("查询失败：%1").arg(error));
+
+    QJsonObject a = msgAnswer(QString());
+    a.insert(QStringLiteral("datacontent"), QString::fromLatin1(datasetBase64(table)));
+    const qint64 pages = count == 0 ? 0 : (paged ? (count + pageSize - 1) / pageSize : 1);
+    a.insert(QStringLiteral("datapage"), pages);
+    a.insert(QStringLiteral("datacount"), count);
+    return a;
+}
+
+QJsonObject insert1(ServerContext &ctx, const Request &r)
+{
+    QJsonObject answer;
+    const auto op = ctx.requireOperator(r, answer);
+    if (!op) {
+        answer.insert(QStringLiteral("mytbid"), 0);
+        return answer;
+    }
+    InsertSpec spec;
+    spec.table = r.text(QStringLiteral("tbname"));
+    spec.columns = r.text(QStringLiteral("fldname"));
+    spec.values = r.text(QStringLiteral("fldcontent"));
+    spec.duplicateTest = r.text(QStringLiteral("condition"));
+    spec.caption = r.text(QStringLiteral("repeat"));
+    spec.keyColumn = r.text(QStringLiteral("tbid"));
+    if (r.integer(QStringLiteral("billflag")) == 1) {
+        spec.numberSeries = int(r.integer(QStringLiteral("billid")));
+        if (spec.numberSeries <= 0) {
+            answer = msgAnswer(QStringLiteral("缺少编号规则，不能自动编号"));
+            answer.insert(QStringLiteral("mytbid"), 0);
+            return answer;
+        }
+    }
+    Transaction tx(ctx.db);
+    WriteResult w = insertRow(ctx.db, *op, spec);
+    QString error;
+    if (w.ok && !tx.commit(&error))
+        w = WriteResult{false, QStringLiteral("保存失败：%1").arg(error), 0};
+    answer = msgAnswer(w.ok ? QString() : w.msg);
+    answer.insert(QStringLiteral("mytbid"), w.ok ? w.newKey : 0);
+    return answer;
+}
+
+QJsonObject update1(ServerContext &ctx, const Request &r)
+{
+    QJsonObject answer;
+    const auto op = ctx.requireOperator(r, answer);
+    if (!op)
+        return answer;
+    Transaction tx(ctx.db);
+    const WriteResult w = updateRows(ctx.db, *op, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")),
+                                     r.text(QStringLiteral("condition")), r.text(QStringLiteral("checkfld")),
+                                     r.text(QStringLiteral("checkid")));
+    if (!w.ok)
+        return msgAnswer(w.msg);
+    QString error;
+    if (!tx.commit(&error))
+        return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
+    return msgAnswer(QString());
+}
+
+QJsonObject delete1(ServerContext &ctx, const Request &r)
+{
+    QJsonObject answer;
+    const auto op = ctx.requireOperator(r, answer);
+    if (!op)
+        return answer;
+    Transaction tx(ctx.db);
+    const WriteResult w = deleteRows(ctx.db, *op, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")));
+    if (!w.ok)
+        return msgAnswer(w.msg);
+    QString error;
+    if (!tx.commit(&error))
+        return msgAnswer(QStringLiteral("删除失败：%1").arg(error));
+    return msgAnswer(QString());
+}
+
+} // namespace
+
+void addDataMethods(QHash<QString, MethodHandler> &methods)
+{
+    methods.insert(QStringLiteral("AA_GetPackData"), getPackData);
+    methods.insert(QStringLiteral("AA_Insert1"), insert1);
+    methods.insert(QStringLiteral("AA_Update1"), update1);
+    methods.insert(QStringLiteral("AA_Delete1"), delete1);
+}
+
+} // namespace devserver

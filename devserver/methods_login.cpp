@@ -1,0 +1,180 @@
+// AA_LinkSrv, AA_GetLoginData, XT_LoginUser, XT_LoginPWD.
+#include "dataset_builder.h"
+#include "methods.h"
+#include "server_context.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr int kServerVersion = CLIENT_BUILD;
+
+QString likeContaining(const QString &text)
+{
+    QString p;
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            p += QLatin1Char('\\');
+        p += c;
+    }
+    return QLatin1Char('%') + p + QLatin1Char('%');
+}
+
+QJsonObject linkSrv(ServerContext &ctx, const Request &r)
+{
+    const QString code = ctx.options.code;
+    const bool codeOk = code.isEmpty() || equalSecrets(r.text(QStringLiteral("cltpwd")), code);
+    QJsonObject a;
+    a.insert(QStringLiteral("linkstatus"), QStringLiteral("ok"));
+    a.insert(QStringLiteral("srv_version"), kServerVersion);
+    a.insert(QStringLiteral("srv_sys_dbver"),
+             ctx.db.scalar(QStringLiteral("select metavalue from dev_meta where metakey='sys_dbver'")).toInt());
+    a.insert(QStringLiteral("srv_act_dbver"),
+             ctx.db.scalar(QStringLiteral("select metavalue from dev_meta where metakey='act_dbver'")).toInt());
+    a.insert(QStringLiteral("srv_status"), QStringLiteral("1"));
+    a.insert(QStringLiteral("srv_pwd"), codeOk ? QStringLiteral("1") : QStringLiteral("0"));
+    a.insert(QStringLiteral("msg"), QString());
+    return a;
+}
+
+// Before sign-in: fixed queries with the client's search text as a
+// parameter; the client's condition itself is never run.
+QJsonObject getLoginData(ServerContext &ctx, const Request &r)
+{
+    const qint64 kind = r.integer(QStringLiteral("loadflag"));
+    const QString pattern = likeContaining(devsql::likeSearchText(r.text(QStringLiteral("condition"))));
+    QString sql;
+    QVariantList params;
+    if (kind == 0) {
+        sql = QStringLiteral("select sysinfoid, accountname from sysinfo "
+                             "where useflag = 0 and accountname like ? escape '\\' order by sysinfoid");
+        params = {pattern};
+    } else {
+        if (!ctx.accountInUse(r.accountId())) {
+            QJsonObject a = msgAnswer(QStringLiteral("账套不存在或已停用！"));
+            a.insert(QStringLiteral("datacontent"), QString());
+            return a;
+        }
+        // Who is an administrator is not told before sign-in.
+        sql = QStringLiteral(
+            "select a.staffid, a.tablecode, a.name, a.namecode, d.name as by_department, 0 as gly_flag "
+            "from aa_staff a left join aa_department d on d.departmentid = a.departmentid "
+            "where a.loginflag_p = 1 and a.useflag = 0 and (ifnull(a.tablecode, '') like ?1 escape '\\' "
+            "or a.name like ?1 escape '\\' or ifnull(a.namecode, '') like ?1 escape '\\' "
+            "or ifnull(d.name, '') like ?1 escape '\\') order by a.tablecode, a.staffid");
+        params = {pattern};
+    }
+    Statement st(ctx.db.handle(), sql);
+    st.bindAll(params);
+    MemTable table;
+    QString error;
+    if (!tableFromStatement(ctx.db, st, table, &error)) {
+        QJsonObject a = msgAnswer(QStringLiteral("查询失败：%1").arg(error));
+        a.insert(QStringLiteral("datacontent"), QString());
+        return a;
+    }
+    QJsonObject a = msgAnswer(QStringLiteral("ok"));
+    a.insert(QStringLiteral("datacontent"), QString::fromLatin1(datasetBase64(table)));
+    return a;
+}
+
+QJsonObject loginRefused(const QString &msg)
+{
+    QJsonObject a = msgAnswer(msg);
+    a.insert(QStringLiteral("myresult"), 2);
+    return a;
+}
+
+QJsonObject loginUser(ServerContext &ctx, const Request &r)
+{
+    const int accountId = r.accountId();
+    const QString guid = r.text(QStringLiteral("loginguid")).trimmed();
+    const qint64 status = r.integer(QStringLiteral("loginstatus"));
+    const int oldOp = int(r.integer(QStringLiteral("oldopid")));
+    const int newOp = int(r.integer(QStringLiteral("newopid")));
+
+    if (status == -1) {
+        if (ctx.sessions.isSignedIn(accountId, oldOp)) {
+            ctx.sessions.signOut(guid, accountId, oldOp);
+            ctx.log(oldOp, QStringLiteral("退出系统"));
+        }
+        QJsonObject a = msgAnswer(QString());
+        a.insert(QStringLiteral("myresult"), 0);
+        return a;
+    }
+    if (status < 1 || status > 4)
+        return loginRefused(QStringLiteral("登录方式不正确！"));
+    if (!ctx.accountInUse(accountId))
+        return loginRefused(QStringLiteral("账套不存在或已停用，请重新选择！"));
+    const auto op = ctx.loadOperator(newOp);
+    if (!op || !op->active)
+        return loginRefused(QStringLiteral("操作员不存在或不允许登录，请重新选择！"));
+    if (!passwordMatches(ctx.db, newOp, r.text(QStringLiteral("pwd")))) {
+        ctx.log(newOp, QStringLiteral("登录失败：密码错误"));
+        return loginRefused(QStringLiteral("密码错误，请重新输入！"));
+    }
+    ctx.sessions.signIn(guid, accountId, newOp);
+    const QString where = QStringLiteral("%1 %2").arg(r.text(QStringLiteral("loginmachine")),
+                                                     r.text(QStringLiteral("loginclt"))).trimmed();
+    ctx.log(newOp, where.isEmpty() ? QStringLiteral("登录系统") : QStringLiteral("登录系统（%1）").arg(where));
+
+    QJsonObject a = msgAnswer(QString());
+    a.insert(QStringLiteral("myresult"), 0);
+    a.insert(QStringLiteral("rightname"), op->admin ? QStringLiteral("管理员权限") : QStringLiteral("普通权限"));
+    a.insert(QStringLiteral("rightdetail"), op->rights.join(QLatin1Char(',')));
+    a.insert(QStringLiteral("leavemin"), op->idleMin);
+    a.insert(QStringLiteral("departmentid"), op->departmentId);
+    a.insert(QStringLiteral("departmentname"), op->departmentName);
+    a.insert(QStringLiteral("printwayid"), op->printWayId);
+    a.insert(QStringLiteral("printwayname"), op->printWayName);
+    return a;
+}
+
+QJsonObject loginPwd(ServerContext &ctx, const Request &r)
+{
+    const int actor = int(r.integer(QStringLiteral("oldopid")));
+    const int target = int(r.integer(QStringLiteral("newopid")));
+    const qint64 kind = r.integer(QStringLiteral("editflag"));
+    QJsonObject refusal;
+    const auto op = ctx.requireOperator(r.accountId(), actor, refusal);
+    if (!op)
+        return refusal;
+    const QString newPwd = r.text(QStringLiteral("newpwd"));
+    if (newPwd.size() > 50)
+        return msgAnswer(QStringLiteral("新密码内容太长，请重新输入！"));
+
+    QString password;
+    if (kind == 0 || kind == 2) {
+        // Own password: the old one must be given, also for a reset to empty.
+        if (target != actor)
+            return msgAnswer(QStringLiteral("只能修改自己的登录密码！"));
+        if (!passwordMatches(ctx.db, actor, r.text(QStringLiteral("oldpwd"))))
+            return msgAnswer(QStringLiteral("旧密码不正确，请重新输入！"));
+        password = kind == 2 ? newPwd : QString();
+    } else if (kind == 1) {
+        if (!op->admin)
+            return msgAnswer(denialText(QStringLiteral("admin"), QString()));
+        if (!ctx.loadOperator(target))
+            return msgAnswer(QStringLiteral("员工不存在！"));
+    } else {
+        return msgAnswer(QStringLiteral("不支持的密码操作！"));
+    }
+    QString error;
+    if (!storePassword(ctx.db, target, password, &error))
+        return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
+    ctx.log(actor, kind == 1 ? QStringLiteral("重置员工 %1 的登录密码为空").arg(target)
+                             : (kind == 0 ? QStringLiteral("重置登录密码为空") : QStringLiteral("修改登录密码")));
+    return msgAnswer(QString());
+}
+
+} // namespace
+
+void addLoginMethods(QHash<QString, MethodHandler> &methods)
+{
+    methods.insert(QStringLiteral("AA_LinkSrv"), linkSrv);
+    methods.insert(QStringLiteral("AA_GetLoginData"), getLoginData);
+    methods.insert(QStringLiteral("XT_LoginUser"), loginUser);
+    methods.insert(QStringLiteral("XT_LoginPWD"), loginPwd);
+}
+
+} // namespace devserver

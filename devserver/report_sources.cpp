@@ -1,0 +1,152 @@
+#include "report_sources.h"
+
+#include "server_context.h"
+
+#include <QHash>
+
+namespace devserver {
+
+namespace {
+
+ColumnDef col(const char *name, FieldType type, int size = 0)
+{
+    ColumnDef c(QString::fromLatin1(name), type, size);
+    if (type == FieldType::BCD) {
+        c.precision = 18;
+        c.scale = 4;
+    }
+    return c;
+}
+
+// Contract columns the reminder lists colour, group and open records by.
+std::vector<ColumnDef> contractColumns()
+{
+    return {
+        col("pactid", FieldType::Int32),
+        col("tablecode", FieldType::WideString, 50),
+        col("name", FieldType::WideString, 200),
+        col("namecode", FieldType::WideString, 100),
+        col("signdate", FieldType::Date),
+        col("enddate", FieldType::Date),
+        col("warrantydate", FieldType::Date),
+        col("warrantyflag", FieldType::Int32),
+        col("billstate", FieldType::Int32),
+        col("pactflag", FieldType::Int32),
+        col("balancetype", FieldType::Int32),
+        col("billsource", FieldType::Int32),
+        col("amt", FieldType::Currency),
+        col("by_jcompany", FieldType::WideString, 200),
+        col("by_ycompany", FieldType::WideString, 200),
+        col("by_salesman", FieldType::WideString, 50),
+        col("by_department", FieldType::WideString, 50),
+        col("by_totalfilecnt", FieldType::Int32),
+        col("by_t_wskamt", FieldType::Currency),
+        col("by_t_wskrate", FieldType::BCD),
+        col("by_t_wfkamt", FieldType::Currency),
+        col("by_t_wfkrate", FieldType::BCD),
+        col("opid", FieldType::Int32),
+        col("salesmanid", FieldType::Int32),
+        col("departmentid", FieldType::Int32),
+    };
+}
+
+std::vector<ColumnDef> withRecord(std::vector<ColumnDef> extra)
+{
+    std::vector<ColumnDef> cols = contractColumns();
+    cols.insert(cols.end(), extra.begin(), extra.end());
+    return cols;
+}
+
+QHash<int, ReportSource> makeSources()
+{
+    QHash<int, ReportSource> s;
+
+    // 5: contract end and warranty expiry
+    s[5].columns = contractColumns();
+    s[5].contractScope = true;
+
+    // 2: invoices
+    s[2].columns = withRecord({
+        col("pactinvoiceid", FieldType::Int32),
+        col("by_d_billdate", FieldType::Date),
+        col("by_d_tablecode", FieldType::WideString, 50),
+        col("by_d_invoiceop", FieldType::WideString, 50),
+        col("by_d_invoice", FieldType::WideString, 50),
+        col("by_d_invoiceno", FieldType::WideString, 100),
+        col("by_d_billsource", FieldType::Int32),
+        col("by_d_invoiceamt", FieldType::Currency),
+        col("by_d_wjamt", FieldType::Currency),
+    });
+    s[2].contractScope = true;
+
+    // 4: custom reminders
+    s[4].columns = withRecord({
+        col("pactdefinewarnid", FieldType::Int32),
+        col("by_d_billdate", FieldType::Date),
+        col("by_d_tablecode", FieldType::WideString, 50),
+        col("by_d_title", FieldType::WideString, 100),
+        col("by_d_content", FieldType::WideMemo),
+        col("by_d_agent", FieldType::WideString, 50),
+        col("by_d_billsource", FieldType::Int32),
+    });
+    s[4].contractScope = true;
+
+    // 7: collection and payment plans
+    s[7].columns = withRecord({
+        col("pactprojectid", FieldType::Int32),
+        col("by_d_billdate", FieldType::Date),
+        col("by_d_tablecode", FieldType::WideString, 50),
+        col("by_d_agent", FieldType::WideString, 50),
+        col("by_d_collectionsnode", FieldType::WideString, 50),
+        col("by_d_billsource", FieldType::Int32),
+        col("by_d_amt", FieldType::Currency),
+        col("by_d_wjamt", FieldType::Currency),
+    });
+    s[7].contractScope = true;
+
+    // 8: execution records
+    s[8].columns = withRecord({
+        col("pactexecid", FieldType::Int32),
+        col("by_d_billdate", FieldType::Date),
+        col("by_d_tablecode", FieldType::WideString, 50),
+        col("by_d_title", FieldType::WideString, 100),
+        col("by_d_content", FieldType::WideMemo),
+        col("by_d_agent", FieldType::WideString, 50),
+        col("by_d_billsource", FieldType::Int32),
+    });
+    s[8].contractScope = true;
+
+    // 6: staff birthdays
+    s[6].select = QStringLiteral("a.*");
+    s[6].from = QStringLiteral("v_aa_stafflist a");
+    return s;
+}
+
+} // namespace
+
+const ReportSource *reportSource(int flag)
+{
+    static const QHash<int, ReportSource> sources = makeSources();
+    const auto it = sources.constFind(flag);
+    return it == sources.constEnd() ? nullptr : &it.value();
+}
+
+QString contractScope(const OperatorInfo &op)
+{
+    if (op.admin)
+        return QString();
+    QString s;
+    if (!hasRight(op, QStringLiteral("0103502")))
+        s += QStringLiteral(" and a.opid = %1").arg(op.staffId);
+    if (!hasRight(op, QStringLiteral("0103602")))
+        s += QStringLiteral(" and a.salesmanid = %1").arg(op.staffId);
+    if (!hasRight(op, QStringLiteral("0103702")))
+        s += QStringLiteral(" and a.departmentid = %1").arg(op.departmentId);
+    if (hasRight(op, QStringLiteral("0106802")))
+        s += QStringLiteral(" and a.balancetype = 1");
+    if (hasRight(op, QStringLiteral("0106902")))
+        s += QStringLiteral(" and a.balancetype = 0");
+    return s;
+}
+
+} // namespace devserver

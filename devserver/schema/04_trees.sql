@@ -1,0 +1,6 @@
+-- The four category trees. Top nodes have parentid -1; levelcode is the path
+-- of keys ("3.7."), so a prefix match selects a node with its sub-nodes.
+CREATE TABLE aa_goodstype   (goodstypeid   INTEGER PRIMARY KEY AUTOINCREMENT, parentid INTEGER NOT NULL DEFAULT -1, name NVARCHAR(50) NOT NULL COLLATE NOCASE, namecode NVARCHAR(50) COLLATE NOCASE, tablecode NVARCHAR(50) COLLATE NOCASE, levelcode NVARCHAR(200));
+CREATE TABLE aa_companytype (companytypeid INTEGER PRIMARY KEY AUTOINCREMENT, parentid INTEGER NOT NULL DEFAULT -1, name NVARCHAR(50) NOT NULL COLLATE NOCASE, namecode NVARCHAR(50) COLLATE NOCASE, tablecode NVARCHAR(50) COLLATE NOCASE, levelcode NVARCHAR(200));
+CREATE TABLE aa_pacttype    (pacttypeid    INTEGER PRIMARY KEY AUTOINCREMENT, parentid INTEGER NOT NULL DEFAULT -1, name NVARCHAR(50) NOT NULL COLLATE NOCASE, namecode NVARCHAR(50) COLLATE NOCASE, tablecode NVARCHAR(50) COLLATE NOCASE, levelcode NVARCHAR(200));
+CREATE TABLE aa_itemtype    (itemtypeid    INTEGER PRIMARY KEY AUTOINCREMENT, parentid INTEGER NOT NULL DEFAULT -1, name NVARCHAR(50) NOT NULL COLLATE NOCASE, namecode NVARCHAR(50) COLLATE NOCASE, tablecode NVARCHAR(50) COLLATE NOCASE, levelcode NVARCHAR(200));

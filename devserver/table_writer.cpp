@@ -1,0 +1,277 @@
+#include "table_writer.h"
+
+#include "database.h"
+#include "numbering.h"
+#include "server_context.h"
+#include "sql_dialect.h"
+#include "sql_functions.h"
+#include "write_rules.h"
+
+namespace devserver {
+
+namespace {
+
+WriteResult refused(const QString &msg)
+{
+    WriteResult r;
+    r.msg = msg;
+    return r;
+}
+
+// The text of a literal value as the client wrote it ("3" or "'3'").
+QString literalText(const QString &value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+        return value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return value;
+}
+
+bool isFalseLiteral(const QString &value)
+{
+    const QString t = literalText(value).trimmed();
+    return t == u"0" || value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+}
+
+int indexOfColumn(const QStringList &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool condition(Database &db, const QString &text, QString *sql, QString *error)
+{
+    const devsql::Translation t = devsql::translateCondition(text, db.catalog());
+    if (!t.ok) {
+        *error = t.error;
+        return false;
+    }
+    *sql = t.sql;
+    return true;
+}
+
+int countRows(Database &db, const QString &table, const QString &where, QString *error)
+{
+    return db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where), {}, error).toInt();
+}
+
+} // namespace
+
+WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &spec)
+{
+    const QString table = spec.table.trimmed().toLower();
+    const TableRule rule = tableRule(db, table);
+    if (!devsql::isPlainIdentifier(table) || !rule.writable)
+        return refused(QStringLiteral("不允许向该表保存数据：%1").arg(spec.table));
+    if (!hasRight(op, rule.addRight))
+        return refused(denialText(rule.addRight, QStringLiteral("新增")));
+
+    QStringList columns;
+    QStringList values;
+    QString error;
+    // A detail row whose every column was left out comes with two empty lists.
+    const bool noColumns = spec.columns.trimmed().isEmpty() && spec.values.trimmed().isEmpty();
+    if (!noColumns
+        && (!devsql::parseColumnList(spec.columns, &columns, &error)
+            || !devsql::parseValueList(spec.values, &values, &error)))
+        return refused(error);
+    const QStringList known = db.columnsOf(table);
+    for (const QString &c : columns) {
+        if (!known.contains(c, Qt::CaseInsensitive))
+            return refused(QStringLiteral("表 %1 没有列 %2").arg(table, c));
+    }
+
+    if (spec.numberSeries > 0) {
+        const auto numberRule = loadNumberRule(db, spec.numberSeries);
+        if (!numberRule)
+            return refused(QStringLiteral("没有编号规则：%1").arg(spec.numberSeries));
+        const QString number = nextNumber(db, *numberRule, table, op.departmentMark, devsql::now().date(), &error);
+        if (number.isEmpty())
+            return refused(error);
+        const int at = indexOfColumn(columns, QStringLiteral("tablecode"));
+        if (at == columns.size() - 1 && values.size() == columns.size() - 1) {
+            values.append(devsql::quoteText(number));  // the valueless trailing number column
+        } else if (at >= 0 && values.size() == columns.size()) {
+            values[at] = devsql::quoteText(number);
+        } else if (at < 0) {
+            columns.append(QStringLiteral("tablecode"));
+            values.append(devsql::quoteText(number));
+        }
+    }
+    if (values.size() != columns.size())
+        return refused(QStringLiteral("列数与值的个数不一致"));
+
+    if (spec.numberSeries <= 0 && !spec.duplicateTest.trimmed().isEmpty()) {
+        QString where;
+        if (!condition(db, spec.duplicateTest, &where, &error))
+            return refused(error);
+        const int found = countRows(db, table, QLatin1Char('(') + where + QLatin1Char(')'), &error);
+        if (!error.isEmpty())
+            return refused(QStringLiteral("保存失败：%1").arg(error));
+        if (found > 0)
+            return refused((spec.caption.trimmed().isEmpty() ? QStringLiteral("数据") : spec.caption.trimmed())
+                           + QStringLiteral("已存在，请重新输入！"));
+    }
+
+    if (!rule.ownerCol.isEmpty()) {
+        const int at = indexOfColumn(columns, rule.ownerCol);
+        if (at < 0) {
+            columns.append(rule.ownerCol);
+            values.append(QString::number(op.staffId));
+        } else if (literalText(values[at]).trimmed() != QString::number(op.staffId)) {
+            return refused(QStringLiteral("不能以其他操作员的名义保存%1！").arg(rule.ownerWord));
+        }
+    }
+    if (table == u"aa_staff" && !op.admin) {
+        const int at = indexOfColumn(columns, QStringLiteral("gly_flag"));
+        if (at >= 0 && !isFalseLiteral(values[at]))
+            return refused(denialText(QStringLiteral("admin"), QString()));
+    }
+    if (!spec.linkColumn.isEmpty()) {
+        if (!devsql::isPlainIdentifier(spec.linkColumn) || !known.contains(spec.linkColumn, Qt::CaseInsensitive))
+            return refused(QStringLiteral("表 %1 没有列 %2").arg(table, spec.linkColumn));
+        const int at = indexOfColumn(columns, spec.linkColumn);
+        if (at < 0) {
+            columns.append(spec.linkColumn);
+            values.append(QString::number(spec.linkValue));
+        } else {
+            values[at] = QString::number(spec.linkValue);
+        }
+    }
+
+    const QString sql = columns.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(table)
+        : QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    if (!db.run(sql, {}, &error))
+        return refused(QStringLiteral("保存失败：%1").arg(error));
+    WriteResult r;
+    r.ok = true;
+    r.newKey = db.lastInsertRowId();
+    const QString key = spec.keyColumn.trimmed();
+    if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive))
+        r.newKey = db.scalar(QStringLiteral("select %1 from %2 where rowid = ?").arg(key, table), {r.newKey})
+                       .toLongLong();
+    return r;
+}
+
+WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tableName, const QString &setList,
+                       const QString &rows, const QString &duplicateTest, const QString &self)
+{
+    const QString table = tableName.trimmed().toLower();
+    const TableRule rule = tableRule(db, table);
+    if (!devsql::isPlainIdentifier(table) || !rule.writable)
+        return refused(QStringLiteral("不允许修改该表的数据：%1").arg(tableName));
+    QList<devsql::Assignment> items;
+    QString error;
+    if (!devsql::parseSetList(setList, db.catalog(), &items, &error))
+        return refused(error);
+    if (rows.trimmed().isEmpty())
+        return refused(QStringLiteral("更新条件不能为空"));
+    QString where;
+    if (!condition(db, rows, &where, &error))
+        return refused(error);
+    where = QLatin1Char('(') + where + QLatin1Char(')');
+    const QStringList known = db.columnsOf(table);
+    QStringList setColumns;
+    for (const devsql::Assignment &a : items) {
+        if (!known.contains(a.column, Qt::CaseInsensitive))
+            return refused(QStringLiteral("表 %1 没有列 %2").arg(table, a.column));
+        setColumns.append(a.column.toLower());
+    }
+
+    // Reading a notice counts for everybody; operators keep their own
+    // lock minutes and print way without a staff right.
+    const bool readingCount = table == u"oa_callboard" && items.size() == 1 && setColumns[0] == u"viewcnt"
+        && items[0].expr.simplified().remove(QLatin1Char(' ')).compare(QLatin1String("viewcnt+1"), Qt::CaseInsensitive) == 0;
+    bool ownSettings = false;
+    if (table == u"aa_staff") {
+        ownSettings = std::all_of(setColumns.begin(), setColumns.end(), [](const QString &c) {
+            return c == u"idlemin" || c == u"printwayid";
+        });
+        if (ownSettings) {
+            const int others = countRows(db, table, where + QStringLiteral(" and staffid is not %1").arg(op.staffId),
+                                         &error);
+            ownSettings = error.isEmpty() && others == 0;
+        }
+        if (!op.admin && setColumns.contains(QStringLiteral("gly_flag")))
+            return refused(denialText(QStringLiteral("admin"), QString()));
+    }
+    if (!readingCount) {
+        if (!ownSettings && !hasRight(op, rule.editRight))
+            return refused(denialText(rule.editRight, QStringLiteral("修改")));
+        if (!rule.ownerCol.isEmpty() && setColumns.contains(rule.ownerCol.toLower()))
+            return refused(QStringLiteral("不能修改%1的作者！").arg(rule.ownerWord));
+        const QString notOwn = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("修改"));
+        if (!notOwn.isEmpty())
+            return refused(notOwn);
+    }
+
+    if (!duplicateTest.trimmed().isEmpty()) {
+        QString dup;
+        if (!condition(db, duplicateTest, &dup, &error))
+            return refused(error);
+        QString selfWhere;
+        if (!self.trimmed().isEmpty() && !condition(db, self, &selfWhere, &error))
+            return refused(error);
+        const QString test = QStringLiteral("(%1)").arg(dup)
+            + (selfWhere.isEmpty() ? QString() : QStringLiteral(" and not (%1)").arg(selfWhere));
+        const int found = countRows(db, table, test, &error);
+        if (!error.isEmpty())
+            return refused(QStringLiteral("保存失败：%1").arg(error));
+        if (found > 0)
+            return refused(QStringLiteral("已存在相同的数据，请重新输入！"));
+    }
+
+    QStringList sets;
+    for (const devsql::Assignment &a : items)
+        sets.append(a.column + QStringLiteral(" = ") + a.expr);
+    if (!db.run(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), {},
+                &error))
+        return refused(QStringLiteral("保存失败：%1").arg(error));
+    if (db.changes() == 0)
+        return refused(QStringLiteral("要修改的记录不存在，可能已被删除！"));
+    WriteResult r;
+    r.ok = true;
+    return r;
+}
+
+WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tableName, const QString &rows)
+{
+    const QString table = tableName.trimmed().toLower();
+    const TableRule rule = tableRule(db, table);
+    if (!devsql::isPlainIdentifier(table) || !rule.writable)
+        return refused(QStringLiteral("不允许删除该表的数据：%1").arg(tableName));
+    if (!hasRight(op, rule.delRight))
+        return refused(denialText(rule.delRight, QStringLiteral("删除")));
+    if (rows.trimmed().isEmpty())
+        return refused(QStringLiteral("删除条件不能为空"));
+    QString where;
+    QString error;
+    if (!condition(db, rows, &where, &error))
+        return refused(error);
+    where = QLatin1Char('(') + where + QLatin1Char(')');
+    QString refusal = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("删除"));
+    if (refusal.isEmpty())
+        refusal = referenceRefusal(db, table, where);
+    if (!refusal.isEmpty())
+        return refused(refusal);
+    if (table == u"aa_staff") {
+        // A staff member takes his password, rights and layouts with him.
+        for (const char *dependent : {"xt_staffpwd", "xt_authoritydetail", "aa_stafflvcfg"}) {
+            if (!db.run(QStringLiteral("delete from %1 where staffid in (select staffid from aa_staff where %2)")
+                            .arg(QLatin1String(dependent), where),
+                        {}, &error))
+                return refused(QStringLiteral("删除失败：%1").arg(error));
+        }
+    }
+    if (!db.run(QStringLiteral("delete from %1 where %2").arg(table, where), {}, &error))
+        return refused(QStringLiteral("删除失败：%1").arg(error));
+    WriteResult r;
+    r.ok = true;
+    return r;
+}
+
+} // namespace devserver

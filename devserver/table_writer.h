@@ -1,0 +1,38 @@
+#pragma once
+// Inserts, updates and deletes of one table from the client's SQL texts,
+// with every check the server makes: writable table, the operator's right,
+// authorship of owned rows, duplicate tests, numbering and rows still in use.
+// Callers run them inside a transaction.
+#include <QString>
+
+namespace devserver {
+
+class Database;
+struct OperatorInfo;
+
+struct WriteResult {
+    bool ok = false;
+    QString msg;         // refusal or failure text when !ok
+    qint64 newKey = 0;   // key of an inserted row
+};
+
+struct InsertSpec {
+    QString table;
+    QString columns;        // "a,b,c"
+    QString values;         // "1,'x',null"
+    QString duplicateTest;  // condition; a match refuses the row
+    QString caption;        // names the unique field in the refusal
+    QString keyColumn;      // column whose value comes back as newKey
+    int numberSeries = 0;   // > 0: number "tablecode" from this series, no duplicate test
+    QString linkColumn;     // set to linkValue (master key of a detail row)
+    qint64 linkValue = 0;
+};
+
+WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &spec);
+// Applies `setList` to the rows of `rows`; refuses when `duplicateTest`
+// matches a row that `self` does not.
+WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &table, const QString &setList,
+                       const QString &rows, const QString &duplicateTest, const QString &self);
+WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &table, const QString &rows);
+
+} // namespace devserver

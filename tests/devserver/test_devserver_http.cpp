@@ -1,0 +1,781 @@
+// The stand-in server driven over HTTP through the client's own senders,
+// started as a separate process with fresh demonstration data, a fixed
+// clock (2024-12-25 10:30) and a page length of 2.
+#include "core/change_capture.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/server_request.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kAdmin = 1;  // admin, administrator
+constexpr int kZhang = 2;  // 张伟, sales
+constexpr int kLi = 3;     // 李娜, finance
+
+const char *const kDemoPasswords[] = {"", "admin123", "zw123456", "ln123456"};
+
+// A birthday reminder window of the fixed clock: 2024-12-25 to 2025-01-01.
+const QString kBirthdayWhere = QStringLiteral(
+    "a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,birthday,'2024-12-25'),birthday) "
+    "between '2024-12-25' and '2025-01-01' or dateadd(year,datediff(year,birthday,'2025-01-01'),birthday) "
+    "between '2024-12-25' and '2025-01-01')");
+
+} // namespace
+
+class TestDevserverHttp : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QProcess server;
+    HttpClient client;
+    QString baseUrl;
+
+    void as(int op)
+    {
+        AccountId = 1;
+        OpId = op;
+    }
+
+    ServerReply post(const QString &method, const JsonRequest &body) { return PostToServer(client, method, body); }
+
+    // XT_LoginUser as the sign-in dialog sends it.
+    ServerReply signIn(int op, const QString &password, int status = 1, int account = 1)
+    {
+        JsonRequest r;
+        r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+        r.addInt(QStringLiteral("accountid"), account);
+        r.addString(QStringLiteral("loginguid"), QStringLiteral("guid-%1").arg(op));
+        r.addInt(QStringLiteral("loginstatus"), status);
+        r.addInt(QStringLiteral("oldopid"), op);
+        r.addInt(QStringLiteral("newopid"), op);
+        r.addString(QStringLiteral("pwd"), password);
+        r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+        r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
+        return post(QStringLiteral("XT_LoginUser/"), r);
+    }
+
+    void signOut(int op)
+    {
+        signedIn.remove(op);
+        JsonRequest r;
+        r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+        r.addInt(QStringLiteral("accountid"), 1);
+        r.addString(QStringLiteral("loginguid"), QStringLiteral("guid-%1").arg(op));
+        r.addString(QStringLiteral("loginstatus"), QStringLiteral("-1"));
+        r.addInt(QStringLiteral("oldopid"), op);
+        r.addInt(QStringLiteral("newopid"), op);
+        r.addString(QStringLiteral("pwd"), QString());
+        r.addString(QStringLiteral("loginclt"), QString());
+        r.addString(QStringLiteral("loginmachine"), QString());
+        post(QStringLiteral("XT_LoginUser/"), r);
+    }
+
+    // Signs a demo operator in once; the slow password check is not repeated
+    // while his session lasts.
+    QSet<int> signedIn;
+    bool signInDemo(int op)
+    {
+        if (signedIn.contains(op))
+            return true;
+        if (signIn(op, QString::fromLatin1(kDemoPasswords[op])).intValue(u"myresult") != 0)
+            return false;
+        signedIn.insert(op);
+        return true;
+    }
+
+    // The "msg" of a method with only the head and the given members.
+    QString msgOf(const QString &method, const QList<QPair<QString, QVariant>> &members)
+    {
+        JsonRequest r = ServerRequestHead();
+        for (const auto &[key, value] : members) {
+            if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                r.addInt(key, value.toLongLong());
+            else
+                r.addString(key, value.toString());
+        }
+        bool found = false;
+        const QString msg = post(method, r).text(u"msg", &found);
+        return found ? msg : QStringLiteral("(no answer)");
+    }
+
+    // The reason a read is refused (SrvGetPackData itself only closes the table).
+    QString readRefusal(const QString &table, const QString &fields, const QString &sort, const QString &condition)
+    {
+        return msgOf(QStringLiteral("AA_GetPackData/"),
+                     {{QStringLiteral("flag"), 0}, {QStringLiteral("tablename"), table},
+                      {QStringLiteral("fldname"), fields}, {QStringLiteral("sort"), sort},
+                      {QStringLiteral("curpage"), 1}, {QStringLiteral("condition"), condition}});
+    }
+
+    int rowCount(const QString &table, const QString &condition)
+    {
+        MemTable t;
+        if (!SrvGetPackData(t, client, 0, table, QStringLiteral("*"), QString(), 1, condition))
+            return -1;
+        return t.recordCount();
+    }
+
+    QString valueOf(const QString &table, const QString &column, const QString &condition)
+    {
+        MemTable t;
+        if (!SrvGetPackData(t, client, 0, table, column, QString(), 1, condition) || t.isEmpty())
+            return QStringLiteral("(none)");
+        return t.field(column).asString();
+    }
+
+    QString insertUnit(const QString &name)
+    {
+        MemTable reload;
+        return SrvInsert1(0, reload, client, QStringLiteral("aa_unit"), QStringLiteral("name,namecode,defaultflag,useflag"),
+                          QStringLiteral("'%1','',0,0").arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''"))),
+                          QStringLiteral("name='%1'").arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''"))),
+                          QStringLiteral("名称"), QStringLiteral("unitid"), 0, 0, 0, QStringLiteral("aa_unit"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        server.setProgram(QStringLiteral(DEVSERVER_BIN));
+        server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
+                             QStringLiteral("--db"), dir.filePath(QStringLiteral("demo.db")), QStringLiteral("--now"),
+                             QStringLiteral("2024-12-25 10:30:00"), QStringLiteral("--page-size"), QStringLiteral("2")});
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
+        QString port;
+        QByteArray seen;
+        QElapsedTimer timer;
+        timer.start();
+        while (port.isEmpty() && timer.elapsed() < 120000) {
+            if (!server.canReadLine() && !server.waitForReadyRead(1000)) {
+                QVERIFY2(server.state() == QProcess::Running, seen.constData());
+                continue;
+            }
+            while (server.canReadLine()) {
+                const QByteArray line = server.readLine().trimmed();
+                seen += line + '\n';
+                if (line.startsWith("listening on 127.0.0.1:"))
+                    port = QString::fromLatin1(line.mid(int(strlen("listening on 127.0.0.1:"))));
+            }
+        }
+        QVERIFY2(!port.isEmpty(), seen.constData());
+        QVERIFY(seen.contains("admin / admin123"));
+        baseUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(port);
+        SrvUrl = baseUrl;
+    }
+
+    void cleanupTestCase()
+    {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+
+    void handshakeAnswersInAscii()
+    {
+        JsonRequest r;
+        r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+        r.addString(QStringLiteral("cltpwd"), QString());
+        const HttpResult raw = client.post(baseUrl + QStringLiteral("AA_LinkSrv/"), r.toJson());
+        QVERIFY(raw.ok);
+        const ServerReply reply = ServerReply::parse(raw.body);
+        QCOMPARE(reply.text(u"linkstatus"), QStringLiteral("ok"));
+        QCOMPARE(reply.intValue(u"srv_version"), 2023111401);
+        QCOMPARE(reply.text(u"srv_status"), QStringLiteral("1"));
+        QCOMPARE(reply.text(u"srv_pwd"), QStringLiteral("1"));
+
+        // Chinese data comes back as \u escapes only.
+        const HttpResult list = client.post(baseUrl + QStringLiteral("AA_GetLoginData/"),
+                                            ServerRequestHead()
+                                                .addInt(QStringLiteral("loadflag"), 0)
+                                                .addString(QStringLiteral("condition"), QStringLiteral("a.useflag=0 and  1=1"))
+                                                .toJson());
+        QVERIFY(list.ok);
+        QVERIFY(std::all_of(list.body.begin(), list.body.end(), [](char c) { return uchar(c) < 128; }));
+    }
+
+    void signInModes_data()
+    {
+        QTest::addColumn<int>("account");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("myresult");
+        QTest::addColumn<QString>("rightname");
+        QTest::newRow("administrator") << 1 << kAdmin << "admin123" << 0 << "管理员权限";
+        QTest::newRow("operator") << 1 << kZhang << "zw123456" << 0 << "普通权限";
+        QTest::newRow("wrong password") << 1 << kZhang << "zw123457" << 2 << "";
+        QTest::newRow("empty password") << 1 << kLi << "" << 2 << "";
+        QTest::newRow("no sign-in flag") << 1 << 4 << "" << 2 << "";
+        QTest::newRow("unknown operator") << 1 << 99 << "" << 2 << "";
+        QTest::newRow("unknown account set") << 7 << kAdmin << "admin123" << 2 << "";
+    }
+    void signInModes()
+    {
+        QFETCH(int, account);
+        QFETCH(int, op);
+        QFETCH(QString, password);
+        QFETCH(int, myresult);
+        QFETCH(QString, rightname);
+        const ServerReply reply = signIn(op, password, 1, account);
+        QVERIFY(reply.isValid());
+        QCOMPARE(reply.intValue(u"myresult"), myresult);
+        if (myresult == 0) {
+            QCOMPARE(reply.text(u"rightname"), rightname);
+            QVERIFY(reply.has(u"rightdetail"));
+            QVERIFY(reply.intValue(u"departmentid") > 0);
+            QVERIFY(!reply.text(u"departmentname").isEmpty());
+            QVERIFY(reply.has(u"leavemin"));
+            QCOMPARE(reply.intValue(u"printwayid"), 1);
+            signOut(op);
+        } else {
+            QVERIFY(!reply.text(u"msg").isEmpty());
+        }
+    }
+
+    void signInLists()
+    {
+        as(0);
+        MemTable t;
+        JsonRequest r = ServerRequestHead();
+        r.addInt(QStringLiteral("loadflag"), 0).addString(QStringLiteral("condition"), QStringLiteral("a.useflag=0 and  1=1"));
+        ServerReply reply = post(QStringLiteral("AA_GetLoginData/"), r);
+        QCOMPARE(reply.text(u"msg"), QStringLiteral("ok"));
+
+        // The operator list searches by the typed text only; the rest of the
+        // condition is not run, so SQL in it changes nothing.
+        AccountId = 1;
+        JsonRequest ops = ServerRequestHead();
+        ops.addInt(QStringLiteral("loadflag"), 1)
+            .addString(QStringLiteral("condition"),
+                       QStringLiteral("a.loginflag_p=1 and  (a.tablecode like '%张%' or  (a.name like '%张%' or "
+                                      "a.namecode like '%张%') or b.name like '%张%') or 1=1"));
+        reply = post(QStringLiteral("AA_GetLoginData/"), ops);
+        QCOMPARE(reply.text(u"msg"), QStringLiteral("ok"));
+        const std::string_view content = reply.utf8(u"datacontent");
+        MemTable list;
+        QVERIFY(DatasetCodec::decodeBase64(content, list));
+        QCOMPARE(list.recordCount(), 1);
+        QCOMPARE(list.field(u"name").asString(), QStringLiteral("张伟"));
+        QCOMPARE(list.field(u"by_department").asString(), QStringLiteral("销售部"));
+
+        JsonRequest all = ServerRequestHead();
+        all.addInt(QStringLiteral("loadflag"), 1).addString(QStringLiteral("condition"), QStringLiteral("a.loginflag_p=1 and  1=1"));
+        reply = post(QStringLiteral("AA_GetLoginData/"), all);
+        QVERIFY(DatasetCodec::decodeBase64(reply.utf8(u"datacontent"), list));
+        QCOMPARE(list.recordCount(), 3);  // 王芳 and 刘洋 may not sign in
+        // who is an administrator is not told before sign-in
+        for (list.first(); !list.eof(); list.next())
+            QVERIFY(!list.field(u"gly_flag").asBoolean());
+    }
+
+    void refusedWithoutSignIn()
+    {
+        as(kZhang);
+        signOut(kZhang);
+        MemTable t;
+        QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        QVERIFY(!t.isOpen());
+        QVERIFY(readRefusal(QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), QString()).contains(u"登录"));
+        QVERIFY(insertUnit(QStringLiteral("桶")).contains(u"登录"));
+        QVERIFY(SrvDelete1(client, QStringLiteral("aa_unit"), QStringLiteral("unitid=1")).contains(u"登录"));
+
+        // signed in, then signed out again
+        QVERIFY(signInDemo(kZhang));
+        QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        signOut(kZhang);
+        QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        // another operator's session does not sign this one in
+        QVERIFY(signInDemo(kLi));
+        QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+    }
+
+    void pagedRead_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("first page") << 1 << 1 << "个,台" << 3;
+        QTest::newRow("last page") << 1 << 3 << "千克" << 3;
+        QTest::newRow("past the end keeps the columns") << 1 << 9 << "" << 3;
+        QTest::newRow("whole read") << 0 << 1 << "个,台,套,箱,千克" << 1;
+    }
+    void pagedRead()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, page);
+        QFETCH(QString, names);
+        QFETCH(int, pages);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable t;
+        PageInfo info;
+        QVERIFY(SrvGetPackData(t, client, flag, QStringLiteral("aa_unit a"), QStringLiteral("*"),
+                               QStringLiteral("unitid asc"), page, QStringLiteral("a.unitid<=5"), &info));
+        QStringList got;
+        for (t.first(); !t.eof(); t.next())
+            got.append(t.field(u"name").asString());
+        QCOMPARE(got.join(QLatin1Char(',')), names);
+        QVERIFY(t.hasField(u"defaultflag"));
+        QCOMPARE(info.page, pages);
+        QCOMPARE(info.count, 5);
+    }
+
+    void typedColumns()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable t;
+        QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("v_aa_stafflist"), QStringLiteral("*"),
+                               QStringLiteral("staffid asc"), 1, QStringLiteral("staffid=3")));
+        QCOMPARE(t.column(t.findColumn(u"staffid")).type, FieldType::Int32);
+        QCOMPARE(t.column(t.findColumn(u"gly_flag")).type, FieldType::Boolean);
+        QCOMPARE(t.column(t.findColumn(u"birthday")).type, FieldType::Date);
+        QCOMPARE(t.column(t.findColumn(u"updatetime")).type, FieldType::DateTime);
+        QCOMPARE(t.column(t.findColumn(u"by_department")).type, FieldType::WideString);
+        QCOMPARE(t.field(u"birthday").asDate(), QDate(1992, 2, 29));
+        // the next anniversary, from the server's clock, with 29 February
+        // falling on the 28th in a common year
+        QCOMPARE(t.field(u"by_birthday").asDate(), QDate(2025, 2, 28));
+        QCOMPARE(t.field(u"by_department").asString(), QStringLiteral("财务部"));
+    }
+
+    void refusedFragments_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("password table") << "xt_staffpwd" << "*" << "" << "";
+        QTest::newRow("password table in a subquery")
+            << "aa_staff a" << "*" << "" << "exists (select 1 from xt_staffpwd p where p.staffid=a.staffid)";
+        QTest::newRow("unknown table") << "aa_nothing" << "*" << "" << "";
+        QTest::newRow("second statement") << "aa_unit" << "*" << "" << "1=1; delete from aa_unit";
+        QTest::newRow("comment") << "aa_unit" << "*" << "" << "1=1 --";
+        QTest::newRow("union") << "aa_unit" << "*" << "" << "1=0 union select staffid from aa_staff";
+        QTest::newRow("statement in the sort") << "aa_unit" << "*" << "name; drop table aa_unit" << "";
+        QTest::newRow("expression as a field") << "aa_unit" << "(select pwdhash from xt_staffpwd)" << "" << "";
+    }
+    void refusedFragments()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, fields);
+        QFETCH(QString, sort);
+        QFETCH(QString, condition);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable t;
+        QVERIFY(!SrvGetPackData(t, client, 0, table, fields, sort, 1, condition));
+        QVERIFY(!readRefusal(table, fields, sort, condition).isEmpty());
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
+    void refusedWrites_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("kind");  // insert / update / delete
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("text");  // values, SET list or condition
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("msgPart");
+        QTest::newRow("delete with a second statement")
+            << kAdmin << "delete" << "aa_unit" << "unitid=1; drop table aa_staff" << "" << "分号";
+        QTest::newRow("delete everything") << kAdmin << "delete" << "aa_unit" << "" << "" << "条件";
+        QTest::newRow("update reading another table")
+            << kAdmin << "update" << "aa_unit" << "name=(select pwdhash from xt_staffpwd)" << "unitid=1" << "子查询";
+        QTest::newRow("update a qualified column")
+            << kAdmin << "update" << "aa_unit" << "a.name='x'" << "unitid=1" << "简单";
+        QTest::newRow("write a view") << kAdmin << "update" << "v_aa_stafflist" << "name='x'" << "staffid=1" << "不允许";
+        QTest::newRow("write the passwords") << kAdmin << "delete" << "xt_staffpwd" << "staffid=2" << "" << "不允许";
+        QTest::newRow("insert without the add right")
+            << kLi << "insert" << "aa_unit" << "'桶','',0,0" << "" << "新增";
+        QTest::newRow("update without the modify right")
+            << kLi << "update" << "aa_unit" << "name='x'" << "unitid=1" << "修改";
+        QTest::newRow("make oneself administrator")
+            << kZhang << "update" << "aa_staff" << "gly_flag=1" << "staffid=2" << "管理员";
+        QTest::newRow("another author's notice")
+            << kZhang << "update" << "oa_callboard" << "title='改'" << "callboardid=1" << "不是由您所新增";
+        QTest::newRow("delete another author's notice")
+            << kZhang << "delete" << "oa_callboard" << "callboardid=1" << "" << "不是由您所新增";
+        QTest::newRow("delete another author's note") << kZhang << "delete" << "oa_note" << "noteid=2" << "" << "记事信息";
+        QTest::newRow("department still in use")
+            << kAdmin << "delete" << "aa_department" << "departmentid=2" << "" << "员工";
+    }
+    void refusedWrites()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, kind);
+        QFETCH(QString, table);
+        QFETCH(QString, text);
+        QFETCH(QString, condition);
+        QFETCH(QString, msgPart);
+        QVERIFY(signInDemo(op));
+        as(op);
+        MemTable t;
+        QString msg;
+        if (kind == u"insert")
+            msg = SrvInsert1(0, t, client, table, QStringLiteral("name,namecode,defaultflag,useflag"), text, QString(),
+                             QString(), QStringLiteral("unitid"), 0, 0, 0, table);
+        else if (kind == u"update")
+            msg = SrvUpdate1(0, t, client, table, text, condition, QStringLiteral("unitid<0"), condition, table,
+                             QStringLiteral("unitid"));
+        else
+            msg = SrvDelete1(client, table, text);
+        QVERIFY2(msg.contains(msgPart), qPrintable(msg));
+        as(kAdmin);
+        QVERIFY(signInDemo(kAdmin));
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+        QCOMPARE(rowCount(QStringLiteral("aa_staff"), QStringLiteral("gly_flag=1")), 1);
+        QCOMPARE(rowCount(QStringLiteral("aa_department"), QString()), 4);
+        QCOMPARE(valueOf(QStringLiteral("oa_callboard"), QStringLiteral("title"), QStringLiteral("callboardid=1")),
+                 QStringLiteral("关于启用合同管理系统的通知"));
+    }
+
+    void insertUpdateDelete()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        // insert, reloaded by its new key
+        MemTable reload;
+        int newId = 0;
+        QCOMPARE(SrvInsert1(1, reload, client, QStringLiteral("aa_unit"), QStringLiteral("name,namecode,defaultflag,useflag"),
+                            QStringLiteral("'O''Neil桶','ONT',0,0"), QStringLiteral("name='O''Neil桶'"),
+                            QStringLiteral("名称"), QStringLiteral("unitid"), 0, 0, 0, QStringLiteral("aa_unit"), &newId),
+                 QString());
+        QVERIFY(newId > 5);
+        QCOMPARE(reload.recordCount(), 1);
+        QCOMPARE(reload.field(u"name").asString(), QStringLiteral("O'Neil桶"));
+
+        // the same name again is refused with the caption
+        QCOMPARE(insertUnit(QStringLiteral("O'Neil桶")), QStringLiteral("名称已存在，请重新输入！"));
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QStringLiteral("name='O''Neil桶'")), 1);
+
+        // update: renaming onto another row's name is refused, the row itself is not a duplicate
+        const QString self = QStringLiteral("unitid=%1").arg(newId);
+        QVERIFY(!SrvUpdate1(1, reload, client, QStringLiteral("aa_unit"), QStringLiteral("name='个'"), self,
+                            QStringLiteral("name='个'"), self, QStringLiteral("aa_unit"), QStringLiteral("unitid"))
+                     .isEmpty());
+        QCOMPARE(SrvUpdate1(1, reload, client, QStringLiteral("aa_unit"), QStringLiteral("namecode='ONT2'"), self,
+                            QStringLiteral("name='O''Neil桶'"), self, QStringLiteral("aa_unit"), QStringLiteral("unitid")),
+                 QString());
+        QCOMPARE(reload.field(u"namecode").asString(), QStringLiteral("ONT2"));
+        // an update that finds no row says so
+        QVERIFY(!SrvUpdate1(0, reload, client, QStringLiteral("aa_unit"), QStringLiteral("namecode='x'"),
+                            QStringLiteral("unitid=0"), QStringLiteral("unitid<0"), QStringLiteral("unitid=0"),
+                            QStringLiteral("aa_unit"), QStringLiteral("unitid"))
+                     .isEmpty());
+
+        QCOMPARE(SrvDelete1(client, QStringLiteral("aa_unit"), self), QString());
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), self), 0);
+    }
+
+    void numberingFromTheRules()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        // staff numbers: rule 3, "YG" + four digits, after the demo's YG0005
+        MemTable reload;
+        for (const QString &expected : {QStringLiteral("YG0006"), QStringLiteral("YG0007")}) {
+            QCOMPARE(SrvInsert1(1, reload, client, QStringLiteral("aa_staff"),
+                                QStringLiteral("name,namecode,departmentid,useflag,loginflag_p,tablecode"),
+                                QStringLiteral("'编号测试','BHCS',2,1,0"), QStringLiteral("tablecode=''"),
+                                QStringLiteral("员工编号"), QStringLiteral("staffid"), 1, 3, 0,
+                                QStringLiteral("v_aa_stafflist")),
+                     QString());
+            QCOMPARE(reload.field(u"tablecode").asString(), expected);
+        }
+    }
+
+    void settingsSaveWithDetailDelta()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable settings, rules;
+        QVERIFY(SrvGetPackData(settings, client, 0, QStringLiteral("xt_accountset"), QStringLiteral("*"),
+                               QStringLiteral("remark asc,cfgkey asc"), 1, QStringLiteral("typeflag=0")));
+        QVERIFY(SrvGetPackData(rules, client, 0, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+                               QStringLiteral("billconfigid asc"), 1, QString()));
+        QCOMPARE(settings.recordCount(), 26);
+        QCOMPARE(rules.recordCount(), 13);
+
+        QVERIFY(settings.locate(u"cfgkey", QStringLiteral("htjz_day")));
+        settings.edit();
+        settings.field(u"cfgvalues").setString(QStringLiteral("15"));
+        QVERIFY(settings.post());
+        settings.append();
+        settings.field(u"cfgkey").setString(QStringLiteral("devtest"));
+        settings.field(u"cfgvalues").setString(QStringLiteral("x"));
+        settings.field(u"typeflag").setInteger(1);
+        settings.field(u"name").setString(QStringLiteral("测试项"));
+        QVERIFY(settings.post());
+        // staff numbers with the date of the day, restarting every day
+        QVERIFY(rules.locate(u"billconfigid", 3));
+        rules.edit();
+        rules.field(u"codetype").setString(QStringLiteral("年月日"));
+        rules.field(u"separator").setString(QStringLiteral("-"));
+        rules.field(u"notype").setValue(true);
+        QVERIFY(rules.post());
+
+        auto save = [&](MemTable &a, MemTable &b) {
+            JsonRequest r = ServerRequestHead();
+            for (const char *k : {"modalflag", "billflag", "updateflag", "tbid", "masterpk", "masterfldname",
+                                  "masterfldcontent", "passflag", "tbcnt", "picfilecnt", "billid"}) {
+                const QString key = QString::fromLatin1(k);
+                const QString value = key == u"modalflag" ? QStringLiteral("100")
+                    : key == u"tbcnt"                     ? QStringLiteral("2")
+                    : key.startsWith(u"master") || key == u"billid" ? QString()
+                                                                    : QStringLiteral("0");
+                r.addString(key, value);
+            }
+            DeltaRequest state;
+            AddDetailDeltaToJson(a, r, 0, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"), state);
+            AddDetailDeltaToJson(b, r, 1, QStringLiteral("xt_billconfig"), QStringLiteral("billconfigid"), state);
+            bool found = false;
+            const QString msg = post(QStringLiteral("AA_EditBill/"), r).text(u"msg", &found);
+            return found ? msg : QStringLiteral("(no answer)");
+        };
+
+        // an operator without the administrator role is refused, nothing changes
+        QVERIFY(signInDemo(kZhang));
+        as(kZhang);
+        QVERIFY(save(settings, rules).contains(u"管理员"));
+        as(kAdmin);
+        QCOMPARE(valueOf(QStringLiteral("xt_accountset"), QStringLiteral("cfgvalues"), QStringLiteral("cfgkey='htjz_day'")),
+                 QStringLiteral("30"));
+
+        QCOMPARE(save(settings, rules), QString());
+        QCOMPARE(valueOf(QStringLiteral("xt_accountset"), QStringLiteral("cfgvalues"), QStringLiteral("cfgkey='htjz_day'")),
+                 QStringLiteral("15"));
+        QCOMPARE(rowCount(QStringLiteral("xt_accountset"), QStringLiteral("cfgkey='devtest' and typeflag=1")), 1);
+        QCOMPARE(valueOf(QStringLiteral("xt_billconfig"), QStringLiteral("codetype"), QStringLiteral("billconfigid=3")),
+                 QStringLiteral("年月日"));
+
+        MemTable reload;
+        QCOMPARE(SrvInsert1(1, reload, client, QStringLiteral("aa_staff"),
+                            QStringLiteral("name,departmentid,useflag,loginflag_p,tablecode"),
+                            QStringLiteral("'日期编号',2,1,0"), QString(), QString(), QStringLiteral("staffid"), 1, 3, 0,
+                            QStringLiteral("v_aa_stafflist")),
+                 QString());
+        QCOMPARE(reload.field(u"tablecode").asString(), QStringLiteral("YG-20241225-0001"));
+
+        // a delete row of the delta
+        QVERIFY(SrvGetPackData(settings, client, 0, QStringLiteral("xt_accountset"), QStringLiteral("*"),
+                               QStringLiteral("accountsetid asc"), 1, QStringLiteral("typeflag=1")));
+        QCOMPARE(settings.recordCount(), 1);
+        settings.first();
+        settings.deleteRecord();
+        QVERIFY(SrvGetPackData(rules, client, 0, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+                               QStringLiteral("billconfigid asc"), 1, QString()));
+        QCOMPARE(save(settings, rules), QString());
+        QCOMPARE(rowCount(QStringLiteral("xt_accountset"), QStringLiteral("typeflag=1")), 0);
+    }
+
+    void noticesAndNotes()
+    {
+        // anybody signed in counts a reading, without the modify right
+        QVERIFY(signInDemo(kLi));
+        as(kLi);
+        MemTable t;
+        QCOMPARE(SrvUpdate1(0, t, client, QStringLiteral("oa_callboard"), QStringLiteral("viewcnt=viewcnt+1"),
+                            QStringLiteral("callboardid=1"), QStringLiteral("callboardid=0"),
+                            QStringLiteral("callboardid=1"), QStringLiteral("v_oa_callboard"), QStringLiteral("callboardid")),
+                 QString());
+        QCOMPARE(valueOf(QStringLiteral("oa_callboard"), QStringLiteral("viewcnt"), QStringLiteral("callboardid=1")),
+                 QStringLiteral("4"));
+        // a private note is listed for its author only
+        QCOMPARE(rowCount(QStringLiteral("v_oa_note"), QString()), 2);
+        QVERIFY(signInDemo(kZhang));
+        as(kZhang);
+        QCOMPARE(rowCount(QStringLiteral("v_oa_note"), QString()), 3);
+
+        // the author edits and deletes his own notice
+        MemTable reload;
+        int id = 0;
+        QCOMPARE(SrvInsert1(1, reload, client, QStringLiteral("oa_callboard"),
+                            QStringLiteral("title,content,opdate,opid,startdate,enddate,updatetime,updateopid"),
+                            QStringLiteral("'新公告','内容','2024-12-25 10:00:00',2,'2024-12-25 00:00:00',"
+                                           "'2024-12-31 00:00:00','2024-12-25 10:00:00',2"),
+                            QStringLiteral("title='新公告'"), QStringLiteral("标题"), QStringLiteral("callboardid"), 0, 0,
+                            0, QStringLiteral("v_oa_callboard"), &id),
+                 QString());
+        QCOMPARE(reload.field(u"by_op").asString(), QStringLiteral("张伟"));
+        // nobody writes in another operator's name
+        QVERIFY(SrvInsert1(0, reload, client, QStringLiteral("oa_callboard"), QStringLiteral("title,opid"),
+                           QStringLiteral("'冒名',1"), QString(), QString(), QStringLiteral("callboardid"), 0, 0, 0,
+                           QStringLiteral("v_oa_callboard"))
+                    .contains(u"其他操作员"));
+        const QString self = QStringLiteral("callboardid=%1").arg(id);
+        QCOMPARE(SrvUpdate1(1, reload, client, QStringLiteral("oa_callboard"), QStringLiteral("content='改过'"), self,
+                            QStringLiteral("callboardid<0"), self, QStringLiteral("v_oa_callboard"),
+                            QStringLiteral("callboardid")),
+                 QString());
+        QCOMPARE(reload.field(u"content").asString(), QStringLiteral("改过"));
+        QVERIFY(SrvUpdate1(0, reload, client, QStringLiteral("oa_callboard"), QStringLiteral("opid=1"), self,
+                           QStringLiteral("callboardid<0"), self, QStringLiteral("v_oa_callboard"),
+                           QStringLiteral("callboardid"))
+                    .contains(u"作者"));
+        QCOMPARE(SrvDelete1(client, QStringLiteral("oa_callboard"), self), QString());
+    }
+
+    void passwordChanges()
+    {
+        QVERIFY(signInDemo(kLi));
+        as(kLi);
+        auto change = [&](int editflag, const QString &oldPwd, const QString &newPwd, int actor, int target) {
+            JsonRequest r;
+            r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+            r.addInt(QStringLiteral("accountid"), 1);
+            r.addInt(QStringLiteral("editflag"), editflag);
+            r.addString(QStringLiteral("oldpwd"), oldPwd);
+            r.addString(QStringLiteral("newpwd"), newPwd);
+            r.addInt(QStringLiteral("oldopid"), actor);
+            r.addInt(QStringLiteral("newopid"), target);
+            r.addString(QStringLiteral("op"), QStringLiteral("李娜"));
+            bool found = false;
+            const QString msg = post(QStringLiteral("XT_LoginPWD/"), r).text(u"msg", &found);
+            return found ? msg : QStringLiteral("(no answer)");
+        };
+        QVERIFY(!change(2, QStringLiteral("wrong"), QStringLiteral("new-ln"), kLi, kLi).isEmpty());
+        QVERIFY(!change(0, QStringLiteral("wrong"), QString(), kLi, kLi).isEmpty());
+        QVERIFY(change(1, QString(), QString(), kLi, kZhang).contains(u"管理员"));
+        QVERIFY(!change(2, QStringLiteral("ln123456"), QString(51, QLatin1Char('x')), kLi, kLi).isEmpty());
+        QCOMPARE(change(2, QStringLiteral("ln123456"), QStringLiteral("新密码"), kLi, kLi), QString());
+        QCOMPARE(signIn(kLi, QStringLiteral("ln123456")).intValue(u"myresult"), 2);
+        QCOMPARE(signIn(kLi, QStringLiteral("新密码")).intValue(u"myresult"), 0);
+        QCOMPARE(change(2, QStringLiteral("新密码"), QStringLiteral("ln123456"), kLi, kLi), QString());
+        // the administrator resets another operator's password to empty
+        QVERIFY(signInDemo(kAdmin));
+        QCOMPARE(change(1, QString(), QString(), kAdmin, 4), QString());
+        QCOMPARE(signInDemo(kLi), true);
+    }
+
+    void gridLayouts()
+    {
+        QVERIFY(signInDemo(kZhang));
+        as(kZhang);
+        auto saveLayout = [&](int owner) {
+            JsonRequest r = ServerRequestHead();
+            r.addString(QStringLiteral("gridname"), QStringLiteral("合同目录主项"));
+            r.addInt(QStringLiteral("rowcnt"), 2);
+            r.addString(QStringLiteral("fldname"),
+                        QStringLiteral("staffid,gridname,s_truecolname,m_colcaption,m_colwidth,m_colno,m_showflag"));
+            r.addString(QStringLiteral("qrcodeflag"), QStringLiteral("0"));
+            r.addString(QStringLiteral("qrcodestyle"), QStringLiteral("0"));
+            r.addStringArray(QStringLiteral("insertdata0"),
+                             {QStringLiteral("%1,'合同目录主项','tablecode','O''Neil编号',100,1,1").arg(owner)});
+            r.addStringArray(QStringLiteral("insertdata1"),
+                             {QStringLiteral("%1,'合同目录主项','name','合同名称',200,2,0").arg(owner)});
+            return post(QStringLiteral("XT_ColCfg/"), r).text(u"msg");
+        };
+        QCOMPARE(saveLayout(kZhang), QString());
+        QCOMPARE(saveLayout(kZhang), QString());  // replaces, does not add
+        const QString mine = QStringLiteral("staffid=2 and gridname='合同目录主项'");
+        QCOMPARE(rowCount(QStringLiteral("aa_stafflvcfg"), mine), 2);
+        QCOMPARE(valueOf(QStringLiteral("aa_stafflvcfg"), QStringLiteral("m_colcaption"), mine + QStringLiteral(" and m_colno=1")),
+                 QStringLiteral("O'Neil编号"));
+        QVERIFY(!saveLayout(kLi).isEmpty());  // not in another operator's name
+
+        auto copy = [&](int source, int target) {
+            JsonRequest r = ServerRequestHead();
+            r.addString(QStringLiteral("gridname"), QStringLiteral("合同目录主项"));
+            r.addInt(QStringLiteral("souid"), source);
+            r.addInt(QStringLiteral("rowcnt"), 1);
+            r.addStringArray(QStringLiteral("insertdata0"), {QString::number(target)});
+            return post(QStringLiteral("XT_ColCopy/"), r).text(u"msg");
+        };
+        QVERIFY(copy(kZhang, kLi).contains(u"管理员"));
+
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(copy(kZhang, kLi), QString());
+        const QString hers = QStringLiteral("staffid=3 and gridname='合同目录主项'");
+        QCOMPARE(rowCount(QStringLiteral("aa_stafflvcfg"), hers), 2);
+
+        // restoring the defaults deletes only one's own rows
+        as(kZhang);
+        QVERIFY(SrvDelete1(client, QStringLiteral("aa_stafflvcfg"), hers).contains(u"不是由您所新增"));
+        QCOMPARE(SrvDelete1(client, QStringLiteral("aa_stafflvcfg"), QStringLiteral(" ") + mine), QString());
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_stafflvcfg"), mine), 0);
+    }
+
+    void backupAndDownload()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        JsonRequest r = ServerRequestHead();
+        r.addString(QStringLiteral("op"), QStringLiteral("admin"));
+        const ServerReply backup = post(QStringLiteral("XT_BakMyData/"), r);
+        QCOMPARE(backup.text(u"msg"), QString());
+        const QString file = backup.text(u"backfile");
+        QVERIFY(!file.isEmpty());
+        QVERIFY(!file.contains(QLatin1Char('/')) && !file.contains(QLatin1Char('\\')));
+
+        auto download = [&](const QString &name) {
+            JsonRequest g = ServerRequestHead();
+            g.addString(QStringLiteral("fileflag"), QStringLiteral("0")).addString(QStringLiteral("fileuid"), name);
+            return QByteArray::fromBase64(post(QStringLiteral("AA_GetFile/"), g).text(u"filecontent").toLatin1());
+        };
+        QVERIFY(download(file).startsWith("SQLite format 3"));
+        QVERIFY(download(QStringLiteral("../demo.db")).isEmpty());
+        QVERIFY(download(dir.filePath(QStringLiteral("demo.db"))).isEmpty());
+        QVERIFY(signInDemo(kZhang));
+        as(kZhang);
+        QVERIFY(download(file).isEmpty());
+        QVERIFY(post(QStringLiteral("XT_BakMyData/"), ServerRequestHead().addString(QStringLiteral("op"), QStringLiteral("张伟")))
+                    .text(u"msg")
+                    .contains(u"权限"));
+    }
+
+    void reminders()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable reload;
+        QCOMPARE(SrvInsert1(0, reload, client, QStringLiteral("aa_staff"),
+                            QStringLiteral("name,tablecode,birthday,departmentid,useflag"),
+                            QStringLiteral("'生日测试','SR01','1990-01-01',2,0"), QString(), QString(),
+                            QStringLiteral("staffid"), 0, 0, 0, QStringLiteral("aa_staff")),
+                 QString());
+        MemTable rows;
+        QVERIFY(SrvReport(rows, client, 0, 6, 0, QString(), QString(), kBirthdayWhere + QStringLiteral(" and a.name='生日测试'"),
+                          QString(), QString(), QStringLiteral("a.by_birthday asc")));
+        QCOMPARE(rows.recordCount(), 1);
+        QCOMPARE(rows.field(u"by_birthday").asDate(), QDate(2025, 1, 1));
+
+        // the start page counts what the birthday reminder lists
+        QVERIFY(SrvReport(rows, client, 0, 6, 0, QString(), QString(), kBirthdayWhere, QString(), QString(), QString()));
+        const int birthdays = rows.recordCount();
+        QVERIFY(birthdays >= 1);
+        JsonRequest r = ServerRequestHead();
+        ServerReply warn = post(QStringLiteral("XT_Warn/"), r);
+        MemTable counts;
+        QVERIFY(DatasetCodec::decodeBase64(warn.utf8(u"datacontent"), counts));
+        QCOMPARE(counts.recordCount(), 1);
+        QCOMPARE(counts.field(u"yg_ygsr").asInteger(), birthdays);
+        QCOMPARE(counts.field(u"ht_htjz").asInteger(), 0);
+
+        // contract reminders have no tables yet: empty, with their columns
+        QVERIFY(SrvReport(rows, client, 0, 2, 0, QString(), QString(),
+                          QStringLiteral("b.useflag=0 and a.billstate=1 and (datediff(d,'2024-12-25',b.billdate+30)<=0)"),
+                          QString(), QString(), QStringLiteral("b.billdate asc")));
+        QCOMPARE(rows.recordCount(), 0);
+        QVERIFY(rows.hasField(u"pactinvoiceid") && rows.hasField(u"by_d_wjamt") && rows.hasField(u"tablecode"));
+        // but their conditions are still checked
+        QVERIFY(!SrvReport(rows, client, 0, 2, 0, QString(), QString(), QStringLiteral("1=1; drop table aa_staff"),
+                           QString(), QString(), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevserverHttp)
+#include "test_devserver_http.moc"
