@@ -21,6 +21,8 @@ class TestCoreUtils : public QObject {
 private slots:
     void roundAmount_data();
     void roundAmount();
+    void formatFixed_data();
+    void formatFixed();
     void amtToCN_data();
     void amtToCN();
     void amtToCNExact_data();
@@ -90,6 +92,29 @@ void TestCoreUtils::roundAmount()
     const double got = RoundAmount(mode, value);
     QCOMPARE(got, expected);
     QVERIFY(!std::signbit(got) || expected < 0); // never "-0"
+}
+
+void TestCoreUtils::formatFixed_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("half up from 15 digits") << 1.005 << 2 << "1.01";
+    QTest::newRow("negative half") << -2.345 << 2 << "-2.35";
+    QTest::newRow("carry into a new digit") << 9.999 << 2 << "10.00";
+    QTest::newRow("below a cent is zero, no sign") << -0.001 << 2 << "0.00";
+    QTest::newRow("small fraction") << 0.0625 << 2 << "0.06";
+    QTest::newRow("no decimals") << 123.5 << 0 << "124";
+    QTest::newRow("large") << 1e20 << 2 << "100000000000000000000.00";
+    QTest::newRow("zero") << 0.0 << 2 << "0.00";
+}
+
+void TestCoreUtils::formatFixed()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatFixed(value, decimals), expected);
 }
 
 void TestCoreUtils::amtToCN_data()
