@@ -92,16 +92,16 @@ bool applyDetailDelta(Database &db, const OperatorInfo &op, const DeltaTable &de
         }
     }
     for (const DeltaInsert &i : delta.inserts) {
-        InsertSpec spec;
-        spec.table = delta.table;
-        spec.columns = i.columns;
-        spec.values = i.values;
-        spec.duplicateTest = i.duplicateTest;
-        spec.caption = i.caption;
-        spec.keyColumn = i.keyColumn;
-        spec.linkColumn = linkColumn;
-        spec.linkValue = linkValue;
-        const WriteResult r = insertRow(db, op, spec);
+        NewRow row;
+        row.table = delta.table;
+        row.columns = i.columns;
+        row.values = i.values;
+        row.duplicateTest = i.duplicateTest;
+        row.caption = i.caption;
+        row.keyColumn = i.keyColumn;
+        row.linkColumn = linkColumn;
+        row.linkValue = linkValue;
+        const WriteResult r = insertRow(db, op, row);
         if (!r.ok) {
             *error = r.msg;
             return false;

@@ -93,23 +93,23 @@ QJsonObject insert1(ServerContext &ctx, const Request &r)
         answer.insert(QStringLiteral("mytbid"), 0);
         return answer;
     }
-    InsertSpec spec;
-    spec.table = r.text(QStringLiteral("tbname"));
-    spec.columns = r.text(QStringLiteral("fldname"));
-    spec.values = r.text(QStringLiteral("fldcontent"));
-    spec.duplicateTest = r.text(QStringLiteral("condition"));
-    spec.caption = r.text(QStringLiteral("repeat"));
-    spec.keyColumn = r.text(QStringLiteral("tbid"));
+    NewRow row;
+    row.table = r.text(QStringLiteral("tbname"));
+    row.columns = r.text(QStringLiteral("fldname"));
+    row.values = r.text(QStringLiteral("fldcontent"));
+    row.duplicateTest = r.text(QStringLiteral("condition"));
+    row.caption = r.text(QStringLiteral("repeat"));
+    row.keyColumn = r.text(QStringLiteral("tbid"));
     if (r.integer(QStringLiteral("billflag")) == 1) {
-        spec.numberSeries = int(r.integer(QStringLiteral("billid")));
-        if (spec.numberSeries <= 0) {
+        row.numberSeries = int(r.integer(QStringLiteral("billid")));
+        if (row.numberSeries <= 0) {
             answer = msgAnswer(QStringLiteral("缺少编号规则，不能自动编号"));
             answer.insert(QStringLiteral("mytbid"), 0);
             return answer;
         }
     }
     Transaction tx(ctx.db);
-    WriteResult w = insertRow(ctx.db, *op, spec);
+    WriteResult w = insertRow(ctx.db, *op, row);
     QString error;
     if (w.ok && !tx.commit(&error))
         w = WriteResult{false, QStringLiteral("保存失败：%1").arg(error), 0};

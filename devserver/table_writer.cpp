@@ -59,12 +59,12 @@ int countRows(Database &db, const QString &table, const QString &where, QString 
 
 } // namespace
 
-WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &spec)
+WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
 {
-    const QString table = spec.table.trimmed().toLower();
+    const QString table = row.table.trimmed().toLower();
     const TableRule rule = tableRule(db, table);
     if (!devsql::isPlainIdentifier(table) || !rule.writable)
-        return refused(QStringLiteral("不允许向该表保存数据：%1").arg(spec.table));
+        return refused(QStringLiteral("不允许向该表保存数据：%1").arg(row.table));
     if (!hasRight(op, rule.addRight))
         return refused(denialText(rule.addRight, QStringLiteral("新增")));
 
@@ -72,10 +72,10 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &sp
     QStringList values;
     QString error;
     // A detail row whose every column was left out comes with two empty lists.
-    const bool noColumns = spec.columns.trimmed().isEmpty() && spec.values.trimmed().isEmpty();
+    const bool noColumns = row.columns.trimmed().isEmpty() && row.values.trimmed().isEmpty();
     if (!noColumns
-        && (!devsql::parseColumnList(spec.columns, &columns, &error)
-            || !devsql::parseValueList(spec.values, &values, &error)))
+        && (!devsql::parseColumnList(row.columns, &columns, &error)
+            || !devsql::parseValueList(row.values, &values, &error)))
         return refused(error);
     const QStringList known = db.columnsOf(table);
     for (const QString &c : columns) {
@@ -83,10 +83,10 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &sp
             return refused(QStringLiteral("表 %1 没有列 %2").arg(table, c));
     }
 
-    if (spec.numberSeries > 0) {
-        const auto numberRule = loadNumberRule(db, spec.numberSeries);
+    if (row.numberSeries > 0) {
+        const auto numberRule = loadNumberRule(db, row.numberSeries);
         if (!numberRule)
-            return refused(QStringLiteral("没有编号规则：%1").arg(spec.numberSeries));
+            return refused(QStringLiteral("没有编号规则：%1").arg(row.numberSeries));
         const QString number = nextNumber(db, *numberRule, table, op.departmentMark, devsql::now().date(), &error);
         if (number.isEmpty())
             return refused(error);
@@ -103,15 +103,15 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &sp
     if (values.size() != columns.size())
         return refused(QStringLiteral("列数与值的个数不一致"));
 
-    if (spec.numberSeries <= 0 && !spec.duplicateTest.trimmed().isEmpty()) {
+    if (row.numberSeries <= 0 && !row.duplicateTest.trimmed().isEmpty()) {
         QString where;
-        if (!condition(db, spec.duplicateTest, &where, &error))
+        if (!condition(db, row.duplicateTest, &where, &error))
             return refused(error);
         const int found = countRows(db, table, QLatin1Char('(') + where + QLatin1Char(')'), &error);
         if (!error.isEmpty())
             return refused(QStringLiteral("保存失败：%1").arg(error));
         if (found > 0)
-            return refused((spec.caption.trimmed().isEmpty() ? QStringLiteral("数据") : spec.caption.trimmed())
+            return refused((row.caption.trimmed().isEmpty() ? QStringLiteral("数据") : row.caption.trimmed())
                            + QStringLiteral("已存在，请重新输入！"));
     }
 
@@ -129,15 +129,15 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &sp
         if (at >= 0 && !isFalseLiteral(values[at]))
             return refused(denialText(QStringLiteral("admin"), QString()));
     }
-    if (!spec.linkColumn.isEmpty()) {
-        if (!devsql::isPlainIdentifier(spec.linkColumn) || !known.contains(spec.linkColumn, Qt::CaseInsensitive))
-            return refused(QStringLiteral("表 %1 没有列 %2").arg(table, spec.linkColumn));
-        const int at = indexOfColumn(columns, spec.linkColumn);
+    if (!row.linkColumn.isEmpty()) {
+        if (!devsql::isPlainIdentifier(row.linkColumn) || !known.contains(row.linkColumn, Qt::CaseInsensitive))
+            return refused(QStringLiteral("表 %1 没有列 %2").arg(table, row.linkColumn));
+        const int at = indexOfColumn(columns, row.linkColumn);
         if (at < 0) {
-            columns.append(spec.linkColumn);
-            values.append(QString::number(spec.linkValue));
+            columns.append(row.linkColumn);
+            values.append(QString::number(row.linkValue));
         } else {
-            values[at] = QString::number(spec.linkValue);
+            values[at] = QString::number(row.linkValue);
         }
     }
 
@@ -150,7 +150,7 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &sp
     WriteResult r;
     r.ok = true;
     r.newKey = db.lastInsertRowId();
-    const QString key = spec.keyColumn.trimmed();
+    const QString key = row.keyColumn.trimmed();
     if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive))
         r.newKey = db.scalar(QStringLiteral("select %1 from %2 where rowid = ?").arg(key, table), {r.newKey})
                        .toLongLong();

@@ -16,7 +16,7 @@ struct WriteResult {
     qint64 newKey = 0;   // key of an inserted row
 };
 
-struct InsertSpec {
+struct NewRow {
     QString table;
     QString columns;        // "a,b,c"
     QString values;         // "1,'x',null"
@@ -28,7 +28,7 @@ struct InsertSpec {
     qint64 linkValue = 0;
 };
 
-WriteResult insertRow(Database &db, const OperatorInfo &op, const InsertSpec &spec);
+WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row);
 // Applies `setList` to the rows of `rows`; refuses when `duplicateTest`
 // matches a row that `self` does not.
 WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &table, const QString &setList,
