@@ -352,13 +352,6 @@ int main(int argc, char **argv)
         sink += size_t(bytes.size());
     };
     const auto sjStep = [&] { sink += simdjsonWalk(padded); };
-    const auto domStep = [&] {
-        simdjson::dom::parser p;
-        simdjson::dom::element e;
-        if (p.parse(padded).get(e))
-            std::abort();
-        sink += size_t(e.type());
-    };
     const auto jsonStep = [&] {
         if (!DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), table))
             std::abort();
@@ -386,7 +379,6 @@ int main(int argc, char **argv)
     // that receives its first big answer (page faults included)
     const Figures b64Cold = coldRuns(runs, touch, b64Step);
     const Figures sjCold = coldRuns(runs, touch, sjStep);
-    const Figures domCold = coldRuns(runs, touch, domStep);
     const Figures jsonCold = coldRuns(runs, touch, jsonStep);
     const Figures wholeCold = coldRuns(runs, touch, wholeStep);
     const Figures tableKept = coldRuns(1, touch, tableStep);
@@ -396,11 +388,10 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
-    b64Step(), sjStep(), domStep(), jsonStep(), wholeStep();
+    b64Step(), sjStep(), jsonStep(), wholeStep();
     release();
     const double b64Warm = timeRuns(runs, b64Step, release);
     const double sjWarm = timeRuns(runs, sjStep);
-    const double domWarm = timeRuns(runs, domStep);
     const double jsonWarm = timeRuns(runs, jsonStep, release);
     const double wholeWarm = timeRuns(runs, wholeStep, release);
 
@@ -416,10 +407,11 @@ int main(int argc, char **argv)
     std::printf("%-44s %9s %8s %9.1f %8.0f\n", "encode table -> JSON", "", "", encodeSec * 1000, jsonMb / encodeSec);
     line("Base64 decode (MB/s of Base64 text)", b64Cold, b64Warm, b64Mb);
     line("simdjson on-demand parse + full walk", sjCold, sjWarm, jsonMb);
-    line("simdjson DOM parse (reference)", domCold, domWarm, jsonMb);
     line("decode JSON -> typed table", jsonCold, jsonWarm, jsonMb);
     line("whole decode Base64 -> JSON -> typed table", wholeCold, wholeWarm, jsonMb);
 
+    std::printf("(simdjson alone: on-demand parse of the JSON and a walk that reads every value: "
+                "strings unescaped, numbers parsed, booleans and nulls checked)\n");
     const double ratioCold = wholeCold.sec / sjCold.sec;
     const double ratioWarm = wholeWarm / sjWarm;
     std::printf("\nratio whole decode / simdjson alone: cold %.2f, warm %.2f (goal <= 3: %s)\n", ratioCold,
