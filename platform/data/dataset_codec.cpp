@@ -584,6 +584,12 @@ bool Reader::readRow(od::object &row)
             od::json_type jt;
             if (auto e = f.value().type().get(jt))
                 return jsonFail(e);
+            if (jt == od::json_type::null) {
+                // a null member is an absent one
+                if (!skipChecked(f.value(), 0))
+                    return false;
+                continue;
+            }
             if (jt != od::json_type::string || !scalarText(f.value(), jt, text))
                 return fail(QStringLiteral("RowList[%1]: \"RowState\" is not a text").arg(m_row));
             bool ok;

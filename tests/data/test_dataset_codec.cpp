@@ -291,7 +291,7 @@ static const char kGolden[] = R"json({"FDBS":{"Version":15,"Manager":{"UpdatesRe
   "remark":"line1\nline2\t\"q\" \\ \/","content":"直接的UTF-8文本 😀 \ud83d\ude01","xmltext":"<a x=\"1\"/>",
   "pic":"AAECAwQ=","raw":"3q2+7w==","vb":"","img":"\/9j\/4A==","guid":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}",
   "future":"x","\u5355\u4F4D":"个"}},
- {"RowID":1,"Original":{"NAME":"小写键","id":"42","flag":"false","sb":" 7 ","amt":"0.30","price":"2","qty":1e2,
+ {"RowID":1,"RowState":null,"Original":{"NAME":"小写键","id":"42","flag":"false","sb":" 7 ","amt":"0.30","price":"2","qty":1e2,
   "billdate":"2023-02-28","billtime":"08:05:09","updatetime":"2007-12-29T08:30:00.250","stamp":"2023-11-14 08:30:15",
   "dbl":"2.5","big":12.0,"code":123,"i16":null,"extra":{"a":[1,2,{"b":null}]},"ub":"","u16":true,"future":7}},
  {"RowID":2,"RowState":"Modified","Original":{"id":3,"name":"旧","amt":1.5},"Current":{"id":3,"name":"新","amt":2.25}},
@@ -370,6 +370,7 @@ void TestDatasetCodec::goldenDecode()
         QVERIFY2(!t.isNull(0, c), qPrintable(t.column(c).name));
 
     // row 1: lenient forms, JSON null, absent members, unknown members
+    QCOMPARE(t.rowState(1), RowState::Unchanged);
     QCOMPARE(t.text(1, col(t, "name")), QStringLiteral("小写键"));
     QCOMPARE(t.rawInt(t.slotOfRow(1), col(t, "id")), 42);
     QCOMPARE(t.value(1, col(t, "flag")).toBool(), false);
