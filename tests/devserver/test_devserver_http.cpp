@@ -727,6 +727,15 @@ private slots:
             return QByteArray::fromBase64(post(QStringLiteral("AA_GetFile/"), g).text(u"filecontent").toLatin1());
         };
         QVERIFY(download(file).startsWith("SQLite format 3"));
+        // print templates come from the server's template folder
+        QFile tpl(dir.filePath(QStringLiteral("demo.db.files/print/合同样式.fr3")));
+        QVERIFY(tpl.open(QIODevice::WriteOnly));
+        tpl.write("<template/>");
+        tpl.close();
+        JsonRequest t = ServerRequestHead();
+        t.addString(QStringLiteral("fileflag"), QStringLiteral("2")).addString(QStringLiteral("fileuid"), QStringLiteral("合同样式.fr3"));
+        QCOMPARE(QByteArray::fromBase64(post(QStringLiteral("AA_GetFile/"), t).text(u"filecontent").toLatin1()),
+                 QByteArray("<template/>"));
         QVERIFY(download(QStringLiteral("../demo.db")).isEmpty());
         QVERIFY(download(dir.filePath(QStringLiteral("demo.db"))).isEmpty());
         QVERIFY(signInDemo(kZhang));
@@ -735,6 +744,43 @@ private slots:
         QVERIFY(post(QStringLiteral("XT_BakMyData/"), ServerRequestHead().addString(QStringLiteral("op"), QStringLiteral("张伟")))
                     .text(u"msg")
                     .contains(u"权限"));
+    }
+
+    void maintenanceRefresh()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        auto refresh = [&](int kind) {
+            JsonRequest r = ServerRequestHead();
+            r.addInt(QStringLiteral("refreshflag"), kind);
+            bool found = false;
+            const QString msg = post(QStringLiteral("XT_Refresh/"), r).text(u"msg", &found);
+            return found ? msg : QStringLiteral("(no answer)");
+        };
+        // first-letter codes from the names
+        MemTable reload;
+        int id = 0;
+        QCOMPARE(SrvInsert1(1, reload, client, QStringLiteral("aa_unit"), QStringLiteral("name,namecode,defaultflag,useflag"),
+                            QStringLiteral("'千克袋','',0,0"), QString(), QString(), QStringLiteral("unitid"), 0, 0, 0,
+                            QStringLiteral("aa_unit"), &id),
+                 QString());
+        QCOMPARE(refresh(2), QString());
+        QCOMPARE(valueOf(QStringLiteral("aa_unit"), QStringLiteral("namecode"), QStringLiteral("unitid=%1").arg(id)),
+                 QStringLiteral("QKD"));
+        QCOMPARE(valueOf(QStringLiteral("aa_staff"), QStringLiteral("namecode"), QStringLiteral("staffid=2")),
+                 QStringLiteral("ZW"));
+        // key counters follow the highest key left
+        QCOMPARE(SrvDelete1(client, QStringLiteral("aa_unit"), QStringLiteral("unitid=%1").arg(id)), QString());
+        QCOMPARE(refresh(1), QString());
+        int next = 0;
+        QCOMPARE(SrvInsert1(0, reload, client, QStringLiteral("aa_unit"), QStringLiteral("name,namecode,defaultflag,useflag"),
+                            QStringLiteral("'卷','J',0,0"), QString(), QString(), QStringLiteral("unitid"), 0, 0, 0,
+                            QStringLiteral("aa_unit"), &next),
+                 QString());
+        QCOMPARE(next, 6);
+        QCOMPARE(SrvDelete1(client, QStringLiteral("aa_unit"), QStringLiteral("unitid=6")), QString());
+        QCOMPARE(refresh(0), QString());
+        QVERIFY(!refresh(7).isEmpty());
     }
 
     void reminders()
