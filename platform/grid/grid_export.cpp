@@ -174,13 +174,19 @@ QString writeGridXml(const GridExportSheet &sheet, const QString &fileName)
     QHash<QString, QString> styleOf;
     const int cols = sheet.columnCount();
     std::vector<QString> numberFormats;
+    auto addFormat = [&](const QString &f) {
+        if (!f.isEmpty() && std::find(numberFormats.begin(), numberFormats.end(), f) == numberFormats.end())
+            numberFormats.push_back(f);
+    };
+    for (int c = 0; c < cols; ++c)
+        addFormat(sheet.column(c).numberFormat);
     for (int r = 0; r < sheet.rowCount(); ++r)
-        for (int c = 0; c < cols; ++c) {
-            const ExportCell e = sheet.cell(r, c);
-            if (e.type == ExportCell::Type::Number && !e.numberFormat.isEmpty()
-                && std::find(numberFormats.begin(), numberFormats.end(), e.numberFormat) == numberFormats.end())
-                numberFormats.push_back(e.numberFormat);
-        }
+        if (sheet.rowKind(r) != GridExportSheet::RowKind::Data)
+            for (int c = 0; c < cols; ++c) {
+                const ExportCell e = sheet.cell(r, c);
+                if (e.type == ExportCell::Type::Number)
+                    addFormat(sheet.numberFormatOf(c, e));
+            }
     w.writeStartElement(ss, QStringLiteral("Styles"));
     auto style = [&](const QString &id, bool bold, const QString &fill, const QString &fmt, bool center) {
         w.writeStartElement(ss, QStringLiteral("Style"));
@@ -283,14 +289,15 @@ QString writeGridXml(const GridExportSheet &sheet, const QString &fileName)
                 w.writeEndElement();
                 break;
             case ExportCell::Type::Number:
-                cellStart(c, !look.isEmpty() ? look : styleOf.value(e.numberFormat));
-                data(QStringLiteral("Number"), QString::number(e.number, 'g', 17));
+                cellStart(c, !look.isEmpty() ? look : styleOf.value(sheet.numberFormatOf(c, e)));
+                data(QStringLiteral("Number"), QString::number(e.number, 'g', QLocale::FloatingPointShortest));
                 w.writeEndElement();
                 break;
             case ExportCell::Type::Date:
             case ExportCell::Type::DateTime:
                 cellStart(c, e.type == ExportCell::Type::Date ? QStringLiteral("d") : QStringLiteral("dt"));
-                data(QStringLiteral("DateTime"), e.dateTime.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")));
+                data(QStringLiteral("DateTime"), e.date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+                         + QTime::fromMSecsSinceStartOfDay(e.msecs).toString(QStringLiteral("hh:mm:ss.zzz")));
                 w.writeEndElement();
                 break;
             case ExportCell::Type::Bool:
@@ -329,7 +336,12 @@ QString writeGridXls(const GridExportSheet &sheet, const QString &fileName)
     headSpec.border = true;
     headSpec.wrap = true;
     const int headXf = wb.xf(headSpec);
+    QHash<QString, int> xfCache;
     auto lookXf = [&](GridExportSheet::RowKind kind, const QString &fmt, Biff8Writer::Align align) {
+        const QString key = QString::number(int(kind)) + QLatin1Char('|') + QString::number(int(align)) + QLatin1Char('|') + fmt;
+        const auto hit = xfCache.constFind(key);
+        if (hit != xfCache.constEnd())
+            return hit.value();
         Biff8Writer::XfSpec s;
         s.numberFormat = fmt;
         s.align = align;
@@ -339,8 +351,16 @@ QString writeGridXls(const GridExportSheet &sheet, const QString &fileName)
         case GridExportSheet::RowKind::Footer: s.bold = true; s.fill = 43; break;
         default: break;
         }
-        return wb.xf(s);
+        const int xf = wb.xf(s);
+        xfCache.insert(key, xf);
+        return xf;
     };
+    const int plainXf = lookXf(GridExportSheet::RowKind::Data, QString(), Biff8Writer::Align::General);
+    const int dateXf = lookXf(GridExportSheet::RowKind::Data, QStringLiteral("yyyy-mm-dd"), Biff8Writer::Align::General);
+    const int dateTimeXf = lookXf(GridExportSheet::RowKind::Data, QStringLiteral("yyyy-mm-dd hh:mm:ss"), Biff8Writer::Align::General);
+    std::vector<int> columnXf(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c)
+        columnXf[size_t(c)] = lookXf(GridExportSheet::RowKind::Data, sheet.column(c).numberFormat, Biff8Writer::Align::General);
     const int rows = sheet.rowCount();
     // a sheet holds 65536 rows: long exports go on over further sheets
     const int sheets = std::max(1, (rows + perSheet - 1) / perSheet);
@@ -365,36 +385,39 @@ QString writeGridXls(const GridExportSheet &sheet, const QString &fileName)
         for (int r = from; r < to; ++r) {
             const int xr = headerRows + (r - from);
             const GridExportSheet::RowKind kind = sheet.rowKind(r);
+            const bool data = kind == GridExportSheet::RowKind::Data;
             for (int c = 0; c < cols; ++c) {
                 const ExportCell e = sheet.cell(r, c);
                 switch (e.type) {
                 case ExportCell::Type::Empty:
-                    if (kind != GridExportSheet::RowKind::Data)
+                    if (!data)
                         wb.blank(xr, c, lookXf(kind, QString(), Biff8Writer::Align::General));
                     break;
                 case ExportCell::Type::Text:
                     // an empty text is a blank cell (readers choke on empty shared strings)
                     if (!e.text.isEmpty())
-                        wb.text(xr, c, e.text, lookXf(kind, QString(), Biff8Writer::Align::General));
-                    else if (kind != GridExportSheet::RowKind::Data)
+                        wb.text(xr, c, e.text, data ? plainXf : lookXf(kind, QString(), Biff8Writer::Align::General));
+                    else if (!data)
                         wb.blank(xr, c, lookXf(kind, QString(), Biff8Writer::Align::General));
                     break;
                 case ExportCell::Type::Number:
-                    wb.number(xr, c, e.number, lookXf(kind, e.numberFormat, Biff8Writer::Align::General));
+                    wb.number(xr, c, e.number,
+                              data && !e.ownFormat ? columnXf[size_t(c)]
+                                                   : lookXf(kind, sheet.numberFormatOf(c, e), Biff8Writer::Align::General));
                     break;
                 case ExportCell::Type::Date:
                 case ExportCell::Type::DateTime: {
                     // days since 1899-12-30 and the fraction of the day
-                    const QDateTime &dt = e.dateTime;
-                    const double serial = double(QDate(1899, 12, 30).daysTo(dt.date()))
-                        + dt.time().msecsSinceStartOfDay() / 86400000.0;
-                    wb.number(xr, c, serial, lookXf(kind, e.type == ExportCell::Type::Date ? QStringLiteral("yyyy-mm-dd")
-                                                                                            : QStringLiteral("yyyy-mm-dd hh:mm:ss"),
-                                                    Biff8Writer::Align::General));
+                    const double serial = double(QDate(1899, 12, 30).daysTo(e.date)) + e.msecs / 86400000.0;
+                    const bool dateOnly = e.type == ExportCell::Type::Date;
+                    wb.number(xr, c, serial,
+                              data ? (dateOnly ? dateXf : dateTimeXf)
+                                   : lookXf(kind, dateOnly ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:mm:ss"),
+                                            Biff8Writer::Align::General));
                     break;
                 }
                 case ExportCell::Type::Bool:
-                    wb.boolean(xr, c, e.boolean, lookXf(kind, QString(), Biff8Writer::Align::General));
+                    wb.boolean(xr, c, e.boolean, data ? plainXf : lookXf(kind, QString(), Biff8Writer::Align::General));
                     break;
                 }
             }

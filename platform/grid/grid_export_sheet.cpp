@@ -61,6 +61,8 @@ GridExportSheet::GridExportSheet(const DataGrid &grid) : m_model(grid.gridModel(
         ec.width = slot.width;
         const int tc = m_model->tableColumnOf(slot.column);
         ec.rightAligned = tc >= 0 && m_table && isNumericType(m_table->column(tc).type) && gc.editor != GridEditorKind::ImageCombo;
+        if (gc.editor == GridEditorKind::Currency || gc.editor == GridEditorKind::Calc)
+            ec.numberFormat = spreadsheetFormatOf(gc.displayFormat, gc.decimals);
         exportIndexOfSlot[i] = int(m_columns.size());
         if (slot.region == GridRegion::Left)
             ++m_fixedLeft;
@@ -168,7 +170,7 @@ GridExportSheet::GridExportSheet(const DataGrid &grid) : m_model(grid.gridModel(
     }
 }
 
-QString GridExportSheet::numberFormatOf(const QString &picture, int decimals) const
+QString GridExportSheet::spreadsheetFormatOf(const QString &picture, int decimals)
 {
     if (!picture.isEmpty()) {
         const NumberPicture pic(picture);
@@ -189,15 +191,17 @@ QString GridExportSheet::numberFormatOf(const QString &picture, int decimals) co
     return QString();
 }
 
-ExportCell GridExportSheet::dataCell(int tableRow, int c) const
+ExportCell GridExportSheet::dataCell(int tableRow, int c, bool withText) const
 {
     ExportCell e;
     const int tc = m_tableCols[size_t(c)];
-    if (tc < 0 || !m_table || m_table->isNull(tableRow, tc))
+    if (tc < 0 || !m_table)
+        return e;
+    const int slot = m_table->slotOfRow(tableRow);
+    if (m_table->rawIsNull(slot, tc))
         return e;
     const int gcol = m_columns[size_t(c)].column;
     const GridColumn &col = m_model->column(gcol);
-    const QVariant v = m_table->value(tableRow, tc);
     const StorageKind sk = storageOf(m_table->column(tc).type);
     switch (col.editor) {
     case GridEditorKind::Image:
@@ -209,41 +213,57 @@ ExportCell GridExportSheet::dataCell(int tableRow, int c) const
         return e;
     case GridEditorKind::ImageCombo:
         e.type = ExportCell::Type::Text;
-        e.text = m_model->formatValue(gcol, v);
+        e.text = m_model->formatValue(gcol, m_table->value(tableRow, tc));
         return e;
     default:
         break;
     }
-    e.text = m_model->formatValue(gcol, v);
+    // raw values: no QVariant, no formatting unless the text is wanted
     switch (sk) {
     case StorageKind::Int:
+        e.type = ExportCell::Type::Number;
+        e.number = double(m_table->rawInt(slot, tc));
+        break;
     case StorageKind::Decimal:
+        e.type = ExportCell::Type::Number;
+        e.number = decimalToDouble(Decimal(m_table->rawInt(slot, tc), m_table->column(tc).decimalScale()));
+        break;
     case StorageKind::Float:
-        if (variantToNumber(v, &e.number)) {
-            e.type = ExportCell::Type::Number;
-            if (col.editor == GridEditorKind::Currency || col.editor == GridEditorKind::Calc)
-                e.numberFormat = numberFormatOf(col.displayFormat, col.decimals);
-        }
-        return e;
+        e.type = ExportCell::Type::Number;
+        e.number = m_table->rawFloat(slot, tc);
+        break;
     case StorageKind::Bool:
         e.type = ExportCell::Type::Bool;
-        e.boolean = v.toBool();
+        e.boolean = m_table->rawInt(slot, tc) != 0;
         e.text = e.boolean ? QStringLiteral("是") : QStringLiteral("否");
         return e;
     case StorageKind::Date:
         e.type = ExportCell::Type::Date;
-        e.dateTime = QDateTime(v.toDate(), QTime(0, 0));
-        return e;
-    case StorageKind::DateTime:
-        e.dateTime = v.toDateTime();
+        e.date = QDate::fromJulianDay(m_table->rawInt(slot, tc));
+        break;
+    case StorageKind::DateTime: {
+        const qint64 raw = m_table->rawInt(slot, tc);
+        e.date = QDate::fromJulianDay(raw / 86400000);
+        e.msecs = col.editor == GridEditorKind::Date ? 0 : int(raw % 86400000);
         e.type = col.editor == GridEditorKind::Date ? ExportCell::Type::Date : ExportCell::Type::DateTime;
-        if (e.type == ExportCell::Type::Date)
-            e.dateTime = QDateTime(e.dateTime.date(), QTime(0, 0));
+        break;
+    }
+    case StorageKind::Text:
+        e.type = ExportCell::Type::Text;
+        if (col.editor == GridEditorKind::Text || col.editor == GridEditorKind::Memo || col.editor == GridEditorKind::Popup
+            || col.editor == GridEditorKind::Combo)
+            e.text = m_table->rawText(slot, tc);
+        else
+            e.text = m_model->formatValue(gcol, m_table->value(tableRow, tc));
         return e;
     default:
         e.type = ExportCell::Type::Text;
+        e.text = m_model->formatValue(gcol, m_table->value(tableRow, tc));
         return e;
     }
+    if (withText)
+        e.text = m_model->formatValue(gcol, m_table->value(tableRow, tc));
+    return e;
 }
 
 ExportCell GridExportSheet::summaryCell(const std::vector<GridSummaryItem> &items, const SummaryComputer &comp,
@@ -280,20 +300,21 @@ ExportCell GridExportSheet::summaryCell(const std::vector<GridSummaryItem> &item
         const QString picture = !it.format.isEmpty() ? it.format : col.displayFormat;
         if (!NumberPicture(picture).isLiteral() && variantToNumber(values[size_t(found)].value, &e.number)) {
             e.type = ExportCell::Type::Number;
-            e.numberFormat = it.kind == GridSummaryKind::Count && picture.isEmpty() ? QString() : numberFormatOf(picture, col.decimals);
+            e.ownFormat = true;
+            e.numberFormat = it.kind == GridSummaryKind::Count && picture.isEmpty() ? QString() : spreadsheetFormatOf(picture, col.decimals);
         }
     }
     Q_UNUSED(comp);
     return e;
 }
 
-ExportCell GridExportSheet::cell(int r, int c) const
+ExportCell GridExportSheet::cell(int r, int c, bool withText) const
 {
     const Row &row = m_rows[size_t(r)];
     const int gcol = m_columns[size_t(c)].column;
     switch (row.kind) {
     case RowKind::Data:
-        return dataCell(row.ref, c);
+        return dataCell(row.ref, c, withText);
     case RowKind::Group: {
         if (c == 0) {
             ExportCell e;
@@ -325,6 +346,5 @@ QString GridExportSheet::text(int r, int c) const
         return m_model->groupCaption(g.modelGroup) + QStringLiteral("：") + value + QStringLiteral("  (")
             + QString::number(g.end - g.begin) + QLatin1Char(')');
     }
-    const ExportCell e = cell(r, c);
-    return e.text;
+    return cell(r, c, true).text;
 }

@@ -26,6 +26,7 @@ struct ExportColumn {
     QString caption;
     int width = 80;             // pixels
     bool rightAligned = false;
+    QString numberFormat;       // spreadsheet format of its numbers, empty = general
 };
 
 struct ExportCell {
@@ -33,9 +34,13 @@ struct ExportCell {
     Type type = Type::Empty;
     QString text;               // Text; also the shown text of the others
     double number = 0;
-    QDateTime dateTime;         // Date / DateTime
+    QDate date;                 // Date / DateTime
+    int msecs = 0;              // DateTime: time of day
     bool boolean = false;
-    QString numberFormat;       // spreadsheet format of a Number ("#,##0.00"), empty = general
+    // Spreadsheet format of a Number ("#,##0.00"); data cells leave it to
+    // their column (ExportColumn::numberFormat), summaries carry their own.
+    QString numberFormat;
+    bool ownFormat = false;
 };
 
 class GridExportSheet {
@@ -54,9 +59,15 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     RowKind rowKind(int r) const { return m_rows[size_t(r)].kind; }
     int rowLevel(int r) const { return m_rows[size_t(r)].level; }
-    // Typed cell (spreadsheets) and shown text (text, html).
-    ExportCell cell(int r, int c) const;
+    // Typed cell (spreadsheets; withText also fills the shown text of
+    // numbers, dates and booleans) and the shown text alone (text, html).
+    ExportCell cell(int r, int c, bool withText = false) const;
     QString text(int r, int c) const;
+    // The spreadsheet format a number cell is shown with.
+    const QString &numberFormatOf(int c, const ExportCell &e) const
+    {
+        return e.ownFormat ? e.numberFormat : m_columns[size_t(c)].numberFormat;
+    }
 
 private:
     struct Row {
@@ -71,10 +82,10 @@ private:
         std::vector<SummaryCell> summaries;
     };
 
-    ExportCell dataCell(int tableRow, int c) const;
+    ExportCell dataCell(int tableRow, int c, bool withText) const;
     ExportCell summaryCell(const std::vector<GridSummaryItem> &items, const SummaryComputer &comp,
                            const std::vector<SummaryCell> &values, int gridColumn, bool groupRow, bool groupFooter) const;
-    QString numberFormatOf(const QString &picture, int decimals) const;
+    static QString spreadsheetFormatOf(const QString &picture, int decimals);
 
     const GridModel *m_model;
     const MemTable *m_table;

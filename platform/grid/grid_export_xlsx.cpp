@@ -141,15 +141,13 @@ FormatCache::Look lookOf(GridExportSheet::RowKind k)
     }
 }
 
-lxw_datetime toLxw(const QDateTime &dt)
+lxw_datetime toLxw(const QDate &date, int msecs)
 {
     lxw_datetime d;
-    d.year = dt.date().year();
-    d.month = dt.date().month();
-    d.day = dt.date().day();
-    d.hour = dt.time().hour();
-    d.min = dt.time().minute();
-    d.sec = dt.time().second() + dt.time().msec() / 1000.0;
+    date.getDate(&d.year, &d.month, &d.day);
+    d.hour = msecs / 3600000;
+    d.min = (msecs / 60000) % 60;
+    d.sec = (msecs % 60000) / 1000.0;
     return d;
 }
 
@@ -210,46 +208,53 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
         }
     }
 
+    // the looks of data cells, once per column
+    std::vector<lxw_format *> columnFormat(size_t(cols), nullptr);
+    for (int c = 0; c < cols; ++c)
+        if (!sheet.column(c).numberFormat.isEmpty())
+            columnFormat[size_t(c)] = formats.get(FormatCache::Look::Data, sheet.column(c).numberFormat);
+    QByteArray utf8;
     const int rows = sheet.rowCount();
     for (int r = 0; r < rows; ++r) {
         const lxw_row_t xr = lxw_row_t(headerRows + r);
         const GridExportSheet::RowKind kind = sheet.rowKind(r);
         const FormatCache::Look look = lookOf(kind);
+        const bool data = look == FormatCache::Look::Data;
+        lxw_format *plain = data ? nullptr : formats.get(look, QString());
         for (int c = 0; c < cols; ++c) {
             const ExportCell e = sheet.cell(r, c);
             const lxw_col_t xc = lxw_col_t(c);
             switch (e.type) {
             case ExportCell::Type::Empty:
-                if (look != FormatCache::Look::Data)
-                    xlsx().worksheet_write_blank(ws, xr, xc, formats.get(look, QString()));
+                if (!data)
+                    xlsx().worksheet_write_blank(ws, xr, xc, plain);
                 break;
             case ExportCell::Type::Text:
                 if (e.text.isEmpty()) {
-                    if (look != FormatCache::Look::Data)
-                        xlsx().worksheet_write_blank(ws, xr, xc, formats.get(look, QString()));
+                    if (!data)
+                        xlsx().worksheet_write_blank(ws, xr, xc, plain);
                     break;
                 }
-                xlsx().worksheet_write_string(ws, xr, xc, e.text.toUtf8().constData(),
-                                       look == FormatCache::Look::Data ? nullptr : formats.get(look, QString()));
+                utf8 = e.text.toUtf8();
+                xlsx().worksheet_write_string(ws, xr, xc, utf8.constData(), plain);
                 break;
             case ExportCell::Type::Number:
                 xlsx().worksheet_write_number(ws, xr, xc, e.number,
-                                       e.numberFormat.isEmpty() && look == FormatCache::Look::Data ? nullptr
-                                                                                                   : formats.get(look, e.numberFormat));
+                                              data && !e.ownFormat ? columnFormat[size_t(c)]
+                                                                   : formats.get(look, sheet.numberFormatOf(c, e)));
                 break;
             case ExportCell::Type::Date: {
-                lxw_datetime d = toLxw(e.dateTime);
-                xlsx().worksheet_write_datetime(ws, xr, xc, &d, look == FormatCache::Look::Data ? dateFmt : formats.get(look, QStringLiteral("yyyy-mm-dd")));
+                lxw_datetime d = toLxw(e.date, 0);
+                xlsx().worksheet_write_datetime(ws, xr, xc, &d, data ? dateFmt : formats.get(look, QStringLiteral("yyyy-mm-dd")));
                 break;
             }
             case ExportCell::Type::DateTime: {
-                lxw_datetime d = toLxw(e.dateTime);
-                xlsx().worksheet_write_datetime(ws, xr, xc, &d, look == FormatCache::Look::Data ? dateTimeFmt : formats.get(look, QStringLiteral("yyyy-mm-dd hh:mm:ss")));
+                lxw_datetime d = toLxw(e.date, e.msecs);
+                xlsx().worksheet_write_datetime(ws, xr, xc, &d, data ? dateTimeFmt : formats.get(look, QStringLiteral("yyyy-mm-dd hh:mm:ss")));
                 break;
             }
             case ExportCell::Type::Bool:
-                xlsx().worksheet_write_boolean(ws, xr, xc, e.boolean ? 1 : 0,
-                                        look == FormatCache::Look::Data ? nullptr : formats.get(look, QString()));
+                xlsx().worksheet_write_boolean(ws, xr, xc, e.boolean ? 1 : 0, plain);
                 break;
             }
         }

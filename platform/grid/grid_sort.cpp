@@ -6,8 +6,13 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
+#ifdef GRID_HAVE_ICU
+#include <unicode/ucol.h>
+#endif
 
 namespace {
 
@@ -56,36 +61,133 @@ ColumnRanks rankFloats(const MemTable &t, int col)
     return rankValues(v, n, [](double a, double b) { return a < b; });
 }
 
-// Collation keys of the distinct texts, made on a few threads when there are many.
-std::vector<QCollatorSortKey> collationKeys(const std::vector<const QString *> &texts)
+unsigned sortThreads(size_t n)
 {
-    const QLocale zh(QLocale::Chinese, QLocale::China);
+    const unsigned hw = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    return n < 8000 ? 1u : hw;
+}
+
+// Runs work(from, to) over [0, n) on a few threads.
+template <typename F>
+void inChunks(size_t n, F work)
+{
+    const unsigned threads = sortThreads(n);
+    if (threads == 1) {
+        work(size_t(0), n, 0u);
+        return;
+    }
+    std::vector<std::thread> pool;
+    const size_t chunk = (n + threads - 1) / threads;
+    for (unsigned i = 1; i < threads; ++i)
+        pool.emplace_back(work, std::min(n, chunk * i), std::min(n, chunk * (i + 1)), i);
+    work(size_t(0), std::min(n, chunk), 0u);
+    for (auto &th : pool)
+        th.join();
+}
+
+// The distinct texts in Chinese collation order (pinyin), as indexes.
+std::vector<quint32> collationOrder(const std::vector<const QString *> &texts)
+{
     const size_t n = texts.size();
+    std::vector<quint32> order(n);
+    for (quint32 i = 0; i < n; ++i)
+        order[i] = i;
+    auto tieBreak = [&](quint32 a, quint32 b) {
+        // texts the collation calls equal still differ: keep them apart, in code order
+        return QStringView(*texts[a]).compare(QStringView(*texts[b])) < 0;
+    };
+#ifdef GRID_HAVE_ICU
+    // Sort keys written into one buffer per thread: no allocation per text.
+    static UCollator *const master = [] {
+        UErrorCode st = U_ZERO_ERROR;
+        UCollator *c = ucol_open("zh_CN", &st);
+        return U_SUCCESS(st) ? c : nullptr;
+    }();
+    if (master) {
+        struct Arena {
+            std::vector<uint8_t> bytes;
+        };
+        std::vector<Arena> arenas(sortThreads(n));
+        std::vector<std::pair<quint32, quint32>> where(n);   // offset, length inside the arena of its chunk
+        std::vector<quint8> arenaOf(n);
+        std::atomic<bool> ok{true};
+        inChunks(n, [&](size_t from, size_t to, unsigned a) {
+            UErrorCode st = U_ZERO_ERROR;
+            UCollator *c = ucol_clone(master, &st);
+            if (!U_SUCCESS(st)) {
+                ok = false;
+                return;
+            }
+            std::vector<uint8_t> &buf = arenas[a].bytes;
+            buf.resize((to - from) * 24 + 64);
+            size_t pos = 0;
+            for (size_t i = from; i < to; ++i) {
+                const QString &s = *texts[i];
+                for (;;) {
+                    const int32_t cap = int32_t(std::min<size_t>(buf.size() - pos, INT32_MAX));
+                    const int32_t len = ucol_getSortKey(c, reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()),
+                                                        buf.data() + pos, cap);
+                    if (len <= cap) {
+                        where[i] = {quint32(pos), quint32(len)};
+                        arenaOf[i] = quint8(a);
+                        pos += size_t(len);
+                        break;
+                    }
+                    buf.resize(buf.size() * 2 + size_t(len));
+                }
+            }
+            ucol_close(c);
+        });
+        if (ok) {
+            auto keyOf = [&](quint32 i) { return arenas[arenaOf[i]].bytes.data() + where[i].first; };
+            // Sort by the first eight key bytes as one number, then settle the
+            // few runs that share them with the whole keys.
+            std::vector<std::pair<quint64, quint32>> pre(n);
+            for (quint32 i = 0; i < n; ++i) {
+                const uint8_t *k = keyOf(i);
+                const quint32 len = where[i].second;
+                quint64 v = 0;
+                for (quint32 b = 0; b < 8; ++b)
+                    v = (v << 8) | (b < len ? k[b] : 0);
+                pre[i] = {v, i};
+            }
+            std::sort(pre.begin(), pre.end());
+            auto fullLess = [&](quint32 a, quint32 b) {
+                const uint8_t *pa = keyOf(a), *pb = keyOf(b);
+                const quint32 la = where[a].second, lb = where[b].second;
+                const int c = std::memcmp(pa, pb, std::min(la, lb));
+                if (c != 0)
+                    return c < 0;
+                if (la != lb)
+                    return la < lb;
+                return tieBreak(a, b);
+            };
+            for (size_t i = 0; i < n;) {
+                size_t j = i + 1;
+                while (j < n && pre[j].first == pre[i].first)
+                    ++j;
+                for (size_t k = i; k < j; ++k)
+                    order[k] = pre[k].second;
+                if (j - i > 1)
+                    std::sort(order.begin() + i, order.begin() + j, fullLess);
+                i = j;
+            }
+            return order;
+        }
+    }
+#endif
+    const QLocale zh(QLocale::Chinese, QLocale::China);
     std::vector<std::optional<QCollatorSortKey>> keys(n);
-    auto work = [&](size_t from, size_t to) {
+    inChunks(n, [&](size_t from, size_t to, unsigned) {
         QCollator c(zh);
         for (size_t i = from; i < to; ++i)
             keys[i].emplace(c.sortKey(*texts[i]));
-    };
-    const unsigned hw = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    if (n < 8000 || hw == 1) {
-        work(0, n);
-    } else {
-        std::vector<std::thread> threads;
-        const size_t chunk = (n + hw - 1) / hw;
-        for (unsigned i = 1; i < hw; ++i) {
-            const size_t from = std::min(n, chunk * i), to = std::min(n, chunk * (i + 1));
-            threads.emplace_back(work, from, to);
-        }
-        work(0, std::min(n, chunk));
-        for (auto &th : threads)
-            th.join();
-    }
-    std::vector<QCollatorSortKey> out;
-    out.reserve(n);
-    for (auto &k : keys)
-        out.push_back(std::move(*k));
-    return out;
+    });
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const int c = keys[a]->compare(*keys[b]);
+        return c != 0 ? c < 0 : tieBreak(a, b);
+    });
+    return order;
 }
 
 ColumnRanks rankTexts(const MemTable &t, int col)
@@ -93,40 +195,44 @@ ColumnRanks rankTexts(const MemTable &t, int col)
     const int n = t.recordCount();
     ColumnRanks r;
     r.rank.assign(size_t(n), 0);
-    // distinct texts first: columns repeat names, states and codes a lot
-    QHash<QStringView, quint32> ids;
-    ids.reserve(n / 4 + 16);
+    // distinct texts first: columns repeat names, states and codes a lot.
+    // An open-addressing table of ids (no allocation per text).
     std::vector<const QString *> distinct;
     std::vector<quint32> idOfRow(size_t(n), 0);   // 0 = null, else id + 1
+    size_t cap = 16;
+    while (cap < size_t(n) * 2)
+        cap <<= 1;
+    std::vector<quint32> buckets(cap, 0);         // id + 1, 0 = empty
+    std::vector<size_t> hashes;
+    const size_t mask = cap - 1;
     for (int row = 0; row < n; ++row) {
         const int slot = t.slotOfRow(row);
         if (t.rawIsNull(slot, col))
             continue;
         const QString &s = t.rawText(slot, col);
-        auto it = ids.constFind(QStringView(s));
-        quint32 id;
-        if (it == ids.constEnd()) {
-            id = quint32(distinct.size());
-            ids.insert(QStringView(s), id);
-            distinct.push_back(&s);
-        } else {
-            id = it.value();
+        const size_t h = qHash(QStringView(s), 0x9e3779b9u);
+        size_t i = h & mask;
+        quint32 id = 0;
+        for (;;) {
+            const quint32 v = buckets[i];
+            if (v == 0) {
+                id = quint32(distinct.size());
+                buckets[i] = id + 1;
+                distinct.push_back(&s);
+                hashes.push_back(h);
+                break;
+            }
+            if (hashes[v - 1] == h && QStringView(*distinct[v - 1]) == QStringView(s)) {
+                id = v - 1;
+                break;
+            }
+            i = (i + 1) & mask;
         }
         idOfRow[size_t(row)] = id + 1;
     }
     if (distinct.empty())
         return r;
-    const std::vector<QCollatorSortKey> keys = collationKeys(distinct);
-    std::vector<quint32> byKey(distinct.size());
-    for (quint32 i = 0; i < byKey.size(); ++i)
-        byKey[i] = i;
-    std::sort(byKey.begin(), byKey.end(), [&](quint32 a, quint32 b) {
-        const int c = keys[a].compare(keys[b]);
-        if (c != 0)
-            return c < 0;
-        // texts the collation calls equal still differ: keep them apart, in code order
-        return QStringView(*distinct[a]).compare(QStringView(*distinct[b])) < 0;
-    });
+    const std::vector<quint32> byKey = collationOrder(distinct);
     std::vector<quint32> rankOfId(distinct.size());
     for (quint32 i = 0; i < byKey.size(); ++i)
         rankOfId[byKey[i]] = i + 1;

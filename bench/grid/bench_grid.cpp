@@ -1,0 +1,326 @@
+// Figures of the data grid on 100,000 rows x 30 columns (numbers, amounts,
+// dates, Chinese names and texts): model set and first screen painted, sort
+// by a text column (with std::sort of the same keys for comparison), grouping
+// with three amount sums, a page of scrolling, export to .xlsx, and memory
+// against the table's own size. Each figure is the median of several runs.
+//
+//   QT_QPA_PLATFORM=offscreen ./bench_grid [rows]
+#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_export.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <random>
+#include <time.h>
+
+namespace {
+
+size_t heapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of the whole process (all threads), in ms.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+const char16_t kSurnames[] = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤";
+const char16_t kGiven[] = u"伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华玉萍红娥玲芬燕彬鹏辉建国平安文博雅琪欣怡子涵浩宇梓轩思远晨曦";
+const char16_t kWords[] = u"合同项目工程设备采购安装维护服务技术咨询开发软件系统集成供应材料运输仓储检测验收质保培训施工设计监理销售代理租赁";
+
+QString pick(std::mt19937 &rng, const char16_t *pool, size_t poolSize, int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s.append(QChar(pool[rng() % poolSize]));
+    return s;
+}
+
+// 30 columns: 5 integers, 6 amounts, 2 doubles, 3 dates, 1 date-time,
+// 10 texts (names, departments, codes), 1 flag, 2 memos.
+void buildTable(MemTable &t, int rows)
+{
+    std::vector<ColumnDef> cols;
+    for (int i = 0; i < 5; ++i)
+        cols.emplace_back(QStringLiteral("int%1").arg(i), FieldType::Int32);
+    for (int i = 0; i < 6; ++i)
+        cols.emplace_back(QStringLiteral("amt%1").arg(i), FieldType::Currency);
+    for (int i = 0; i < 2; ++i)
+        cols.emplace_back(QStringLiteral("rate%1").arg(i), FieldType::Double);
+    for (int i = 0; i < 3; ++i)
+        cols.emplace_back(QStringLiteral("date%1").arg(i), FieldType::Date);
+    cols.emplace_back(QStringLiteral("stamp"), FieldType::DateTime);
+    for (int i = 0; i < 10; ++i)
+        cols.emplace_back(QStringLiteral("text%1").arg(i), FieldType::WideString, 100);
+    cols.emplace_back(QStringLiteral("flag"), FieldType::Boolean);
+    for (int i = 0; i < 2; ++i)
+        cols.emplace_back(QStringLiteral("memo%1").arg(i), FieldType::WideMemo);
+    t.setColumns(cols);
+    t.reserve(rows);
+    std::mt19937 rng(20240101);
+    const size_t ns = sizeof(kSurnames) / 2 - 1, ng = sizeof(kGiven) / 2 - 1, nw = sizeof(kWords) / 2 - 1;
+    // a few hundred salesmen and departments, as real lists have
+    std::vector<QString> salesmen, depts;
+    for (int i = 0; i < 400; ++i)
+        salesmen.push_back(QString(pick(rng, kSurnames, ns, 1) + pick(rng, kGiven, ng, 1 + int(rng() % 2))));
+    for (int i = 0; i < 30; ++i)
+        depts.push_back(QString(pick(rng, kWords, nw, 2) + QStringLiteral("部")));
+    const qint64 day0 = QDate(2020, 1, 1).toJulianDay();
+    for (int r = 0; r < rows; ++r) {
+        const int slot = t.appendRawRow();
+        int c = 0;
+        for (int i = 0; i < 5; ++i)
+            t.setIntRaw(slot, c++, qint64(rng() % 100000));
+        for (int i = 0; i < 6; ++i)
+            t.setIntRaw(slot, c++, qint64(rng() % 1000000000) - 100000000);   // units of 1/10000
+        for (int i = 0; i < 2; ++i)
+            t.setFloatRaw(slot, c++, double(rng() % 10000) / 100.0);
+        for (int i = 0; i < 3; ++i)
+            t.setIntRaw(slot, c++, day0 + qint64(rng() % 1500));
+        t.setIntRaw(slot, c++, MemTable::dateTimeToRaw(QDateTime(QDate(2023, 1 + int(rng() % 12), 1 + int(rng() % 28)), QTime(int(rng() % 24), 0))));
+        t.setTextRaw(slot, c++, QStringLiteral("HT-%1").arg(r, 6, 10, QLatin1Char('0')));           // unique codes
+        t.setTextRaw(slot, c++, pick(rng, kWords, nw, 4 + int(rng() % 6)));                          // contract names
+        t.setTextRaw(slot, c++, QString(salesmen[rng() % salesmen.size()]));
+        t.setTextRaw(slot, c++, QString(depts[rng() % depts.size()]));
+        for (int i = 4; i < 10; ++i)
+            t.setTextRaw(slot, c++, QString(pick(rng, kSurnames, ns, 1) + pick(rng, kWords, nw, 2 + int(rng() % 4))));
+        t.setIntRaw(slot, c++, rng() % 2);
+        for (int i = 0; i < 2; ++i)
+            t.setTextRaw(slot, c++, pick(rng, kWords, nw, 10 + int(rng() % 20)));
+    }
+    t.first();
+}
+
+GridDefinition definition(const MemTable &t)
+{
+    GridDefinition d;
+    d.banded = true;
+    d.bands = {GridBand{QStringLiteral("固定"), -1, GridFixedKind::Left, {}, true, 0},
+               GridBand{QStringLiteral("明细"), -1, GridFixedKind::None, {}, true, 0},
+               GridBand{QStringLiteral("状态"), -1, GridFixedKind::Right, {}, true, 0}};
+    for (int c = 0; c < t.columnCount(); ++c) {
+        GridColumn col;
+        col.field = t.column(c).name;
+        col.caption = QStringLiteral("列") + col.field;
+        col.width = 90;
+        col.band = c == 16 ? 0 : c == 26 ? 2 : 1;
+        const FieldType ft = t.column(c).type;
+        if (ft == FieldType::Currency) {
+            col.editor = GridEditorKind::Currency;
+            col.decimals = 2;
+            col.displayFormat = QStringLiteral("#,##0.00");
+        } else if (ft == FieldType::Date) {
+            col.editor = GridEditorKind::Date;
+        } else if (ft == FieldType::Boolean) {
+            col.editor = GridEditorKind::CheckBox;
+        }
+        d.columns.push_back(col);
+    }
+    GridSummaryItem count;
+    count.column = 16;
+    count.kind = GridSummaryKind::Count;
+    count.format = QStringLiteral("合计");
+    d.footerSummaries.push_back(count);
+    for (int c = 5; c < 8; ++c) {
+        GridSummaryItem s;
+        s.column = c;
+        s.kind = GridSummaryKind::Sum;
+        d.footerSummaries.push_back(s);
+        s.position = GridSummaryPosition::Footer;
+        d.groupSummaries.push_back(s);
+    }
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
+    const int runs = 7;
+
+    const size_t heap0 = heapInUse();
+    MemTable table;
+    buildTable(table, rows);
+    const size_t tableBytes = heapInUse() - heap0;
+    const GridDefinition def = definition(table);
+    const int namesColumn = 19;         // salesmen: 400 distinct names
+    const int textColumn = 18;          // contract names: mostly distinct Chinese texts
+    const int codeColumn = 17;          // contract codes: all distinct
+    const int groupColumn = 20;         // departments: 30 distinct
+
+    std::printf("bench_grid: %d rows x %d columns, table %.1f MB, median of %d runs (load average %s on %d cores)\n\n",
+                rows, table.columnCount(), tableBytes / 1048576.0, runs, qPrintable(loadAverage()), QThread::idealThreadCount());
+
+    // --- set the model and paint the first screen
+    std::vector<double> firstPaint;
+    for (int i = 0; i < runs; ++i) {
+        DataGrid g;
+        g.resize(1280, 800);
+        g.setDefinition(def);
+        QElapsedTimer t;
+        t.start();
+        g.setTable(&table);
+        g.show();
+        QImage img(g.size(), QImage::Format_ARGB32_Premultiplied);
+        g.render(&img);
+        firstPaint.push_back(ms(t));
+    }
+
+    // --- sorting by a text column, and std::sort of the same keys
+    std::vector<double> sortNames, sortText, sortCodes, sortTextCpu, stdSortText, stdSortNames, stdCollate;
+    for (int i = 0; i < runs; ++i) {
+        GridModel m;
+        m.setColumns(def.columns);
+        m.setTable(&table);
+        QElapsedTimer t;
+        t.start();
+        double c0 = cpuMs();
+        m.sort(textColumn, Qt::AscendingOrder);
+        sortText.push_back(ms(t));
+        sortTextCpu.push_back(cpuMs() - c0);
+        t.restart();
+        m.sort(namesColumn, Qt::DescendingOrder);
+        sortNames.push_back(ms(t));
+        t.restart();
+        m.sort(codeColumn, Qt::DescendingOrder);
+        sortCodes.push_back(ms(t));
+    }
+    auto stdSortOf = [&](int gridCol, bool collate) {
+        std::vector<QString> keys;
+        keys.reserve(size_t(rows));
+        const int tc = table.findColumn(def.columns[size_t(gridCol)].field);
+        for (int r = 0; r < rows; ++r)
+            keys.push_back(table.textRef(r, tc));
+        QCollator coll(QLocale(QLocale::Chinese, QLocale::China));
+        QElapsedTimer t;
+        t.start();
+        if (collate)
+            std::sort(keys.begin(), keys.end(), [&](const QString &a, const QString &b) { return coll.compare(a, b) < 0; });
+        else
+            std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+        return ms(t);
+    };
+    for (int i = 0; i < runs; ++i) {
+        stdSortText.push_back(stdSortOf(textColumn, false));
+        stdSortNames.push_back(stdSortOf(namesColumn, false));
+    }
+    for (int i = 0; i < 3; ++i)
+        stdCollate.push_back(stdSortOf(textColumn, true));
+
+    // --- grouping by one column with sums over three amount columns
+    std::vector<double> grouping;
+    for (int i = 0; i < runs; ++i) {
+        GridModel m;
+        m.setColumns(def.columns);
+        m.setSummaries(def.footerSummaries, def.groupSummaries);
+        m.setTable(&table);
+        QElapsedTimer t;
+        t.start();
+        m.setGroupColumns({groupColumn});
+        grouping.push_back(ms(t));
+    }
+
+    // --- scrolling a full page, plain and grouped
+    std::vector<double> scrollPlain, scrollGrouped;
+    size_t gridBytes = 0;
+    {
+        const size_t before = heapInUse();
+        DataGrid g;
+        g.resize(1280, 800);
+        g.setDefinition(def);
+        g.setTable(&table);
+        g.show();
+        QCoreApplication::processEvents();
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                g.setGroupColumns({groupColumn});
+                g.sortByColumn(namesColumn, Qt::AscendingOrder);
+            }
+            g.viewport()->repaint();
+            auto &out = pass == 0 ? scrollPlain : scrollGrouped;
+            for (int k = 0; k < 40; ++k) {
+                QElapsedTimer t;
+                t.start();
+                g.verticalScrollBar()->setValue(g.verticalScrollBar()->value() + g.verticalScrollBar()->pageStep());
+                g.viewport()->repaint();
+                out.push_back(ms(t));
+            }
+        }
+        gridBytes = heapInUse() - before;
+    }
+
+    // --- export to xlsx
+    std::vector<double> xlsx, xlsxCpu;
+    qint64 fileSize = 0;
+    {
+        DataGrid g;
+        g.setDefinition(def);
+        g.setTable(&table);
+        const QString file = QDir::tempPath() + QStringLiteral("/bench_grid_export.xlsx");
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const double c0 = cpuMs();
+            const GridExportResult r = exportGridToFile(g, file, GridExportFormat::Xlsx);
+            xlsx.push_back(ms(t));
+            xlsxCpu.push_back(cpuMs() - c0);
+            if (!r.ok())
+                std::printf("xlsx export failed: %s\n", qPrintable(r.error));
+        }
+        fileSize = QFileInfo(file).size();
+        QFile::remove(file);
+    }
+
+    const double stdText = median(stdSortText), stdNames = median(stdSortNames);
+    std::printf("%-56s %10s %10s\n", "figure (wall clock)", "median", "goal");
+    std::printf("%-56s %8.1f ms %8s\n", "set the model and paint the first screen", median(firstPaint), "< 150 ms");
+    std::printf("%-56s %8.1f ms %8s   (CPU %.1f ms, all threads)\n", "sort by a text column (mostly distinct Chinese texts)",
+                median(sortText), "< 150 ms", median(sortTextCpu));
+    std::printf("%-56s %8.1f ms %8s\n", "sort by a text column (400 distinct names)", median(sortNames), "< 150 ms");
+    std::printf("%-56s %8.1f ms %8s\n", "sort by a text column (distinct codes)", median(sortCodes), "< 150 ms");
+    std::printf("%-56s %8.1f ms %8s\n", "group by one column, sums over 3 amount columns", median(grouping), "< 200 ms");
+    std::printf("%-56s %8.2f ms %8s\n", "scroll a full page", median(scrollPlain), "< 16 ms");
+    std::printf("%-56s %8.2f ms %8s\n", "scroll a full page, grouped and sorted", median(scrollGrouped), "< 16 ms");
+    std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 5000 ms",
+                median(xlsxCpu), fileSize / 1048576.0);
+    std::printf("%-56s %8.2f x %8s   (grid %.1f MB over table %.1f MB)\n", "memory: table and grid over the table alone",
+                double(tableBytes + gridBytes) / double(tableBytes), "< 3 x", gridBytes / 1048576.0, tableBytes / 1048576.0);
+    std::printf("\nsort compared with std::sort of the same keys (QString::compare, code-unit order):\n");
+    std::printf("  mostly distinct texts: std::sort %.1f ms, grid sort / std::sort = %.2f\n", stdText, median(sortText) / stdText);
+    std::printf("  400 distinct names:    std::sort %.1f ms, grid sort / std::sort = %.2f\n", stdNames, median(sortNames) / stdNames);
+    std::printf("  (the grid sorts in Chinese collation order, pinyin; std::sort with the collator's compare: %.1f ms)\n",
+                median(stdCollate));
+    return 0;
+}
