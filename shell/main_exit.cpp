@@ -17,6 +17,10 @@
 void TFrm_Main::closeEvent(QCloseEvent *event)
 {
     // The window never closes itself: the program ends through ExitSystem.
+    if (m_exitDone) {
+        event->accept();
+        return;
+    }
     event->ignore();
     if (m_exiting)
         return;
@@ -74,6 +78,7 @@ void TFrm_Main::finishExit()
             Clt_DM1->CloseLocalConnections();
     } catch (...) {
     }
+    m_exitDone = true;
     if (TerminateApplication)
         TerminateApplication();
     try {

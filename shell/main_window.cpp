@@ -69,6 +69,7 @@ TFrm_Main::TFrm_Main(QWidget *owner) : QMainWindow(owner)
     initShellIcons();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(ProductTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/shell/icons/contract.svg")));
     setMinimumSize(835, 500);
     setStyleSheet(QString::fromLatin1(kMainStyle));
 
@@ -79,7 +80,9 @@ TFrm_Main::TFrm_Main(QWidget *owner) : QMainWindow(owner)
     buildUi();
     IdleMonitor::instance(); // starts noting the user's input
 
-    TerminateApplication = [] { QCoreApplication::quit(); };
+    // exit(), not quit(): quit() first asks every window to close, and this
+    // one refuses outside the exit path.
+    TerminateApplication = [] { QCoreApplication::exit(0); };
     installDefaultDialogs();
 }
 
@@ -366,7 +369,7 @@ QWidget *TFrm_Main::OpenDocument(const QString &caption, const std::function<voi
     QMdiSubWindow *sub = MdiArea->addSubWindow(content);
     sub->setAttribute(Qt::WA_DeleteOnClose, true);
     sub->setWindowTitle(caption);
-    sub->setWindowIcon(windowIcon());
+    sub->setWindowIcon(QIcon(QStringLiteral(":/shell/icons/contract.svg")));
     // The tab goes with the window, however it is closed.
     m_documentCaptions.insert(sub, caption);
     connect(sub, &QObject::destroyed, this, [this](QObject *gone) {

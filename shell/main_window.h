@@ -160,6 +160,7 @@ private:
     bool m_shownOnce = false;
     bool m_sessionRunning = false;
     bool m_exiting = false;
+    bool m_exitDone = false; // the application has been told to end
     bool m_reloginRunning = false;
     bool m_followingActivation = false;
     QHash<QObject *, QString> m_documentCaptions; // open document windows

@@ -76,8 +76,9 @@ RibbonBar::RibbonBar(QWidget *parent) : QWidget(parent)
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
     m_tabs->setFocusPolicy(Qt::NoFocus);
-    headerLayout->addWidget(m_tabs, 0, Qt::AlignBottom);
-    headerLayout->addStretch(1);
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    headerLayout->addWidget(m_tabs, 1, Qt::AlignBottom);
     outer->addWidget(header);
 
     m_pages = new QStackedWidget(this);
