@@ -633,7 +633,9 @@ QVariant MemTable::slotGet(int slot, int col) const
     switch (storageOf(t)) {
     case StorageKind::Int: {
         const qint64 v = d.i[size_t(slot)];
-        if (t == FieldType::Int64 || t == FieldType::UInt32 || t == FieldType::UInt64)
+        if (t == FieldType::UInt64)
+            return QVariant::fromValue<qulonglong>(quint64(v));
+        if (t == FieldType::Int64 || t == FieldType::UInt32)
             return QVariant::fromValue<qlonglong>(v);
         return QVariant(int(v));
     }
@@ -1155,9 +1157,14 @@ void MemTable::setBytesRaw(int slot, int col, QByteArray &&v)
 void MemTable::setSlotState(int slot, RowState st, std::vector<QVariant> original)
 {
     if (st == RowState::Deleted) {
-        auto it = std::find(m_live.begin(), m_live.end(), slot);
-        if (it != m_live.end())
-            m_live.erase(it);
+        // the reader passes the slot it just appended: look at the end first
+        if (!m_live.empty() && m_live.back() == slot) {
+            m_live.pop_back();
+        } else {
+            auto it = std::find(m_live.begin(), m_live.end(), slot);
+            if (it != m_live.end())
+                m_live.erase(it);
+        }
         m_deleted.push_back(slot);
         syncCursorFlags();
     }
