@@ -655,8 +655,9 @@ private slots:
             QCOMPARE(r[0].text("loginstatus"), QStringLiteral("-1"));
             QCOMPARE(r[0].text("oldopid"), QStringLiteral("4"));
         }
-        // a second close does nothing more
-        f.main.close();
+        // once the exit is done the window agrees to close, so that nothing
+        // keeps the application from ending; the exit does not run twice
+        QVERIFY(f.main.close());
         QTest::qWait(100);
         QCOMPARE(f.terminated, 1);
     }
