@@ -6,8 +6,14 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/startup.h"
+#include "core/client_identity.h"
+#include "core/wait_box.h"
+#include "shell/conn_config_dialog.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
 
 #include <exception>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -19,10 +25,31 @@ int main(int argc, char **argv)
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)
             return 0;
 
-        // The connection dialog, the build comparison (CheckServerBuild), the
-        // sign-in dialog and the main window come with the shell; until then
-        // start-up ends here.
-        ShowMsg(QStringLiteral("连接服务器窗口尚未提供，客户端无法继续启动，程序将退出！"));
+        // The connection dialog stands alone on the task bar and connects at once.
+        {
+            TFrm_Clt_ConCfg conCfg(nullptr);
+            conCfg.ConfigMode = 0;
+            conCfg.exec();
+        }
+        // Only a server of this very build is signed in to.
+        if (ConnectOk && CheckServerBuild()) {
+            SetClientIdentity();
+            {
+                TFrm_Clt_LoginUser login(nullptr);
+                login.LoginMode = 1;
+                login.exec();
+            }
+            if (LoginOk) {
+                std::unique_ptr<TFrm_Main> mainWindow(new TFrm_Main);
+                Frm_Main = mainWindow.get();
+                std::unique_ptr<TFrm_WaitLoading1> waitBox(new TFrm_WaitLoading1);
+                Frm_WaitLoading1 = waitBox.get();
+                mainWindow->show();
+                app.exec();
+                Frm_WaitLoading1 = nullptr;
+                Frm_Main = nullptr;
+            }
+        }
 
         if (Clt_DM1)
             Clt_DM1->CloseLocalConnections();
