@@ -274,6 +274,8 @@ QStringList Database::columnsOf(const QString &table)
 void Database::refreshCatalog()
 {
     m_catalog = devsql::Catalog();
+    // Private notes are read through the scoped main query only.
+    m_catalog.rowScoped = {QStringLiteral("oa_note"), QStringLiteral("v_oa_note")};
     m_tables.clear();
     m_typeHints.clear();
     QList<QPair<QString, QString>> objects;

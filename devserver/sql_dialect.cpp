@@ -607,6 +607,8 @@ private:
             const QString table = t[i].text.toLower();
             if (!cat.tables.contains(table))
                 return setError(QStringLiteral("未知的表或视图：%1").arg(t[i].text));
+            if (cat.rowScoped.contains(table))
+                return setError(QStringLiteral("子查询中不允许使用：%1").arg(t[i].text));
             appendChunk(out, table);
             ++i;
             if (i < e && t[i].kind == Tk::Dot)

@@ -24,6 +24,7 @@ namespace devsql {
 struct Catalog {
     QSet<QString> tables;       // readable tables and views
     QSet<QString> dateColumns;  // columns holding dates or date-times
+    QSet<QString> rowScoped;    // read with a per-operator row scope: never inside a fragment
 };
 
 struct Translation {

@@ -18,6 +18,8 @@ Catalog testCatalog()
         c.tables.insert(QString::fromLatin1(t));
     for (const char *col : {"billdate", "enddate", "startdate", "opdate", "birthday", "warrantydate"})
         c.dateColumns.insert(QString::fromLatin1(col));
+    c.tables.insert(QStringLiteral("v_oa_note"));
+    c.rowScoped.insert(QStringLiteral("v_oa_note"));
     return c;
 }
 
@@ -137,6 +139,8 @@ private slots:
         QTest::newRow("attach") << "attach database 'x' as y" << "attach";
         QTest::newRow("hidden table") << "exists (select 1 from xt_staffpwd)" << "xt_staffpwd";
         QTest::newRow("sqlite catalogue") << "exists (select 1 from sqlite_master)" << "sqlite_master";
+        QTest::newRow("row-scoped view in a subquery")
+            << "exists (select 1 from v_oa_note n where n.flag=1 and n.content like 'a%')" << "v_oa_note";
         QTest::newRow("schema-qualified table") << "exists (select 1 from aa_staff, main.xt_staffpwd)" << "main";
         QTest::newRow("unknown function") << "load_extension('x')=1" << "load_extension";
         QTest::newRow("unknown function 2") << "length(randomblob(100000000))>0" << "length";
