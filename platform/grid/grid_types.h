@@ -47,7 +47,15 @@ struct CellStyle {
 
     bool isEmpty() const { return !foreground && !background && !bold; }
     // Members set in `over` replace ours.
-    void merge(const CellStyle &over);
+    void merge(const CellStyle &over)
+    {
+        if (over.foreground)
+            foreground = over.foreground;
+        if (over.background)
+            background = over.background;
+        if (over.bold)
+            bold = over.bold;
+    }
 };
 
 // One item of an image-combo column: the stored value, its picture and its
