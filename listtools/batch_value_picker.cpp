@@ -1,0 +1,296 @@
+#include "batch_value_picker.h"
+
+#include "core/generic_senders.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/worker_road.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
+
+const std::vector<PatchFixedList> &fixedLists()
+{
+    const QStringList useFlag = {QStringLiteral("启用"), QStringLiteral("停用")};
+    const QStringList partyFlag = {QStringLiteral("取消"), QStringLiteral("增加")};
+    static const std::vector<PatchFixedList> lists = {
+        {-10, QStringLiteral("更新产品停用标志为："), useFlag, 1},
+        {-11, QStringLiteral("更新合同归档标志为："), {QStringLiteral("未归档"), QStringLiteral("已归档")}, 1},
+        {-12, QStringLiteral("更新合同状态为："),
+         {QStringLiteral("未开始"), QStringLiteral("执行中"), QStringLiteral("已中止"), QStringLiteral("已完成")}, 1},
+        {-13, QStringLiteral("更新收付类型为："), {QStringLiteral("收款"), QStringLiteral("付款")}, 0},
+        {-14, QStringLiteral("更新质保到期提醒为："), {QStringLiteral("未提醒"), QStringLiteral("已提醒")}, 1},
+        {-15, QStringLiteral("更新客户停用标志为："), useFlag, 1},
+        {-16, QStringLiteral("更新客户甲方标志为："), partyFlag, 1},
+        {-17, QStringLiteral("更新客户乙方标志为："), partyFlag, 1},
+    };
+    return lists;
+}
+
+const std::vector<PatchCodeTable> &codeTables()
+{
+    static const std::vector<PatchCodeTable> tables = {
+        {0, QStringLiteral("aa_texture"), QStringLiteral("textureid"), QStringLiteral("by_texture"), QStringLiteral("更新产品材质为：")},
+        {1, QStringLiteral("aa_parea"), QStringLiteral("pareaid"), QStringLiteral("by_parea"), QStringLiteral("更新产品产地为：")},
+        {2, QStringLiteral("aa_unit"), QStringLiteral("unitid"), QStringLiteral("by_goodsunit"), QStringLiteral("更新产品单位为：")},
+        {3, QStringLiteral("aa_brand"), QStringLiteral("brandid"), QStringLiteral("by_goodsbrand"), QStringLiteral("更新产品品牌为：")},
+        {4, QStringLiteral("aa_color"), QStringLiteral("colorid"), QStringLiteral("by_goodscolor"), QStringLiteral("更新产品颜色为：")},
+        {5, QStringLiteral("aa_store"), QStringLiteral("storeid"), QStringLiteral("by_store"), QStringLiteral("更新产品仓库为：")},
+        {6, QStringLiteral("aa_chargecurrency"), QStringLiteral("chargecurrencyid"), QStringLiteral("by_chargecurrency"), QStringLiteral("更新结算币种为：")},
+        {7, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), QStringLiteral("by_chargetype"), QStringLiteral("更新结算方式为：")},
+        {8, QStringLiteral("aa_chargemode"), QStringLiteral("chargemodeid"), QStringLiteral("by_chargemode"), QStringLiteral("更新结算类型为：")},
+        {9, QStringLiteral("aa_department"), QStringLiteral("departmentid"), QStringLiteral("by_department"), QStringLiteral("更新业务部门为：")},
+        {10, QStringLiteral("aa_staff"), QStringLiteral("staffid"), QStringLiteral("by_salesman"), QStringLiteral("更新业务员为：")},
+        {11, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("by_jcompany"), QStringLiteral("更新甲方单位为：")},
+        {12, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("by_ycompany"), QStringLiteral("更新乙方单位为：")},
+        {13, QStringLiteral("aa_freight"), QStringLiteral("freightid"), QStringLiteral("by_freight"), QStringLiteral("更新运费方式为：")},
+        {14, QStringLiteral("aa_deposit"), QStringLiteral("depositid"), QStringLiteral("by_deposit"), QStringLiteral("更新定金方式为：")},
+        {15, QStringLiteral("aa_payment"), QStringLiteral("paymentid"), QStringLiteral("by_payment"), QStringLiteral("更新货款方式为：")},
+        {16, QStringLiteral("aa_execnode"), QStringLiteral("execnodeid"), QStringLiteral("by_execnode"), QStringLiteral("更新执行节点为：")},
+        {17, QStringLiteral("aa_collectionsnode"), QStringLiteral("collectionsnodeid"), QStringLiteral("by_collectionsnode"), QStringLiteral("更新回款节点为：")},
+        {18, QStringLiteral("aa_execabnormal"), QStringLiteral("execabnormalid"), QStringLiteral("by_execabnormal"), QStringLiteral("更新执行异常为：")},
+    };
+    return tables;
+}
+
+} // namespace
+
+std::optional<PatchCodeTable> PatchCodeTableOf(int kind)
+{
+    for (const PatchCodeTable &t : codeTables())
+        if (t.kind == kind)
+            return t;
+    return std::nullopt;
+}
+
+std::optional<PatchFixedList> PatchFixedListOf(int kind)
+{
+    for (const PatchFixedList &l : fixedLists())
+        if (l.kind == kind)
+            return l;
+    return std::nullopt;
+}
+
+QString PatchDateLabel(int kind)
+{
+    switch (kind) {
+    case 100: return QStringLiteral("更新签订日期为：");
+    case 101: return QStringLiteral("更新开始日期为：");
+    case 102: return QStringLiteral("更新截止日期为：");
+    case 103: return QStringLiteral("更新录入日期为：");
+    case 104: return QStringLiteral("更新质保到期日期为：");
+    default: return {};
+    }
+}
+
+QString PatchLookupCondition(int kind)
+{
+    QString condition;
+    if (kind == 9) {
+        const QString scope = DepartmentScopeCondition();
+        if (!scope.isEmpty())
+            condition = scope + QStringLiteral(" and ");
+    } else if (kind == 10) {
+        // The salesman flag comes only with the scope: an operator who may
+        // see every salesman gets every staff member in use.
+        const QString scope = StaffScopeCondition();
+        if (!scope.isEmpty())
+            condition = scope + QStringLiteral(" and ywy_flag=1 and ");
+    }
+    return condition + QStringLiteral("useflag=0");
+}
+
+TFrm_AA_PatchEdit1::TFrm_AA_PatchEdit1(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_AA_PatchEdit1"));
+    setWindowTitle(QStringLiteral("批量更新"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    NHP_Master1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
+    NHP_Master1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
+
+    Label4 = new QLabel(QStringLiteral("名称："), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    BoxGoodsFlag = new QComboBox(this);
+    BoxGoodsFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
+    BoxGoodsFlag->setEditable(false);
+    BoxGoodsFlag->setMaxVisibleItems(20);
+    BoxGoodsFlag->setMinimumWidth(200);
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setMinimumWidth(200);
+    DateTimePicker1->hide();
+
+    BitBtn2 = new QPushButton(QStringLiteral("确定(&O)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    // Enter in the list or the date only moves to "确定" (event filter), so
+    // nothing is confirmed by accident; Enter on a focused button presses it.
+    BitBtn2->setAutoDefault(true);
+    BitBtn3->setAutoDefault(true);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(Label4);
+    row->addWidget(BoxGoodsFlag, 2);
+    row->addWidget(DateTimePicker1, 2);
+    row->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn2);
+    buttons->addSpacing(24);
+    buttons->addWidget(BitBtn3);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 24, 16, 18);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    BoxGoodsFlag->installEventFilter(this);
+    DateTimePicker1->installEventFilter(this);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+TFrm_AA_PatchEdit1::~TFrm_AA_PatchEdit1() = default;
+
+void TFrm_AA_PatchEdit1::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrm_AA_PatchEdit1::FormShow()
+{
+    LookupTable.clear();
+    LookupKeyField.clear();
+    LookupCondition.clear();
+    DisplayField.clear();
+    m_loadError.clear();
+    BoxGoodsFlag->clear();
+    const bool isDate = PatchKind >= 100;
+    BoxGoodsFlag->setVisible(!isDate);
+    DateTimePicker1->setVisible(isDate);
+
+    if (const auto fixed = PatchFixedListOf(PatchKind)) {
+        for (int i = 0; i < fixed->entries.size(); ++i)
+            BoxGoodsFlag->addItem(fixed->entries[i], i);
+        Label4->setText(fixed->label);
+        BoxGoodsFlag->setCurrentIndex(fixed->selected);
+        BitBtn2->setEnabled(true);
+        BoxGoodsFlag->setFocus();
+    } else if (const QString label = PatchDateLabel(PatchKind); !label.isEmpty()) {
+        Label4->setText(label);
+        DateTimePicker1->setDate(QDate::currentDate());
+        BitBtn2->setEnabled(true);
+        DateTimePicker1->setFocus();
+    } else if (const auto code = PatchCodeTableOf(PatchKind)) {
+        LookupTable = code->table;
+        LookupKeyField = code->keyField;
+        DisplayField = code->displayField;
+        Label4->setText(code->label);
+        LookupCondition = PatchLookupCondition(PatchKind);
+        startLoad();
+    } else {
+        // A kind nobody defined offers nothing to confirm.
+        BitBtn2->setEnabled(false);
+    }
+}
+
+void TFrm_AA_PatchEdit1::startLoad()
+{
+    m_loading = true;
+    BitBtn2->setEnabled(false);
+    const QString table = LookupTable;
+    const QString fields = QStringLiteral("name,") + LookupKeyField;
+    const QString condition = LookupCondition;
+    HttpClient client = NHP_Master1;
+    auto rows = std::make_shared<MemTable>();
+    auto loaded = std::make_shared<bool>(false);
+    QPointer<TFrm_AA_PatchEdit1> self(this);
+
+    WorkerOptions options;
+    options.waitText = kLoadingText;
+    options.onBusy = [self, rows, loaded](bool busy) {
+        if (!self || busy)
+            return;
+        self->m_loading = false;
+        if (*loaded) {
+            self->fillList(*rows);
+        } else {
+            self->BoxGoodsFlag->clear();
+            self->m_loadError = PatchLoadFailedText;
+        }
+        self->BitBtn2->setEnabled(*loaded);
+        emit self->loadFinished();
+    };
+    RunWorker(this, std::move(options), [rows, loaded, table, fields, condition, client](WorkerContext &ctx) mutable {
+        *loaded = SrvGetPackData(*rows, client, 0, table, fields, QStringLiteral(" name asc"), 1, condition);
+        if (!*loaded)
+            ctx.setMessage(PatchLoadFailedText);
+    });
+}
+
+void TFrm_AA_PatchEdit1::fillList(const MemTable &rows)
+{
+    BoxGoodsFlag->clear();
+    BoxGoodsFlag->addItem(QString(), 0);
+    const int nameCol = rows.findColumn(u"name");
+    const int keyCol = rows.findColumn(LookupKeyField);
+    if (rows.isOpen() && nameCol >= 0 && keyCol >= 0) {
+        for (int r = 0; r < rows.recordCount(); ++r)
+            BoxGoodsFlag->addItem(rows.text(r, nameCol), int(rows.intValue(r, keyCol)));
+    }
+    FDM_Master1.close();
+    BoxGoodsFlag->setCurrentIndex(0);
+    BoxGoodsFlag->setFocus();
+}
+
+void TFrm_AA_PatchEdit1::BitBtn2Click()
+{
+    if (!BitBtn2->isEnabled())
+        return;
+    if (PatchKind >= 100) {
+        ChosenId = kDateChosenId;
+        ChosenText = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    } else {
+        if (BoxGoodsFlag->currentIndex() < 0)
+            return;
+        ChosenId = BoxGoodsFlag->currentData().toInt();
+        ChosenText = BoxGoodsFlag->currentText();
+    }
+    Confirmed = 1;
+    accept();
+}
+
+bool TFrm_AA_PatchEdit1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == BoxGoodsFlag || watched == DateTimePicker1)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (BitBtn2->isEnabled())
+                BitBtn2->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

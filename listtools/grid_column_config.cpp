@@ -1,0 +1,547 @@
+#include "grid_column_config.h"
+
+#include "editor_hooks.h"
+
+#include "core/datamodule.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/server_request.h"
+#include "core/sql_text.h"
+#include "core/worker_road.h"
+#include "platform/grid/data_grid.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
+const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
+const QString kRestoringText = QStringLiteral("正在恢复默认列配置，请稍候......");
+const QString kCopyingText = QStringLiteral("正在复制数据，请稍候......");
+
+// The editing grid: field, caption, relative width, editor.
+struct ConfigColumn {
+    const char *field;
+    const char *caption;
+    int width;
+    GridEditorKind editor;
+    bool readOnly;
+};
+const ConfigColumn kColumns[] = {
+    {"d_colcaption", "系统列名", 120, GridEditorKind::Text, true},
+    {"m_colcaption", "自定义列名", 120, GridEditorKind::Text, false},
+    {"m_colwidth", "自定义列宽", 90, GridEditorKind::Currency, false},
+    {"m_colno", "自定义顺序", 90, GridEditorKind::Currency, false},
+    {"m_showflag", "显示列", 70, GridEditorKind::CheckBox, false},
+    {"m_colfixleft", "左固定列", 70, GridEditorKind::CheckBox, false},
+    {"m_colfixright", "右固定列", 70, GridEditorKind::CheckBox, false},
+};
+
+bool isSuccess(const QString &result)
+{
+    return result.isEmpty() || result == QLatin1String("no");
+}
+
+// The answer's "msg", or `failure` when the request failed or carries none.
+QString replyMessage(const ServerReply &reply, const QString &failure)
+{
+    bool found = false;
+    const QString msg = reply.isValid() ? reply.text(QStringLiteral("msg"), &found) : QString();
+    return found ? LangText(msg) : LangText(failure);
+}
+
+QString postColCfg(HttpClient &client, const QString &gridName, const MemTable &rows)
+{
+    return replyMessage(PostToServer(client, QStringLiteral("XT_ColCfg/"), ColCfgRequest(gridName, rows)),
+                        QStringLiteral("保存失败！"));
+}
+
+QString postColCopy(HttpClient &client, const QString &gridName, int source, const QStringList &targets)
+{
+    return replyMessage(PostToServer(client, QStringLiteral("XT_ColCopy/"), ColCopyRequest(gridName, source, targets)),
+                        QStringLiteral("复制失败！"));
+}
+
+// One value of an "insertdata" row.
+QString valueText(const MemTable &rows, int row, int col)
+{
+    if (rows.isNull(row, col))
+        return SqlNull();
+    const ColumnDef &def = rows.column(col);
+    switch (storageOf(def.type)) {
+    case StorageKind::Bool:
+        return rows.intValue(row, col) != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    case StorageKind::Int:
+        return SqlNumber(rows.intValue(row, col));
+    case StorageKind::Decimal:
+        return SqlNumber(rows.decimalValue(row, col));
+    case StorageKind::Float:
+        return SqlNumber(rows.floatValue(row, col)).value_or(SqlNull());
+    case StorageKind::Bytes:
+        return SqlNull();
+    case StorageKind::Text:
+    case StorageKind::Date:
+    case StorageKind::Time:
+    case StorageKind::DateTime:
+        return SqlText(rows.text(row, col));
+    }
+    return SqlNull();
+}
+
+// Columns of "fldname" after "staffid,gridname": the table's columns without
+// the first and without the owner and key columns.
+std::vector<int> valueColumns(const MemTable &rows)
+{
+    std::vector<int> cols;
+    for (int c = 1; c < rows.columnCount(); ++c) {
+        const QString name = rows.column(c).name.toLower();
+        if (name == u"recid" || name == u"stafflvcfgid" || name == u"staffid" || name == u"gridname")
+            continue;
+        if (!IsSafeColumnName(name))
+            continue;
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+} // namespace
+
+const QStringList &FixedColumnGrids()
+{
+    static const QStringList grids = {
+        QStringLiteral("合同目录主项"),       QStringLiteral("合同明细统计1"),   QStringLiteral("收款单统计1"),
+        QStringLiteral("付款单统计1"),        QStringLiteral("收款发票统计1"),   QStringLiteral("付款发票统计1"),
+        QStringLiteral("收款计划统计1"),      QStringLiteral("付款计划统计1"),   QStringLiteral("合同执行情况统计1"),
+        QStringLiteral("合同自定义提醒统计1"), QStringLiteral("合同明细统计2"),   QStringLiteral("合同明细统计3"),
+        QStringLiteral("合同发货明细统计1"),
+    };
+    return grids;
+}
+
+MemTable GridLayoutTable(const std::vector<GridLayoutRow> &rows)
+{
+    MemTable t;
+    auto text = [](const char *n, int size = 100) { return ColumnDef(QString::fromLatin1(n), FieldType::WideString, size); };
+    auto integer = [](const char *n) { return ColumnDef(QString::fromLatin1(n), FieldType::Int32); };
+    auto flag = [](const char *n) { return ColumnDef(QString::fromLatin1(n), FieldType::Boolean); };
+    t.setColumns({integer("stafflvcfgid"), integer("staffid"), text("gridname"), text("s_truecolname"),
+                  text("s_bycolname"), text("d_colcaption"), text("m_colcaption"), integer("m_colwidth"),
+                  integer("m_colno"), flag("m_showflag"), flag("m_colfixleft"), flag("m_colfixright"),
+                  integer("d_colproperties"), flag("d_readonly"), integer("d_decimalplaces"),
+                  text("d_coldisplayformat", 50), integer("d_popupcontrolflag"), flag("d_footer"),
+                  integer("d_totalfooterkind"), integer("d_totalfooterposition"), flag("d_groupfooter"),
+                  integer("d_groupfooterkind"), integer("d_groupfooterposition"), text("b_colcaption"),
+                  text("e_colcaption")});
+    t.reserve(int(rows.size()));
+    for (const GridLayoutRow &r : rows) {
+        const int slot = t.appendRawRow();
+        int c = 0;
+        t.setIntRaw(slot, c++, r.stafflvcfgid ? r.stafflvcfgid : r.recid);
+        t.setIntRaw(slot, c++, r.staffid);
+        t.setTextRaw(slot, c++, QString(r.gridname));
+        t.setTextRaw(slot, c++, QString(r.s_truecolname));
+        t.setTextRaw(slot, c++, QString(r.s_bycolname));
+        t.setTextRaw(slot, c++, QString(r.d_colcaption));
+        t.setTextRaw(slot, c++, QString(r.m_colcaption));
+        t.setIntRaw(slot, c++, r.m_colwidth);
+        t.setIntRaw(slot, c++, r.m_colno);
+        t.setIntRaw(slot, c++, r.m_showflag);
+        t.setIntRaw(slot, c++, r.m_colfixleft);
+        t.setIntRaw(slot, c++, r.m_colfixright);
+        t.setIntRaw(slot, c++, r.d_colproperties);
+        t.setIntRaw(slot, c++, r.d_readonly);
+        t.setIntRaw(slot, c++, r.d_decimalplaces);
+        t.setTextRaw(slot, c++, QString(r.d_coldisplayformat));
+        t.setIntRaw(slot, c++, r.d_popupcontrolflag);
+        t.setIntRaw(slot, c++, r.d_footer);
+        t.setIntRaw(slot, c++, r.d_totalfooterkind);
+        t.setIntRaw(slot, c++, r.d_totalfooterposition);
+        t.setIntRaw(slot, c++, r.d_groupfooter);
+        t.setIntRaw(slot, c++, r.d_groupfooterkind);
+        t.setIntRaw(slot, c++, r.d_groupfooterposition);
+        t.setTextRaw(slot, c++, QString(r.b_colcaption));
+        t.setTextRaw(slot, c++, QString(r.e_colcaption));
+    }
+    t.first();
+    return t;
+}
+
+QString ColCfgFieldList(const MemTable &rows)
+{
+    QStringList names = {QStringLiteral("staffid"), QStringLiteral("gridname")};
+    for (int c : valueColumns(rows))
+        names << rows.column(c).name;
+    return names.join(QLatin1Char(','));
+}
+
+JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows)
+{
+    JsonRequest r = ServerRequestHead();
+    r.addString(QStringLiteral("gridname"), gridName);
+    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    r.addInt(QStringLiteral("rowcnt"), count);
+    r.addString(QStringLiteral("fldname"), ColCfgFieldList(rows));
+    r.addString(QStringLiteral("qrcodeflag"), QStringLiteral("0"));
+    r.addString(QStringLiteral("qrcodestyle"), QStringLiteral("0"));
+    const std::vector<int> cols = valueColumns(rows);
+    const QString head = SqlNumber(qint64(OpId)) + QLatin1Char(',') + SqlText(gridName);
+    for (int row = 0; row < count; ++row) {
+        QString line = head;
+        for (int c : cols)
+            line += QLatin1Char(',') + valueText(rows, row, c);
+        r.addStringArray(QStringLiteral("insertdata%1").arg(row), {line});
+    }
+    return r;
+}
+
+JsonRequest ColCopyRequest(const QString &gridName, int sourceOperatorId, const QStringList &targets)
+{
+    JsonRequest r = ServerRequestHead();
+    r.addString(QStringLiteral("gridname"), gridName);
+    r.addInt(QStringLiteral("souid"), sourceOperatorId);
+    r.addInt(QStringLiteral("rowcnt"), targets.size());
+    for (int i = 0; i < targets.size(); ++i)
+        r.addStringArray(QStringLiteral("insertdata%1").arg(i), {targets[i]});
+    return r;
+}
+
+bool OpenGridColumnConfig(const QString &gridName)
+{
+    if (!HasRight(QStringLiteral("0103303"))) {
+        ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->表格列配置"), QStringLiteral("新增")));
+        return false;
+    }
+    TFrm_Clt_GridCfg dialog;
+    dialog.GridName = gridName;
+    dialog.exec();
+    return dialog.GridCfgChanged == 1;
+}
+
+TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_Clt_GridCfg"));
+    setWindowTitle(QStringLiteral("表格列配置"));
+    resize(kClientWidth, kClientHeight);
+    NHP_Edit1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
+    NHP_Edit1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
+
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGDBTV_M = cxGrid1;
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.footer = false;
+    o.groupFooters = GroupFooterMode::Hidden;
+    o.editable = true;
+    o.sorting = false;
+    o.multiSelect = false;
+    o.enterMovesToNextCell = true;
+    cxGrid1->setOptions(o);
+    if (Clt_DM1)
+        cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
+    cxGrid1->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+    GridDefinition def;
+    for (const ConfigColumn &c : kColumns) {
+        GridColumn col;
+        col.field = QString::fromLatin1(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.editor = c.editor;
+        col.readOnly = c.readOnly;
+        if (c.editor == GridEditorKind::Currency) {
+            col.decimals = 0;
+            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        col.visible = col.field != QLatin1String("m_colfixleft") && col.field != QLatin1String("m_colfixright");
+        def.columns.push_back(col);
+    }
+    cxGrid1->setDefinition(def);
+    cxGrid1->setCellStyleHook([this](int, const QString &field, const QVariant &) -> std::optional<CellStyle> {
+        if (field != QLatin1String("d_colcaption"))
+            return std::nullopt;
+        CellStyle s;
+        s.foreground = QColor(Qt::red);
+        s.background = palette().color(QPalette::Button);
+        s.bold = true;
+        return s;
+    });
+    cxGrid1->setTable(&FDM_Master1);
+
+    auto greenButton = [this](const QString &name, const QString &text) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setAutoRaise(true);
+        b->setStyleSheet(QStringLiteral("QToolButton { color: #008000; }"));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return b;
+    };
+    SpeedButton7 = greenButton(QStringLiteral("SpeedButton7"), QStringLiteral("恢复默认列配置"));
+    SpeedButton6 = greenButton(QStringLiteral("SpeedButton6"), QStringLiteral("复制操作员列配置"));
+    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setAutoDefault(false);
+    if (!HasStaffSelector()) {
+        SpeedButton6->setEnabled(false);
+        SpeedButton6->setToolTip(EditorMissingTip);
+    }
+
+    auto *side = new QVBoxLayout;
+    side->setContentsMargins(6, 6, 6, 6);
+    side->addWidget(SpeedButton7);
+    side->addWidget(SpeedButton6);
+    side->addStretch(1);
+    side->addWidget(BitBtn1);
+    side->addWidget(BitBtn3);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(cxGrid1, 1);
+    layout->addLayout(side);
+    BitBtn1->setMinimumWidth(120);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { reject(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+}
+
+TFrm_Clt_GridCfg::~TFrm_Clt_GridCfg()
+{
+    cxGrid1->setTable(nullptr);
+}
+
+void TFrm_Clt_GridCfg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        SizeFormToMain(this);
+    EnsureMinFormSize(this);
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TFrm_Clt_GridCfg::FormShow()
+{
+    startLoad();
+}
+
+void TFrm_Clt_GridCfg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns();
+}
+
+void TFrm_Clt_GridCfg::fitColumns()
+{
+    const std::vector<int> visible = cxGrid1->visibleColumns();
+    if (visible.empty())
+        return;
+    int total = 0;
+    for (int c : visible)
+        total += kColumns[c].width;
+    const int avail = std::max(int(visible.size()) * 30, cxGrid1->viewport()->width() - 2);
+    int used = 0;
+    for (size_t i = 0; i < visible.size(); ++i) {
+        const int w = i + 1 == visible.size() ? avail - used : avail * kColumns[visible[i]].width / total;
+        cxGrid1->setColumnWidth(visible[i], std::max(30, w));
+        used += w;
+    }
+}
+
+void TFrm_Clt_GridCfg::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy) {
+        if (FDM_Master1.isOpen() && FDM_Master1.recordCount() > 0)
+            cxGrid1->focusFirstRow();
+        emit workFinished();
+    }
+}
+
+void TFrm_Clt_GridCfg::applyRows(MemTable &&rows, const QString &kind)
+{
+    FDM_Master1 = std::move(rows);
+    ConfigKind = kind;
+    setWindowTitle(LangText(QStringLiteral("表格列配置(当前：")) + LangText(ConfigKind) + QStringLiteral(")"));
+    const bool fixed = FixedColumnGrids().contains(GridName);
+    cxGrid1->setColumnVisible(cxGrid1->columnOfField(u"m_colfixleft"), fixed);
+    cxGrid1->setColumnVisible(cxGrid1->columnOfField(u"m_colfixright"), fixed);
+    fitColumns();
+}
+
+void TFrm_Clt_GridCfg::startLoad()
+{
+    const QString gridName = GridName;
+    HttpClient client = NHP_Edit1;
+    QPointer<TFrm_Clt_GridCfg> self(this);
+    WorkerOptions options;
+    options.waitText = kLoadingText;
+    options.onBusy = [self](bool busy) {
+        if (self)
+            self->setBusy(busy);
+    };
+    RunWorker(this, std::move(options), [self, gridName, client](WorkerContext &ctx) mutable {
+        const GridCfgResult result = LoadGridCfg(gridName, false, client);
+        MemTable rows = GridLayoutTable(result.rows);
+        ctx.sync([&] { self->applyRows(std::move(rows), result.source); });
+    });
+}
+
+int TFrm_Clt_GridCfg::invalidRow(QString *message) const
+{
+    if (!FDM_Master1.isOpen())
+        return -1;
+    const int widthCol = FDM_Master1.findColumn(u"m_colwidth");
+    const int orderCol = FDM_Master1.findColumn(u"m_colno");
+    const int captionCol = FDM_Master1.findColumn(u"d_colcaption");
+    for (int r = 0; r < FDM_Master1.recordCount(); ++r) {
+        const QString caption = captionCol >= 0 ? FDM_Master1.text(r, captionCol) : QString();
+        if (widthCol >= 0) {
+            const qint64 w = FDM_Master1.intValue(r, widthCol);
+            if (FDM_Master1.isNull(r, widthCol) || w < 0 || w > kMaxColumnWidth) {
+                if (message)
+                    *message = QStringLiteral("第%1行【%2】的自定义列宽必须是0到%3之间的整数！")
+                                   .arg(r + 1)
+                                   .arg(caption)
+                                   .arg(kMaxColumnWidth);
+                return r;
+            }
+        }
+        if (orderCol >= 0) {
+            const qint64 n = FDM_Master1.intValue(r, orderCol);
+            if (FDM_Master1.isNull(r, orderCol) || n < -99999 || n > 99999) {
+                if (message)
+                    *message = QStringLiteral("第%1行【%2】的自定义顺序必须是整数！").arg(r + 1).arg(caption);
+                return r;
+            }
+        }
+    }
+    return -1;
+}
+
+QString TFrm_Clt_GridCfg::SaveConfig(HttpClient &client) const
+{
+    return postColCfg(client, GridName, FDM_Master1);
+}
+
+QString TFrm_Clt_GridCfg::CopyConfig(HttpClient &client) const
+{
+    return postColCopy(client, GridName, SourceOperatorId, CopyTargets);
+}
+
+void TFrm_Clt_GridCfg::BitBtn1Click()
+{
+    cxGrid1->commitEdit();
+    QString problem;
+    const int bad = invalidRow(&problem);
+    if (bad >= 0) {
+        ShowMsg(problem);
+        cxGrid1->focusRow(bad);
+        return;
+    }
+    const QString gridName = GridName;
+    const MemTable rows = FDM_Master1;
+    HttpClient client = NHP_Edit1;
+    QPointer<TFrm_Clt_GridCfg> self(this);
+    WorkerOptions options;
+    options.waitText = kSavingText;
+    options.onBusy = [self](bool busy) {
+        if (self)
+            self->setBusy(busy);
+    };
+    RunWorker(this, std::move(options), [self, gridName, rows, client](WorkerContext &ctx) mutable {
+        const QString result = postColCfg(client, gridName, rows);
+        if (!isSuccess(result)) {
+            ctx.setMessage(result);
+            return;
+        }
+        ctx.sync([&] { self->GridCfgChanged = 1; });
+        ctx.setMessage(QStringLiteral("保存成功！"));
+        // What is shown is what the server now holds.
+        ctx.setWaitText(kLoadingText);
+        const GridCfgResult loaded = LoadGridCfg(gridName, false, client);
+        MemTable fresh = GridLayoutTable(loaded.rows);
+        ctx.sync([&] { self->applyRows(std::move(fresh), loaded.source); });
+    });
+}
+
+void TFrm_Clt_GridCfg::SpeedButton7Click()
+{
+    if (!AskYesNo(QStringLiteral("是否确定恢复默认列配置？"), this))
+        return;
+    cxGrid1->commitEdit();
+    GridCfgChanged = 1;
+    const QString gridName = GridName;
+    const QString condition =
+        QStringLiteral(" staffid=") + SqlNumber(qint64(OpId)) + QStringLiteral(" and gridname=") + SqlText(gridName);
+    HttpClient client = NHP_Edit1;
+    QPointer<TFrm_Clt_GridCfg> self(this);
+    WorkerOptions options;
+    options.waitText = kRestoringText;
+    options.onBusy = [self](bool busy) {
+        if (self)
+            self->setBusy(busy);
+    };
+    RunWorker(this, std::move(options), [self, gridName, condition, client](WorkerContext &ctx) mutable {
+        const QString result = SrvDelete1(client, QStringLiteral("aa_stafflvcfg"), condition);
+        if (!isSuccess(result)) {
+            ctx.setMessage(result);
+            return;
+        }
+        ctx.setWaitText(kLoadingText);
+        const GridCfgResult loaded = LoadGridCfg(gridName, false, client);
+        MemTable fresh = GridLayoutTable(loaded.rows);
+        ctx.sync([&] { self->applyRows(std::move(fresh), loaded.source); });
+    });
+}
+
+void TFrm_Clt_GridCfg::SpeedButton6Click()
+{
+    if (!AskYesNo(QStringLiteral("复制操作员列配置将删除原有操作员的列配置，是否继续？"), this))
+        return;
+    CopyTargets.clear();
+    const std::optional<StaffSelection> chosen = RunStaffSelector(this);
+    if (chosen) {
+        SourceOperatorId = chosen->sourceOperatorId;
+        for (int id : chosen->tickedStaffIds)
+            if (id != SourceOperatorId && !CopyTargets.contains(QString::number(id)))
+                CopyTargets << QString::number(id);
+    }
+    if (CopyTargets.isEmpty())
+        return;
+    const QString gridName = GridName;
+    const int source = SourceOperatorId;
+    const QStringList targets = CopyTargets;
+    HttpClient client = NHP_Edit1;
+    QPointer<TFrm_Clt_GridCfg> self(this);
+    WorkerOptions options;
+    options.waitText = kCopyingText;
+    options.onBusy = [self](bool busy) {
+        if (!self)
+            return;
+        if (!busy)
+            self->CopyTargets.clear();
+        self->setBusy(busy);
+    };
+    RunWorker(this, std::move(options), [gridName, source, targets, client](WorkerContext &ctx) mutable {
+        const QString result = postColCopy(client, gridName, source, targets);
+        ctx.setMessage(isSuccess(result) ? QStringLiteral("复制成功！") : result);
+    });
+}
