@@ -1,0 +1,217 @@
+#include "shell/about_box.h"
+
+#include "core/config_ini.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "platform/os/shell_open.h"
+
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWidth = 546;
+constexpr int kHeight = 358;
+constexpr int kPictureHeight = 118;
+
+// The picture at the top: the product's mark and title on a blue band.
+QPixmap headerPicture(qreal ratio)
+{
+    QPixmap pm(QSize(kWidth, kPictureHeight) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, kWidth, kPictureHeight);
+    g.setColorAt(0, QColor(0x1f, 0x5f, 0x99));
+    g.setColorAt(1, QColor(0x3a, 0x8e, 0xf0));
+    p.fillRect(QRect(0, 0, kWidth, kPictureHeight), g);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 22));
+    p.drawEllipse(QPointF(kWidth - 60, -10), 120, 120);
+    p.drawEllipse(QPointF(kWidth - 10, kPictureHeight + 20), 80, 80);
+
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(28, 27, 64, 64), 14, 14);
+    p.fillPath(tile, QColor(255, 255, 255, 235));
+    QSvgRenderer mark(QStringLiteral(":/shell/icons/contract.svg"));
+    mark.render(&p, QRectF(40, 39, 40, 40));
+
+    QFont title = p.font();
+    title.setPixelSize(24);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    const QString name = ProductTitle.isEmpty() ? QStringLiteral("合同管理系统") : ProductTitle;
+    p.drawText(QRectF(110, 30, kWidth - 130, 34), Qt::AlignLeft | Qt::AlignVCenter, name);
+    QFont sub = title;
+    sub.setPixelSize(13);
+    sub.setBold(false);
+    p.setFont(sub);
+    p.setPen(QColor(0xdc, 0xea, 0xf8));
+    p.drawText(QRectF(110, 64, kWidth - 130, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("合同登记 · 收付款跟踪 · 提醒与统计"));
+    return pm;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("color:#5b6b7c;"));
+    return l;
+}
+
+QLabel *value(const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    return l;
+}
+
+} // namespace
+
+TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_About"));
+    setWindowTitle(QStringLiteral("关于我们"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
+    setStyleSheet(QStringLiteral("QDialog#Frm_About { background: #ffffff; }"));
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(kWidth, kPictureHeight);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(headerPicture(devicePixelRatioF()));
+    v->addWidget(Image1);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("GridPanel1"));
+    GridPanel1 = new QGridLayout(panel);
+    GridPanel1->setContentsMargins(36, 16, 36, 18);
+    GridPanel1->setHorizontalSpacing(12);
+    GridPanel1->setVerticalSpacing(10);
+    GridPanel1->setColumnStretch(0, 2);
+    GridPanel1->setColumnStretch(1, 5);
+    GridPanel1->setColumnStretch(2, 1);
+
+    LB_Ownership = value(QStringLiteral("LB_Ownership"), panel);
+    LB_Ownership->setAlignment(Qt::AlignCenter);
+    LB_Ownership->setWordWrap(true);
+    LB_Ownership->setStyleSheet(QStringLiteral("color:#30455c;"));
+    GridPanel1->addWidget(LB_Ownership, 0, 0, 1, 3);
+
+    LB_Ver = value(QStringLiteral("LB_Ver"), panel);
+    LB_Phone = value(QStringLiteral("LB_Phone"), panel);
+    LB_QQ = value(QStringLiteral("LB_QQ"), panel);
+    LB_OfficialURL = value(QStringLiteral("LB_OfficialURL"), panel);
+    GridPanel1->addWidget(caption(QStringLiteral("版本："), panel), 1, 0);
+    GridPanel1->addWidget(LB_Ver, 1, 1, 1, 2);
+    GridPanel1->addWidget(caption(QStringLiteral("联系电话："), panel), 2, 0);
+    GridPanel1->addWidget(LB_Phone, 2, 1, 1, 2);
+    GridPanel1->addWidget(caption(QStringLiteral("QQ："), panel), 3, 0);
+    GridPanel1->addWidget(LB_QQ, 3, 1, 1, 2);
+    GridPanel1->addWidget(caption(QStringLiteral("官方网站："), panel), 4, 0);
+    GridPanel1->addWidget(LB_OfficialURL, 4, 1, 1, 2);
+    GridPanel1->setRowStretch(5, 1);
+
+    LB_QQ->setCursor(Qt::PointingHandCursor);
+    LB_QQ->setToolTip(QStringLiteral("点击联系我们"));
+    LB_QQ->setStyleSheet(QStringLiteral("color:#0000ff;"));
+    LB_OfficialURL->setCursor(Qt::PointingHandCursor);
+    LB_OfficialURL->setToolTip(QStringLiteral("访问官方网站"));
+    LB_OfficialURL->setStyleSheet(QStringLiteral("color:#1f63c6; text-decoration: underline;"));
+    LB_QQ->installEventFilter(this);
+    LB_OfficialURL->installEventFilter(this);
+    v->addWidget(panel, 1);
+
+    LB_OfficialURL->setText(OfficialUrl);
+    LB_Phone->setText(ContactPhone);
+    LB_QQ->setText(ContactQQ);
+}
+
+QString TFrm_About::VersionLabelText()
+{
+    return QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build") + QString::number(ClientBuild)
+        + QStringLiteral(")[A") + QString::number(SrvActDbVer) + QStringLiteral("-S") + QString::number(SrvSysDbVer)
+        + u']';
+}
+
+QString TFrm_About::QQContactUrl()
+{
+    QString site = ReadConfigText(QStringLiteral("Other"), QStringLiteral("ContactQQSite")).trimmed();
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    const QString number = ContactQQ.trimmed();
+    if (site.isEmpty() || number.isEmpty())
+        return QString();
+    QUrl url(site + QStringLiteral("/msgrd"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("v"), QStringLiteral("3"));
+    q.addQueryItem(QStringLiteral("uin"), number);
+    q.addQueryItem(QStringLiteral("site"), QStringLiteral("qq"));
+    q.addQueryItem(QStringLiteral("menu"), QStringLiteral("yes"));
+    url.setQuery(q);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void TFrm_About::FormShow()
+{
+    LB_Ownership->setText(OwnershipNotice);
+    LB_Ver->setText(VersionLabelText());
+}
+
+void TFrm_About::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFrm_About::LB_OfficialURLClick()
+{
+    QGuiApplication::clipboard()->setText(LB_OfficialURL->text());
+    const QString url = OfficialUrl.trimmed();
+    if (url.isEmpty())
+        return;
+    if (!OpenWebAddress(url))
+        ShowMsg(QStringLiteral("无法打开官方网站：") + url);
+}
+
+void TFrm_About::LB_QQClick()
+{
+    QGuiApplication::clipboard()->setText(LB_QQ->text());
+    const QString url = QQContactUrl();
+    if (!url.isEmpty())
+        OpenWebAddress(url);
+}
+
+bool TFrm_About::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == LB_OfficialURL) {
+            LB_OfficialURLClick();
+            return true;
+        }
+        if (watched == LB_QQ) {
+            LB_QQClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The reminder list: the records behind one of the nine reminders of the
+// start page, in a grid built from the operator's layout (grouped with
+// subtotals by default), with colour rules, export, and the editors of the
+// record behind a row.
+#include "platform/data/memtable.h"
+#include "platform/grid/grid_layout_row.h"
+#include "platform/net/http_client.h"
+
+#include <QDialog>
+#include <vector>
+
+class DataGrid;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+class TFrm_XT_WarnList1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_XT_WarnList1(QWidget *owner = nullptr);
+    ~TFrm_XT_WarnList1() override;
+
+    int ReminderKind = 0;     // set by the opener before showing
+    QString DateT;            // today, "yyyy-mm-dd"
+    QString DateE;            // today + CfgYgsrDay days
+
+    QCheckBox *CB_Group = nullptr;
+    QPushButton *SpeedButton2 = nullptr;   // 导出
+    QPushButton *SpBtClose = nullptr;      // 退出
+    QPushButton *SpeedButton4 = nullptr;   // 明细 (hidden)
+    QLabel *LB_Caption = nullptr;
+    DataGrid *cxGrid1 = nullptr;
+    MemTable FDM_Master1;
+    HttpClient NHP_Master1;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Refresh1 = nullptr;   // 刷新
+    QAction *N2 = nullptr;         // 收拢
+    QAction *N3 = nullptr;         // 展开
+    QAction *N7 = nullptr;         // 收款开单 / 付款开单
+    QAction *N5 = nullptr;         // 表格列配置
+
+    void FormShow();
+    void StartReminderLayout();
+    void StartReminderLoad();
+    // The request, on the worker: "RE_Report/" with the kind's flag, condition and sort.
+    static bool LoadReminderRows(MemTable &table, HttpClient &client, int kind, const QString &condition);
+    void BuildReminderGrid(const std::vector<GridLayoutRow> &rows);
+
+    void SpeedButton2Click();
+    void cxGDBTV_MDblClick();
+    void N7Click();
+    void Refresh1Click();
+    void N2Click();
+    void N3Click();
+    void N5Click();
+    void CB_GroupClick();
+
+    bool isBusy() const { return m_busy > 0; }
+
+    // Opens the column configuration of a layout; true when it changed.
+    using ColumnConfigOpener = std::function<bool(const QString &layoutName)>;
+    static void SetColumnConfigOpener(ColumnConfigOpener opener);
+
+Q_SIGNALS:
+    void layoutBuilt();
+    void rowsLoaded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyKindSettings();
+    void updateCommandStates();
+    bool m_shown = false;
+    int m_busy = 0;
+};

@@ -1,0 +1,47 @@
+#include "shell/welcome_senders.h"
+
+#include "core/generic_senders.h"
+#include "core/json_helpers.h"
+#include "core/server_request.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
+#include "shell/print_style_sync.h"
+
+bool LoadCallboard(MemTable &notices, HttpClient &client)
+{
+    return SrvGetPackData(notices, client, 0, QStringLiteral("v_oa_callboard"),
+                          QStringLiteral("title,by_op,opdate,callboardid"), QStringLiteral("callboardid desc"), 1,
+                          CurrentNoticeCondition);
+}
+
+bool SrvWarn(MemTable &warn, HttpClient &client)
+{
+    warn.close();
+    bool loaded = false;
+    try {
+        ServerReply reply = PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
+        if (reply.isValid()) {
+            const std::string_view content = reply.utf8(u"datacontent");
+            loaded = !content.empty() && DatasetCodec::decodeBase64(content, warn);
+        }
+        FreeJsonValue(&reply);
+    } catch (...) {
+        loaded = false;
+    }
+    if (loaded)
+        warn.first();
+    else
+        warn.close();
+    return loaded;
+}
+
+int SrvPrintWarn(MemTable &list, HttpClient &client)
+{
+    try {
+        if (!SrvPrintWarnList(list, client))
+            return 0;
+        return CountPrintStylesToUpdate(list);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,217 @@
+// End to end against the stand-in server: sign in as the demonstration
+// administrator, see the start page in the main window with the server's
+// counts and notices, open a reminder list from it, refresh and back up.
+// With SCREENSHOT_DIR set, pictures of the start page and the reminder list
+// are written there.
+#include "start_fixture.h"
+
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "shell/login_senders.h"
+#include "shell/main_tools.h"
+#include "shell/main_window.h"
+#include "shell/shell_windows.h"
+#include "shell/warn_list.h"
+#include "shell/welcome_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace {
+
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + u'/' + name);
+}
+
+} // namespace
+
+class TestStartDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startPageShowsTheServersCounts();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+    QString m_adminPassword;
+};
+
+void TestStartDevserver::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
+    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
+                           m_dir.filePath(QStringLiteral("demo.db"))});
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression admin(QStringLiteral("demo sign-in: admin / (\\S*)（管理员）"));
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    while ((m_port == 0 || !admin.match(out).hasMatch()) && t.elapsed() < 30000) {
+        m_server.waitForReadyRead(200);
+        out += QString::fromUtf8(m_server.readAll());
+        const auto m = listening.match(out);
+        if (m.hasMatch())
+            m_port = m.captured(1).toInt();
+    }
+    QVERIFY2(m_port > 0, qPrintable(out));
+    const auto a = admin.match(out);
+    QVERIFY2(a.hasMatch(), qPrintable(out));
+    m_adminPassword = a.captured(1);
+}
+
+void TestStartDevserver::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+void TestStartDevserver::startPageShowsTheServersCounts()
+{
+    StartFixture fx(false);
+    // sign in as the demonstration administrator
+    HttpClient client;
+    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_port);
+    const LinkAnswer link = SrvLinkSrv(client, url, QString());
+    QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
+    SrvUrl = url;
+    SrvSysDbVer = link.srvSysDbVer;
+    SrvActDbVer = link.srvActDbVer;
+    LoginRequest req;
+    req.accountId = 1;
+    req.loginMode = 1;
+    req.oldOpId = 1;
+    req.newOpId = 1;
+    req.password = m_adminPassword;
+    const LoginAnswer login = SrvXtLoginUser(client, req);
+    QVERIFY2(login.signedIn(), qPrintable(login.msg));
+    AccountId = 1;
+    OpId = 1;
+    OpName = QStringLiteral("admin");
+    StartFixture::setOperator(login.rightName, login.rightDetail);
+    QVERIFY(LoadAccountSettingsFromServer(client).answered);
+    QCOMPARE(CfgYgsrDay, 7);
+
+    // the main window opens the start page in its tab
+    InstallShellWindows();
+    TFrm_Main main;
+    main.StartSessionOnShow = false;
+    main.TerminateApplication = [] {};
+    main.resize(1366, 800);
+    main.show();
+    main.OpenStartPage();
+    QMdiSubWindow *sub = main.findDocument(StartPageCaption);
+    QVERIFY(sub);
+    auto *page = qobject_cast<TFrm_XT_Welcome *>(sub->widget());
+    QVERIFY(page);
+    QSignalSpy loaded(page, &TFrm_XT_Welcome::pageLoaded);
+    QVERIFY(loaded.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
+
+    auto js = [page](const QString &script) {
+        QVariant result;
+        bool done = false;
+        page->CppWebBrowser1->page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        QTest::qWaitFor([&] { return done; }, 20000);
+        return result;
+    };
+    // 王芳's birthday is three days away, within the seven days set; no contract yet
+    QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_YGSR\"] .warnCount').textContent")).toString(),
+             QStringLiteral(" 1 "));
+    QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_HTJZ\"] .warnCount').textContent")).toString(),
+             QStringLiteral(" 0 "));
+    // the two current notices, newest first; the expired one is not shown
+    const QString notices = js(QStringLiteral("document.querySelector('.noticeList').textContent")).toString();
+    QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
+    QVERIFY2(notices.indexOf(QStringLiteral("2、关于启用合同管理系统的通知(admin 发布于 ")) >= 0, qPrintable(notices));
+    QVERIFY(!notices.contains(QStringLiteral("春节")));
+    QTest::qWait(300);
+    saveShot(&main, QStringLiteral("start_page.png"));
+    saveShot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
+
+    // the birthday link opens its list with the staff member from the server
+    std::unique_ptr<TFrm_XT_WarnList1> list;
+    page->OpenWarnList = [&list](int kind) {
+        list = std::make_unique<TFrm_XT_WarnList1>();
+        list->ReminderKind = kind;
+        list->show();
+    };
+    js(QStringLiteral("document.querySelector('a[href=\"ShowForm_YGSR\"]').click(); true"));
+    QTRY_VERIFY_WITH_TIMEOUT(list, 10000);
+    QSignalSpy rows(list.get(), &TFrm_XT_WarnList1::rowsLoaded);
+    QVERIFY(rows.wait(20000));
+    QCOMPARE(list->windowTitle(), QStringLiteral("员工生日提醒"));
+    QCOMPARE(list->FDM_Master1.recordCount(), 1);
+    QCOMPARE(list->FDM_Master1.field(u"name").asString(), QStringLiteral("王芳"));
+    list->resize(1100, 560);
+    QTest::qWait(100);
+    saveShot(list.get(), QStringLiteral("reminder_birthdays.png"));
+    list.reset();
+
+    // a contract list from the server, shown grouped (no contracts: an empty grid)
+    auto contracts = std::make_unique<TFrm_XT_WarnList1>();
+    contracts->ReminderKind = 0;
+    QSignalSpy contractRows(contracts.get(), &TFrm_XT_WarnList1::rowsLoaded);
+    contracts->resize(1100, 560);
+    contracts->show();
+    QVERIFY(contractRows.wait(20000));
+    QVERIFY(contracts->FDM_Master1.isOpen());
+    QVERIFY(contracts->cxGrid1->columnCount() > 5);
+    saveShot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
+    contracts.reset();
+
+    // refresh and backup against the stand-in server
+    main.RefreshKind = 2;
+    StartRefresh(main);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts(), QStringList{QStringLiteral("刷新成功！")}, 20000);
+    fx.messages.clear();
+    QTemporaryDir target;
+    const QString saved = target.filePath(QStringLiteral("backup.db"));
+    SetBackupSaveDialog([saved](QWidget *, const QString &) { return saved; });
+    fx.messages.answerNext(true);
+    StartBackup(main);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts().size(), 1, 30000);
+    SetBackupSaveDialog(nullptr);
+    QCOMPARE(fx.messages.infoTexts().first(), QStringLiteral("下载成功！已下载到本机电脑上：") + saved);
+    QFile db(saved);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QVERIFY(db.read(16).startsWith("SQLite format 3"));
+    QVERIFY(concurrency::waitForWorkers(20000));
+    TFrm_Main::SetStartPageFactory(nullptr);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestStartDevserver t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_start_devserver.moc"
