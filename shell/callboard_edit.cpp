@@ -1,0 +1,152 @@
+#include "shell/callboard_edit.h"
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/sql_text.h"
+#include "shell/office_datetime_edit.h"
+#include "shell/office_support.h"
+#include "shell/office_text_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+OfficeEditorSpec callboardEditorSpec()
+{
+    OfficeEditorSpec s;
+    s.caption = QStringLiteral("公告资料");
+    s.table = QStringLiteral("oa_callboard");
+    s.view = QStringLiteral("v_oa_callboard");
+    s.keyField = QStringLiteral("callboardid");
+    s.addRight = QStringLiteral("0103003");
+    s.editRight = QStringLiteral("0103004");
+    return s;
+}
+
+
+QString comparableTime(const QString &text)
+{
+    return office::canonicalDateTime(text).value_or(text);
+}
+
+} // namespace
+
+TFrm_Clt_CallboardEdit1::TFrm_Clt_CallboardEdit1(QWidget *owner) : OfficeRecordEditor(callboardEditorSpec(), owner)
+{
+    StartOrder = new DateTimeBox(this);
+    EndOrder = new DateTimeBox(this);
+    StartOrder->lineEdit()->installEventFilter(this);
+    EndOrder->lineEdit()->installEventFilter(this);
+    resize(640, 500);
+}
+
+void TFrm_Clt_CallboardEdit1::addFields(QGridLayout *grid, int &row)
+{
+    auto *times = new QHBoxLayout;
+    times->setSpacing(8);
+    times->addWidget(StartOrder, 1);
+    auto *endCaption = new QLabel(QStringLiteral("截止时间："), this);
+    times->addSpacing(10);
+    times->addWidget(endCaption);
+    times->addWidget(EndOrder, 1);
+    auto *startCaption = new QLabel(QStringLiteral("起始时间："), this);
+    startCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(startCaption, row, 0);
+    grid->addLayout(times, row, 1);
+    ++row;
+}
+
+QWidget *TFrm_Clt_CallboardEdit1::nextOnEnter(QWidget *from)
+{
+    if (from == Edit1)
+        return StartOrder->lineEdit();
+    if (from == StartOrder->lineEdit())
+        return EndOrder->lineEdit();
+    if (from == EndOrder->lineEdit())
+        return Memo1;
+    return nullptr;
+}
+
+void TFrm_Clt_CallboardEdit1::fillFromRecord()
+{
+    const QString start = office::columnText(FDM_Edit1, QStringLiteral("startdate"));
+    const QString end = office::columnText(FDM_Edit1, QStringLiteral("enddate"));
+    if (!start.isEmpty())
+        StartOrder->setText(start);
+    if (!end.isEmpty())
+        EndOrder->setText(end);
+}
+
+bool TFrm_Clt_CallboardEdit1::validate()
+{
+    if (!require(Edit1, Edit1->text().trimmed(), QStringLiteral("标题不能为空，请重新输入！")))
+        return false;
+    // The times go into the request as they stand, so only real moments pass.
+    const struct {
+        DateTimeBox *box;
+        QString empty;
+        QString wrong;
+    } times[] = {
+        {StartOrder, QStringLiteral("起始时间不能为空，请重新输入！"), QStringLiteral("起始时间格式不正确，请重新输入！")},
+        {EndOrder, QStringLiteral("截止时间不能为空，请重新输入！"), QStringLiteral("截止时间格式不正确，请重新输入！")},
+    };
+    for (const auto &t : times) {
+        if (!require(t.box->lineEdit(), t.box->text(), t.empty))
+            return false;
+        if (!office::canonicalDateTime(t.box->text())) {
+            ShowMsg(LangText(t.wrong));
+            t.box->lineEdit()->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return require(Memo1, Memo1->toPlainText().trimmed(), QStringLiteral("内容不能为空，请重新输入！"));
+}
+
+OfficeRecordEditor::SavePlan TFrm_Clt_CallboardEdit1::planSave(const QString &now)
+{
+    const QString title = Edit1->text();
+    const QString content = office::storedText(Memo1->toPlainText());
+    const QString start = *office::canonicalDateTime(StartOrder->text());
+    const QString end = *office::canonicalDateTime(EndOrder->text());
+    const QString op = SqlNumber(qint64(OpId));
+    const QString key = QStringLiteral("callboardid=") + SqlNumber(RecordId);
+
+    SavePlan p;
+    if (SaveMode != 2) {
+        p.fldname = QStringLiteral("title,content,opdate,opid,startdate,enddate,updatetime,updateopid");
+        p.fldcontent = QStringList{SqlText(title), SqlText(content), SqlText(now), op, SqlText(start), SqlText(end),
+                                   SqlText(now), op}
+                           .join(QLatin1Char(','));
+        p.condition = QStringLiteral("title=") + SqlText(title);
+        p.repeat = QStringLiteral("标题");
+        return p;
+    }
+    p.update = true;
+    const bool titleChanged = title != office::columnText(FDM_Edit1, QStringLiteral("title"));
+    const bool startChanged = start != comparableTime(office::columnText(FDM_Edit1, QStringLiteral("startdate")));
+    const bool endChanged = end != comparableTime(office::columnText(FDM_Edit1, QStringLiteral("enddate")));
+    const bool contentChanged = office::comparableText(content) != office::comparableText(office::columnText(FDM_Edit1, QStringLiteral("content")));
+    if (!titleChanged && !startChanged && !endChanged && !contentChanged) {
+        p.unchanged = true;
+        return p;
+    }
+    QString set;
+    if (titleChanged)
+        set += QStringLiteral("title=") + SqlText(title) + QLatin1Char(',');
+    if (startChanged)
+        set += QStringLiteral("startdate=") + SqlText(start) + QLatin1Char(',');
+    if (endChanged)
+        set += QStringLiteral("enddate=") + SqlText(end) + QLatin1Char(',');
+    if (contentChanged)
+        set += QStringLiteral("content=") + SqlText(content) + QLatin1Char(',');
+    set += QStringLiteral("updatetime=") + SqlText(now) + QLatin1Char(',');
+    set += QStringLiteral("updateopid=") + op;
+    p.setList = set;
+    p.checkid = key;
+    p.checkfld = titleChanged ? QStringLiteral("title=") + SqlText(title) : QStringLiteral("callboardid<0");
+    p.rowCondition = key;
+    return p;
+}

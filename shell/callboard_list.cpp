@@ -1,0 +1,50 @@
+#include "shell/callboard_list.h"
+
+#include "shell/callboard_edit.h"
+
+namespace {
+
+GridColumn column(const char *field, const char *caption, int width)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    return c;
+}
+
+} // namespace
+
+OfficeListSpec TFrm_Clt_CallboardList::listSpec()
+{
+    OfficeListSpec s;
+    s.caption = QStringLiteral("内部公告");
+    s.table = QStringLiteral("oa_callboard");
+    s.view = QStringLiteral("v_oa_callboard");
+    s.keyField = QStringLiteral("callboardid");
+    s.menuPath = QStringLiteral("基础数据->员工资料->内部公告");
+    s.addRight = QStringLiteral("0103003");
+    s.editRight = QStringLiteral("0103004");
+    s.deleteRight = QStringLiteral("0103005");
+    s.exportRight = QStringLiteral("0103006");
+    s.notOwnEditText = QStringLiteral("该公告信息不是由您所新增，不能修改！");
+    s.notOwnDeleteText = QStringLiteral("该公告信息不是由您所新增，不能删除！");
+    s.contentPage = QStringLiteral("公告内容");
+    s.gridHint = true;
+    s.columns = {
+        column("title", "标题", 200),        column("opdate", "发布时间", 150),   column("by_op", "发布人", 80),
+        column("startdate", "起始时间", 150), column("enddate", "截止时间", 150),  column("viewcnt", "浏览次数", 90),
+        column("updatetime", "更新时间", 145), column("by_updateop", "更新人", 90),
+    };
+    return s;
+}
+
+TFrm_Clt_CallboardList::TFrm_Clt_CallboardList(QWidget *owner) : OfficeRecordList(listSpec(), owner) {}
+
+void TFrm_Clt_CallboardList::openEditor(int isModify)
+{
+    TFrm_Clt_CallboardEdit1 editor(this);
+    editor.IsModify = isModify;
+    editor.SourceView = cxGDBTV_M;
+    editor.exec();
+}

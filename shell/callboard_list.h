@@ -1,0 +1,17 @@
+#pragma once
+// The notice board ("内部公告"): every notice with the focused one's text
+// below; add, modify and delete (the author's own notices only), refresh
+// and export. Modal; opened by the main window's command "内部公告".
+#include "shell/office_record_list.h"
+
+class TFrm_Clt_CallboardList : public OfficeRecordList {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_CallboardList(QWidget *owner = nullptr);
+
+    // The notices' spec of the shared list.
+    static OfficeListSpec listSpec();
+
+protected:
+    void openEditor(int isModify) override;
+};

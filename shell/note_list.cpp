@@ -1,0 +1,61 @@
+#include "shell/note_list.h"
+
+#include "core/globals.h"
+#include "core/sql_text.h"
+#include "shell/note_edit.h"
+
+namespace {
+
+GridColumn column(const char *field, const char *caption, int width)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    return c;
+}
+
+} // namespace
+
+OfficeListSpec TFrm_Clt_NoteList::listSpec()
+{
+    OfficeListSpec s;
+    s.caption = QStringLiteral("记事本");
+    s.table = QStringLiteral("oa_note");
+    s.view = QStringLiteral("v_oa_note");
+    s.keyField = QStringLiteral("noteid");
+    s.menuPath = QStringLiteral("基础数据->员工资料->记事本");
+    s.addRight = QStringLiteral("0102903");
+    s.editRight = QStringLiteral("0102904");
+    s.deleteRight = QStringLiteral("0102905");
+    s.exportRight = QStringLiteral("0102906");
+    s.notOwnEditText = QStringLiteral("该记事信息不是由您所新增，不能修改！");
+    s.notOwnDeleteText = QStringLiteral("该记事信息不是由您所新增，不能删除！");
+    s.contentPage = QStringLiteral("记事内容");
+    s.gridHint = false;
+    s.columns = {
+        column("title", "标题", 200),          column("opdate", "记事时间", 150), column("by_op", "记事人", 80),
+        column("updatetime", "更新时间", 145), column("by_updateop", "更新人", 90),
+    };
+    return s;
+}
+
+QString TFrm_Clt_NoteList::NoteListCondition(qint64 opId)
+{
+    return QStringLiteral("(opid=") + SqlNumber(opId) + QStringLiteral(" or flag=0)");
+}
+
+TFrm_Clt_NoteList::TFrm_Clt_NoteList(QWidget *owner) : OfficeRecordList(listSpec(), owner) {}
+
+QString TFrm_Clt_NoteList::buildListCondition() const
+{
+    return NoteListCondition(OpId);
+}
+
+void TFrm_Clt_NoteList::openEditor(int isModify)
+{
+    TFrm_Clt_NoteEdit1 editor(this);
+    editor.IsModify = isModify;
+    editor.SourceView = cxGDBTV_M;
+    editor.exec();
+}

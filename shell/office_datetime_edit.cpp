@@ -1,0 +1,82 @@
+#include "shell/office_datetime_edit.h"
+
+#include "core/globals.h"
+#include "shell/office_support.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
+
+DateTimeBox::DateTimeBox(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_edit = new QLineEdit(this);
+    m_edit->setPlaceholderText(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    m_edit->setMaxLength(19);
+    setFocusProxy(m_edit);
+    row->addWidget(m_edit, 1);
+
+    auto makeButton = [this, row](const QString &text, const QString &tip) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(false);
+        b->setFixedHeight(m_edit->sizeHint().height());
+        row->addWidget(b);
+        return b;
+    };
+    m_calendar = makeButton(QStringLiteral("▾"), QStringLiteral("选择日期"));
+    m_now = makeButton(QStringLiteral("现在"), QStringLiteral("取当前时间"));
+    m_clear = makeButton(QStringLiteral("清除"), QStringLiteral("清空时间"));
+
+    connect(m_edit, &QLineEdit::textChanged, this, &DateTimeBox::textChanged);
+    connect(m_calendar, &QToolButton::clicked, this, &DateTimeBox::openCalendar);
+    connect(m_now, &QToolButton::clicked, this, &DateTimeBox::setNow);
+    connect(m_clear, &QToolButton::clicked, this, &DateTimeBox::clear);
+}
+
+QString DateTimeBox::text() const
+{
+    return m_edit->text().trimmed();
+}
+
+void DateTimeBox::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
+void DateTimeBox::clear()
+{
+    m_edit->clear();
+}
+
+void DateTimeBox::setNow()
+{
+    m_edit->setText(office::nowText());
+}
+
+void DateTimeBox::openCalendar()
+{
+    QMenu menu(this);
+    auto *calendar = new QCalendarWidget(&menu);
+    calendar->setGridVisible(true);
+    const auto current = office::canonicalDateTime(text());
+    const QDateTime shown = current ? QDateTime::fromString(*current, ProcessDateTimeFormat) : QDateTime::currentDateTime();
+    calendar->setSelectedDate(shown.date());
+    auto *action = new QWidgetAction(&menu);
+    action->setDefaultWidget(calendar);
+    menu.addAction(action);
+    // A picked day keeps the time of day already in the box.
+    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu, shown](const QDate &day) {
+        m_edit->setText(QDateTime(day, shown.time()).toString(ProcessDateTimeFormat));
+        menu.close();
+    });
+    menu.exec(mapToGlobal(QPoint(0, height())));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A date-and-time box that may be empty: a text field in the process's
+// format "yyyy-mm-dd hh:mm:ss", a calendar drop-down, a button that takes
+// the current time and one that clears the box. The text is whatever the
+// user typed; the editor that owns the box checks it before saving.
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class DateTimeBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit DateTimeBox(QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    void clear();
+    // The current time, to the second.
+    void setNow();
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    QToolButton *calendarButton() const { return m_calendar; }
+    QToolButton *nowButton() const { return m_now; }
+    QToolButton *clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+
+private:
+    void openCalendar();
+
+    QLineEdit *m_edit;
+    QToolButton *m_calendar;
+    QToolButton *m_now;
+    QToolButton *m_clear;
+};

@@ -1,0 +1,144 @@
+#include "shell/office_support.h"
+
+#include "core/datamodule.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "platform/data/memtable.h"
+#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_export.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QWidget>
+
+static void initOfficeIconResource()
+{
+    Q_INIT_RESOURCE(office_icons);
+}
+
+namespace office {
+
+void initIcons()
+{
+    static const bool done = (initOfficeIconResource(), true);
+    Q_UNUSED(done);
+}
+
+void sizeFormToMain(QWidget *form)
+{
+    if (!form || MainClientWidth <= 0 || MainClientHeight <= 0)
+        return;
+    form->resize(MainClientWidth / 4 * 3, MainClientHeight / 4 * 3);
+}
+
+void ensureMinFormSize(QWidget *form)
+{
+    if (!form)
+        return;
+    form->setMinimumSize(MinFormWidth, MinFormHeight);
+}
+
+void applyListGridStyles(DataGrid *grid)
+{
+    if (!grid)
+        return;
+    if (Clt_DM1)
+        grid->setStyles(Clt_DM1->SharedGridStyles());
+    grid->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+}
+
+void exportListGrid(QWidget *owner, DataGrid *grid)
+{
+    if (!grid)
+        return;
+    // Nothing ticked: the user means the whole list.
+    const bool tickAll = grid->options().checkBoxes && grid->checkedRows().empty();
+    if (tickAll)
+        grid->setAllChecked(true);
+    GridExportPrompts prompts;
+    prompts.confirmOverwrite = [owner](const QString &) {
+        return AskYesNo(LangText(QStringLiteral("文件名已存在，是否覆盖？")), owner);
+    };
+    const GridExportResult r = exportGridInteractive(owner, *grid, prompts);
+    if (tickAll)
+        grid->setAllChecked(false);
+    switch (r.status) {
+    case GridExportResult::Status::Ok:
+        ShowMsg(LangText(QStringLiteral("导出成功！已保存到本机电脑上：")) + r.fileName);
+        break;
+    case GridExportResult::Status::NoData:
+        ShowMsg(LangText(QStringLiteral("当前无数据！")));
+        break;
+    case GridExportResult::Status::Failed:
+        ShowMsg(LangText(QStringLiteral("导出失败！")) + (r.error.isEmpty() ? QString() : QStringLiteral("\r\n") + r.error));
+        break;
+    case GridExportResult::Status::Cancelled:
+    case GridExportResult::Status::Declined:
+        break;
+    }
+}
+
+int writeRowInto(MemTable &target, int targetRow, MemTable &source)
+{
+    if (!source.isOpen() || source.recNo() < 0)
+        return -1;
+    if (target.columnCount() == 0)
+        target.copyStructureFrom(source);
+    if (!target.isOpen())
+        target.open();
+    if (targetRow >= 0 && targetRow < target.recordCount()) {
+        target.copyRowFrom(targetRow, source, source.recNo());
+        return targetRow;
+    }
+    return target.appendRowFrom(source, source.recNo());
+}
+
+QString storedText(const QString &typed)
+{
+    QString t = typed;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+QString comparableText(const QString &text)
+{
+    QString t = text;
+    return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(ProcessDateTimeFormat);
+}
+
+std::optional<QString> canonicalDateTime(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t).toString(ProcessDateTimeFormat);
+}
+
+QString columnText(MemTable &table, const QString &field)
+{
+    if (!table.isOpen() || table.recNo() < 0)
+        return QString();
+    Field f = table.field(field);
+    if (!f.isValid() || f.isNull())
+        return QString();
+    const StorageKind kind = storageOf(f.type());
+    if (kind == StorageKind::DateTime) {
+        const QDateTime dt = f.asDateTime();
+        return dt.isValid() ? dt.toString(ProcessDateTimeFormat) : f.asString();
+    }
+    return f.asString();
+}
+
+} // namespace office

@@ -1,0 +1,57 @@
+#pragma once
+// Small pieces shared by the notice board, the notes and the update log:
+// form sizing after the main window, the look and export of their grids,
+// the copy of a saved row into a list, and the time texts of the editors.
+#include <QString>
+#include <optional>
+
+class DataGrid;
+class MemTable;
+class QWidget;
+
+namespace office {
+
+// The tool-bar pictures (":/office/icons/…"); safe to call more than once.
+void initIcons();
+
+// Three quarters of the main window's client size (integer division first);
+// nothing when the main window has not recorded a size.
+void sizeFormToMain(QWidget *form);
+// At least 835 by 500.
+void ensureMinFormSize(QWidget *form);
+inline constexpr int MinFormWidth = 835;
+inline constexpr int MinFormHeight = 500;
+
+// The shared grid styles of the data module and the empty-grid text.
+void applyListGridStyles(DataGrid *grid);
+
+// Exports the grid through the save dialog and tells the user how it went:
+// "当前无数据！", "导出成功！已保存到本机电脑上：" + file, or the failure.
+// A grid with check boxes exports its checked rows, every row when none is
+// checked.
+void exportListGrid(QWidget *owner, DataGrid *grid);
+
+// Writes the current row of `source` into `target`: row `targetRow` is
+// overwritten, or a new row is appended when it is -1, column by column by
+// name. A target without columns takes the source's first. Returns the
+// target row written, -1 when the source has no current row.
+int writeRowInto(MemTable &target, int targetRow, MemTable &source);
+
+// A typed text with the system's line breaks ("\r\n"), as it is stored.
+QString storedText(const QString &typed);
+// A text with "\r\n" read as "\n", for comparing typed and stored texts.
+QString comparableText(const QString &text);
+
+// The client's clock as "yyyy-mm-dd hh:mm:ss".
+QString nowText();
+
+// A date-and-time text of an editor in the process's format: "yyyy-mm-dd
+// hh:mm:ss", also accepted without seconds or without the time (midnight).
+// The canonical text, or nullopt for anything that names no real moment.
+std::optional<QString> canonicalDateTime(const QString &text);
+
+// A column value as the editors compare and show it: date-times as
+// "yyyy-mm-dd hh:mm:ss", everything else as its text; empty for null.
+QString columnText(MemTable &table, const QString &field);
+
+} // namespace office
