@@ -1,0 +1,401 @@
+#include "shell/system_settings_dialog.h"
+
+#include "core/datamodule.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/worker_road.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/wait_spinner.h"
+#include "shell/system_settings_rules.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <numeric>
+
+namespace {
+
+constexpr int kMinWidth = 835;
+constexpr int kMinHeight = 500;
+
+GridColumn column(const QString &field, const QString &caption, int width, bool readOnly,
+                  GridEditorKind editor = GridEditorKind::Text, const QStringList &items = {})
+{
+    GridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.readOnly = readOnly;
+    c.editor = editor;
+    c.comboItems = items;
+    if (editor == GridEditorKind::CheckBox)
+        c.alignment = Qt::AlignCenter;
+    return c;
+}
+
+GridOptions editableGridOptions()
+{
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.checkBoxes = false;
+    o.multiSelect = false;
+    o.footer = false;
+    o.editable = true;
+    o.sorting = true;
+    o.columnSizing = true;
+    o.enterMovesToNextCell = true;
+    return o;
+}
+
+// Read-only cells are drawn on a quiet background so that the editable
+// ones stand out.
+GridModel::CellStyleHook readOnlyTint(QStringList readOnlyFields)
+{
+    return [readOnlyFields](int, const QString &field, const QVariant &) -> std::optional<CellStyle> {
+        if (!readOnlyFields.contains(field, Qt::CaseInsensitive))
+            return std::nullopt;
+        CellStyle s;
+        s.background = QColor(0xf3, 0xf5, 0xf8);
+        s.foreground = QColor(0x50, 0x57, 0x63);
+        return s;
+    };
+}
+
+} // namespace
+
+// Runs a window's check on every posted cell of its table (the grid posts
+// each edit at once), also on check-box clicks.
+class TFrm_Clt_SysCfg::RowRules final : public MemTableObserver {
+public:
+    RowRules(MemTable &table, std::function<void(int row, int col)> rule) : m_table(&table), m_rule(std::move(rule))
+    {
+        m_table->addObserver(this);
+    }
+    ~RowRules() override
+    {
+        if (m_table)
+            m_table->removeObserver(this);
+    }
+
+    void tableAboutToReset() override {}
+    void tableReset() override {}
+    void rowsAboutToBeInserted(int, int) override {}
+    void rowsInserted(int, int) override {}
+    void rowsAboutToBeRemoved(int, int) override {}
+    void rowsRemoved(int, int) override {}
+    void cellChanged(int row, int col) override
+    {
+        if (m_busy)
+            return;
+        m_busy = true;
+        try {
+            m_rule(row, col);
+        } catch (...) {
+        }
+        m_busy = false;
+    }
+    void tableDestroyed() override { m_table = nullptr; }
+
+private:
+    MemTable *m_table;
+    std::function<void(int, int)> m_rule;
+    bool m_busy = false;
+};
+
+TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                         | Qt::WindowMaximizeButtonHint)
+{
+    setObjectName(QStringLiteral("Frm_Clt_SysCfg"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    resize(1032, 545);
+    ExampleDate = QDate::currentDate();
+    for (HttpClient *c : {&NHP_Master1, &NHP_Master2, &NHP_Edit1}) {
+        c->setConnectionTimeout(5000);
+        c->setResponseTimeout(30000);
+    }
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(false);
+    buildGrids();
+
+    AID_Tree = new WaitSpinner(this);
+    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
+    AID_Tree->setColor(QColor(0x2d, 0x7d, 0xd2));
+    AID_Tree->setFixedSize(22, 22);
+    AID_Tree->hide();
+
+    auto *hint = new QLabel(QStringLiteral("双击单元格或按回车键修改，修改后点击“保存”生效。"), this);
+    hint->setObjectName(QStringLiteral("LB_Hint"));
+    hint->setStyleSheet(QStringLiteral("color: rgb(110,118,130);"));
+
+    BitBtn4 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    BitBtn1 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    for (QPushButton *b : {BitBtn4, BitBtn1}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(96, 30);
+    }
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(8);
+    bottom->addWidget(AID_Tree);
+    bottom->addWidget(hint);
+    bottom->addStretch(1);
+    bottom->addWidget(BitBtn4);
+    bottom->addWidget(BitBtn1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(bottom);
+
+    connect(BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::BitBtn4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_rules1 = std::make_unique<RowRules>(FDM_Master1, [this](int row, int) { ApplyYesNoRule(FDM_Master1, row); });
+    m_rules2 = std::make_unique<RowRules>(FDM_Master2, [this](int row, int col) {
+        if (col != FDM_Master2.findColumn(u"example"))
+            ApplyNumberRule(FDM_Master2, row, ExampleDate);
+    });
+}
+
+TFrm_Clt_SysCfg::~TFrm_Clt_SysCfg()
+{
+    // The grids outlive the tables (children go with the base class).
+    cxGDBTV_M1->setTable(nullptr);
+    cxGDBTV_M2->setTable(nullptr);
+}
+
+void TFrm_Clt_SysCfg::buildGrids()
+{
+    GridStyles styles;
+    if (Clt_DM1)
+        styles = Clt_DM1->SharedGridStyles();
+    const QString noData = LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText);
+
+    cxGDBTV_M1 = new DataGrid(PageControl1);
+    cxGDBTV_M1->setObjectName(QStringLiteral("cxGDBTV_M1"));
+    GridDefinition d1;
+    d1.columns = {column(QStringLiteral("name"), QStringLiteral("功能名称"), 300, true),
+                  column(QStringLiteral("cfgvalues"), QStringLiteral("值"), 200, false),
+                  column(QStringLiteral("remark"), QStringLiteral("说明"), 400, true)};
+    cxGDBTV_M1->setOptions(editableGridOptions());
+    cxGDBTV_M1->setStyles(styles);
+    cxGDBTV_M1->setNoDataText(noData);
+    cxGDBTV_M1->setKeyField(QStringLiteral("accountsetid"));
+    cxGDBTV_M1->setTable(&FDM_Master1);
+    cxGDBTV_M1->setDefinition(d1);
+    cxGDBTV_M1->setCellStyleHook(readOnlyTint({QStringLiteral("name"), QStringLiteral("remark")}));
+
+    cxGDBTV_M2 = new DataGrid(PageControl1);
+    cxGDBTV_M2->setObjectName(QStringLiteral("cxGDBTV_M2"));
+    GridDefinition d2;
+    d2.columns = {
+        column(QStringLiteral("billtype"), QStringLiteral("单据类型"), 100, true),
+        column(QStringLiteral("billmark"), QStringLiteral("单据单号"), 100, false),
+        column(QStringLiteral("codetype"), QStringLiteral("编号方式"), 120, false, GridEditorKind::Combo, CodeTypeChoices()),
+        column(QStringLiteral("separator"), QStringLiteral("分隔符"), 90, false, GridEditorKind::Combo, SeparatorChoices()),
+        column(QStringLiteral("startno"), QStringLiteral("起始编号"), 140, false, GridEditorKind::Combo, StartNoChoices()),
+        column(QStringLiteral("dateseparator"), QStringLiteral("日期包含分隔符"), 100, false, GridEditorKind::CheckBox),
+        column(QStringLiteral("notype"), QStringLiteral("当日日期连续流水"), 120, false, GridEditorKind::CheckBox),
+        column(QStringLiteral("departmentlimit"), QStringLiteral("按部门生成编号"), 100, false, GridEditorKind::CheckBox),
+        column(QStringLiteral("example"), QStringLiteral("示例"), 200, true),
+    };
+    cxGDBTV_M2->setOptions(editableGridOptions());
+    cxGDBTV_M2->setStyles(styles);
+    cxGDBTV_M2->setNoDataText(noData);
+    cxGDBTV_M2->setKeyField(QStringLiteral("billconfigid"));
+    cxGDBTV_M2->setTable(&FDM_Master2);
+    cxGDBTV_M2->setDefinition(d2);
+    cxGDBTV_M2->setCellStyleHook(readOnlyTint({QStringLiteral("billtype"), QStringLiteral("example")}));
+
+    PageControl1->addTab(cxGDBTV_M1, QStringLiteral("功能设置"));
+    PageControl1->addTab(cxGDBTV_M2, QStringLiteral("编号设置"));
+    for (DataGrid *g : {cxGDBTV_M1, cxGDBTV_M2}) {
+        g->viewport()->installEventFilter(this);
+        g->setMinimumHeight(120);
+    }
+}
+
+void TFrm_Clt_SysCfg::fitColumns(DataGrid *grid)
+{
+    // The columns share the grid's width in the proportions of their widths.
+    const int count = grid->columnCount();
+    if (count == 0 || m_fitting)
+        return;
+    m_fitting = true;
+    std::vector<int> design(static_cast<size_t>(count));
+    static const int widths1[] = {300, 200, 400};
+    static const int widths2[] = {100, 100, 120, 90, 140, 100, 120, 100, 200};
+    const int *src = grid == cxGDBTV_M1 ? widths1 : widths2;
+    const int n = grid == cxGDBTV_M1 ? 3 : 9;
+    if (count != n) {
+        m_fitting = false;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        design[size_t(i)] = src[i];
+    const int total = std::accumulate(design.begin(), design.end(), 0);
+    int available = grid->viewport()->width() - grid->options().indicatorWidth - 2;
+    if (available < total / 2)
+        available = total / 2;
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        const int w = i == count - 1 ? available - used : design[size_t(i)] * available / total;
+        used += w;
+        if (grid->column(i).width != w)
+            grid->setColumnWidth(i, w);
+    }
+    m_fitting = false;
+}
+
+bool TFrm_Clt_SysCfg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == cxGDBTV_M1->viewport())
+            fitColumns(cxGDBTV_M1);
+        else if (watched == cxGDBTV_M2->viewport())
+            fitColumns(cxGDBTV_M2);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_SysCfg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        resize(MainClientWidth / 4 * 3, MainClientHeight / 4 * 3);
+    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr)
+        move(host->geometry().center() - rect().center());
+    StartLoad();
+}
+
+void TFrm_Clt_SysCfg::StartLoad()
+{
+    const QPointer<TFrm_Clt_SysCfg> self(this);
+
+    // Function settings: behind the shared wait box, the dialog disabled.
+    {
+        ++m_loadsRunning;
+        HttpClient client = NHP_Master1;
+        WorkerOptions o;
+        o.waitText = WaitLoadingText;
+        o.box = WaitBoxKind::Shared;
+        o.onBusy = [self](bool busy) {
+            if (!self)
+                return;
+            self->cxGDBTV_M1->setUpdatesEnabled(!busy);
+            self->cxGDBTV_M2->setUpdatesEnabled(!busy);
+            if (!busy)
+                --self->m_loadsRunning;
+        };
+        RunWorker(this, std::move(o), [self, client](WorkerContext &ctx) mutable {
+            MemTable table;
+            SrvGetPackData(table, client, 0, QStringLiteral("xt_accountset"), QStringLiteral("*"),
+                           QStringLiteral("remark asc,cfgkey asc"), 1, QStringLiteral("typeflag=0"));
+            ctx.sync([&] {
+                self->FDM_Master1 = std::move(table);
+                self->cxGDBTV_M1->clearSortOrder();
+                self->fitColumns(self->cxGDBTV_M1);
+            });
+        });
+    }
+
+    // Number rules: beside it, with the small indicator only.
+    {
+        ++m_loadsRunning;
+        HttpClient client = NHP_Master2;
+        WorkerOptions o;
+        o.box = WaitBoxKind::None;
+        o.disableWindow = false;
+        o.focusWindowAfter = false;
+        o.onBusy = [self](bool busy) {
+            if (!self)
+                return;
+            self->AID_Tree->setVisible(busy);
+            if (busy)
+                self->AID_Tree->start();
+            else
+                self->AID_Tree->stop();
+            self->cxGDBTV_M2->setUpdatesEnabled(!busy);
+            if (!busy)
+                --self->m_loadsRunning;
+        };
+        RunWorker(this, std::move(o), [self, client](WorkerContext &ctx) mutable {
+            MemTable table;
+            SrvGetPackData(table, client, 0, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+                           QStringLiteral("billconfigid asc"), 1, QString());
+            ctx.sync([&] {
+                self->FDM_Master2 = std::move(table);
+                self->cxGDBTV_M2->clearSortOrder();
+                self->fitColumns(self->cxGDBTV_M2);
+            });
+        });
+    }
+}
+
+void TFrm_Clt_SysCfg::BitBtn4Click()
+{
+    if (m_saving || m_loadsRunning > 0)
+        return;
+    cxGDBTV_M1->commitEdit();
+    cxGDBTV_M2->commitEdit();
+
+    // A value the session start cannot read never reaches the server.
+    const SettingProblem problem = CheckSettingValues(FDM_Master1);
+    if (problem.row >= 0) {
+        ShowMsg(problem.message);
+        PageControl1->setCurrentWidget(cxGDBTV_M1);
+        cxGDBTV_M1->focusRow(problem.row);
+        cxGDBTV_M1->setFocus();
+        return;
+    }
+
+    m_saving = true;
+    auto settings = std::make_shared<const MemTable>(FDM_Master1);
+    auto rules = std::make_shared<const MemTable>(FDM_Master2);
+    HttpClient client = NHP_Edit1;
+    auto result = std::make_shared<QString>();
+    const QPointer<TFrm_Clt_SysCfg> self(this);
+    WorkerOptions o;
+    o.waitText = WaitSavingText;
+    o.box = WaitBoxKind::Shared;
+    o.onBusy = [self, result](bool busy) {
+        if (!self)
+            return;
+        self->cxGDBTV_M1->setUpdatesEnabled(!busy);
+        self->cxGDBTV_M2->setUpdatesEnabled(!busy);
+        if (busy)
+            return;
+        self->m_saving = false;
+        if (result->isEmpty()) {
+            self->SettingsSaved = 1;
+            self->accept();
+        }
+    };
+    RunWorker(this, std::move(o), [settings, rules, client, result](WorkerContext &ctx) mutable {
+        *result = SrvSaveSysCfg(client, *settings, *rules);
+        if (!result->isEmpty())
+            ctx.setMessage(*result);
+    });
+}

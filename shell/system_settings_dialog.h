@@ -1,0 +1,61 @@
+#pragma once
+// "系统设置": the administrator edits the settings of the signed-in account
+// set in place (tab "功能设置", rows of "xt_accountset") and the number rules
+// (tab "编号设置", rows of "xt_billconfig"); both tables are saved together.
+// Opener: TFrm_Clt_SysCfg dlg(main); dlg.exec(); then read SettingsSaved.
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+
+#include <QDate>
+#include <QDialog>
+#include <memory>
+
+class DataGrid;
+class QPushButton;
+class QTabWidget;
+class WaitSpinner;
+
+class TFrm_Clt_SysCfg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_SysCfg(QWidget *owner = nullptr);
+    ~TFrm_Clt_SysCfg() override;
+
+    int SettingsSaved = 0;
+
+    QTabWidget *PageControl1 = nullptr;
+    DataGrid *cxGDBTV_M1 = nullptr;   // 功能设置
+    DataGrid *cxGDBTV_M2 = nullptr;   // 编号设置
+    WaitSpinner *AID_Tree = nullptr;
+    QPushButton *BitBtn4 = nullptr;   // 保存(&S)
+    QPushButton *BitBtn1 = nullptr;   // 退出(&C)
+
+    MemTable FDM_Master1;
+    MemTable FDM_Master2;
+    HttpClient NHP_Master1;
+    HttpClient NHP_Master2;
+    HttpClient NHP_Edit1;
+
+    void BitBtn4Click();
+    bool isLoading() const { return m_loadsRunning > 0; }
+    bool isSaving() const { return m_saving; }
+    // The day the examples are built for (today unless a test sets it).
+    QDate ExampleDate;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class RowRules;
+    void buildGrids();
+    void StartLoad();
+    void fitColumns(DataGrid *grid);
+
+    std::unique_ptr<RowRules> m_rules1;
+    std::unique_ptr<RowRules> m_rules2;
+    int m_loadsRunning = 0;
+    bool m_saving = false;
+    bool m_shownOnce = false;
+    bool m_fitting = false;
+};

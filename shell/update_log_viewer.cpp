@@ -1,0 +1,143 @@
+#include "shell/update_log_viewer.h"
+
+#include "core/globals.h"
+#include "core/startup.h"
+#include "shell/office_support.h"
+#include "shell/office_text_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+void colourStretch(QTextDocument *doc, int position, int length, const QColor &colour, bool bold)
+{
+    const int end = qMin(position + length, doc->characterCount() - 1);
+    if (position < 0 || position >= end)
+        return;
+    QTextCursor c(doc);
+    c.setPosition(position);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setForeground(colour);
+    if (bold)
+        f.setFontWeight(QFont::Bold);
+    c.mergeCharFormat(f);
+}
+
+} // namespace
+
+TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : QWidget(owner)
+{
+    setWindowTitle(QStringLiteral("升级日志"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    RichEdit1 = new LinkTextView(this);
+    RichEdit1->setFrameShape(QFrame::NoFrame);
+    RichEdit1->document()->setDocumentMargin(14);
+    root->addWidget(RichEdit1);
+    setMinimumSize(office::MinFormWidth, office::MinFormHeight);
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        resize(MainClientWidth, MainClientHeight);
+    LoadLog();
+}
+
+QString TFrm_Clt_UpdateLog::LogFilePath()
+{
+    return QDir(AppPath).filePath(QStringLiteral("KQ_updatelog") + VersionText(ClientVersion) + QStringLiteral(".txt"));
+}
+
+QString TFrm_Clt_UpdateLog::ReadLogText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return QString();
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*bom);
+        QString text = dec(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gbk("GB18030");
+    return gbk.isValid() ? gbk(bytes) : text;
+}
+
+void TFrm_Clt_UpdateLog::LoadLog()
+{
+    try {
+        const QString path = LogFilePath();
+        if (QFile::exists(path))
+            RichEdit1->setPlainContent(ReadLogText(path));
+    } catch (...) {
+        RichEdit1->clear();
+    }
+}
+
+void TFrm_Clt_UpdateLog::ColourLog()
+{
+    QTextDocument *doc = RichEdit1->document();
+    RichEdit1->setUpdatesEnabled(false);
+    // a fixed stretch of the file's header
+    colourStretch(doc, 171, 83, QColor(0, 128, 0), false);
+    const QString text = doc->toPlainText();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QTextDocument::FindFlags how = QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords;
+    for (const QString &line : lines) {
+        int length = 0;
+        QColor colour;
+        if (line.contains(QStringLiteral("升级内容："))) {
+            length = 13;
+            colour = QColor(255, 0, 0);
+        } else if (line.contains(QStringLiteral("正式版发布！"))) {
+            length = 14;
+            colour = QColor(128, 0, 0);
+        } else {
+            continue;
+        }
+        // The first place the line's text stands: a repeated heading
+        // colours its first appearance only.
+        const QTextCursor found = doc->find(line, 0, how);
+        if (!found.isNull())
+            colourStretch(doc, found.selectionStart(), length, colour, true);
+    }
+    RichEdit1->setUpdatesEnabled(true);
+    RichEdit1->setFocus(Qt::OtherFocusReason);
+    QTextCursor start(doc);
+    start.movePosition(QTextCursor::Start);
+    RichEdit1->setTextCursor(start);
+}
+
+void TFrm_Clt_UpdateLog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_coloured) {
+        m_coloured = true;
+        ColourLog();
+    }
+}
+
+void TFrm_Clt_UpdateLog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
