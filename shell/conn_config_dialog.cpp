@@ -233,7 +233,12 @@ void TFrm_Clt_ConCfg::ShowConfig(int srvFlag, const QString &srvName, int srvPor
 void TFrm_Clt_ConCfg::focusAddress()
 {
     Edit1->setFocus();
-    Edit1->setCursorPosition(Edit1->text().size());
+    Edit1->end(false);
+    // Gaining the focus with the window may select the text again.
+    QTimer::singleShot(0, Edit1, [edit = Edit1] {
+        if (edit->hasSelectedText())
+            edit->end(false);
+    });
 }
 
 void TFrm_Clt_ConCfg::BitBtn1Click()

@@ -1,0 +1,211 @@
+// End to end against the stand-in server: the demonstration administrator
+// signs in and sees the main window with its caption and status bar; the
+// operator changes, the window is locked and unlocked, and the program ends
+// with its sign-out.
+#include "core/account_settings.h"
+#include "core/default_dict_values.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "platform/concurrency/worker_thread.h"
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+#include "shell/login_dialog.h"
+#include "shell/login_senders.h"
+#include "shell/main_window.h"
+#include "tests/support/temp_app_dir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void signInWorkLockAndExit();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+    QHash<QString, QString> m_passwords; // demo operator -> password
+};
+
+void TestMainDevserver::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
+    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
+                           m_dir.filePath(QStringLiteral("demo.db"))});
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression login(QStringLiteral("demo sign-in: (\\S+) / (\\S*?)(（|\\s|$)"));
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    while (m_port == 0 && t.elapsed() < 20000) {
+        m_server.waitForReadyRead(200);
+        out += QString::fromUtf8(m_server.readAll());
+        const auto m = listening.match(out);
+        if (m.hasMatch())
+            m_port = m.captured(1).toInt();
+    }
+    QVERIFY2(m_port > 0, qPrintable(out));
+    for (const QString &line : out.split(u'\n')) {
+        const auto m = login.match(line.trimmed());
+        if (m.hasMatch())
+            m_passwords.insert(m.captured(1), m.captured(2));
+    }
+    QVERIFY2(m_passwords.contains(QStringLiteral("admin")) && m_passwords.contains(QStringLiteral("张伟")),
+             qPrintable(out));
+}
+
+void TestMainDevserver::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+namespace {
+
+// Drives the real sign-in dialog without its modal loop: in mode 2 it picks
+// `op` from the operator list, then signs in with the password.
+TFrm_Main::LoginOutcome signIn(int mode, const QString &op, const QString &password, QString *failure)
+{
+    TFrm_Clt_LoginUser dlg;
+    dlg.LoginMode = mode;
+    dlg.show();
+    if (mode == 2) {
+        dlg.OpenPicker(1);
+        QTest::qWaitFor([&] { return !dlg.isPickerLoading(); }, 15000);
+        dlg.Edit1->setText(op); // the search follows every change of the text
+        QTest::qWaitFor([&] { return !dlg.isPickerLoading() && dlg.cxGrid1->rowCount() == 1; }, 15000);
+        QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+        if (dlg.Box_LoginUser->text() != op)
+            *failure = QStringLiteral("operator not picked: ") + dlg.Box_LoginUser->text();
+    }
+    dlg.MaskEdit1->setText(password);
+    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::qWaitFor([&] { return !dlg.isSigningIn() && (LoginOk || !dlg.isVisible()); }, 15000);
+    QTest::qWaitFor([&] { return !dlg.isSigningIn(); }, 15000);
+    return {bool(LoginOk), dlg.ExitRequested};
+}
+
+} // namespace
+
+void TestMainDevserver::signInWorkLockAndExit()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    TempAppDir app;
+    ScopedMessageCapture messages(true); // "是否确定退出系统？" answered Yes
+    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    LoginGuid = QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    ClientIp = QStringLiteral("127.0.0.1[]:%1").arg(m_port);
+    ClientMachine = QStringLiteral("PC@test");
+    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port);
+    ConnectOk = true;
+
+    // The administrator signs in: the account set and operator of the
+    // demonstration data, found through the sign-in lists.
+    HttpClient client;
+    MemTable list;
+    QCOMPARE(SrvGetLoginDataList(client, list, 0, 0, 0, LoginPickerCondition(0, LoginPickerSearch(0, QString()))),
+             QStringLiteral("ok"));
+    QVERIFY(list.recordCount() >= 1);
+    const int accountId = int(list.value(0, list.findColumn(u"sysinfoid")).toInt());
+    QCOMPARE(list.text(0, list.findColumn(u"accountname")), QStringLiteral("演示账套"));
+    QCOMPARE(SrvGetLoginDataList(client, list, accountId, 0, 1,
+                                 LoginPickerCondition(1, LoginPickerSearch(1, QStringLiteral("admin")))),
+             QStringLiteral("ok"));
+    QCOMPARE(list.recordCount(), 1);
+    const int adminId = int(list.value(0, list.findColumn(u"staffid")).toInt());
+    LoginRequest req;
+    req.accountId = accountId;
+    req.loginMode = 1;
+    req.oldOpId = adminId;
+    req.newOpId = adminId;
+    req.password = m_passwords.value(QStringLiteral("admin"));
+    const LoginAnswer answer = SrvXtLoginUser(client, req);
+    QVERIFY2(answer.signedIn(), qPrintable(answer.msg));
+    AccountId = accountId;
+    AccountName = QStringLiteral("演示账套");
+    OpId = adminId;
+    OpName = QStringLiteral("admin");
+    OpRightName = answer.rightName;
+    OpRightDetail = answer.rightDetail;
+    IdleLockMinutes = answer.leaveMin;
+    DefaultChargeCurrencyName.clear();
+
+    TFrm_Main main;
+    int terminated = 0;
+    main.TerminateApplication = [&terminated] { ++terminated; };
+    QString failure;
+    QList<int> modes;
+    main.RunLoginDialog = [&](int mode) {
+        modes << mode;
+        const QString op = mode == 2 ? QStringLiteral("张伟") : OpName;
+        return signIn(mode, op, m_passwords.value(op), &failure);
+    };
+    QSignalSpy started(&main, &TFrm_Main::sessionStarted);
+    main.resize(1280, 800);
+    main.show(); // the first showing runs the session start
+    QVERIFY(started.wait(30000));
+    QVERIFY(main.windowTitle().size() > 0);
+    QCOMPARE(main.windowTitle(), TFrm_Main::SessionCaption());
+    QCOMPARE(main.StatusPanels[3]->text(), QStringLiteral("演示账套"));
+    QCOMPARE(main.StatusPanels[4]->text(), QStringLiteral("admin(") + OpRightName + u')');
+    QVERIFY(main.StatusPanels[2]->text().startsWith(QStringLiteral("今天是：")));
+    QVERIFY(main.LockTM->isActive());
+    QVERIFY(main.findDocument(StartPageCaption));
+    QVERIFY2(!DefaultChargeCurrencyName.isEmpty(), "the demonstration dictionaries have default rows");
+    QVERIFY(DefaultChargeCurrencyId > 0);
+
+    // Change of operator.
+    main.B_S_ChangeOPClick();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(modes, QList<int>{2});
+    QVERIFY2(LoginOk, qPrintable(messages.infoTexts().join(u'|')));
+    QVERIFY(started.wait(30000));
+    QCOMPARE(OpName, QStringLiteral("张伟"));
+    QVERIFY(main.StatusPanels[4]->text().startsWith(QStringLiteral("张伟(")));
+    QVERIFY(main.LockTM->isActive());
+    QCOMPARE(main.documentWindows().size(), 1);
+
+    // Lock (F12) and unlock with the password of the operator now signed in.
+    main.B_S_LockClick();
+    QCOMPARE(modes, (QList<int>{2, 3}));
+    QVERIFY(LoginOk);
+    QVERIFY(started.wait(30000));
+    QCOMPARE(OpName, QStringLiteral("张伟"));
+    QVERIFY(main.LockTM->isActive());
+
+    // Exit: the question, the sign-out, the end.
+    QSignalSpy exited(&main, &TFrm_Main::exited);
+    main.close();
+    QVERIFY(exited.wait(30000));
+    QCOMPARE(terminated, 1);
+    QVERIFY(messages.questionTexts().contains(QStringLiteral("是否确定退出系统？")));
+    // The session has ended on the server: data methods are refused now.
+    MemTable after;
+    QVERIFY(!SrvGetPackData(after, client, 0, QStringLiteral("aa_department a"), QStringLiteral("name"),
+                            QStringLiteral("name asc"), 1, QStringLiteral("1=1")));
+    concurrency::waitForWorkers(10000);
+}
+
+QTEST_MAIN(TestMainDevserver)
+#include "test_main_devserver.moc"
