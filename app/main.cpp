@@ -11,6 +11,9 @@
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
+#include "shell/office_windows.h"
+#include "shell/settings_windows.h"
+#include "shell/shell_windows.h"
 
 #include <exception>
 #include <memory>
@@ -20,6 +23,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("contract-client"));
     QCoreApplication::setApplicationVersion(QStringLiteral("7.1.0.1"));
+
+    // Every window the ribbon and the start page open registers itself here.
+    InstallShellWindows();
+    InstallOfficeWindows();
+    InstallSettingsWindows();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

@@ -1,0 +1,5 @@
+#include "shell/settings_windows.h"
+
+void InstallSettingsWindows()
+{
+}
