@@ -377,6 +377,14 @@ QWidget *TFrm_Main::OpenDocument(const QString &caption, const std::function<voi
         removeTabOf(c);
     });
     connect(content, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    // A maximised document needs no title bar of its own: the bottom tabs
+    // name it and close it. Cascaded or tiled, it gets its frame back.
+    connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+            [sub](Qt::WindowStates, Qt::WindowStates now) {
+                const bool frameless = now.testFlag(Qt::WindowMaximized);
+                if (sub->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless)
+                    sub->setWindowFlag(Qt::FramelessWindowHint, frameless);
+            });
     sub->showMaximized();
     MdiArea->setActiveSubWindow(sub);
     AddChildTab();

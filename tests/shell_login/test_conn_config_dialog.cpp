@@ -397,9 +397,9 @@ void TestConnConfigDialog::cancelKeepsConnectOk()
 
 void TestConnConfigDialog::screenshot()
 {
-    const QString out = qEnvironmentVariable("LOGIN_SCREENSHOT_DIR");
+    const QString out = qEnvironmentVariable("SCREENSHOT_DIR");
     if (out.isEmpty())
-        QSKIP("set LOGIN_SCREENSHOT_DIR to write the picture");
+        QSKIP("set SCREENSHOT_DIR to write the picture");
     LoginFixture fx;
     ProductTitle = QStringLiteral("岚序合同管理软件客户端");
     OwnershipCaption = QStringLiteral("版权所有");

@@ -657,9 +657,9 @@ void TestLoginDialog::changeServer()
 
 void TestLoginDialog::screenshot()
 {
-    const QString out = qEnvironmentVariable("LOGIN_SCREENSHOT_DIR");
+    const QString out = qEnvironmentVariable("SCREENSHOT_DIR");
     if (out.isEmpty())
-        QSKIP("set LOGIN_SCREENSHOT_DIR to write the pictures");
+        QSKIP("set SCREENSHOT_DIR to write the pictures");
     LoginFixture fx;
     FakeServer server;
     SrvUrl = server.url();

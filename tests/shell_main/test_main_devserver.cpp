@@ -174,6 +174,11 @@ void TestMainDevserver::signInWorkLockAndExit()
     QVERIFY(main.findDocument(StartPageCaption));
     QVERIFY2(!DefaultChargeCurrencyName.isEmpty(), "the demonstration dictionaries have default rows");
     QVERIFY(DefaultChargeCurrencyId > 0);
+    // A picture for a person to look at.
+    if (const QString dir = qEnvironmentVariable("SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(1500); // the start page renders in its own process
+        QVERIFY(main.grab().save(dir + QStringLiteral("/main_window.png")));
+    }
 
     // Change of operator.
     main.B_S_ChangeOPClick();
