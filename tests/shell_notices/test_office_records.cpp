@@ -12,6 +12,8 @@
 #include "shell/note_edit.h"
 #include "shell/note_list.h"
 #include "shell/office_datetime_edit.h"
+#include "platform/widgets/wait_spinner.h"
+#include "shell/office_support.h"
 #include "shell/office_text_view.h"
 
 #include <QCheckBox>
@@ -240,7 +242,9 @@ void TestOfficeRecords::updateSendsOnlyChangedColumns()
     } else {
         QCOMPARE(updates.size(), 1);
         QCOMPARE(updates[0].text(QStringLiteral("tbname")), QStringLiteral("oa_callboard"));
-        QCOMPARE(maskNow(updates[0].text(QStringLiteral("fldcontent")), {start, end, kStart, kEnd}), setList);
+        // the typed times as they go out, completed to seconds
+        const QStringList typed{office::canonicalDateTime(start).value_or(start), office::canonicalDateTime(end).value_or(end)};
+        QCOMPARE(maskNow(updates[0].text(QStringLiteral("fldcontent")), typed), setList);
         QCOMPARE(updates[0].text(QStringLiteral("checkid")), QStringLiteral("callboardid=7"));
         QCOMPARE(updates[0].text(QStringLiteral("checkfld")), checkfld);
         QCOMPARE(updates[0].text(QStringLiteral("condition")), QStringLiteral("callboardid=7"));
