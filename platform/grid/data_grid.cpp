@@ -1203,6 +1203,35 @@ void DataGrid::paintRow(QPainter &p, int row, int y, int h, const QRect &clip)
     paintIndicator(p, row, y, h, selected, focused);
 }
 
+bool DrawGridIndicatorCell(QPainter *p, const GridIndicatorCell &cell)
+{
+    if (!p)
+        return false;
+    QString text;
+    QFont f = cell.font;
+    f.setBold(false);
+    QColor pen = cell.palette.color(QPalette::WindowText);
+    switch (cell.kind) {
+    case GridIndicatorCell::Kind::Header:
+        text = QStringLiteral("序号");
+        break;
+    case GridIndicatorCell::Kind::Row:
+        if (cell.number > 0)
+            text = QString::number(cell.number);
+        if (cell.selected && cell.hasRecords) {
+            f.setBold(true);
+            pen = QColor(128, 0, 0);
+        }
+        break;
+    case GridIndicatorCell::Kind::Footer:
+        return true;
+    }
+    p->setFont(f);
+    p->setPen(pen);
+    p->drawText(cell.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    return true;
+}
+
 void DataGrid::paintIndicator(QPainter &p, int row, int y, int h, bool selected, bool focused)
 {
     if (m_geo->indicatorWidth <= 0)
@@ -1231,17 +1260,8 @@ void DataGrid::paintIndicator(QPainter &p, int row, int y, int h, bool selected,
     cell.palette = palette();
     cell.font = font();
     p.save();
-    if (!(m_indicatorPainter && m_indicatorPainter(&p, cell)) && cell.number > 0) {
-        QFont f = font();
-        if (selected) {
-            f.setBold(true);
-            p.setPen(QColor(128, 0, 0));
-        } else {
-            p.setPen(palette().color(QPalette::WindowText));
-        }
-        p.setFont(f);
-        p.drawText(cell.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::number(cell.number));
-    }
+    if (!(m_indicatorPainter && m_indicatorPainter(&p, cell)))
+        DrawGridIndicatorCell(&p, cell);
     p.restore();
     if (focused) {
         // a small mark for the focused row

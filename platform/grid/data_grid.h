@@ -50,6 +50,13 @@ struct GridIndicatorCell {
     QFont font;
 };
 
+// The grid's own painting of an indicator cell, and the painter windows hand
+// to setIndicatorPainter: the header reads "序号", a row its 1-based number
+// in display order (group rows numbered too), a footer row nothing; a
+// selected row is maroon and bold while the grid holds records. The grid has
+// filled the cell; returns true (painted).
+bool DrawGridIndicatorCell(QPainter *painter, const GridIndicatorCell &cell);
+
 class DataGrid : public QAbstractItemView {
     Q_OBJECT
 public:
