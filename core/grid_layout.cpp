@@ -222,7 +222,8 @@ void EnsureMinFormSize(QWidget *form)
 
 void SizeFormToMain(QWidget *form)
 {
-    if (!form)
+    // before the main window has recorded its size there is nothing to follow
+    if (!form || MainClientWidth <= 0 || MainClientHeight <= 0)
         return;
     form->resize(MainClientWidth / 4 * 3, MainClientHeight / 4 * 3);
 }

@@ -1,0 +1,67 @@
+#pragma once
+// The small grid functions the list windows share: export with the user's
+// messages, sort clearing, first-row focus, the shared look, and the
+// translations of layout codes and account number settings into editors,
+// summaries and number pictures. All run on the main thread except the pure
+// translations, which only read the session settings.
+#include "platform/grid/grid_layout_row.h"
+#include "platform/grid/grid_types.h"
+
+#include <QString>
+#include <optional>
+
+class CurrencyEdit;
+class DataGrid;
+class QWidget;
+class WaitSpinner;
+
+// Number kinds of the account settings: 0 quantity, 1 price, 2 amount,
+// 3 ratio, 5 tax rate (4 and 6 have no format).
+enum NumberKind { NumberQty = 0, NumberPrice = 1, NumberAmt = 2, NumberRatio = 3, NumberTaxRate = 5 };
+
+// The display picture of a number kind from the account's decimals and
+// separator settings; empty for a kind without a format.
+QString GetNumberDisplayFormat(int kind);
+// Decimal places agreeing with that picture (4 for the open "#.####", 10 for
+// prices beyond 10); kinds without a format give 2.
+int GetDecimalPlaces(int kind);
+// The picture of a layout placeholder ("#.##" quantity, "#.####" amount,
+// "#.#" always "#,##0", "‰" tax rate, "x" none ...); other text unchanged.
+QString GetGridCfgDisplayFormat(const QString &placeholder);
+QString GetGridCfgDisplayFormat(const GridLayoutRow &row);
+
+// Editor of a layout code 0 to 10; nullopt (the column keeps the text
+// editor) for any other code.
+std::optional<GridEditorKind> GetEditPropertiesClassName(int code);
+// Summary kind of a code (0 average, 1 count, 2 max, 3 min, 4 none, 5 sum;
+// other codes none) and position (1 in the group row, else the footer).
+GridSummaryKind ToSummaryKind(int code);
+GridSummaryPosition ToSummaryPosition(int code);
+
+// Build options that turn layout placeholders into the account's pictures.
+GridBuildOptions LayoutBuildOptions();
+
+// Decimal places and picture of an amount edit from the account settings.
+void SetCurrencyEditFormat(int kind, CurrencyEdit *edit);
+// Shows and animates the indicator, or stops and hides it.
+void ShowActivityIndicator(WaitSpinner *indicator, bool on);
+
+// Every column unsorted.
+void ClearGridSortOrder(DataGrid *grid);
+void ClearBandedGridSortOrder(DataGrid *grid);
+// Focus to the grid, its first row on top, current and selected. Does
+// nothing more on an empty grid.
+void FocusFirstGridRow(DataGrid *grid);
+void FocusFirstBandedGridRow(DataGrid *grid);
+// The data module's shared styles and the empty-grid text; the banded twin
+// gives the header and footer the band styles.
+void ApplyGridStyles(DataGrid *grid);
+void ApplyBandedGridStyles(DataGrid *grid);
+
+// The export road with its messages: "当前无数据！" on an empty grid; the save
+// dialog proposing the window (and tab) caption and a time stamp; the
+// overwrite question; "导出成功！已保存到本机电脑上：" and the name, or the
+// failure. A grid with check boxes exports its checked rows; with none
+// checked, the whole list.
+void ExportGridToFile(QWidget *owner, DataGrid *grid);
+void ExportBandedGridToFile(QWidget *owner, DataGrid *grid);
