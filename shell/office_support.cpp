@@ -2,10 +2,10 @@
 
 #include "core/datamodule.h"
 #include "core/globals.h"
+#include "core/grid_helpers.h"
 #include "core/messages.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
-#include "platform/grid/grid_export.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -40,42 +40,12 @@ void ensureMinFormSize(QWidget *form)
 
 void applyListGridStyles(DataGrid *grid)
 {
-    if (!grid)
-        return;
-    if (Clt_DM1)
-        grid->setStyles(Clt_DM1->SharedGridStyles());
-    grid->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+    ApplyGridStyles(grid);
 }
 
 void exportListGrid(QWidget *owner, DataGrid *grid)
 {
-    if (!grid)
-        return;
-    // Nothing ticked: the user means the whole list.
-    const bool tickAll = grid->options().checkBoxes && grid->checkedRows().empty();
-    if (tickAll)
-        grid->setAllChecked(true);
-    GridExportPrompts prompts;
-    prompts.confirmOverwrite = [owner](const QString &) {
-        return AskYesNo(LangText(QStringLiteral("文件名已存在，是否覆盖？")), owner);
-    };
-    const GridExportResult r = exportGridInteractive(owner, *grid, prompts);
-    if (tickAll)
-        grid->setAllChecked(false);
-    switch (r.status) {
-    case GridExportResult::Status::Ok:
-        ShowMsg(LangText(QStringLiteral("导出成功！已保存到本机电脑上：")) + r.fileName);
-        break;
-    case GridExportResult::Status::NoData:
-        ShowMsg(LangText(QStringLiteral("当前无数据！")));
-        break;
-    case GridExportResult::Status::Failed:
-        ShowMsg(LangText(QStringLiteral("导出失败！")) + (r.error.isEmpty() ? QString() : QStringLiteral("\r\n") + r.error));
-        break;
-    case GridExportResult::Status::Cancelled:
-    case GridExportResult::Status::Declined:
-        break;
-    }
+    ExportGridToFile(owner, grid);
 }
 
 int writeRowInto(MemTable &target, int targetRow, MemTable &source)
