@@ -286,7 +286,7 @@ private slots:
         for (int r = 0; r < f.model()->rowCount(); ++r) {
             if (f.model()->rowKind(r) != GridModel::RowKind::Data)
                 continue;
-            (f.model()->cellValue(r, amt).toString() == u"0" ? zero : nonZero) = r;
+            (GridModel::valueText(f.model()->cellValue(r, amt)) == u"0" ? zero : nonZero) = r;
         }
         QVERIFY(zero >= 0 && nonZero >= 0);
         QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, ReminderGrey);
@@ -517,13 +517,21 @@ private slots:
         });
         f.messages.clear();
         StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0104006"));
+        // the list has check boxes: only the ticked rows go out, none ticked is nothing to export
+        f.list->SpeedButton2->click();
+        QCOMPARE(asked, 0);
+        QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("当前无数据！")});
+        f.messages.clear();
+        f.list->cxGrid1->setRowChecked(2, true);
         f.list->SpeedButton2->click();
         setGridExportFileChooser(previous);
         QCOMPARE(asked, 1);
         QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("导出成功！已保存到本机电脑上：") + file});
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(out.readAll()).contains(QStringLiteral("HT003")));
+        const QString text = QString::fromUtf8(out.readAll());
+        QVERIFY(text.contains(QStringLiteral("HT003")));
+        QVERIFY(!text.contains(QStringLiteral("HT001")));
     }
 
     void aFailedAnswerLeavesAnEmptyGrid()

@@ -207,6 +207,17 @@ private slots:
         // every click stayed on the page
         QCOMPARE(f.page->CppWebBrowser1->url(), shown);
         QCOMPARE(f.js(QStringLiteral("document.querySelectorAll('.menuImage').length")).toInt(), 12);
+        // the page's own script runs under its content policy: the table fills the
+        // window and a tile lights up under the pointer
+        QVERIFY(f.js(QStringLiteral("document.getElementById('mainTable').style.height")).toString().endsWith(u"px"));
+        QVERIFY(f.js(QStringLiteral("var i=document.querySelector('.menuImage');"
+                                    "i.dispatchEvent(new MouseEvent('mouseover'));"
+                                    "i.classList.contains('menuImageActive')"))
+                    .toBool());
+        QVERIFY(!f.js(QStringLiteral("var i=document.querySelector('.menuImage');"
+                                     "i.dispatchEvent(new MouseEvent('mouseout'));"
+                                     "i.classList.contains('menuImageActive')"))
+                     .toBool());
     }
 
     void reminderLinksTestTheirRights()
