@@ -42,11 +42,20 @@ void TFrm_Main::SetStartPageFactory(std::function<QWidget *(QWidget *owner)> cre
 
 void TFrm_Main::StartSession()
 {
+    runSessionStart(ReloginFlag == 0);
+}
+
+void TFrm_Main::RestartSession()
+{
+    runSessionStart(false);
+}
+
+void TFrm_Main::runSessionStart(bool first)
+{
     if (m_sessionRunning || m_exiting)
         return;
     m_sessionRunning = true;
     const QPointer<TFrm_Main> self(this);
-    const bool first = ReloginFlag == 0;
     // The worker keeps its own clients: the window may go while it runs.
     auto sysSet = std::make_shared<HttpClient>(NHP_SysSet);
     auto dict = std::make_shared<HttpClient>(NHP_DefaultData);

@@ -90,6 +90,9 @@ public:
 
     // --- session start
     void StartSession();
+    // The session start again after the settings changed: the settings,
+    // caption, status and idle lock, without the first-start steps.
+    void RestartSession();
     void LoadAccountSettings();
     void ShowSessionInfo();
     void LoadDefaultDictValues();
@@ -156,6 +159,7 @@ private:
     void runRelogin(int loginMode);
     bool repeatBuildCheck();
     void finishExit();
+    void runSessionStart(bool first);
 
     bool m_shownOnce = false;
     bool m_sessionRunning = false;

@@ -208,7 +208,8 @@ private:
         }
     }
 
-    bool readExact(qint64 n, QByteArray &out)
+    // `total`: the whole body's length when the head told it, for progress.
+    bool readExact(qint64 n, QByteArray &out, qint64 total = -1)
     {
         while (n > 0) {
             if (buf.isEmpty() && !more())
@@ -217,7 +218,7 @@ private:
             out.append(buf.constData(), take);
             buf.remove(0, take);
             n -= take;
-            progress(out.size(), -1);
+            progress(out.size(), total);
         }
         return true;
     }
@@ -274,7 +275,7 @@ private:
                 return setFail(Fail::Malformed, QStringLiteral("Malformed answer: bad Content-Length"));
             if (len < kMaxReserve)
                 a.body.reserve(qsizetype(len));
-            if (!readExact(len, a.body))
+            if (!readExact(len, a.body, len))
                 return false;
             progress(a.body.size(), len);
             return true;

@@ -1,0 +1,451 @@
+#include "shell/update_dialog.h"
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "core/update_check.h"
+#include "core/worker_road.h"
+#include "platform/concurrency/worker_thread.h"
+#include "platform/os/shell_open.h"
+#include "shell/office_text_view.h"
+#include "shell/main_window.h"
+#include "shell/update_download.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+const QString NewVersionFoundText = QStringLiteral("    发现新版本，请您及时升级......");
+const QString UpToDateText = QStringLiteral("    当前已经是最新版本！");
+const QString CheckFailedText = QStringLiteral("    网络错误或更新文件不存在！");
+const QString CheckingText = QStringLiteral("正在检测新版本，请稍候......");
+
+// The main window when there is one (mode 1 owner).
+QWidget *mainWindowOf(QWidget *owner)
+{
+    if (owner)
+        return owner->window();
+    return Frm_Main;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QString &style = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
+    : QDialog(UpdateMode == 2 ? nullptr : mainWindowOf(owner),
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    m_mode = UpdateMode;
+    UpgradeCancelled = 1;
+    setObjectName(QStringLiteral("Frm_PC_UpdateVer"));
+    setWindowTitle(LangText(QStringLiteral("在线升级")));
+    if (m_mode == 2)
+        setWindowModality(Qt::ApplicationModal);
+
+    NetHttp_UpdateVer.setConnectionTimeout(5000);
+    NetHttp_UpdateVer.setResponseTimeout(600000);
+    NetHttp_UpdateVer.setHeader("Accept", "text/javascript, text/html, application/xml, text/xml");
+    NetHttp_UpdateVer.setHeader("Accept-Charset", "UTF-8;");
+    NetHttp_UpdateVer.setHeader("Accept-Language", "zh-CN");
+    NetHttp_UpdateVer.setHeader("Content-Type", "text/javascript, text/html, application/xml, text/xml");
+    NetHttp_UpdateVer.setHeader("User-Agent", "Embarcadero URI Client/1.0");
+
+    // top panel with the state line
+    auto *top = new QFrame(this);
+    top->setObjectName(QStringLiteral("Panel_Top"));
+    top->setStyleSheet(QStringLiteral("#Panel_Top { background: #ffffff; border-bottom: 1px solid #d9dee5; }"));
+    LB_Msg = label(top, "LB_Msg", LangText(NewVersionFoundText), QStringLiteral("font-weight: bold; font-size: 10.5pt;"));
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(12, 14, 12, 14);
+    topLayout->addWidget(LB_Msg);
+
+    LB_OldVer = label(this, "LB_OldVer", LangText(QStringLiteral("当前版本：")));
+    LB_NewVer = label(this, "LB_NewVer", LangText(QStringLiteral("最新版本：")), QStringLiteral("color: red; font-weight: bold;"));
+    LB_Title = label(this, "LB_Title", LangText(QStringLiteral("升级内容：")), QStringLiteral("color: red; font-weight: bold;"));
+    LB_Content = new LinkTextView(this);
+    LB_Content->setObjectName(QStringLiteral("LB_Content"));
+    LB_Content->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    PB_Progress = new QProgressBar(this);
+    PB_Progress->setObjectName(QStringLiteral("PB_Progress"));
+    PB_Progress->setRange(0, 100);
+    PB_Progress->setTextVisible(false);
+    PB_Progress->setFixedHeight(14);
+    PB_Progress->hide();
+    LB_Progress = label(this, "LB_Progress", QString(), QStringLiteral("color: green;"));
+    LB_Progress->hide();
+
+    BitBtn1 = new QPushButton(LangText(QStringLiteral("立即升级(&U)")), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setStyleSheet(QStringLiteral("QPushButton { color: red; font-weight: bold; } QPushButton:disabled { color: #a0a0a0; }"));
+    BitBtn2 = new QPushButton(LangText(QStringLiteral("取消(&C)")), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(100, 30);
+    }
+
+    LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: grey;"));
+    LB_Ownership->setCursor(Qt::PointingHandCursor);
+    LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: blue; text-decoration: underline;"));
+    LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
+    LB_OfficialURL->setCursor(Qt::PointingHandCursor);
+    LB_Ownership->installEventFilter(this);
+    LB_OfficialURL->installEventFilter(this);
+
+    auto *progressRow = new QHBoxLayout;
+    progressRow->setSpacing(8);
+    progressRow->addWidget(PB_Progress, 1);
+    progressRow->addWidget(LB_Progress);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(LB_Ownership);
+    footer->addStretch(1);
+    footer->addWidget(LB_OfficialURL);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(14, 10, 14, 10);
+    body->setSpacing(6);
+    body->addWidget(LB_OldVer);
+    body->addWidget(LB_NewVer);
+    body->addSpacing(4);
+    body->addWidget(LB_Title);
+    body->addWidget(LB_Content, 1);
+    body->addLayout(progressRow);
+    body->addLayout(buttons);
+    body->addSpacing(2);
+    body->addLayout(footer);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(top);
+    root->addLayout(body, 1);
+    setFixedSize(394, 481);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::BitBtn2Click);
+
+    HandOver = [](int mode) {
+        if (mode == 2) {
+            RunUpgrader();
+            return;
+        }
+        // The main window's exit signs out, cleans up and starts the updater.
+        if (Frm_Main)
+            Frm_Main->close();
+    };
+}
+
+TFrm_PC_UpdateVer::~TFrm_PC_UpdateVer()
+{
+    // A transfer still running stops and saves nothing; its worker keeps the
+    // shared state alive until it has returned.
+    if (m_download)
+        m_download->cancelled = true;
+}
+
+void TFrm_PC_UpdateVer::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    StartCheck();
+}
+
+void TFrm_PC_UpdateVer::StartCheck()
+{
+    if (m_checking || m_download)
+        return;
+    m_checking = true;
+    CheckResult = 0;
+    const QPointer<TFrm_PC_UpdateVer> self(this);
+    auto result = std::make_shared<int>(0);
+    WorkerOptions o;
+    o.waitText = LangText(CheckingText);
+    o.box = m_mode == 1 ? WaitBoxKind::Shared : WaitBoxKind::Private;
+    o.onBusy = [self, result](bool busy) {
+        if (!self || busy)
+            return;
+        self->m_checking = false;
+        self->CheckResult = *result;
+        self->ShowCheckResult();
+        if (self->CheckResult == 2 && self->m_mode == 2)
+            self->StartDownload();
+    };
+    RunWorker(this, std::move(o), [result](WorkerContext &) {
+        try {
+            *result = CheckClientUpdate();
+        } catch (...) {
+            *result = 0;
+        }
+    });
+}
+
+void TFrm_PC_UpdateVer::ShowCheckResult()
+{
+    const QString version = QStringLiteral("V") + VersionText(ClientVersion);
+    LB_OldVer->setText(LangText(QStringLiteral("当前版本：")) + version + QStringLiteral("(Build")
+                       + QString::number(ClientBuild) + u')');
+    BitBtn1->setText(LangText(QStringLiteral("立即升级(&U)")));
+    BitBtn1->setEnabled(true);
+    if (CheckResult == 0) {
+        LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + LangText(QStringLiteral("未知")));
+        LB_Title->setText(QString::number(ClientBuild) + LangText(QStringLiteral("升级内容：")));
+        SetReleaseNotes(LB_Content, LangText(QStringLiteral("未知")));
+        LB_Msg->setText(LangText(CheckFailedText));
+        BitBtn1->setText(LangText(QStringLiteral("立即检测(&U)")));
+        return;
+    }
+    LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + UpdateTitle + u')');
+    LB_Title->setText(UpdateTitle + LangText(QStringLiteral("升级内容：")));
+    SetReleaseNotes(LB_Content, UpdateContent);
+    if (CheckResult == 2) {
+        LB_Msg->setText(LangText(NewVersionFoundText));
+    } else {
+        LB_Msg->setText(LangText(UpToDateText));
+        BitBtn1->setEnabled(false);
+    }
+}
+
+void TFrm_PC_UpdateVer::SetReleaseNotes(QTextBrowser *view, const QString &content)
+{
+    view->setUpdatesEnabled(false);
+    if (auto *links = qobject_cast<LinkTextView *>(view))
+        links->setPlainContent(content);
+    else
+        view->setPlainText(content);
+    QTextDocument *doc = view->document();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    const QStringList lines = doc->toPlainText().split(QChar::ParagraphSeparator).join(u'\n').split(u'\n');
+    for (const QString &line : lines) {
+        int count = 0;
+        if (line == u"增加：" || line == u"优化：" || line == u"修正：" || line == u"未知")
+            count = 3;
+        else if (line.contains(u"正式版发布！"))
+            count = 6;
+        if (count == 0 || line.isEmpty())
+            continue;
+        // The first place of the line's text in the notes gets the mark.
+        QTextCursor found = doc->find(line, 0, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+        if (found.isNull())
+            found = doc->find(line, 0, QTextDocument::FindCaseSensitively);
+        if (found.isNull())
+            continue;
+        QTextCursor c(doc);
+        c.setPosition(found.selectionStart());
+        c.setPosition(std::min(found.selectionStart() + count, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(bold);
+    }
+    QTextCursor start(doc);
+    start.movePosition(QTextCursor::Start);
+    view->setTextCursor(start);
+    view->verticalScrollBar()->setValue(0);
+    view->setUpdatesEnabled(true);
+}
+
+void TFrm_PC_UpdateVer::BitBtn1Click()
+{
+    if (m_checking || m_download)
+        return;
+    if (CheckResult == 2)
+        StartDownload();
+    else
+        StartCheck();
+}
+
+void TFrm_PC_UpdateVer::BitBtn2Click()
+{
+    UpgradeCancelled = 1;
+    if (m_download)
+        m_download->cancelled = true;
+    closeNow();
+}
+
+void TFrm_PC_UpdateVer::closeNow()
+{
+    m_closing = true;
+    done(QDialog::Rejected);
+    m_closing = false;
+}
+
+void TFrm_PC_UpdateVer::StartDownload()
+{
+    if (m_download)
+        return;
+    DownloadStartTick.start();
+    UpgradeCancelled = 0;
+    RunDownload();
+}
+
+void TFrm_PC_UpdateVer::ShowDownloadState(int state)
+{
+    if (state == 0) {
+        LB_Progress->clear();
+        LB_Progress->show();
+        PB_Progress->setRange(0, 100);
+        PB_Progress->setValue(0);
+        PB_Progress->show();
+        BitBtn1->setEnabled(false);
+        BitBtn1->setText(LangText(QStringLiteral("正在下载(&U)")));
+        return;
+    }
+    LB_Progress->clear();
+    LB_Progress->hide();
+    PB_Progress->hide();
+    BitBtn1->setText(LangText(QStringLiteral("开始升级(&U)")));
+}
+
+void TFrm_PC_UpdateVer::RunDownload()
+{
+    auto d = std::make_shared<UpgraderDownload>();
+    d->client = NetHttp_UpdateVer;
+    d->exeUrl = UpdateExeUrl;
+    d->signatureUrl = UpgraderSignatureUrl();
+    d->exePath = UpgraderPath;
+    d->signaturePath = UpgraderSignaturePath();
+    d->publicKey = UpdatePublicKey;
+    m_download = d;
+    ShowDownloadState(0);
+
+    const QPointer<TFrm_PC_UpdateVer> self(this);
+    concurrency::startWorker(
+        [d, self] {
+            // Progress goes to the window through queued steps; a window that
+            // is gone by then is simply not shown anything.
+            auto progress = [d, self](qint64 received, qint64 total) {
+                if (d->cancelled)
+                    return;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [self, received, total] {
+                        if (self && self->m_download && !self->m_download->cancelled)
+                            self->ShowProgress(received, total);
+                    },
+                    Qt::QueuedConnection);
+            };
+            DownloadResult result;
+            try {
+                result = DownloadUpgrader(*d, progress);
+            } catch (const std::exception &e) {
+                result.outcome = DownloadOutcome::Failed;
+                result.message = UpdateNetworkErrorText + QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                result.outcome = DownloadOutcome::Failed;
+                result.message = UpdateNetworkErrorText;
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, d, result] {
+                    if (!self || self->m_download != d)
+                        return;
+                    self->downloadFinished(result);
+                },
+                Qt::QueuedConnection);
+        },
+        QStringLiteral("upgrader download"));
+}
+
+void TFrm_PC_UpdateVer::downloadFinished(const DownloadResult &result)
+{
+    const bool cancelled = m_download->cancelled || UpgradeCancelled;
+    m_download.reset();
+    if (!cancelled) {
+        ShowDownloadState(1);
+        if (result.outcome == DownloadOutcome::Saved)
+            FinishDownload();
+        else if (!result.message.isEmpty())
+            ShowMsg(result.message);
+    }
+    Q_EMIT downloadEnded();
+}
+
+void TFrm_PC_UpdateVer::ShowProgress(qint64 received, qint64 total)
+{
+    LB_Progress->setText(DownloadProgressText(received, total, DownloadStartTick.isValid() ? DownloadStartTick.elapsed() : 0));
+    if (total <= 0)
+        return;
+    // Files beyond the bar's integer range count in KiB.
+    const int shift = total > std::numeric_limits<int>::max() ? 10 : 0;
+    PB_Progress->setRange(0, int(total >> shift));
+    PB_Progress->setValue(int(std::min(received, total) >> shift));
+}
+
+void TFrm_PC_UpdateVer::FinishDownload()
+{
+    if (UpgradeCancelled)
+        return;
+    closeNow();
+    if (HandOver)
+        HandOver(m_mode);
+}
+
+void TFrm_PC_UpdateVer::closeEvent(QCloseEvent *event)
+{
+    // Alt+F4 while a download runs is swallowed; "取消(&C)" stops it.
+    if (!m_closing && !UpgradeCancelled && m_download) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFrm_PC_UpdateVer::reject()
+{
+    if (!m_closing && !UpgradeCancelled && m_download)
+        return;
+    QDialog::reject();
+}
+
+bool TFrm_PC_UpdateVer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == LB_Ownership) {
+            ShowMsg(OwnershipNotice);
+            return true;
+        }
+        if (watched == LB_OfficialURL) {
+            const QString url = OfficialUrl.trimmed();
+            if (!url.isEmpty() && !OpenWebAddress(url))
+                ShowMsg(QStringLiteral("无法打开官方网站：") + url);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
