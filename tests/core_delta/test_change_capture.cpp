@@ -146,6 +146,64 @@ private slots:
         QVERIFY(bodyOf(next).contains("insertdata0"));
     }
 
+    // The whole wire text of one request with two detail tables: member
+    // order, running numbers across the tables, value types, NULLs.
+    void goldenTwoTables()
+    {
+        MemTable goods = goodsLines();
+        goods.append();
+        goods.field(u"goodsid").setValue(9);
+        goods.field(u"by_goodsname").setValue(QStringLiteral("螺栓"));
+        goods.field(u"remark").setValue(QStringLiteral("O'Neil"));
+        goods.field(u"price").setValue(QStringLiteral("-1234.5"));
+        goods.field(u"qty").setValue(0.1);
+        goods.field(u"billdate").setValue(QDate(2024, 3, 5));
+        goods.field(u"updatetime").setValue(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 5)));
+        goods.field(u"checkflag").setValue(false);
+        goods.field(u"picfile").setValue(QByteArray("\x89PNG"));
+        goods.post();
+        goods.moveTo(1);
+        goods.edit();
+        goods.field(u"remark").clear();
+        goods.field(u"qty").setValue(2.5);
+        goods.post();
+        goods.moveTo(2);
+        goods.deleteRecord();
+
+        MemTable refer = referLines();
+        const int s = refer.appendRawRow();
+        refer.setIntRaw(s, 0, 8);
+        refer.setIntRaw(s, 1, 80);
+        refer.append();
+        refer.field(u"pact2id").setValue(71);
+        refer.post();
+        refer.setValue(0, 1, 72);
+        refer.deleteRow(1);
+
+        JsonRequest r;
+        r.addString("pactid", "5");
+        DeltaRequest state;
+        QVERIFY(AddDetailDeltaToJson(goods, r, 0, "aa_pactgoods", "pactgoodsid", state));
+        QVERIFY(AddDetailDeltaToJson(refer, r, 1, "aa_pactrefer", "pactreferid", state));
+        const QByteArray expected =
+            R"({"pactid":"5","detailtbname0":"aa_pactgoods","insertcnt0":1,)"
+            R"("insertdata0":["goodsid,remark,price,qty,billdate,updatetime,checkflag","9,'O''Neil',-1234.5,0.1,'2024-03-05','2024-03-05 14:30:05',0","pactgoodsid=0","","pactgoodsid"],)"
+            R"("editcnt0":1,"editdata0":["goodsid=2,remark=null,price=1.5,qty=2.5,updatetime=null","pactgoodsid=102","pactgoodsid=0","pactgoodsid=102"],)"
+            R"("delcnt0":1,"deldata0":["pactgoodsid=103"],)"
+            R"("detailtbname1":"aa_pactrefer","insertcnt1":1,"insertdata1":["pact2id","71","pactreferid=0","","pactreferid"],)"
+            R"("editcnt1":1,"editdata1":["pact2id=72","pactreferid=7","pactreferid=0","pactreferid=7"],)"
+            R"("delcnt1":1,"deldata1":["pactreferid=8"]})";
+        QCOMPARE(r.toJson(), expected);
+
+        // Numbers never take the user's locale.
+        QLocale::setDefault(QLocale(QLocale::German));
+        JsonRequest again;
+        DeltaRequest fresh;
+        QVERIFY(AddDetailDeltaToJson(goods, again, 0, "aa_pactgoods", "pactgoodsid", fresh));
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(again.toJson().contains("-1234.5,0.1,"));
+    }
+
     void missingKeyColumnFailsTheSave()
     {
         MemTable t = goodsLines();
