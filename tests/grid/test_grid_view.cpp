@@ -107,6 +107,7 @@ private slots:
     void groupRowsExpandAndCollapse();
     void memoRowsGrow();
     void screenshotBandedGrouped();
+    void screenshotNestedBandsStyled();
 };
 
 void TestGridView::fixedBandsStayPut()
@@ -546,6 +547,95 @@ void TestGridView::screenshotBandedGrouped()
     empty.show();
     QVERIFY(QTest::qWaitForWindowExposed(&empty));
     QVERIFY(empty.grab().save(outputDir() + QStringLiteral("/empty.png")));
+}
+
+void TestGridView::screenshotNestedBandsStyled()
+{
+    // a statistics window: a fixed summary band, run-time bands per node with
+    // quantity and amount under each, grouped by department with sums, the
+    // shared look (coloured footer, group rows and group sums), memo rows grown
+    MemTable t;
+    std::vector<QVariantList> rows;
+    const QStringList depts = {QStringLiteral("销售一部"), QStringLiteral("工程部")};
+    for (int i = 0; i < 7; ++i)
+        rows.push_back({depts[i % 2], QStringLiteral("客户%1有限公司").arg(QChar(u"甲乙丙丁戊己庚"[i])), i + 1,
+                        QVariant::fromValue(Decimal(qint64(i + 1) * 1234567, 2)), i % 3,
+                        QVariant::fromValue(Decimal(qint64(i + 2) * 765432, 2)), i % 4,
+                        QVariant::fromValue(Decimal(qint64(i) * 99999, 2)),
+                        i == 1 ? QStringLiteral("分两期付款，第二期在验收合格后三十日内付清；质保金百分之五。") : QStringLiteral("正常")});
+    fillTable(t,
+              {ColumnDef("dept", FieldType::WideString), ColumnDef("cust", FieldType::WideString),
+               ColumnDef("cnt", FieldType::Int32), ColumnDef("a_am", FieldType::Currency), ColumnDef("b_qt", FieldType::Int32),
+               ColumnDef("b_am", FieldType::Currency), ColumnDef("c_qt", FieldType::Int32), ColumnDef("c_am", FieldType::Currency),
+               ColumnDef("memo", FieldType::WideMemo)},
+              rows);
+    GridDefinition d;
+    d.banded = true;
+    d.bands = {GridBand{QStringLiteral("合同汇总"), -1, GridFixedKind::Left, CellStyle{std::nullopt, QColor(138, 197, 255), true}, true, 0},
+               GridBand{QStringLiteral("执行节点分类"), -1, GridFixedKind::None, CellStyle{std::nullopt, QColor(255, 214, 172), true}, true, 0},
+               GridBand{QStringLiteral("签约"), 1, GridFixedKind::None, CellStyle{QColor(255, 0, 0), QColor(225, 225, 255), true}, true, 0},
+               GridBand{QStringLiteral("验收"), 1, GridFixedKind::None, CellStyle{std::nullopt, QColor(225, 225, 255), true}, true, 0},
+               GridBand{QStringLiteral("说明"), -1, GridFixedKind::None, {}, true, 0},
+               GridBand{QStringLiteral("付款"), 1, GridFixedKind::None, CellStyle{std::nullopt, QColor(225, 225, 255), true}, true, 0}};
+    auto col = [](const char *f, const char *caption, int band, int width, GridEditorKind kind = GridEditorKind::Text) {
+        GridColumn c;
+        c.field = QString::fromLatin1(f);
+        c.caption = QString::fromUtf8(caption);
+        c.band = band;
+        c.width = width;
+        c.editor = kind;
+        if (kind == GridEditorKind::Currency)
+            c.displayFormat = QStringLiteral("#,##0.00");
+        if (kind == GridEditorKind::Memo)
+            c.wrap = true;
+        return c;
+    };
+    d.columns = {col("dept", "部门", 0, 80), col("cust", "客户名称", 0, 120), col("cnt", "合同数", 0, 60),
+                 col("a_am", "合同金额", 2, 100, GridEditorKind::Currency), col("b_qt", "数量", 3, 50),
+                 col("b_am", "金额", 3, 100, GridEditorKind::Currency), col("c_am", "未收金额", 5, 100, GridEditorKind::Currency),
+                 col("memo", "备注", 4, 200, GridEditorKind::Memo)};
+    d.groupColumns = {0};
+    auto sum = [](int column) {
+        GridSummaryItem s;
+        s.column = column;
+        s.kind = GridSummaryKind::Sum;
+        s.format = QStringLiteral("#,##0.00");
+        return s;
+    };
+    GridSummaryItem total;
+    total.column = 1;
+    total.kind = GridSummaryKind::Count;
+    total.format = QStringLiteral("合计");
+    GridSummaryItem sub = total;
+    sub.format = QStringLiteral("小计");
+    d.footerSummaries = {total, sum(3), sum(5), sum(6)};
+    d.groupSummaries = {sub, sum(3), sum(5), sum(6)};
+
+    DataGrid g;
+    GridOptions o;
+    o.autoRowHeight = true;
+    o.groupFooters = GroupFooterMode::Always;
+    g.setOptions(o);
+    GridStyles st;
+    st.footer.foreground = QColor(255, 0, 0);
+    st.footer.font.setBold(true);
+    st.footer.hasFont = true;
+    st.group.foreground = QColor(0, 0, 255);
+    st.group.font.setBold(true);
+    st.group.hasFont = true;
+    st.groupSummary.background = QColor(255, 255, 128);
+    st.groupSummary.foreground = QColor(255, 0, 255);
+    g.setStyles(st);
+    g.resize(860, 470);
+    g.setDefinition(d);
+    g.setTable(&t);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.focusFirstRow();
+    QVERIFY(g.geometry().bandLevels == 2);
+    const QString file = outputDir() + QStringLiteral("/nested_bands_styled.png");
+    QVERIFY(g.grab().save(file));
+    qInfo("screenshot: %s", qPrintable(file));
 }
 
 QTEST_MAIN(TestGridView)
