@@ -133,3 +133,30 @@ INSERT INTO oa_note (title, content, flag, opdate, opid, updatetime, updateopid)
 
 INSERT INTO xt_log (loginflag, opdate, opid, billcode, billid, logflag, opcontent) VALUES
   (0, datetime('now', 'localtime'), 1, '', 0, 0, '创建演示账套');
+
+-- Customers and suppliers, products; one entry of each kind out of use.
+INSERT INTO aa_color (name, namecode, defaultflag, useflag) VALUES ('金色', 'JS', 0, 1);
+INSERT INTO aa_company (companyid, name, namecode, tablecode, phone, companytypeid, linkman, adr, fax, taxno, bankno,
+                        bank, remark, jflag, yflag, useflag, startdate, updatetime, updateopid) VALUES
+  (1, '南京金陵电子有限公司', 'NJJLDZYXGS', 'KH0001', '025-83216688', 2, '陈明', '南京市鼓楼区中央路258号',
+   '025-83216689', '91320100MA1X8K2L3Q', '3201 0188 0000 1234', '中国银行南京鼓楼支行', '', 1, 0, 0,
+   datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
+  (2, '苏州恒达科技股份有限公司', 'SZHDKJGFYXGS', 'KH0002', '0512-65432100', 3, '周婷', '苏州市工业园区星湖街88号',
+   '', '91320500MA1Y6R7T9W', '1102 0201 0900 5678', '工商银行苏州园区支行', '', 1, 1, 0,
+   datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
+  (3, '上海华工材料有限公司', 'SHHGCLYXGS', 'GY0001', '021-58761234', 4, '吴强', '上海市浦东新区张江路500号',
+   '021-58761235', '91310115MA1K4B5C6D', '3100 6678 1234 0001', '建设银行上海张江支行', '主要原材料供应商', 0, 1, 0,
+   datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
+  (4, '无锡旧厂（已停用）', 'WXJC', 'GY0002', '', 4, '', '', '', '', '', '', '已停止合作', 0, 1, 1,
+   datetime('now', 'localtime'), datetime('now', 'localtime'), 1);
+INSERT INTO aa_goods (goodsid, name, namecode, tablecode, goodsmodal, providerno, goodstypeid, textureid, pareaid,
+                      unitid, brandid, colorid, pdays, barcode, storeid, maxstock, minstock, inprice, outprice,
+                      costprice, remark, useflag, startdate, updatetime, updateopid) VALUES
+  (1, '千兆交换机', 'QZJHJ', 'CP0001', 'S5720-28P', 'HG-5720', 3, 2, 1, 2, 2, 1, 365, '6901234500011', 1,
+   100, 5, 1850, 2380, 1900, '24口千兆电口', 0, datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
+  (2, '固态硬盘', 'GTYP', 'CP0002', '1TB NVMe', 'ZY-1T', 2, 3, 1, 1, 1, 2, 180, '6901234500028', 1,
+   500, 20, 420, 599.5, 430, '', 0, datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
+  (3, 'A4复印纸', 'A4FYZ', 'CP0003', '70g 500张/包', '', 5, NULL, 1, 4, 1, 1, 30, '6901234500035', 2,
+   1000, 50, 110, 135, 112, '每箱5包', 0, datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
+  (4, '旧型号路由器', 'JXHLYQ', 'CP0004', 'R100', '', 3, NULL, 2, 2, 2, 2, 90, '', 1,
+   0, 0, 300, 380, 310, '已停产', 1, datetime('now', 'localtime'), datetime('now', 'localtime'), 1);
