@@ -40,7 +40,7 @@ TFrm_Clt_CallboardEdit1::TFrm_Clt_CallboardEdit1(QWidget *owner) : OfficeRecordE
     EndOrder = new DateTimeBox(this);
     StartOrder->lineEdit()->installEventFilter(this);
     EndOrder->lineEdit()->installEventFilter(this);
-    resize(640, 500);
+    resize(720, 500);
 }
 
 void TFrm_Clt_CallboardEdit1::addFields(QGridLayout *grid, int &row)

@@ -19,6 +19,8 @@ DateTimeBox::DateTimeBox(QWidget *parent) : QWidget(parent)
     m_edit = new QLineEdit(this);
     m_edit->setPlaceholderText(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     m_edit->setMaxLength(19);
+    // room for a whole "yyyy-mm-dd hh:mm:ss"
+    m_edit->setMinimumWidth(m_edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
     setFocusProxy(m_edit);
     row->addWidget(m_edit, 1);
 

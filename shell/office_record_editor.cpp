@@ -69,6 +69,8 @@ void OfficeRecordEditor::buildUi()
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
+    // the captions' column keeps room for a long character count
+    grid->setColumnMinimumWidth(0, LB_CharCnt->fontMetrics().horizontalAdvance(QStringLiteral("字符数：00000")));
     int row = 0;
     auto caption = [this](const QString &text) {
         auto *l = new QLabel(text, this);
@@ -88,7 +90,7 @@ void OfficeRecordEditor::buildUi()
     content->setAlignment(Qt::AlignRight | Qt::AlignTop);
     cc->addWidget(content);
     LB_CharCnt->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    LB_CharCnt->setWordWrap(true);
+    LB_CharCnt->setWordWrap(false);
     cc->addWidget(LB_CharCnt);
     cc->addStretch(1);
     grid->addWidget(contentCaption, row, 0);

@@ -8,10 +8,12 @@
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/grid_geometry.h"
 #include "shell/office_support.h"
 #include "shell/office_text_view.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -113,6 +116,7 @@ void OfficeRecordList::buildUi()
     cxGDBTV_M->setDefinition(def);
     cxGDBTV_M->setTable(&FDM_Master1);
     cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGDBTV_M->viewport()->installEventFilter(this);
 
     cxPageControl1 = new QTabWidget(m_splitter);
     cxPageControl1->setDocumentMode(true);
@@ -169,20 +173,54 @@ void OfficeRecordList::done(int r)
 
 void OfficeRecordList::fitColumns()
 {
-    // The columns share the width in the proportions of their design widths.
+    // The columns fill the width in the proportions of their design widths.
+    // When the room is short, the time columns keep a whole time and the
+    // text columns give way, down to their captions (the grid scrolls then).
+    const size_t n = m_spec.columns.size();
+    const GridGeometry &geo = cxGDBTV_M->geometry();
+    const int room = cxGDBTV_M->viewport()->width() - geo.indicatorWidth - geo.indentWidth;
     int design = 0;
     for (const GridColumn &c : m_spec.columns)
         design += c.width;
-    const int room = cxGDBTV_M->viewport()->width() - cxGDBTV_M->options().indicatorWidth - 2;
-    if (design <= 0 || room <= design)
+    if (n == 0 || design <= 0 || room <= 0)
         return;
-    int used = 0;
-    for (size_t i = 0; i < m_spec.columns.size(); ++i) {
-        const bool last = i + 1 == m_spec.columns.size();
-        const int w = last ? room - used : m_spec.columns[i].width * room / design;
-        cxGDBTV_M->setColumnWidth(int(i), w);
-        used += w;
+    const QFontMetrics fm(cxGDBTV_M->font());
+    const int timeWidth = fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 14;
+    std::vector<int> least(n), width(n);
+    int sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const GridColumn &c = m_spec.columns[i];
+        const bool time = c.field.endsWith(u"date") || c.field.endsWith(u"time");
+        least[i] = std::max(time ? timeWidth : 40, fm.horizontalAdvance(c.caption) + 16);
+        width[i] = std::max(least[i], c.width * room / design);
+        sum += width[i];
     }
+    int spare = 0;
+    for (size_t i = 0; i < n; ++i)
+        spare += width[i] - least[i];
+    if (sum > room && spare > 0) {
+        const int excess = std::min(sum - room, spare);
+        for (size_t i = 0; i < n; ++i) {
+            const int cut = int(qint64(width[i] - least[i]) * excess / spare);
+            width[i] -= cut;
+            sum -= cut;
+        }
+    }
+    // rounding: the last column takes up the rest
+    width[n - 1] = std::max(least[n - 1], width[n - 1] + room - sum);
+    for (size_t i = 0; i < n; ++i)
+        cxGDBTV_M->setColumnWidth(int(i), width[i]);
+}
+
+bool OfficeRecordList::eventFilter(QObject *watched, QEvent *event)
+{
+    // the vertical scroll bar coming and going changes the room too
+    if (watched == cxGDBTV_M->viewport() && event->type() == QEvent::Resize && !m_fitting) {
+        m_fitting = true;
+        fitColumns();
+        m_fitting = false;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void OfficeRecordList::FormShow()

@@ -91,6 +91,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void done(int r) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
@@ -101,5 +102,6 @@ private:
     OfficeListSpec m_spec;
     QSplitter *m_splitter = nullptr;
     bool m_shown = false;
+    bool m_fitting = false;
     int m_busy = 0;
 };

@@ -326,6 +326,7 @@ void TestNoticesDevserver::saveNewInEditorOfOpenedNotice()
         QVERIFY(!ed->LB_UpdateLog->isHidden());
         // the loaded times are shown as the server keeps them and pass the check
         QVERIFY(office::canonicalDateTime(ed->StartOrder->text()).has_value());
+        saveShot(ed, QStringLiteral("notice_editor_opened.png"));
         ed->Edit1->setText(QStringLiteral("回款安排（补充一）"));
         QSignalSpy saved(ed, &OfficeRecordEditor::saveFinished);
         ed->BitBtn1->click();
