@@ -125,6 +125,9 @@ QString ReminderCondition(int kind, const QDate &today)
 std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const QString &text)
 {
     std::optional<CellStyle> out;
+    // An empty cell holds no amount or state to point at.
+    if (text.isEmpty())
+        return out;
     auto apply = [&out](const CellStyle &s) {
         if (!out)
             out = s;

@@ -34,7 +34,8 @@ QString ReminderWhere(int kind, const QDate &today);
 QString ReminderCondition(int kind, const QDate &today);
 
 // The colour of a cell by its field name and its value as text (the stored
-// number for image-combo columns); nullopt keeps the grid's look.
+// number for image-combo columns); nullopt keeps the grid's look, as it
+// does for an empty cell.
 std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const QString &text);
 
 // Colours of the rules.

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
+#include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
 #include "shell/reminder_editors.h"
@@ -32,10 +33,13 @@ namespace {
 QMutex g_configMutex;
 TFrm_XT_WarnList1::ColumnConfigOpener g_configOpener;
 
+// The list tools' column configuration unless a test put another in.
 TFrm_XT_WarnList1::ColumnConfigOpener columnConfigOpener()
 {
     QMutexLocker lock(&g_configMutex);
-    return g_configOpener;
+    if (g_configOpener)
+        return g_configOpener;
+    return [](const QString &layoutName) { return OpenGridColumnConfig(layoutName); };
 }
 
 // The denial of the editors and of the new receipt.
@@ -299,9 +303,6 @@ void TFrm_XT_WarnList1::updateCommandStates()
     const bool chargeReady = bool(ReminderEditorOf(ReminderEditor::Charge));
     N7->setEnabled(chargeReady);
     N7->setToolTip(chargeReady ? QString() : CommandMissingTip);
-    const bool configReady = bool(columnConfigOpener());
-    N5->setEnabled(configReady);
-    N5->setToolTip(configReady ? QString() : CommandMissingTip);
 }
 
 void TFrm_XT_WarnList1::FormShow()
@@ -516,12 +517,9 @@ void TFrm_XT_WarnList1::N3Click()
 
 void TFrm_XT_WarnList1::N5Click()
 {
-    const ColumnConfigOpener open = columnConfigOpener();
-    if (!open) {
-        ShowMsg(QStringLiteral("【表格列配置】") + CommandMissingTip + u'！');
+    if (isBusy())
         return;
-    }
-    if (open(ReminderKindOf(ReminderKind).layoutName))
+    if (columnConfigOpener()(ReminderKindOf(ReminderKind).layoutName))
         StartReminderLayout();
 }
 

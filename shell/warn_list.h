@@ -60,7 +60,8 @@ public:
 
     bool isBusy() const { return m_busy > 0; }
 
-    // Opens the column configuration of a layout; true when it changed.
+    // Opens the column configuration of a layout; true when it changed. By
+    // default the list tools' "表格列配置"; an empty function restores it.
     using ColumnConfigOpener = std::function<bool(const QString &layoutName)>;
     static void SetColumnConfigOpener(ColumnConfigOpener opener);
 

@@ -16,12 +16,23 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
+
+// With SCREENSHOT_DIR set, a picture of the window goes there.
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + u'/' + name);
+}
 
 void setReminderDays()
 {
@@ -248,6 +259,8 @@ private slots:
         QTest::newRow("user number") << 0 << "fuserdef3" << "2" << "" << "" << -1;
         QTest::newRow("zero rate") << 0 << "by_h_wskrate" << "0" << "#808080" << "" << -1;
         QTest::newRow("other column") << 0 << "name" << "0" << "" << "" << -1;
+        QTest::newRow("empty open payments") << 0 << "by_t_wfkamt" << "" << "" << "" << -1;
+        QTest::newRow("empty side") << 0 << "balancetype" << "" << "" << "" << -1;
     }
     void colourRules()
     {
@@ -292,6 +305,9 @@ private slots:
         QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, ReminderGrey);
         QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, ReminderRed);
         QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, HighlightColor1);
+        f.list->resize(1100, 520);
+        QTest::qWait(50);
+        saveShot(f.list.get(), QStringLiteral("reminder_contracts.png"));
 
         // without grouping: one list, the first column still counts
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
@@ -532,6 +548,44 @@ private slots:
         const QString text = QString::fromUtf8(out.readAll());
         QVERIFY(text.contains(QStringLiteral("HT003")));
         QVERIFY(!text.contains(QStringLiteral("HT001")));
+    }
+
+    void menuReloadsRowsOrLayout()
+    {
+        ListFixture f;
+        f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
+        QStringList asked;
+        bool changed = false;
+        TFrm_XT_WarnList1::SetColumnConfigOpener([&](const QString &name) {
+            asked << name;
+            return changed;
+        });
+        f.open(8);
+        QSignalSpy built(f.list.get(), &TFrm_XT_WarnList1::layoutBuilt);
+        QSignalSpy loaded(f.list.get(), &TFrm_XT_WarnList1::rowsLoaded);
+
+        // "刷新": the rows again, the layout stays
+        f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
+        f.list->Refresh1->trigger();
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(built.size(), 0);
+        QCOMPARE(f.server.requests(QStringLiteral("RE_Report/")).size(), 2);
+
+        // "表格列配置" left unchanged: nothing reloads; changed: layout, then rows
+        QVERIFY(f.list->N5->isEnabled());
+        f.list->N5->trigger();
+        QTest::qWait(100);
+        QCOMPARE(built.size(), 0);
+        changed = true;
+        f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
+        f.list->N5->trigger();
+        QVERIFY(loaded.wait(20000));
+        TFrm_XT_WarnList1::SetColumnConfigOpener(nullptr);
+        QCOMPARE(asked, (QStringList{"合同质保到期提醒1", "合同质保到期提醒1"}));
+        QCOMPARE(built.size(), 1);
+        QCOMPARE(f.server.requests(QStringLiteral("RE_Report/")).size(), 3);
+        // the warranty list groups by its date
+        QCOMPARE(f.model()->groupColumns(), std::vector<int>{f.list->cxGrid1->columnOfField(u"warrantydate")});
     }
 
     void aFailedAnswerLeavesAnEmptyGrid()

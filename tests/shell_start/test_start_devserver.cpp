@@ -151,7 +151,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY2(notices.indexOf(QStringLiteral("2、关于启用合同管理系统的通知(admin 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY(!notices.contains(QStringLiteral("春节")));
-    QTest::qWait(300);
+    // the notices scroll in from the bottom of their box: give them a moment for the picture
+    QTest::qWait(qEnvironmentVariableIsSet("SCREENSHOT_DIR") ? 5000 : 300);
     saveShot(&main, QStringLiteral("start_page.png"));
     saveShot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
 
