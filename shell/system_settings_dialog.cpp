@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -227,6 +228,13 @@ void TFrm_Clt_SysCfg::buildGrids()
 
     PageControl1->addTab(cxGDBTV_M1, QStringLiteral("功能设置"));
     PageControl1->addTab(cxGDBTV_M2, QStringLiteral("编号设置"));
+    // A hidden page gets its size before its scroll bars settle: fit again when shown.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+        QTimer::singleShot(0, this, [this] {
+            fitColumns(cxGDBTV_M1);
+            fitColumns(cxGDBTV_M2);
+        });
+    });
     for (DataGrid *g : {cxGDBTV_M1, cxGDBTV_M2}) {
         g->viewport()->installEventFilter(this);
         g->setMinimumHeight(120);
@@ -249,8 +257,10 @@ void TFrm_Clt_SysCfg::fitColumns(DataGrid *grid)
         m_fitting = false;
         return;
     }
+    // A caption never gets cut: its column is at least as wide as its text.
+    const QFontMetrics fm(grid->font());
     for (int i = 0; i < count; ++i)
-        design[size_t(i)] = src[i];
+        design[size_t(i)] = std::max(src[i], fm.horizontalAdvance(grid->column(i).caption) + 24);
     const int total = std::accumulate(design.begin(), design.end(), 0);
     int available = grid->viewport()->width() - grid->options().indicatorWidth - 2;
     if (available < total / 2)

@@ -7,6 +7,7 @@
 // the notes are written there.
 #include "notices_fixture.h"
 #include "tests/shell_start/start_fixture.h"
+#include "tests/support/devserver_process.h"
 
 #include "core/bill_info_dialog.h"
 #include "core/generic_senders.h"
@@ -29,15 +30,12 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 
 namespace {
@@ -101,45 +99,17 @@ private slots:
 private:
     bool signIn(int opId, const QString &name);
 
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
-    QHash<QString, QString> m_passwords;
+    DevserverProcess m_server;
     QString m_published;
 };
 
 void TestNoticesDevserver::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
-                           m_dir.filePath(QStringLiteral("demo.db"))});
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression login(QStringLiteral("demo sign-in: (\\S+) / (\\S*)"));
-    QString out;
-    QElapsedTimer t;
-    t.start();
-    while (m_port == 0 && t.elapsed() < 30000) {
-        m_server.waitForReadyRead(200);
-        out += QString::fromUtf8(m_server.readAll());
-        const auto m = listening.match(out);
-        if (m.hasMatch())
-            m_port = m.captured(1).toInt();
-    }
-    QVERIFY2(m_port > 0, qPrintable(out));
-    auto it = login.globalMatch(out);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        QString password = m.captured(2);
-        password.remove(QRegularExpression(QStringLiteral("（.*$")));
-        m_passwords.insert(m.captured(1), password);
-    }
-    QVERIFY2(m_passwords.contains(QStringLiteral("张伟")) && m_passwords.contains(QStringLiteral("李娜")), qPrintable(out));
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    QVERIFY2(!m_server.password(QStringLiteral("张伟")).isEmpty() && !m_server.password(QStringLiteral("李娜")).isEmpty(),
+             qPrintable(m_server.output()));
     HttpClient client;
-    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_port);
+    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_server.port());
     const LinkAnswer link = SrvLinkSrv(client, url, QString());
     QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
     SrvUrl = url;
@@ -157,12 +127,7 @@ void TestNoticesDevserver::cleanupTestCase()
 {
     TFrm_XT_Welcome::SetNoticeReader(nullptr);
     TFrm_Main::SetStartPageFactory(nullptr);
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    m_server.stop();
 }
 
 bool TestNoticesDevserver::signIn(int opId, const QString &name)
@@ -173,7 +138,7 @@ bool TestNoticesDevserver::signIn(int opId, const QString &name)
     req.loginMode = 1;
     req.oldOpId = opId;
     req.newOpId = opId;
-    req.password = m_passwords.value(name);
+    req.password = m_server.password(name);
     const LoginAnswer a = SrvXtLoginUser(client, req);
     if (!a.signedIn()) {
         qWarning() << "sign-in of" << name << "refused:" << a.msg;

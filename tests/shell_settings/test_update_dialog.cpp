@@ -88,6 +88,7 @@ private slots:
     void initTestCase();
     void progressText_data();
     void progressText();
+    void releaseNotesMarks_data();
     void releaseNotesMarks();
     void checkResult_data();
     void checkResult();
@@ -165,10 +166,19 @@ void TestUpdateDialog::progressText()
     QCOMPARE(DownloadProgressText(received, total, elapsed), text);
 }
 
+void TestUpdateDialog::releaseNotesMarks_data()
+{
+    QTest::addColumn<bool>("links");
+    QTest::newRow("plain text box") << false;
+    QTest::newRow("text box with links") << true;
+}
+
 void TestUpdateDialog::releaseNotesMarks()
 {
-    QTextBrowser view;
-    const QString notes = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 增加：导出\n未知\n优化：\n普通一行");
+    QFETCH(bool, links);
+    std::unique_ptr<QTextBrowser> box(links ? new LinkTextView : new QTextBrowser);
+    QTextBrowser &view = *box;
+    const QString notes = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 增加：导出\n未知\n优化：\n普通一行\n详见 https://www.example.com/notes");
     TFrm_PC_UpdateVer::SetReleaseNotes(&view, notes);
     QTextDocument *doc = view.document();
     QCOMPARE(doc->toPlainText(), notes);
@@ -182,6 +192,8 @@ void TestUpdateDialog::releaseNotesMarks()
     QVERIFY(isBold(doc, int(notes.indexOf(QStringLiteral("未知")))));
     QVERIFY(isBold(doc, int(notes.indexOf(QStringLiteral("优化：")))));
     QVERIFY(!isBold(doc, int(notes.indexOf(QStringLiteral("普通")))));
+    for (int i = 6; i < notes.indexOf(u'\n'); ++i)
+        QVERIFY2(!isBold(doc, i), qPrintable(QString::number(i)));
     QCOMPARE(view.textCursor().position(), 0);
 }
 

@@ -1,0 +1,314 @@
+// End to end against the stand-in server: the administrator changes the
+// system settings from the main window's command (a typo in a numeric
+// setting is caught first), the server stores them and the session starts
+// again with the new values; the personal settings are stored in the
+// operator's row. With SCREENSHOT_DIR set, pictures of the dialogs are
+// written there.
+#include "settings_fixture.h"
+
+#include "core/generic_senders.h"
+#include "core/startup.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "shell/login_senders.h"
+#include "shell/main_window.h"
+#include "shell/my_settings_dialog.h"
+#include "shell/ribbon_commands.h"
+#include "shell/settings_windows.h"
+#include "shell/system_settings_dialog.h"
+#include "shell/update_dialog.h"
+#include "tests/support/fake_server.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + u'/' + name);
+}
+
+// Runs `step` on the first shown modal dialog of type T once `ready` holds;
+// the command that opened it is still inside exec().
+template <typename T>
+void whenModal(std::function<bool(T &)> ready, std::function<void(T &)> step)
+{
+    auto *timer = new QTimer(qApp);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, step, started] {
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (d && ready(*d)) {
+            timer->stop();
+            timer->deleteLater();
+            step(*d);
+        } else if (started->elapsed() > 60000) {
+            timer->stop();
+            timer->deleteLater();
+            if (auto *any = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                any->reject();
+        }
+    });
+    timer->start();
+}
+
+int rowOf(const MemTable &t, const QString &column, const QString &value)
+{
+    const int c = t.findColumn(column);
+    for (int r = 0; r < t.recordCount(); ++r)
+        if (t.text(r, c) == value)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class TestSettingsDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void systemSettingsRestartTheSession();
+    void personalSettingsAreStored();
+    void updateDialogShot();
+
+private:
+    void signIn();
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+    QString m_adminPassword;
+};
+
+void TestSettingsDevserver::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
+    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
+                           m_dir.filePath(QStringLiteral("demo.db"))});
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression admin(QStringLiteral("demo sign-in: admin / (\\S*)（管理员）"));
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    while ((m_port == 0 || !admin.match(out).hasMatch()) && t.elapsed() < 30000) {
+        m_server.waitForReadyRead(200);
+        out += QString::fromUtf8(m_server.readAll());
+        const auto m = listening.match(out);
+        if (m.hasMatch())
+            m_port = m.captured(1).toInt();
+    }
+    QVERIFY2(m_port > 0, qPrintable(out));
+    const auto a = admin.match(out);
+    QVERIFY2(a.hasMatch(), qPrintable(out));
+    m_adminPassword = a.captured(1);
+    InstallSettingsWindows();
+}
+
+void TestSettingsDevserver::cleanupTestCase()
+{
+    SetUpdateDialogRunner(nullptr);
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+void TestSettingsDevserver::signIn()
+{
+    HttpClient client;
+    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_port);
+    const LinkAnswer link = SrvLinkSrv(client, url, QString());
+    QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
+    SrvUrl = url;
+    SrvSysDbVer = link.srvSysDbVer;
+    SrvActDbVer = link.srvActDbVer;
+    LoginRequest req;
+    req.accountId = 1;
+    req.loginMode = 1;
+    req.oldOpId = 1;
+    req.newOpId = 1;
+    req.password = m_adminPassword;
+    const LoginAnswer login = SrvXtLoginUser(client, req);
+    QVERIFY2(login.signedIn(), qPrintable(login.msg));
+    AccountId = 1;
+    OpId = 1;
+    OpName = QStringLiteral("admin");
+    OpRightName = login.rightName;
+    OpRightDetail = login.rightDetail;
+}
+
+void TestSettingsDevserver::systemSettingsRestartTheSession()
+{
+    SettingsFixture fx;
+    signIn();
+    TFrm_Main main;
+    main.StartSessionOnShow = false;
+    main.TerminateApplication = [] {};
+    main.resize(1366, 800);
+    main.show();
+    QSignalSpy started(&main, &TFrm_Main::sessionStarted);
+    main.StartSession();
+    QVERIFY(started.wait(30000));
+    QCOMPARE(CfgZdytxDay, 7);
+    QCOMPARE(main.windowTitle(), TFrm_Main::SessionCaption());
+
+    // an operator without the administrator role never sees the dialog
+    const QString role = OpRightName;
+    OpRightName = QStringLiteral("业务员");
+    QVERIFY(!main.RunCommand(QStringLiteral("B_S_SysSetClick")));
+    QCOMPARE(fx.messages.infoTexts().size(), 1);
+    QVERIFY(fx.messages.infoTexts().first().contains(QStringLiteral("管理员权限")));
+    fx.messages.clear();
+    OpRightName = role;
+
+    bool checked = false;
+    whenModal<TFrm_Clt_SysCfg>([](TFrm_Clt_SysCfg &d) { return !d.isLoading() && d.isEnabled(); },
+                               [&](TFrm_Clt_SysCfg &d) {
+                                   checked = true;
+                                   QVERIFY(d.FDM_Master1.recordCount() >= 20);
+                                   QVERIFY(d.FDM_Master2.recordCount() >= 10);
+                                   saveShot(&d, QStringLiteral("system_settings_functions.png"));
+                                   d.PageControl1->setCurrentIndex(1);
+                                   QTest::qWait(100);
+                                   saveShot(&d, QStringLiteral("system_settings_numbers.png"));
+                                   d.PageControl1->setCurrentIndex(0);
+                                   MemTable &s = d.FDM_Master1;
+                                   const int days = rowOf(s, QStringLiteral("cfgkey"), QStringLiteral("zdytx_day"));
+                                   const int title = rowOf(s, QStringLiteral("cfgkey"), QStringLiteral("softname"));
+                                   QVERIFY(days >= 0 && title >= 0);
+                                   // a typo is caught before anything is sent
+                                   s.setValue(days, s.findColumn(u"cfgvalues"), QStringLiteral("十天"));
+                                   d.BitBtn4Click();
+                                   QCOMPARE(fx.messages.infoTexts().size(), 1);
+                                   QVERIFY(d.isVisible());
+                                   s.setValue(days, s.findColumn(u"cfgvalues"), QStringLiteral("10"));
+                                   s.setValue(title, s.findColumn(u"cfgvalues"), QStringLiteral("合同测试系统"));
+                                   MemTable &r = d.FDM_Master2;
+                                   const int pact = rowOf(r, QStringLiteral("billconfigid"), QStringLiteral("4"));
+                                   QVERIFY(pact >= 0);
+                                   r.setValue(pact, r.findColumn(u"billmark"), QStringLiteral("HTX"));
+                                   d.BitBtn4Click();
+                               });
+    started.clear();
+    QVERIFY(main.RunCommand(QStringLiteral("B_S_SysSetClick")));
+    QVERIFY(checked);
+    QCOMPARE(fx.messages.infoTexts().size(), 1);   // only the typo
+    // the session starts again with the stored values
+    QVERIFY(started.count() > 0 || started.wait(30000));
+    QCOMPARE(CfgZdytxDay, 10);
+    QCOMPARE(CfgSoftName, QStringLiteral("合同测试系统"));
+    QCOMPARE(main.windowTitle(), QStringLiteral("合同测试系统"));
+
+    // the rule and its new example are stored on the server
+    HttpClient client;
+    MemTable rules;
+    QVERIFY(SrvGetPackData(rules, client, 0, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+                           QStringLiteral("billconfigid asc"), 1, QStringLiteral("billconfigid=4")));
+    QCOMPARE(rules.recordCount(), 1);
+    QCOMPARE(rules.field(u"billmark").asString(), QStringLiteral("HTX"));
+    QCOMPARE(rules.field(u"example").asString(),
+             QStringLiteral("HTX-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-0001"));
+    QVERIFY(concurrency::waitForWorkers(20000));
+}
+
+void TestSettingsDevserver::personalSettingsAreStored()
+{
+    SettingsFixture fx;
+    signIn();
+    IdleLockMinutes = 30;
+    OpPrintWayId = 1;
+    OpPrintWayName = QStringLiteral("默认打印机");
+    TFrm_Main main;
+    main.StartSessionOnShow = false;
+    main.TerminateApplication = [] {};
+    main.show();
+
+    bool checked = false;
+    whenModal<TFrm_Clt_MyCfg>([](TFrm_Clt_MyCfg &d) { return !d.isBusy(); },
+                              [&](TFrm_Clt_MyCfg &d) {
+                                  checked = true;
+                                  QCOMPARE(d.Edit1->text(), QStringLiteral("30"));
+                                  QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("默认打印机"));
+                                  saveShot(&d, QStringLiteral("my_settings.png"));
+                                  d.Edit1->setText(QStringLiteral("12"));
+                                  d.ComboBox1->setCurrentIndex(d.ComboBox1->findData(2));
+                                  d.BitBtn1Click();
+                              });
+    QVERIFY(main.RunCommand(QStringLiteral("B_T_WdszClick")));
+    QVERIFY(checked);
+    QVERIFY(fx.messages.messages().isEmpty());
+    QCOMPARE(IdleLockMinutes, 12);
+    QCOMPARE(OpPrintWayId, 2);
+    QCOMPARE(OpPrintWayName, QStringLiteral("针式打印机"));
+
+    HttpClient client;
+    MemTable staff;
+    QVERIFY(SrvGetPackData(staff, client, 0, QStringLiteral("aa_staff"), QStringLiteral("idlemin,printwayid"),
+                           QStringLiteral("staffid asc"), 1, QStringLiteral("staffid=1")));
+    QCOMPARE(staff.recordCount(), 1);
+    QCOMPARE(staff.field(u"idlemin").asInteger(), 12);
+    QCOMPARE(staff.field(u"printwayid").asInteger(), 2);
+    QVERIFY(concurrency::waitForWorkers(20000));
+}
+
+void TestSettingsDevserver::updateDialogShot()
+{
+    if (qEnvironmentVariable("SCREENSHOT_DIR").isEmpty())
+        QSKIP("pictures only");
+    SettingsFixture fx;
+    FakeServer site(QStringLiteral("/"));
+    site.replyAlways(QStringLiteral("c/cltupdate.exe"), FakeReply::body("x", 200, "text/plain").delayed(3000));
+    UpdateInfoUrl = FakeServer::refusedUrl(QStringLiteral("/c/clt.ini"));
+    UpdateExeUrl = site.rootUrl() + QStringLiteral("/c/cltupdate.exe");
+    UpgraderPath = fx.app.filePath(QStringLiteral("LxsUpgrader.exe"));
+    OwnershipCaption = QStringLiteral("版权所有");
+    OfficialUrl = QStringLiteral("https://www.example.com");
+    UpdateMode = 1;
+    TFrm_PC_UpdateVer dlg;
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
+    saveShot(&dlg, QStringLiteral("update_failed.png"));
+    UpdateTitle = QStringLiteral("2024010101");
+    UpdateContent = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 合同目录按部门筛选\n修正：\n1. 打印预览的页边距\n"
+                                   "详见 https://www.example.com/notes");
+    dlg.CheckResult = 2;
+    dlg.ShowCheckResult();
+    dlg.StartDownload();
+    dlg.ShowProgress(2621440, 5242880);
+    QTest::qWait(100);
+    saveShot(&dlg, QStringLiteral("update_downloading.png"));
+    dlg.BitBtn2Click();
+    QVERIFY(concurrency::waitForWorkers(20000));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSettingsDevserver t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_settings_devserver.moc"
