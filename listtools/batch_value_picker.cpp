@@ -238,6 +238,8 @@ void TFrm_AA_PatchEdit1::startLoad()
             self->fillList(*rows);
         } else {
             self->BoxGoodsFlag->clear();
+            // Says in the dialog itself why there is nothing to choose.
+            self->BoxGoodsFlag->setPlaceholderText(QStringLiteral("（加载失败）"));
             self->m_loadError = PatchLoadFailedText;
         }
         self->BitBtn2->setEnabled(*loaded);

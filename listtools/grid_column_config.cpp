@@ -282,7 +282,7 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
         b->setObjectName(name);
         b->setText(text);
         b->setAutoRaise(true);
-        b->setStyleSheet(QStringLiteral("QToolButton { color: #008000; }"));
+        b->setStyleSheet(QStringLiteral("QToolButton { color: #008000; } QToolButton:disabled { color: #a0a0a0; }"));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
     };
@@ -356,7 +356,9 @@ void TFrm_Clt_GridCfg::fitColumns()
     int total = 0;
     for (int c : visible)
         total += kColumns[c].width;
-    const int avail = std::max(int(visible.size()) * 30, cxGrid1->viewport()->width() - 2);
+    // The row-number column sits inside the viewport as well.
+    const int indicator = cxGrid1->options().indicator ? cxGrid1->options().indicatorWidth : 0;
+    const int avail = std::max(int(visible.size()) * 30, cxGrid1->viewport()->width() - indicator - 2);
     int used = 0;
     for (size_t i = 0; i < visible.size(); ++i) {
         const int w = i + 1 == visible.size() ? avail - used : avail * kColumns[visible[i]].width / total;
