@@ -17,6 +17,7 @@
 #include "shell/settings_windows.h"
 #include "shell/system_settings_dialog.h"
 #include "shell/update_dialog.h"
+#include "tests/support/devserver_process.h"
 #include "tests/support/fake_server.h"
 
 #include <QApplication>
@@ -24,12 +25,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -91,55 +89,26 @@ private slots:
 private:
     void signIn();
 
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
-    QString m_adminPassword;
+    DevserverProcess m_server;
 };
 
 void TestSettingsDevserver::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
-                           m_dir.filePath(QStringLiteral("demo.db"))});
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression admin(QStringLiteral("demo sign-in: admin / (\\S*)（管理员）"));
-    QString out;
-    QElapsedTimer t;
-    t.start();
-    while ((m_port == 0 || !admin.match(out).hasMatch()) && t.elapsed() < 30000) {
-        m_server.waitForReadyRead(200);
-        out += QString::fromUtf8(m_server.readAll());
-        const auto m = listening.match(out);
-        if (m.hasMatch())
-            m_port = m.captured(1).toInt();
-    }
-    QVERIFY2(m_port > 0, qPrintable(out));
-    const auto a = admin.match(out);
-    QVERIFY2(a.hasMatch(), qPrintable(out));
-    m_adminPassword = a.captured(1);
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    QVERIFY(!m_server.password(QStringLiteral("admin")).isEmpty());
     InstallSettingsWindows();
 }
 
 void TestSettingsDevserver::cleanupTestCase()
 {
     SetUpdateDialogRunner(nullptr);
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    m_server.stop();
 }
 
 void TestSettingsDevserver::signIn()
 {
     HttpClient client;
-    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_port);
+    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_server.port());
     const LinkAnswer link = SrvLinkSrv(client, url, QString());
     QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
     SrvUrl = url;
@@ -150,7 +119,7 @@ void TestSettingsDevserver::signIn()
     req.loginMode = 1;
     req.oldOpId = 1;
     req.newOpId = 1;
-    req.password = m_adminPassword;
+    req.password = m_server.password(QStringLiteral("admin"));
     const LoginAnswer login = SrvXtLoginUser(client, req);
     QVERIFY2(login.signedIn(), qPrintable(login.msg));
     AccountId = 1;
