@@ -171,8 +171,8 @@ private slots:
         QStringDecoder utf8(QStringDecoder::Utf8);
         QCOMPARE(QString(utf8(bytes)), html);
         QVERIFY(!utf8.hasError());
-        for (const char *name : {"navigator.css", "navigator.js", "images/khml.svg", "images/html.svg",
-                                 "images/b_arrow_left.svg", "images/g_arrow_bottom.svg"})
+        for (const char *name : {"navigator.css", "navigator.js", "images/khml.png", "images/html.png",
+                                 "images/b_arrow_left.png", "images/g_arrow_bottom.png"})
             QVERIFY2(QFile::exists(folder + u'/' + QLatin1String(name)), name);
         // every picture the template names is there
         static const QRegularExpression src(QStringLiteral("src=\"(images/[^\"]+)\""));
