@@ -115,6 +115,7 @@ private slots:
     void noteListCondition();
     void noteSaveNewThenSaveExit();
     void noteFlagOnlyChange();
+    void noteUnchangedSendsNothing();
     void noteAuthorTexts();
 };
 
@@ -748,6 +749,27 @@ void TestOfficeRecords::noteFlagOnlyChange()
     QCOMPARE(updates[0].text(QStringLiteral("condition")), QStringLiteral("noteid=30"));
     QTRY_VERIFY(!ed.isVisible());
     QCOMPARE(list.FDM_Master1.text(0, list.FDM_Master1.findColumn(u"flag")), QStringLiteral("0"));
+}
+
+void TestOfficeRecords::noteUnchangedSendsNothing()
+{
+    NoticesFixture f;
+    TFrm_Clt_NoteList list;
+    fillList(list, noteTable({{30, QStringLiteral("t"), QStringLiteral("两行\r\n文字"), 1, 0}}));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), noteTable({{30, QStringLiteral("t"), QStringLiteral("两行\r\n文字"), 1, 0}}));
+    TFrm_Clt_NoteEdit1 ed(&list);
+    ed.IsModify = 1;
+    ed.SourceView = list.cxGDBTV_M;
+    QVERIFY(showEditor(ed));
+    QVERIFY(!ed.CheckBox1->isChecked());
+    // a box ticked and cleared again is no change
+    ed.CheckBox1->setChecked(true);
+    ed.CheckBox1->setChecked(false);
+    QVERIFY(clickSave(ed, ed.BitBtn2));
+    QTRY_VERIFY(!ed.isVisible());
+    QCOMPARE(ed.result(), int(QDialog::Accepted));
+    QCOMPARE(f.server.requestCount(), 1);
+    QCOMPARE(titles(list.FDM_Master1), QStringList{QStringLiteral("t")});
 }
 
 void TestOfficeRecords::noteAuthorTexts()
