@@ -609,7 +609,9 @@ void TestGridView::screenshotNestedBandsStyled()
     GridSummaryItem sub = total;
     sub.format = QStringLiteral("小计");
     d.footerSummaries = {total, sum(3), sum(5), sum(6)};
-    d.groupSummaries = {sub, sum(3), sum(5), sum(6)};
+    GridSummaryItem inGroupRow = sum(3);     // stands in the group row itself
+    inGroupRow.position = GridSummaryPosition::Group;
+    d.groupSummaries = {sub, inGroupRow, sum(5), sum(6)};
 
     DataGrid g;
     GridOptions o;
