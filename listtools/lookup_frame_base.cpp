@@ -80,6 +80,8 @@ LookupFrameBase::LookupFrameBase(QWidget *parent) : QFrame(parent)
     Edit1->setPlaceholderText(QStringLiteral("请输入查询内容"));
     Edit1->setToolTip(QStringLiteral("按回车(Enter)选择数据......"));
     Edit1->setClearButtonEnabled(false);
+    // A search text, not a document: every keystroke becomes a query.
+    Edit1->setMaxLength(kMaxSearchLength);
     SpBtSearch = flatButton(this, QStringLiteral("SpBtSearch"), QStringLiteral("查询"));
     SpBtSearch->setVisible(false);
     SpBtClear = flatButton(this, QStringLiteral("SpBtClear"), QStringLiteral("清空数据"));

@@ -37,6 +37,8 @@ class LookupFrameBase : public QFrame {
 public:
     ~LookupFrameBase() override;
 
+    static constexpr int kMaxSearchLength = 50;
+
     QLineEdit *Edit1 = nullptr;          // search box
     QToolButton *SpBtSearch = nullptr;   // invisible; the search
     QToolButton *SpBtClear = nullptr;    // "清空数据"

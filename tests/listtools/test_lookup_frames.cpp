@@ -133,6 +133,8 @@ void TestLookupFrames::codeTableConditions_data()
     QTest::newRow("quote doubled") << "aa_unit" << "O'Neil" << "admin" << 0 << like.arg("%O''Neil%");
     QTest::newRow("wildcards literal") << "aa_unit" << "5%_[a]" << "admin" << 0 << like.arg("%5[%][_][[]a]%");
     QTest::newRow("blanks kept") << "aa_unit" << " x " << "admin" << 0 << like.arg("% x %");
+    QTest::newRow("search text capped") << "aa_unit" << QString(80, QLatin1Char('y')) << "admin" << 0
+                                        << like.arg(QLatin1Char('%') + QString(50, QLatin1Char('y')) + QLatin1Char('%'));
     QTest::newRow("department scope") << "aa_department" << "" << "0100203" << 5
                                       << " 1=1 and a.useflag=0 and departmentid=5";
     QTest::newRow("department may see all") << "aa_department" << "" << "0103702" << 5 << " 1=1 and a.useflag=0";
