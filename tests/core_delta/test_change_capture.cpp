@@ -204,6 +204,55 @@ private slots:
         QVERIFY(again.toJson().contains("-1234.5,0.1,"));
     }
 
+    void valueTexts_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *name, FieldType t, const QVariant &v, const char *text) {
+            QTest::newRow(name) << int(t) << v << QString::fromUtf8(text);
+        };
+        row("memo", FieldType::WideMemo, QStringLiteral("多行'文本"), "'多行''文本'");
+        row("date and time", FieldType::DateTime, QDateTime(QDate(2024, 3, 5), QTime(14, 30)), "'2024-03-05 14:30:00'");
+        row("time stamp keeps its time", FieldType::TimeStamp, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)),
+            "'2024-03-05 23:59:58'");
+        row("time", FieldType::Time, QTime(8, 5, 0), "'08:05:00'");
+        row("true", FieldType::Boolean, true, "1");
+        row("blob", FieldType::Blob, QByteArray("abc"), "null");
+        row("large integer", FieldType::Int64, qint64(9007199254740993), "9007199254740993");
+        row("negative float", FieldType::Double, -0.25, "-0.25");
+        row("bcd", FieldType::BCD, QStringLiteral("12345.6700"), "12345.67");
+        row("null number", FieldType::Int32, QVariant(), "null");
+    }
+    void valueTexts()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        MemTable t;
+        t.setColumns({ColumnDef("id", FieldType::Int32), ColumnDef("v", FieldType(type), 100)});
+        const int slot = t.appendRawRow();
+        t.setIntRaw(slot, 0, 1);
+        QLocale::setDefault(QLocale(QLocale::French));
+        t.setValue(0, 1, value);
+        const QString text = DeltaValueText(t, slot, 1);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(text, expected);
+    }
+
+    void insertedRowWithEverythingSkipped()
+    {
+        MemTable t;
+        t.setColumns({ColumnDef("lineid", FieldType::Int32), ColumnDef("by_name", FieldType::WideString, 20),
+                      ColumnDef("qty", FieldType::Double)});
+        t.append();
+        t.field(u"by_name").setValue(QStringLiteral("x"));
+        t.post();
+        DeltaLists l;
+        QVERIFY(CollectDeltaSql(t, "lineid", l));
+        QCOMPARE(l.DeltaInsertList, QStringList({"", "", "lineid=0", "", "lineid"}));
+    }
+
     void missingKeyColumnFailsTheSave()
     {
         MemTable t = goodsLines();
