@@ -121,6 +121,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
     setObjectName(QStringLiteral("Frm_Clt_SysCfg"));
     setWindowTitle(QStringLiteral("系统设置"));
     resize(1032, 545);
+    setMinimumSize(kMinWidth, kMinHeight);
     ExampleDate = QDate::currentDate();
     for (HttpClient *c : {&NHP_Master1, &NHP_Master2, &NHP_Edit1}) {
         c->setConnectionTimeout(5000);
