@@ -2,6 +2,7 @@
 
 #include "core/generic_senders.h"
 #include "core/globals.h"
+#include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/sql_text.h"
 #include "core/worker_road.h"
@@ -56,7 +57,7 @@ TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : QDialog(own
     root->addWidget(cxRichEdit1, 1);
 
     resize(office::MinFormWidth, office::MinFormHeight + 60);
-    office::ensureMinFormSize(this);
+    setMinimumSize(office::MinFormWidth, office::MinFormHeight);
 }
 
 void TFrm_Clt_CallboardQuery1::showEvent(QShowEvent *event)
@@ -76,8 +77,7 @@ void TFrm_Clt_CallboardQuery1::done(int r)
 
 void TFrm_Clt_CallboardQuery1::FormShow()
 {
-    office::sizeFormToMain(this);
-    office::ensureMinFormSize(this);
+    SizeFormToMain(this);
     LoadNotice();
     CountReading();
 }

@@ -3,6 +3,7 @@
 #include "core/bill_info_dialog.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
+#include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/sql_text.h"
@@ -59,7 +60,7 @@ OfficeRecordList::OfficeRecordList(const OfficeListSpec &spec, QWidget *owner) :
     // ApplyGridStyles at creation
     office::applyListGridStyles(cxGDBTV_M);
     resize(office::MinFormWidth + 165, office::MinFormHeight + 100);
-    office::ensureMinFormSize(this);
+    setMinimumSize(office::MinFormWidth, office::MinFormHeight);
 }
 
 OfficeRecordList::~OfficeRecordList()
@@ -227,8 +228,7 @@ void OfficeRecordList::FormShow()
 {
     if (m_spec.gridHint)
         cxGDBTV_M->setToolTip(QStringLiteral("单击右键更多操作......"));
-    office::sizeFormToMain(this);
-    office::ensureMinFormSize(this);
+    SizeFormToMain(this);
     ListCondition = buildListCondition();
     QTimer::singleShot(0, this, [this] {
         m_splitter->setSizes({m_splitter->height() / 2, m_splitter->height() / 2});

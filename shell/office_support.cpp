@@ -24,20 +24,6 @@ void initIcons()
     Q_UNUSED(done);
 }
 
-void sizeFormToMain(QWidget *form)
-{
-    if (!form || MainClientWidth <= 0 || MainClientHeight <= 0)
-        return;
-    form->resize(MainClientWidth / 4 * 3, MainClientHeight / 4 * 3);
-}
-
-void ensureMinFormSize(QWidget *form)
-{
-    if (!form)
-        return;
-    form->setMinimumSize(MinFormWidth, MinFormHeight);
-}
-
 void applyListGridStyles(DataGrid *grid)
 {
     ApplyGridStyles(grid);

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces shared by the notice board, the notes and the update log:
-// form sizing after the main window, the look and export of their grids,
+// their least size, the look and export of their grids,
 // the copy of a saved row into a list, and the time texts of the editors.
 #include <QString>
 #include <optional>
@@ -14,11 +14,7 @@ namespace office {
 // The tool-bar pictures (":/office/icons/…"); safe to call more than once.
 void initIcons();
 
-// Three quarters of the main window's client size (integer division first);
-// nothing when the main window has not recorded a size.
-void sizeFormToMain(QWidget *form);
-// At least 835 by 500.
-void ensureMinFormSize(QWidget *form);
+// The least size of the lists, the reader and the update log.
 inline constexpr int MinFormWidth = 835;
 inline constexpr int MinFormHeight = 500;
 
