@@ -9,6 +9,8 @@
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -85,6 +87,7 @@ private slots:
     void saveFailures();
     void widthAndOrderChecked_data();
     void widthAndOrderChecked();
+    void editingInTheGrid();
     void restore();
     void copy();
     void openerTestsTheRight();
@@ -246,6 +249,39 @@ void TestGridColumnConfig::widthAndOrderChecked()
     QVERIFY2(fx.messages.infoTexts().first().startsWith(QStringLiteral("第3行【备注】")), qPrintable(why));
     QCOMPARE(fx.server.requests(kColCfg).size(), 0);
     QCOMPARE(o.dlg.cxGDBTV_M->focusedRow(), 2);
+}
+
+void TestGridColumnConfig::editingInTheGrid()
+{
+    ListToolsFixture fx;
+    OpenDialog o(fx, QStringLiteral("产品目录主项"));
+    DataGrid *g = o.dlg.cxGDBTV_M;
+    MemTable &rows = o.dlg.FDM_Master1;
+    const int width = g->columnOfField(u"m_colwidth");
+    QVERIFY(g->editCell(1, width));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    // letters never get into a width
+    QTest::keyClicks(editor, QStringLiteral("x2y5z0"));
+    QCOMPARE(editor->text(), QStringLiteral("250"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(rows.text(1, rows.findColumn(u"m_colwidth")), QStringLiteral("250"));
+    // Enter walks on to the order of the same row
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QCOMPARE(g->currentIndex().column(), g->columnOfField(u"m_colno"));
+    g->cancelEdit();
+
+    // an emptied width is refused before anything is sent
+    QVERIFY(g->editCell(0, width));
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->clear();
+    QVERIFY(g->commitEdit());
+    o.dlg.BitBtn1->click();
+    QCOMPARE(fx.messages.infoTexts().size(), 1);
+    QVERIFY(fx.messages.infoTexts().first().startsWith(QStringLiteral("第1行【合同编号】的自定义列宽")));
+    QCOMPARE(fx.server.requests(kColCfg).size(), 0);
 }
 
 void TestGridColumnConfig::restore()
