@@ -96,6 +96,8 @@ int main(int argc, char *argv[])
         QStringList logins;
         if (!loadDemoData(ctx.db, &logins, &error))
             return fail(QStringLiteral("cannot load the demonstration data: %1").arg(error));
+        if (!loadDemoPrintTemplates(ctx.db, ctx.templateDir(), &error))
+            return fail(QStringLiteral("cannot load the demonstration print templates: %1").arg(error));
         say(QStringLiteral("demo account set: 演示账套"));
         for (const QString &l : logins)
             say(QStringLiteral("demo sign-in: ") + l);

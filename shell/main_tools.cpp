@@ -163,6 +163,8 @@ void StartBackup(TFrm_Main &main)
     };
     auto outcome = std::make_shared<Outcome>();
     auto client = std::make_shared<HttpClient>(main.NHP_BackFile);
+    // The server copies the whole account set before it answers.
+    client->setResponseTimeout(qMax(client->responseTimeout(), HttpClient::LongResponseTimeout));
     const QPointer<TFrm_Main> self(&main);
     WorkerOptions o;
     o.waitText = QStringLiteral("正在备份数据，请稍候......");
@@ -187,6 +189,7 @@ void StartBackupDownload(TFrm_Main &main)
     const QString name = main.BackupFileName;
     const QString path = main.BackupSavePath;
     auto client = std::make_shared<HttpClient>(main.NHP_BackFile);
+    client->setResponseTimeout(qMax(client->responseTimeout(), HttpClient::LongResponseTimeout));
     RunWorker(&main, QStringLiteral("正在下载备份文件，请稍候......"), [name, path, client](WorkerContext &ctx) {
         const QString result = SrvGetBackupFile(*client, name, path);
         ctx.setMessage(result.isEmpty() ? QStringLiteral("下载成功！已下载到本机电脑上：") + path : result);

@@ -151,6 +151,10 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY2(notices.indexOf(QStringLiteral("2、关于启用合同管理系统的通知(admin 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY(!notices.contains(QStringLiteral("春节")));
+    // the server's two demonstration print templates are not here yet
+    QCOMPARE(page->PrintStyleCount, 2);
+    QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_DYYS\"] .warnCount').textContent")).toString(),
+             QStringLiteral(" 2 "));
     // the notices scroll in from the bottom of their box: give them a moment for the picture
     QTest::qWait(qEnvironmentVariableIsSet("SCREENSHOT_DIR") ? 5000 : 300);
     saveShot(&main, QStringLiteral("start_page.png"));
@@ -186,6 +190,21 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY(contracts->cxGrid1->columnCount() > 5);
     saveShot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
     contracts.reset();
+
+    // the print-style link fetches them and the page counts again
+    QSignalSpy rebuilt(page, &TFrm_XT_Welcome::pageBuilt);
+    fx.messages.answerNext(true);
+    js(QStringLiteral("document.querySelector('a[href=\"ShowForm_DYYS\"]').click(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts(), QStringList{QStringLiteral("同步成功！")}, 20000);
+    QCOMPARE(fx.messages.questionTexts(), QStringList{QStringLiteral("是否确定同步打印样式？")});
+    QTRY_VERIFY_WITH_TIMEOUT(rebuilt.size() > 0 && !page->isLoading(), 20000);
+    QCOMPARE(page->PrintStyleCount, 0);
+    for (const char *name : {"contract_standard.xml", "receipt_standard.xml"}) {
+        QFile f(fx.app.filePath(QStringLiteral("Print/") + QLatin1String(name)));
+        QVERIFY2(f.open(QIODevice::ReadOnly), name);
+        QVERIFY(f.readAll().contains("<printstyle"));
+    }
+    fx.messages.clear();
 
     // refresh and backup against the stand-in server
     main.RefreshKind = 2;
