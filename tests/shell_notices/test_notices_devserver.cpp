@@ -94,6 +94,7 @@ private slots:
     void publishSeeOnStartPageAndRead();
     void saveNewInEditorOfOpenedNotice();
     void othersNoticesStayTheirs();
+    void duplicateTitleIsRefused();
     void privateNotesStayWithTheirAuthor();
 
 private:
@@ -372,6 +373,34 @@ void TestNoticesDevserver::othersNoticesStayTheirs()
     list.SpBtAddClick();
     QCOMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY(fx.messages.infoTexts().first().contains(QStringLiteral("内部公告中添加【新增】权限")));
+    list.reject();
+    QVERIFY(concurrency::waitForWorkers(20000));
+}
+
+void TestNoticesDevserver::duplicateTitleIsRefused()
+{
+    StartFixture fx(false);
+    QVERIFY(signIn(2, QStringLiteral("张伟")));
+    TFrm_Clt_CallboardList list;
+    list.show();
+    QVERIFY(waitLoaded(&list));
+    const int rows = list.FDM_Master1.recordCount();
+    bool kept = false;
+    auto edited = onNextModal<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
+        const auto close = qScopeGuard([ed] { ed->reject(); });
+        QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 15000));
+        fillNotice(ed, QStringLiteral("关于启用合同管理系统的通知"), QStringLiteral("重复"));
+        QSignalSpy saved(ed, &OfficeRecordEditor::saveFinished);
+        ed->BitBtn2->click();
+        QVERIFY(saved.wait(15000) || saved.count() == 1);
+        QVERIFY(QTest::qWaitFor([&] { return !fx.messages.infoTexts().isEmpty(); }, 5000));
+        kept = ed->isVisible() && ed->Memo1->toPlainText() == QStringLiteral("重复");
+    });
+    list.SpBtAddClick();
+    QVERIFY(*edited);
+    QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("标题已存在，请重新输入！")});
+    QVERIFY(kept);
+    QCOMPARE(list.FDM_Master1.recordCount(), rows);
     list.reject();
     QVERIFY(concurrency::waitForWorkers(20000));
 }
