@@ -8,6 +8,7 @@
 #include "core/update_check.h"
 #include "platform/os/shell_open.h"
 #include "shell/office_text_view.h"
+#include "shell/main_window.h"
 #include "shell/settings_windows.h"
 #include "shell/update_dialog.h"
 #include "shell/update_download.h"
@@ -97,6 +98,7 @@ private slots:
     void download();
     void cancelMidTransferFreesTheDialog();
     void startupModeDownloadsAndStartsTheUpdater();
+    void ribbonModeHandsOverThroughTheMainWindow();
     void updateLogColours();
     void updateLogMissingOrShort();
 
@@ -440,6 +442,40 @@ void TestUpdateDialog::startupModeDownloadsAndStartsTheUpdater()
     // the verified updater was started in the program folder
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.app.filePath(QStringLiteral("updater-ran.txt"))), 30000);
     SetUpdateDialogRunner(nullptr);
+}
+
+void TestUpdateDialog::ribbonModeHandsOverThroughTheMainWindow()
+{
+    SettingsFixture fx;
+    FakeServer site(QStringLiteral("/"));
+    prepareSite(site, fx);
+    SrvUrl = FakeServer::refusedUrl();
+    site.replyAlways(InfoPath, FakeReply::body(updateInfo("43", "2024010101"), 200, "text/plain"));
+    site.replyAlways(ExePath, FakeReply::body(Program, 200, "application/octet-stream"));
+    site.replyAlways(SigPath, FakeReply::body(sign(Program), 200, "text/plain"));
+
+    TFrm_Main main;
+    main.StartSessionOnShow = false;
+    int terminated = 0;
+    main.TerminateApplication = [&terminated] { ++terminated; };
+    main.show();
+    Frm_Main = &main;
+    QSignalSpy exited(&main, &TFrm_Main::exited);
+    {
+        UpdateMode = 1;
+        TFrm_PC_UpdateVer dlg(&main);
+        QCOMPARE(dlg.parentWidget(), &main);
+        dlg.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking() && dlg.CheckResult == 2, 20000);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
+    }
+    // the main window's exit asks nothing, signs out and starts the updater
+    QVERIFY(exited.count() == 1 || exited.wait(20000));
+    Frm_Main = nullptr;
+    QCOMPARE(terminated, 1);
+    QVERIFY(fx.messages.questionTexts().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.app.filePath(QStringLiteral("updater-ran.txt"))), 30000);
 }
 
 void TestUpdateDialog::updateLogColours()
