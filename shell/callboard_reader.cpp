@@ -2,6 +2,7 @@
 
 #include "core/generic_senders.h"
 #include "core/globals.h"
+#include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/sql_text.h"
@@ -139,12 +140,10 @@ void TFrm_Clt_CallboardQuery1::CountReading()
         if (!self)
             return;
         if (busy) {
-            self->AID_Tree->show();
-            self->AID_Tree->start();
+            ShowActivityIndicator(self->AID_Tree, true);
             return;
         }
-        self->AID_Tree->stop();
-        self->AID_Tree->hide();
+        ShowActivityIndicator(self->AID_Tree, false);
         self->m_counting = false;
         emit self->countFinished();
     };

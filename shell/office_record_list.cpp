@@ -3,6 +3,7 @@
 #include "core/bill_info_dialog.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
+#include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/rights.h"
@@ -58,7 +59,7 @@ OfficeRecordList::OfficeRecordList(const OfficeListSpec &spec, QWidget *owner) :
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     buildUi();
     // ApplyGridStyles at creation
-    office::applyListGridStyles(cxGDBTV_M);
+    ApplyGridStyles(cxGDBTV_M);
     resize(office::MinFormWidth + 165, office::MinFormHeight + 100);
     setMinimumSize(office::MinFormWidth, office::MinFormHeight);
 }
@@ -257,7 +258,7 @@ void OfficeRecordList::LoadData()
         if (busy)
             return;
         if (!self->FDM_Master1.isEmpty())
-            self->cxGDBTV_M->focusFirstRow();
+            FocusFirstGridRow(self->cxGDBTV_M);
         self->cxGDBTV_MSelectionChanged();
         --self->m_busy;
         emit self->loadFinished();
@@ -268,7 +269,7 @@ void OfficeRecordList::LoadData()
         ctx.sync([&] {
             self->FDM_Master1 = std::move(rows);
             // the server's order shows, not a header the user clicked before
-            self->cxGDBTV_M->clearSortOrder();
+            ClearGridSortOrder(self->cxGDBTV_M);
         });
     });
 }
@@ -421,5 +422,5 @@ void OfficeRecordList::N8Click()
 {
     if (!passes(m_spec.exportRight, QStringLiteral("导出")))
         return;
-    office::exportListGrid(this, cxGDBTV_M);
+    ExportGridToFile(this, cxGDBTV_M);
 }

@@ -1,15 +1,10 @@
 #include "shell/office_support.h"
 
-#include "core/datamodule.h"
 #include "core/globals.h"
-#include "core/grid_helpers.h"
-#include "core/messages.h"
 #include "platform/data/memtable.h"
-#include "platform/grid/data_grid.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QWidget>
 
 static void initOfficeIconResource()
 {
@@ -22,16 +17,6 @@ void initIcons()
 {
     static const bool done = (initOfficeIconResource(), true);
     Q_UNUSED(done);
-}
-
-void applyListGridStyles(DataGrid *grid)
-{
-    ApplyGridStyles(grid);
-}
-
-void exportListGrid(QWidget *owner, DataGrid *grid)
-{
-    ExportGridToFile(owner, grid);
 }
 
 int writeRowInto(MemTable &target, int targetRow, MemTable &source)

@@ -1,13 +1,11 @@
 #pragma once
 // Small pieces shared by the notice board, the notes and the update log:
-// their least size, the look and export of their grids,
-// the copy of a saved row into a list, and the time texts of the editors.
+// their least size, the copy of a saved row into a list, and the time
+// texts of the editors.
 #include <QString>
 #include <optional>
 
-class DataGrid;
 class MemTable;
-class QWidget;
 
 namespace office {
 
@@ -17,15 +15,6 @@ void initIcons();
 // The least size of the lists, the reader and the update log.
 inline constexpr int MinFormWidth = 835;
 inline constexpr int MinFormHeight = 500;
-
-// The shared grid styles of the data module and the empty-grid text.
-void applyListGridStyles(DataGrid *grid);
-
-// Exports the grid through the save dialog and tells the user how it went:
-// "当前无数据！", "导出成功！已保存到本机电脑上：" + file, or the failure.
-// A grid with check boxes exports its checked rows, every row when none is
-// checked.
-void exportListGrid(QWidget *owner, DataGrid *grid);
 
 // Writes the current row of `source` into `target`: row `targetRow` is
 // overwritten, or a new row is appended when it is -1, column by column by
