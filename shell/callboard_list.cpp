@@ -2,19 +2,6 @@
 
 #include "shell/callboard_edit.h"
 
-namespace {
-
-GridColumn column(const char *field, const char *caption, int width)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    return c;
-}
-
-} // namespace
-
 OfficeListSpec TFrm_Clt_CallboardList::listSpec()
 {
     OfficeListSpec s;
@@ -32,9 +19,14 @@ OfficeListSpec TFrm_Clt_CallboardList::listSpec()
     s.contentPage = QStringLiteral("公告内容");
     s.gridHint = true;
     s.columns = {
-        column("title", "标题", 200),        column("opdate", "发布时间", 150),   column("by_op", "发布人", 80),
-        column("startdate", "起始时间", 150), column("enddate", "截止时间", 150),  column("viewcnt", "浏览次数", 90),
-        column("updatetime", "更新时间", 145), column("by_updateop", "更新人", 90),
+        OfficeListColumn("title", "标题", 200),
+        OfficeListColumn("opdate", "发布时间", 150),
+        OfficeListColumn("by_op", "发布人", 80),
+        OfficeListColumn("startdate", "起始时间", 150),
+        OfficeListColumn("enddate", "截止时间", 150),
+        OfficeListColumn("viewcnt", "浏览次数", 90),
+        OfficeListColumn("updatetime", "更新时间", 145),
+        OfficeListColumn("by_updateop", "更新人", 90),
     };
     return s;
 }

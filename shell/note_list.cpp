@@ -4,19 +4,6 @@
 #include "core/sql_text.h"
 #include "shell/note_edit.h"
 
-namespace {
-
-GridColumn column(const char *field, const char *caption, int width)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    return c;
-}
-
-} // namespace
-
 OfficeListSpec TFrm_Clt_NoteList::listSpec()
 {
     OfficeListSpec s;
@@ -34,8 +21,11 @@ OfficeListSpec TFrm_Clt_NoteList::listSpec()
     s.contentPage = QStringLiteral("记事内容");
     s.gridHint = false;
     s.columns = {
-        column("title", "标题", 200),          column("opdate", "记事时间", 150), column("by_op", "记事人", 80),
-        column("updatetime", "更新时间", 145), column("by_updateop", "更新人", 90),
+        OfficeListColumn("title", "标题", 200),
+        OfficeListColumn("opdate", "记事时间", 150),
+        OfficeListColumn("by_op", "记事人", 80),
+        OfficeListColumn("updatetime", "更新时间", 145),
+        OfficeListColumn("by_updateop", "更新人", 90),
     };
     return s;
 }

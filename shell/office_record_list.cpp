@@ -52,6 +52,15 @@ struct DeleteTarget {
 
 } // namespace
 
+GridColumn OfficeListColumn(const char *field, const char *caption, int width)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    return c;
+}
+
 OfficeRecordList::OfficeRecordList(const OfficeListSpec &spec, QWidget *owner) : QDialog(owner), m_spec(spec)
 {
     office::initIcons();

@@ -34,6 +34,9 @@ struct OfficeListSpec {
     std::vector<GridColumn> columns;
 };
 
+// A read-only list column of the given design width.
+GridColumn OfficeListColumn(const char *field, const char *caption, int width);
+
 class OfficeRecordList : public QDialog {
     Q_OBJECT
 public:
