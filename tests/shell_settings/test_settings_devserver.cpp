@@ -17,12 +17,14 @@
 #include "shell/settings_windows.h"
 #include "shell/system_settings_dialog.h"
 #include "shell/update_dialog.h"
+#include "shell/update_log_viewer.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/fake_server.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -279,6 +281,21 @@ void TestSettingsDevserver::updateDialogShot()
     saveShot(&dlg, QStringLiteral("update_downloading.png"));
     dlg.BitBtn2Click();
     QVERIFY(concurrency::waitForWorkers(20000));
+
+    QFile file(fx.app.filePath(QStringLiteral("KQ_updatelog7.1.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QString header;
+    for (int i = 0; i < 4; ++i)
+        header += QStringLiteral("本文件记录客户端各版本的升级内容，请在升级前仔细阅读，如有疑问请访问 https://www.example.com 。\r\n");
+    file.write((header + QStringLiteral("7.1.0.0003(Build2023111401)升级内容：\r\n1. 增加系统设置的数值检查\r\n"
+                                        "2023-11-14 7.1 正式版发布！\r\n7.1.0.0002(Build2023100801)升级内容：\r\n1. 修正打印预览\r\n"))
+                   .toUtf8());
+    file.close();
+    TFrm_Clt_UpdateLog log;
+    log.resize(835, 500);
+    log.show();
+    QTest::qWait(100);
+    saveShot(&log, QStringLiteral("update_log.png"));
 }
 
 int main(int argc, char **argv)
