@@ -422,6 +422,9 @@ void TFrm_PC_UpdateVer::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Closed by the user after a failed download: nothing may start later.
+    if (!m_closing)
+        UpgradeCancelled = 1;
     QDialog::closeEvent(event);
 }
 
@@ -429,6 +432,8 @@ void TFrm_PC_UpdateVer::reject()
 {
     if (!m_closing && !UpgradeCancelled && m_download)
         return;
+    if (!m_closing)
+        UpgradeCancelled = 1;
     QDialog::reject();
 }
 

@@ -361,6 +361,10 @@ void TestUpdateDialog::download()
     QVERIFY(!dlg.BitBtn1->isEnabled());
     QVERIFY(dlg.PB_Progress->isHidden());
     QVERIFY(dlg.LB_Progress->isHidden());
+    // nothing runs any more: Esc closes, and nothing is started later
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(UpgradeCancelled, 1);
 }
 
 void TestUpdateDialog::cancelMidTransferFreesTheDialog()
