@@ -10,6 +10,7 @@
 #include "shell/system_settings_rules.h"
 #include "tests/support/fake_server.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -93,6 +94,7 @@ private slots:
     void yesNoRule_data();
     void yesNoRule();
     void numberRuleOnEdit();
+    void gridEditsRunTheRules();
     void numericSettingsChecked_data();
     void numericSettingsChecked();
     void saveSendsTheChangesOfBothTables();
@@ -346,6 +348,46 @@ void TestSettingsDialogs::numberRuleOnEdit()
     setCell(rules, 1, QStringLiteral("dateseparator"), true);
     ApplyNumberRule(rules, 1, day);
     QCOMPARE(cell(rules, 1, QStringLiteral("example")), QStringLiteral("HT-2024-03-05-0001"));
+}
+
+void TestSettingsDialogs::gridEditsRunTheRules()
+{
+    SettingsFixture fx;
+    FakeServer server;
+    TestSession session(server.url());
+    server.setDefaultReply(FakeReply::body("no", 404, "text/plain"));
+
+    TFrm_Clt_SysCfg dlg;
+    dlg.ExampleDate = QDate(2024, 3, 5);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
+    dlg.FDM_Master1 = accountSettings();
+    dlg.FDM_Master2 = numberRules();
+
+    // typed into the grid's cell editor, posted with Enter
+    auto typeInto = [](DataGrid *grid, int row, int column, const QString &text) {
+        QVERIFY(grid->editCell(row, column));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!editor)
+            if (auto *combo = qobject_cast<QComboBox *>(QApplication::focusWidget()))
+                editor = combo->lineEdit();
+        QVERIFY(editor);
+        editor->setText(text);
+        QVERIFY(grid->commitEdit());
+    };
+    typeInto(dlg.cxGDBTV_M1, 0, 1, QStringLiteral("2"));
+    QCOMPARE(cell(dlg.FDM_Master1, 0, QStringLiteral("cfgvalues")), QStringLiteral("1"));
+    // the read-only columns take no editor
+    QVERIFY(!dlg.cxGDBTV_M1->editCell(0, 0));
+
+    dlg.PageControl1->setCurrentIndex(1);
+    typeInto(dlg.cxGDBTV_M2, 1, 2, QStringLiteral("季度"));
+    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("codetype")), QStringLiteral("自定义"));
+    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("example")), QStringLiteral("HT-0001"));
+    typeInto(dlg.cxGDBTV_M2, 1, 4, QStringLiteral("5"));
+    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("startno")), QStringLiteral("0001"));
+    QVERIFY(!dlg.cxGDBTV_M2->editCell(1, 8));
 }
 
 void TestSettingsDialogs::numericSettingsChecked_data()
