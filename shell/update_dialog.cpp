@@ -70,11 +70,11 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
 
     NetHttp_UpdateVer.setConnectionTimeout(5000);
     NetHttp_UpdateVer.setResponseTimeout(600000);
+    // The update site gets the headers of a page request (language and agent as every client).
     NetHttp_UpdateVer.setHeader("Accept", "text/javascript, text/html, application/xml, text/xml");
     NetHttp_UpdateVer.setHeader("Accept-Charset", "UTF-8;");
-    NetHttp_UpdateVer.setHeader("Accept-Language", "zh-CN");
+    NetHttp_UpdateVer.setHeader("Accept-Encoding", "UTF-8;");
     NetHttp_UpdateVer.setHeader("Content-Type", "text/javascript, text/html, application/xml, text/xml");
-    NetHttp_UpdateVer.setHeader("User-Agent", "Embarcadero URI Client/1.0");
 
     // top panel with the state line
     auto *top = new QFrame(this);

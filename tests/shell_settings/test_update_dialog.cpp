@@ -341,6 +341,11 @@ void TestUpdateDialog::download()
     QVERIFY(ended.wait(20000));
     QVERIFY(!dlg.isDownloading());
 
+    if (kind != u"noexe") {
+        const FakeRequest get = site.requests(ExePath).value(0);
+        QCOMPARE(get.verb, QByteArray("GET"));
+        QCOMPARE(get.header("Accept"), QByteArray("text/javascript, text/html, application/xml, text/xml"));
+    }
     if (message.isEmpty()) {
         QCOMPARE(handedOver, QList<int>{1});
         QVERIFY(!dlg.isVisible());
