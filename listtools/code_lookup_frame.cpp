@@ -58,7 +58,27 @@ TFrm_AA_OneQuery::TFrm_AA_OneQuery(QWidget *parent) : LookupFrameBase(parent)
 void TFrm_AA_OneQuery::OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, const QString &table,
                                   const QString &keyField, const QString &fieldList, const QString &extraCondition)
 {
+    OpenLookup(0, nullptr, nullptr, nullptr, QString(), hostPanel, targetEdit, table, keyField, fieldList, keyField,
+               extraCondition);
+}
+
+void TFrm_AA_OneQuery::OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
+                                      const QString &targetColumn, const QString &table, const QString &keyField,
+                                      const QString &fieldList, const QString &extraCondition)
+{
+    OpenLookup(1, targetDataSet, targetGrid, targetGrid, targetColumn, hostPanel, nullptr, table, keyField, fieldList,
+               keyField, extraCondition);
+}
+
+void TFrm_AA_OneQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
+                                  DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
+                                  LookupEdit *targetEdit, const QString &table, const QString &keyField,
+                                  const QString &fieldList, const QString &keyFieldAgain,
+                                  const QString &extraCondition)
+{
+    Q_UNUSED(keyFieldAgain);
     beginOpen(hostPanel, targetEdit, table, keyField, fieldList, extraCondition);
+    setGridTarget(targetKind, targetDataSet, targetGrid, targetView, targetColumn);
     setHostPanelWidth(kPanelWidth);
     cxGrid1->setKeyField(KeyField);
     StartLoad();
@@ -95,6 +115,10 @@ QString TFrm_AA_OneQuery::scopeCondition() const
 void TFrm_AA_OneQuery::PickCurrent()
 {
     const int row = currentListRow();
+    if (TargetIsGrid) {
+        pickIntoGrid(row);
+        return;
+    }
     if (row < 0) {
         PickedName.clear();
         PickedId = 0;
@@ -109,8 +133,42 @@ void TFrm_AA_OneQuery::PickCurrent()
     closeToTargetEdit();
 }
 
+void TFrm_AA_OneQuery::pickIntoGrid(int row)
+{
+    MemTable *target = TargetDataSet;
+    // The cell editor that opened the list must not write its old text back.
+    if (TargetGrid)
+        TargetGrid->cancelEdit();
+    closeHostPanel();
+    if (!target || !TargetGrid)
+        return;
+    if (row >= 0) {
+        const int nameCol = FDM_Pop.findColumn(u"name");
+        const int keyCol = FDM_Pop.findColumn(KeyField);
+        PickedName = nameCol >= 0 ? FDM_Pop.text(row, nameCol) : QString();
+        PickedId = keyCol >= 0 ? int(FDM_Pop.intValue(row, keyCol)) : 0;
+        if (target->recordCount() == 0 || !target->isOpen())
+            target->append();
+        else
+            target->edit();
+        Field name = target->field(TargetColumn);
+        if (name.isValid())
+            name.setValue(PickedName);
+        Field key = target->field(KeyField);
+        if (key.isValid())
+            key.setValue(QVariant::fromValue<qint64>(PickedId));
+        target->post();
+    }
+    moveGridEditorOn();
+}
+
 void TFrm_AA_OneQuery::SpBtClearClick()
 {
+    if (TargetIsGrid) {
+        clearGridTarget({KeyField});
+        SpBtCloseClick();
+        return;
+    }
     if (TargetEdit)
         TargetEdit->clearPick();
     SpBtCloseClick();

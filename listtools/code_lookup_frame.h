@@ -13,6 +13,11 @@
 // "清空数据" sets the edit to empty text and Tag 0; "退出" leaves it as it was.
 // "新增" opens the dictionary or department editor registered in
 // editor_hooks.h (disabled with the tip "尚未提供" until one is).
+//
+// A code-table column of a line grid uses the same frame in grid mode
+// (OpenGridLookup from the column's popup handler): a pick writes "name"
+// into the target column and the key into the key column of the current
+// line, posts it and opens the editor of the next column.
 #include "lookup_frame_base.h"
 
 #include <vector>
@@ -45,6 +50,17 @@ public:
     // Configures the frame for one drop-down and starts the load.
     void OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, const QString &table, const QString &keyField,
                     const QString &fieldList, const QString &extraCondition);
+    // Every argument in the hosts' order: target kind (0 edit, 1 grid cell),
+    // the grid target, the host panel, the edit, the table, its key, the
+    // field list, the key once more (kept, not read) and the condition.
+    void OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid, DataGrid *targetView,
+                    const QString &targetColumn, QWidget *hostPanel, LookupEdit *targetEdit, const QString &table,
+                    const QString &keyField, const QString &fieldList, const QString &keyFieldAgain,
+                    const QString &extraCondition);
+    // Grid mode: the pick goes into the current line of targetDataSet.
+    void OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
+                        const QString &targetColumn, const QString &table, const QString &keyField,
+                        const QString &fieldList, const QString &extraCondition);
 
     void PickCurrent() override;
     void SpBtClearClick() override;
@@ -56,4 +72,5 @@ protected:
 
 private:
     void updateAddButton();
+    void pickIntoGrid(int row);
 };

@@ -269,21 +269,10 @@ void TFrm_AA_TwoQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataG
 {
     Q_UNUSED(keyFieldAgain);
     beginOpen(hostPanel, targetEdit, source, keyField, fieldList, extraCondition);
-    TargetIsGrid = targetKind == 1 ? 1 : 0;
+    setGridTarget(targetKind, targetDataSet, targetGrid, targetView, targetColumn);
     for (size_t i = 0; i < InfoEdits.size(); ++i)
         InfoEdits[i] = infoEdits[i];
     DepartmentEdit = departmentEdit;
-    if (TargetIsGrid) {
-        TargetDataSet = targetDataSet;
-        TargetGrid = targetGrid;
-        TargetView = targetView ? targetView : targetGrid;
-        TargetColumn = targetColumn;
-    } else {
-        TargetDataSet = nullptr;
-        TargetGrid = nullptr;
-        TargetView = nullptr;
-        TargetColumn.clear();
-    }
 
     SpBtClear->setVisible(true);
     bool addShown = ExtraCondition != QLatin1String("loginflag=1");
@@ -522,25 +511,6 @@ void TFrm_AA_TwoQuery::pickIntoGrid(int row)
     moveGridEditorOn();
 }
 
-void TFrm_AA_TwoQuery::moveGridEditorOn()
-{
-    DataGrid *grid = TargetGrid;
-    if (!grid)
-        return;
-    grid->setFocus(Qt::OtherFocusReason);
-    // The line just written is the table's current row.
-    const int row = TargetDataSet && TargetDataSet->recNo() >= 0 ? TargetDataSet->recNo() : grid->focusedRow();
-    const int column = grid->columnOfField(TargetColumn);
-    const std::vector<int> visible = grid->visibleColumns();
-    const auto at = std::find(visible.begin(), visible.end(), column);
-    if (row >= 0 && at != visible.end() && at + 1 != visible.end()) {
-        grid->editCell(row, *(at + 1));
-        return;
-    }
-    if (TargetDataSet && row + 1 < TargetDataSet->recordCount())
-        grid->focusRow(row + 1);
-}
-
 QStringList TFrm_AA_TwoQuery::gridKeyTargets() const
 {
     // The columns a pick fills from the picked key: a contract's own key
@@ -564,34 +534,8 @@ void TFrm_AA_TwoQuery::SpBtClearClick()
         SpBtCloseClick();
         return;
     }
-    MemTable *target = TargetDataSet;
-    if (TargetGrid)
-        TargetGrid->cancelEdit();
-    if (target && target->isOpen() && target->recordCount() > 0) {
-        // Left in edit state: the host posts it with the line.
-        target->edit();
-        Field column = target->field(TargetColumn);
-        if (column.isValid())
-            column.setValue(QString());
-        for (const QString &key : gridKeyTargets()) {
-            Field f = target->field(key);
-            if (f.isValid())
-                f.setValue(QVariant::fromValue<qint64>(0));
-        }
-    }
+    clearGridTarget(gridKeyTargets());
     SpBtCloseClick();
-}
-
-void TFrm_AA_TwoQuery::SpBtCloseClick()
-{
-    if (!TargetIsGrid) {
-        closeToTargetEdit();
-        return;
-    }
-    if (TargetGrid)
-        TargetGrid->cancelEdit();
-    closeHostPanel();
-    moveGridEditorOn();
 }
 
 void TFrm_AA_TwoQuery::updateAddButton()

@@ -48,11 +48,6 @@ public:
 
     using InfoEditList = std::array<QWidget *, 7>;
 
-    int TargetIsGrid = 0;
-    MemTable *TargetDataSet = nullptr;
-    QPointer<DataGrid> TargetGrid;
-    QPointer<DataGrid> TargetView;
-    QString TargetColumn;
     std::array<QPointer<QWidget>, 7> InfoEdits;
     QPointer<LookupEdit> DepartmentEdit;
     QPointer<LookupEdit> ChargeCurrencyEdit;
@@ -85,7 +80,6 @@ public:
 
     void PickCurrent() override;
     void SpBtClearClick() override;
-    void SpBtCloseClick() override;
     void SpBtAddClick() override;
 
 protected:
@@ -96,7 +90,6 @@ private:
     bool isStaffSource() const;
     void pickIntoEdit(int row);
     void pickIntoGrid(int row);
-    void moveGridEditorOn();
     QStringList gridKeyTargets() const;
     void updateAddButton();
 };

@@ -11,6 +11,7 @@
 #include "platform/widgets/wait_spinner.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -171,6 +172,61 @@ void LookupFrameBase::beginOpen(QWidget *hostPanel, LookupEdit *targetEdit, cons
     ExtraCondition = extraCondition;
     SearchCondition = QStringLiteral(" 1=1");
     m_rowKey.clear();
+}
+
+void LookupFrameBase::setGridTarget(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
+                                    DataGrid *targetView, const QString &targetColumn)
+{
+    TargetIsGrid = targetKind == 1 ? 1 : 0;
+    if (TargetIsGrid) {
+        TargetDataSet = targetDataSet;
+        TargetGrid = targetGrid;
+        TargetView = targetView ? targetView : targetGrid;
+        TargetColumn = targetColumn;
+    } else {
+        TargetDataSet = nullptr;
+        TargetGrid = nullptr;
+        TargetView = nullptr;
+        TargetColumn.clear();
+    }
+}
+
+void LookupFrameBase::moveGridEditorOn()
+{
+    DataGrid *grid = TargetGrid;
+    if (!grid)
+        return;
+    grid->setFocus(Qt::OtherFocusReason);
+    // The line just written is the table's current row.
+    const int row = TargetDataSet && TargetDataSet->recNo() >= 0 ? TargetDataSet->recNo() : grid->focusedRow();
+    const int column = grid->columnOfField(TargetColumn);
+    const std::vector<int> visible = grid->visibleColumns();
+    const auto at = std::find(visible.begin(), visible.end(), column);
+    if (row >= 0 && at != visible.end() && at + 1 != visible.end()) {
+        grid->editCell(row, *(at + 1));
+        return;
+    }
+    if (TargetDataSet && row + 1 < TargetDataSet->recordCount())
+        grid->focusRow(row + 1);
+}
+
+void LookupFrameBase::clearGridTarget(const QStringList &keyColumns)
+{
+    MemTable *target = TargetDataSet;
+    if (TargetGrid)
+        TargetGrid->cancelEdit();
+    if (!target || !target->isOpen() || target->recordCount() == 0)
+        return;
+    // Left in edit state: the host posts it with the line.
+    target->edit();
+    Field column = target->field(TargetColumn);
+    if (column.isValid())
+        column.setValue(QString());
+    for (const QString &key : keyColumns) {
+        Field f = target->field(key);
+        if (f.isValid())
+            f.setValue(QVariant::fromValue<qint64>(0));
+    }
 }
 
 void LookupFrameBase::setListColumns(const std::vector<LookupColumn> &columns)
@@ -352,7 +408,14 @@ void LookupFrameBase::closeToTargetEdit()
 
 void LookupFrameBase::SpBtCloseClick()
 {
-    closeToTargetEdit();
+    if (!TargetIsGrid) {
+        closeToTargetEdit();
+        return;
+    }
+    if (TargetGrid)
+        TargetGrid->cancelEdit();
+    closeHostPanel();
+    moveGridEditorOn();
 }
 
 bool LookupFrameBase::eventFilter(QObject *watched, QEvent *event)

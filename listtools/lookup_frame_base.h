@@ -52,6 +52,13 @@ public:
 
     QPointer<QWidget> HostPanel;
     QPointer<LookupEdit> TargetEdit;
+    // Grid mode: the pick goes into the current row of TargetDataSet, shown
+    // by TargetGrid; TargetColumn is the field whose popup opened the list.
+    int TargetIsGrid = 0;
+    MemTable *TargetDataSet = nullptr;
+    QPointer<DataGrid> TargetGrid;
+    QPointer<DataGrid> TargetView;
+    QString TargetColumn;
     QString SourceTable;
     QString KeyField;
     QString FieldList;
@@ -89,6 +96,15 @@ protected:
     // search, the list emptied, the targets and the source remembered.
     void beginOpen(QWidget *hostPanel, LookupEdit *targetEdit, const QString &table, const QString &keyField,
                    const QString &fieldList, const QString &extraCondition);
+    // The grid target of an opening (kind 1), or none (kind 0).
+    void setGridTarget(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid, DataGrid *targetView,
+                       const QString &targetColumn);
+    // After a grid pick or "退出": the grid takes the focus and the editor of
+    // the column after TargetColumn opens (the next row after the last one).
+    void moveGridEditorOn();
+    // "清空数据" in grid mode: the target column emptied and the key columns
+    // zeroed in the current row, left unposted for the host.
+    void clearGridTarget(const QStringList &keyColumns);
     void setListColumns(const std::vector<LookupColumn> &columns);
     void setRowKeyField(const QString &field) { m_rowKey = field; }
     void setHostPanelWidth(int width);

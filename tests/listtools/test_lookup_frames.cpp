@@ -89,6 +89,7 @@ private slots:
     void gridPickOfProduct();
     void gridPickOfContractProduct();
     void gridClearKeepsContractKey();
+    void codeTableInALineGrid();
     void addButton_data();
     void addButton();
     void addButtonOpensEditor();
@@ -659,6 +660,55 @@ void TestLookupFrames::gridClearKeepsContractKey()
     QCOMPARE(g.lines.field(u"pact2id").asInteger(), 0);
     QCOMPARE(g.lines.field(u"pactid").asInteger(), 9);
     QCOMPARE(g.lines.rowState(0), RowState::Modified);
+}
+
+void TestLookupFrames::codeTableInALineGrid()
+{
+    ListToolsFixture fx;
+    fx.server.replyAlways(kPack, FakeReply::json({{QStringLiteral("msg"), QString()},
+                                                  {QStringLiteral("datacontent"), FakeServer::dataContent(unitRows())}}));
+    Host h;
+    // the line grid's name column stands for a unit column here
+    LineGrid g(&h.form, {"unitid", "by_goodsname", "qty", "price"});
+    g.lines.append();
+    g.lines.field(u"unitid").setInteger(11);
+    g.lines.field(u"by_goodsname").setString(QStringLiteral("个"));
+    g.lines.post();
+    g.lines.mergeChangeLog();
+    g.grid->focusRow(0);
+
+    h.one->OpenGridLookup(h.PL_OneQuery, &g.lines, g.grid, QStringLiteral("by_goodsname"), QStringLiteral("aa_unit"),
+                          QStringLiteral("unitid"), QStringLiteral("*"), QString());
+    QVERIFY(waitLoaded(h.one));
+    QCOMPARE(h.one->TargetIsGrid, 1);
+    QTest::keyClick(h.one->Edit1, Qt::Key_Down);
+    QTest::keyClick(h.one->Edit1, Qt::Key_Return);
+    g.lines.moveTo(0);
+    QCOMPARE(g.lines.field(u"by_goodsname").asString(), QStringLiteral("箱"));
+    QCOMPARE(g.lines.field(u"unitid").asInteger(), 12);
+    QCOMPARE(g.lines.rowState(0), RowState::Modified);
+    QCOMPARE(g.grid->currentIndex().column(), g.grid->columnOfField(u"qty"));
+
+    // "退出" leaves the line; "清空数据" empties the name and the key, unposted
+    h.one->OpenGridLookup(h.PL_OneQuery, &g.lines, g.grid, QStringLiteral("by_goodsname"), QStringLiteral("aa_unit"),
+                          QStringLiteral("unitid"), QStringLiteral("*"), QString());
+    QVERIFY(waitLoaded(h.one));
+    h.one->SpBtClose->click();
+    QCOMPARE(g.lines.field(u"unitid").asInteger(), 12);
+    h.one->OpenGridLookup(h.PL_OneQuery, &g.lines, g.grid, QStringLiteral("by_goodsname"), QStringLiteral("aa_unit"),
+                          QStringLiteral("unitid"), QStringLiteral("*"), QString());
+    QVERIFY(waitLoaded(h.one));
+    h.one->SpBtClear->click();
+    QCOMPARE(g.lines.field(u"by_goodsname").asString(), QString());
+    QCOMPARE(g.lines.field(u"unitid").asInteger(), 0);
+
+    // an edit-mode opening afterwards writes into its edit, not the grid
+    h.one->OpenLookup(h.PL_OneQuery, h.edit, QStringLiteral("aa_unit"), QStringLiteral("unitid"), QStringLiteral("*"),
+                      QString());
+    QVERIFY(waitLoaded(h.one));
+    QCOMPARE(h.one->TargetIsGrid, 0);
+    h.one->PickCurrent();
+    QCOMPARE(h.edit->tag(), 11);
 }
 
 void TestLookupFrames::addButton_data()
