@@ -353,6 +353,12 @@ void LookupFrameBase::applyList(MemTable &&table)
     if (FDM_Pop.isOpen() && FDM_Pop.recordCount() > 0) {
         FDM_Pop.first();
         cxGrid1->focusRow(0);
+        // Opened over a chosen value: that row is the current one, so the
+        // user sees what is chosen and Enter keeps it.
+        const bool unfiltered = Edit1->text().isEmpty();
+        if (unfiltered && !TargetIsGrid && TargetEdit && TargetEdit->tag() > 0
+            && cxGrid1->focusKey(QVariant::fromValue<qint64>(TargetEdit->tag())))
+            FDM_Pop.moveTo(cxGrid1->focusedRow());
     }
 }
 

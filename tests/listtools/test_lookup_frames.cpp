@@ -318,11 +318,13 @@ void TestLookupFrames::keyboardFlow()
     QCOMPARE(h.one->PickedId, 12);
     QVERIFY(!h.PL_OneQuery->isVisible());
 
-    // Opening again empties the search box and lists everything.
+    // Opening again empties the search box and lists everything, the
+    // chosen value current.
     h.edit->dropDown();
     QCOMPARE(h.one->Edit1->text(), QString());
     QVERIFY(waitLoaded(h.one));
     QCOMPARE(fx.lastCondition(), QStringLiteral(" 1=1 and a.useflag=0"));
+    QCOMPARE(h.one->currentListRow(), 1);
 
     // Esc closes and keeps the value.
     QTest::keyClick(h.one->Edit1, Qt::Key_Down);
