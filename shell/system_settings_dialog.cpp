@@ -1,7 +1,8 @@
 #include "shell/system_settings_dialog.h"
 
-#include "core/datamodule.h"
 #include "core/generic_senders.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
@@ -186,10 +187,6 @@ TFrm_Clt_SysCfg::~TFrm_Clt_SysCfg()
 
 void TFrm_Clt_SysCfg::buildGrids()
 {
-    GridStyles styles;
-    if (Clt_DM1)
-        styles = Clt_DM1->SharedGridStyles();
-    const QString noData = LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText);
 
     cxGDBTV_M1 = new DataGrid(PageControl1);
     cxGDBTV_M1->setObjectName(QStringLiteral("cxGDBTV_M1"));
@@ -198,8 +195,7 @@ void TFrm_Clt_SysCfg::buildGrids()
                   column(QStringLiteral("cfgvalues"), QStringLiteral("值"), 200, false),
                   column(QStringLiteral("remark"), QStringLiteral("说明"), 400, true)};
     cxGDBTV_M1->setOptions(editableGridOptions());
-    cxGDBTV_M1->setStyles(styles);
-    cxGDBTV_M1->setNoDataText(noData);
+    ApplyGridStyles(cxGDBTV_M1);
     cxGDBTV_M1->setKeyField(QStringLiteral("accountsetid"));
     cxGDBTV_M1->setTable(&FDM_Master1);
     cxGDBTV_M1->setDefinition(d1);
@@ -220,8 +216,7 @@ void TFrm_Clt_SysCfg::buildGrids()
         column(QStringLiteral("example"), QStringLiteral("示例"), 200, true),
     };
     cxGDBTV_M2->setOptions(editableGridOptions());
-    cxGDBTV_M2->setStyles(styles);
-    cxGDBTV_M2->setNoDataText(noData);
+    ApplyGridStyles(cxGDBTV_M2);
     cxGDBTV_M2->setKeyField(QStringLiteral("billconfigid"));
     cxGDBTV_M2->setTable(&FDM_Master2);
     cxGDBTV_M2->setDefinition(d2);
@@ -293,9 +288,8 @@ void TFrm_Clt_SysCfg::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth / 4 * 3, MainClientHeight / 4 * 3);
-    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    SizeFormToMain(this);
+    EnsureMinFormSize(this);
     if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr)
         move(host->geometry().center() - rect().center());
     StartLoad();
@@ -326,7 +320,7 @@ void TFrm_Clt_SysCfg::StartLoad()
                            QStringLiteral("remark asc,cfgkey asc"), 1, QStringLiteral("typeflag=0"));
             ctx.sync([&] {
                 self->FDM_Master1 = std::move(table);
-                self->cxGDBTV_M1->clearSortOrder();
+                ClearGridSortOrder(self->cxGDBTV_M1);
                 self->fitColumns(self->cxGDBTV_M1);
             });
         });
@@ -343,11 +337,7 @@ void TFrm_Clt_SysCfg::StartLoad()
         o.onBusy = [self](bool busy) {
             if (!self)
                 return;
-            self->AID_Tree->setVisible(busy);
-            if (busy)
-                self->AID_Tree->start();
-            else
-                self->AID_Tree->stop();
+            ShowActivityIndicator(self->AID_Tree, busy);
             self->cxGDBTV_M2->setUpdatesEnabled(!busy);
             if (!busy)
                 --self->m_loadsRunning;
@@ -358,7 +348,7 @@ void TFrm_Clt_SysCfg::StartLoad()
                            QStringLiteral("billconfigid asc"), 1, QString());
             ctx.sync([&] {
                 self->FDM_Master2 = std::move(table);
-                self->cxGDBTV_M2->clearSortOrder();
+                ClearGridSortOrder(self->cxGDBTV_M2);
                 self->fitColumns(self->cxGDBTV_M2);
             });
         });
