@@ -217,8 +217,15 @@ void OfficeRecordList::fitColumns()
             sum -= cut;
         }
     }
-    // rounding: the last column takes up the rest
-    width[n - 1] = std::max(least[n - 1], width[n - 1] + room - sum);
+    // rounding: what is still over comes off the first columns that can
+    // give, what is short goes to the last column
+    for (size_t i = 0; i < n && sum > room; ++i) {
+        const int take = std::min(sum - room, width[i] - least[i]);
+        width[i] -= take;
+        sum -= take;
+    }
+    if (sum < room)
+        width[n - 1] += room - sum;
     for (size_t i = 0; i < n; ++i)
         cxGDBTV_M->setColumnWidth(int(i), width[i]);
 }

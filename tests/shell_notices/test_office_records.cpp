@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 
@@ -107,6 +109,10 @@ private slots:
     void deleteWalkListsFailures();
     void deleteOfOwnNoticesShowsNoList();
     void exportWritesTheFile();
+    void columnsFillTheWidth_data();
+    void columnsFillTheWidth();
+    void webLinksInTexts_data();
+    void webLinksInTexts();
 
     // --- reader
     void readerLoadsAndCounts();
@@ -611,6 +617,67 @@ void TestOfficeRecords::exportWritesTheFile()
     QVERIFY(QFileInfo(file).size() > 0);
     // Nothing was ticked before, and nothing is afterwards.
     QVERIFY(list.cxGDBTV_M->checkedRows().empty());
+}
+
+void TestOfficeRecords::columnsFillTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1600;
+    QTest::newRow("narrow") << 835;
+}
+
+void TestOfficeRecords::columnsFillTheWidth()
+{
+    QFETCH(int, width);
+    NoticesFixture f;
+    TFrm_Clt_CallboardList list;
+    fillList(list, noticeTable({{1, QStringLiteral("a"), QStringLiteral("b"), 1}}));
+    list.resize(width, 600);
+    list.show();
+    QTRY_VERIFY(list.isVisible());
+    QTest::qWait(50);
+    DataGrid *grid = list.cxGDBTV_M;
+    const int room = grid->viewport()->width() - grid->geometry().indicatorWidth - grid->geometry().indentWidth;
+    int sum = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        sum += grid->column(c).width;
+    QCOMPARE(sum, room);
+    // a whole time fits its column
+    const int timeText = grid->fontMetrics().horizontalAdvance(QStringLiteral("2030-01-01 08:00:00"));
+    for (int c : {1, 3, 4, 6})
+        QVERIFY2(grid->column(c).width > timeText, qPrintable(grid->column(c).caption));
+}
+
+void TestOfficeRecords::webLinksInTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("hrefs");
+    QTest::newRow("https with Chinese full stop") << "见 https://example.com/a?x=1 。" << QStringList{"https://example.com/a?x=1"};
+    QTest::newRow("bare www, trailing comma") << "请访问www.example.cn，谢谢" << QStringList{"http://www.example.cn"};
+    QTest::newRow("two links") << "http://a.cn/x. https://b.cn/y)" << QStringList{"http://a.cn/x", "https://b.cn/y"};
+    QTest::newRow("file scheme") << "file:///etc/passwd" << QStringList{};
+    QTest::newRow("script") << "javascript:alert(1)" << QStringList{};
+    QTest::newRow("other scheme") << "ftp://example.com/x" << QStringList{};
+    QTest::newRow("scheme alone") << "http:// 与 www." << QStringList{};
+}
+
+void TestOfficeRecords::webLinksInTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, hrefs);
+    QStringList found;
+    for (const office::TextLink &l : office::findWebLinks(text))
+        found << l.href;
+    QCOMPARE(found, hrefs);
+    // the viewer marks exactly those as links
+    LinkTextView view;
+    view.setPlainContent(text);
+    QStringList anchors;
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                anchors << it.fragment().charFormat().anchorHref();
+    QCOMPARE(anchors, hrefs);
 }
 
 // --- reader
