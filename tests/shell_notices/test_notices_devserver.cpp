@@ -23,6 +23,7 @@
 #include "shell/office_support.h"
 #include "shell/office_text_view.h"
 #include "shell/office_windows.h"
+#include "shell/ribbon_commands.h"
 #include "shell/shell_windows.h"
 #include "shell/update_log_viewer.h"
 #include "shell/welcome_page.h"
@@ -122,6 +123,10 @@ void TestNoticesDevserver::initTestCase()
         WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
     InstallShellWindows();
     InstallOfficeWindows();
+    for (const char *handler : {"B_O_NbggClick", "B_O_JsbClick"}) {
+        const RibbonCommand *c = FindRibbonCommand(QString::fromLatin1(handler));
+        QVERIFY(c && c->run);
+    }
 }
 
 void TestNoticesDevserver::cleanupTestCase()
