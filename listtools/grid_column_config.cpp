@@ -183,17 +183,19 @@ QString ColCfgFieldList(const MemTable &rows)
     return names.join(QLatin1Char(','));
 }
 
-JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows)
+JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrCodeStyle)
 {
+    const bool qr = qrCodeStyle >= 0;
     JsonRequest r = ServerRequestHead();
     r.addString(QStringLiteral("gridname"), gridName);
     const int count = rows.isOpen() ? rows.recordCount() : 0;
     r.addInt(QStringLiteral("rowcnt"), count);
     r.addString(QStringLiteral("fldname"), ColCfgFieldList(rows));
-    r.addString(QStringLiteral("qrcodeflag"), QStringLiteral("0"));
-    r.addString(QStringLiteral("qrcodestyle"), QStringLiteral("0"));
+    r.addString(QStringLiteral("qrcodeflag"), qr ? QStringLiteral("1") : QStringLiteral("0"));
+    r.addString(QStringLiteral("qrcodestyle"), QString::number(qr ? qrCodeStyle : 0));
     const std::vector<int> cols = valueColumns(rows);
-    const QString head = SqlNumber(qint64(OpId)) + QLatin1Char(',') + SqlText(gridName);
+    const QString owner = qr ? SqlNull() : SqlNumber(qint64(OpId));
+    const QString head = owner + QLatin1Char(',') + SqlText(gridName);
     for (int row = 0; row < count; ++row) {
         QString line = head;
         for (int c : cols)

@@ -34,8 +34,10 @@ bool OpenGridColumnConfig(const QString &gridName);
 
 // The body of "XT_ColCfg/" for the rows of `rows` (columns in table order).
 // Texts and dates are quoted with their quotes doubled, booleans are 1 or 0,
-// numbers are written in the C locale, empty values as NULL.
-JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows);
+// numbers are written in the C locale, empty values as NULL. With a QR
+// content style (0 and up) the rows are that style's shared set-up:
+// "qrcodeflag" "1", the style in "qrcodestyle" and no owner (NULL).
+JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrCodeStyle = -1);
 // The "fldname" of that body.
 QString ColCfgFieldList(const MemTable &rows);
 // The body of "XT_ColCopy/".

@@ -79,6 +79,7 @@ class TestGridColumnConfig : public QObject {
     Q_OBJECT
 private slots:
     void saveBody();
+    void qrContentBody();
     void copyBody();
     void loadShowsKindAndFixedColumns_data();
     void loadShowsKindAndFixedColumns();
@@ -125,6 +126,16 @@ void TestGridColumnConfig::saveBody()
     QCOMPARE(o.value("insertdata1").toArray().at(0).toString().section(',', 8, 10), QStringLiteral("1,1,0"));
     QVERIFY(o.value("insertdata2").toArray().at(0).toString().contains(",1,2,NULL,0,"));
     QVERIFY(!o.value("insertdata2").toArray().at(0).toString().contains(",,"));
+}
+
+void TestGridColumnConfig::qrContentBody()
+{
+    ListToolsFixture fx;
+    const JsonRequest r = ColCfgRequest(QStringLiteral("合同目录主项"), operatorRows(QStringLiteral("合同目录主项")), 3);
+    const QJsonObject o = QJsonDocument::fromJson(r.toJson()).object();
+    QCOMPARE(o.value("qrcodeflag").toString(), QStringLiteral("1"));
+    QCOMPARE(o.value("qrcodestyle").toString(), QStringLiteral("3"));
+    QVERIFY(o.value("insertdata0").toArray().at(0).toString().startsWith("NULL,'合同目录主项','tablecode',"));
 }
 
 void TestGridColumnConfig::copyBody()
