@@ -86,11 +86,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void systemSettingsRestartTheSession();
+    void personalSettingsAreStored_data();
     void personalSettingsAreStored();
     void updateDialogShot();
 
 private:
-    void signIn();
+    void signIn(const QString &name = QStringLiteral("admin"), int opId = 1);
 
     DevserverProcess m_server;
 };
@@ -108,7 +109,7 @@ void TestSettingsDevserver::cleanupTestCase()
     m_server.stop();
 }
 
-void TestSettingsDevserver::signIn()
+void TestSettingsDevserver::signIn(const QString &name, int opId)
 {
     HttpClient client;
     const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_server.port());
@@ -120,14 +121,14 @@ void TestSettingsDevserver::signIn()
     LoginRequest req;
     req.accountId = 1;
     req.loginMode = 1;
-    req.oldOpId = 1;
-    req.newOpId = 1;
-    req.password = m_server.password(QStringLiteral("admin"));
+    req.oldOpId = opId;
+    req.newOpId = opId;
+    req.password = m_server.password(name);
     const LoginAnswer login = SrvXtLoginUser(client, req);
     QVERIFY2(login.signedIn(), qPrintable(login.msg));
     AccountId = 1;
-    OpId = 1;
-    OpName = QStringLiteral("admin");
+    OpId = opId;
+    OpName = name;
     OpRightName = login.rightName;
     OpRightDetail = login.rightDetail;
 }
@@ -213,10 +214,21 @@ void TestSettingsDevserver::systemSettingsRestartTheSession()
     QVERIFY(concurrency::waitForWorkers(20000));
 }
 
+void TestSettingsDevserver::personalSettingsAreStored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("opId");
+    QTest::newRow("administrator") << "admin" << 1;
+    // an operator without staff rights keeps his own settings
+    QTest::newRow("sales manager") << "张伟" << 2;
+}
+
 void TestSettingsDevserver::personalSettingsAreStored()
 {
+    QFETCH(QString, name);
+    QFETCH(int, opId);
     SettingsFixture fx;
-    signIn();
+    signIn(name, opId);
     IdleLockMinutes = 30;
     OpPrintWayId = 1;
     OpPrintWayName = QStringLiteral("默认打印机");
@@ -246,7 +258,7 @@ void TestSettingsDevserver::personalSettingsAreStored()
     HttpClient client;
     MemTable staff;
     QVERIFY(SrvGetPackData(staff, client, 0, QStringLiteral("aa_staff"), QStringLiteral("idlemin,printwayid"),
-                           QStringLiteral("staffid asc"), 1, QStringLiteral("staffid=1")));
+                           QStringLiteral("staffid asc"), 1, QStringLiteral("staffid=%1").arg(opId)));
     QCOMPARE(staff.recordCount(), 1);
     QCOMPARE(staff.field(u"idlemin").asInteger(), 12);
     QCOMPARE(staff.field(u"printwayid").asInteger(), 2);
