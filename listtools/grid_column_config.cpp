@@ -2,8 +2,8 @@
 
 #include "editor_hooks.h"
 
-#include "core/datamodule.h"
 #include "core/generic_senders.h"
+#include "core/grid_helpers.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
@@ -249,9 +249,7 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
     o.multiSelect = false;
     o.enterMovesToNextCell = true;
     cxGrid1->setOptions(o);
-    if (Clt_DM1)
-        cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
-    cxGrid1->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+    ApplyGridStyles(cxGrid1);
     GridDefinition def;
     for (const ConfigColumn &c : kColumns) {
         GridColumn col;
@@ -373,8 +371,7 @@ void TFrm_Clt_GridCfg::setBusy(bool busy)
 {
     m_busy = busy;
     if (!busy) {
-        if (FDM_Master1.isOpen() && FDM_Master1.recordCount() > 0)
-            cxGrid1->focusFirstRow();
+        FocusFirstGridRow(cxGrid1);
         emit workFinished();
     }
 }

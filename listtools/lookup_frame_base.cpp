@@ -1,8 +1,7 @@
 #include "lookup_frame_base.h"
 
-#include "core/account_settings.h"
-#include "core/datamodule.h"
 #include "core/generic_senders.h"
+#include "core/grid_helpers.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/sql_text.h"
@@ -31,34 +30,7 @@ QToolButton *flatButton(QWidget *parent, const QString &name, const QString &tex
     return b;
 }
 
-int decimalsOf(int kind)
-{
-    const int d = kind == 0 ? CfgPointQty : kind == 1 ? CfgPointPrice : CfgPointAmt;
-    if (kind == 1)
-        return d >= 0 && d <= 10 ? d : 10;
-    return d >= 0 && d <= 4 ? d : 4;
-}
-
 } // namespace
-
-QString LookupNumberFormat(int kind)
-{
-    if (kind < 0 || kind > 2)
-        return {};
-    const int d = kind == 0 ? CfgPointQty : kind == 1 ? CfgPointPrice : CfgPointAmt;
-    const bool comma = (kind == 0 ? CfgCommaQty : kind == 1 ? CfgCommaPrice : CfgCommaAmt) == 1;
-    const QString whole = comma ? QStringLiteral("#,##0") : QStringLiteral("0");
-    if (d == 0)
-        return whole;
-    if (d >= 1 && d <= 4)
-        return whole + QLatin1Char('.') + QString(d, QLatin1Char('0'));
-    if (kind == 1) {
-        if (d >= 5 && d <= 10)
-            return whole + QLatin1Char('.') + QString(d, QLatin1Char('0'));
-        return comma ? QStringLiteral("#,##.##########") : QStringLiteral("#.##########");
-    }
-    return comma ? QStringLiteral("#,##.####") : QStringLiteral("#.####");
-}
 
 QString LookupLikeCondition(const QStringList &columns, const QString &text)
 {
@@ -103,9 +75,7 @@ LookupFrameBase::LookupFrameBase(QWidget *parent) : QFrame(parent)
     o.autoRowHeight = true;
     o.maxAutoLines = 3;
     cxGrid1->setOptions(o);
-    if (Clt_DM1)
-        cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
-    cxGrid1->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+    ApplyGridStyles(cxGrid1);
     cxGrid1->setTable(&FDM_Pop);
     cxGrid1->setToolTip(QStringLiteral("双击选择数据......"));
 
@@ -242,8 +212,8 @@ void LookupFrameBase::setListColumns(const std::vector<LookupColumn> &columns)
         col.headerAlignment = Qt::AlignCenter;
         if (c.numberKind >= 0) {
             col.editor = GridEditorKind::Currency;
-            col.displayFormat = LookupNumberFormat(c.numberKind);
-            col.decimals = decimalsOf(c.numberKind);
+            col.displayFormat = GetNumberDisplayFormat(c.numberKind);
+            col.decimals = GetDecimalPlaces(c.numberKind);
         } else {
             col.editor = GridEditorKind::Text;
             col.wrap = true;
@@ -368,13 +338,9 @@ void LookupFrameBase::setBusy(bool busy)
         const QRect r = cxGrid1->rect();
         const QSize s = AID_PopData->sizeHint();
         AID_PopData->setGeometry(QRect(QPoint(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2), s));
-        AID_PopData->show();
         AID_PopData->raise();
-        AID_PopData->start();
-    } else {
-        AID_PopData->stop();
-        AID_PopData->hide();
     }
+    ShowActivityIndicator(AID_PopData, busy);
 }
 
 int LookupFrameBase::currentListRow() const

@@ -135,5 +135,3 @@ private:
 // "a.col like '%text%'" ORed over the columns, parenthesised, with the text
 // made literal (quotes doubled, %, _ and [ escaped).
 QString LookupLikeCondition(const QStringList &columns, const QString &text);
-// The account's display format of a number kind (0 quantity, 1 price, 2 amount).
-QString LookupNumberFormat(int kind);
