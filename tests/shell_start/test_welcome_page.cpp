@@ -10,12 +10,23 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
+
+// With SCREENSHOT_DIR set, a picture of the widget goes there.
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + u'/' + name);
+}
 
 MemTable noticeRows()
 {
@@ -170,6 +181,12 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), f.page->Memo_index);
         QVERIFY(!f.page->AID_Tree->isVisible());
+        if (qEnvironmentVariableIsSet("SCREENSHOT_DIR")) {
+            // the smallest size the page keeps, once the notices have scrolled in
+            f.page->resize(835, 500);
+            QTest::qWait(6000);
+            saveShot(f.page.get(), QStringLiteral("start_page_smallest.png"));
+        }
     }
 
     void failedCountsStillGiveThePage_data()
