@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 struct StartSessionSnapshot {
     QString srvUrl = SrvUrl, opName = OpName, rightName = OpRightName, rightDetail = OpRightDetail;
@@ -103,4 +104,14 @@ inline MemTable intRow(const QList<QPair<QString, qint64>> &fields)
     t.post();
     t.mergeChangeLog();
     return t;
+}
+
+// With SCREENSHOT_DIR set, a picture of the widget is written there.
+inline void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + u'/' + name);
 }

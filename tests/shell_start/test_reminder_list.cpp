@@ -16,23 +16,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
-
-// With SCREENSHOT_DIR set, a picture of the window goes there.
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + u'/' + name);
-}
 
 void setReminderDays()
 {

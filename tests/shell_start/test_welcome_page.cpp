@@ -10,23 +10,12 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
-
-// With SCREENSHOT_DIR set, a picture of the widget goes there.
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + u'/' + name);
-}
 
 MemTable noticeRows()
 {
