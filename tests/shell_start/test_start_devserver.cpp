@@ -4,6 +4,7 @@
 // With SCREENSHOT_DIR set, pictures of the start page and the reminder list
 // are written there.
 #include "start_fixture.h"
+#include "start_page_script.h"
 
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
@@ -91,16 +92,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY(loaded.wait(60000));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
 
-    auto js = [page](const QString &script) {
-        QVariant result;
-        bool done = false;
-        page->CppWebBrowser1->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        QTest::qWaitFor([&] { return done; }, 20000);
-        return result;
-    };
+    auto js = [page](const QString &script) { return RunPageScript(page, script); };
     // 王芳's birthday is three days away, within the seven days set; no contract yet
     QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_YGSR\"] .warnCount').textContent")).toString(),
              QStringLiteral(" 1 "));

@@ -1,6 +1,7 @@
 // The start page in its web view against the fake server: what it loads,
 // the page it shows, and what its links do.
 #include "start_fixture.h"
+#include "start_page_script.h"
 
 #include "core/rights.h"
 #include "platform/widgets/wait_spinner.h"
@@ -98,18 +99,7 @@ struct WelcomeFixture : StartFixture {
         QVERIFY(loaded.first().first().toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     }
-    QVariant js(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        page->CppWebBrowser1->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 20000))
-            return QStringLiteral("<no answer>");
-        return result;
-    }
+    QVariant js(const QString &script) { return RunPageScript(page.get(), script); }
     // Clicks the page's link of that name as the user would.
     void click(const QString &link)
     {
