@@ -103,9 +103,9 @@ TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("GridPanel1"));
     GridPanel1 = new QGridLayout(panel);
-    GridPanel1->setContentsMargins(36, 16, 36, 18);
+    GridPanel1->setContentsMargins(36, 22, 36, 18);
     GridPanel1->setHorizontalSpacing(12);
-    GridPanel1->setVerticalSpacing(10);
+    GridPanel1->setVerticalSpacing(15);
     GridPanel1->setColumnStretch(0, 2);
     GridPanel1->setColumnStretch(1, 5);
     GridPanel1->setColumnStretch(2, 1);

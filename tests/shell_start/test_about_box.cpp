@@ -1,5 +1,7 @@
 // "关于我们": the version text, the copied contact texts and which addresses
 // are ever handed to the browser.
+#include "start_fixture.h"
+
 #include "core/config_ini.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
@@ -64,6 +66,7 @@ private slots:
             QCOMPARE(box.LB_OfficialURL->text(), OfficialUrl);
             QCOMPARE(box.LB_QQ->toolTip(), QStringLiteral("点击联系我们"));
             QCOMPARE(box.LB_OfficialURL->toolTip(), QStringLiteral("访问官方网站"));
+            saveShot(&box, QStringLiteral("about_box.png"));
             // the server connected last decides the database versions
             SrvActDbVer = 26;
             SrvSysDbVer = 4;
