@@ -3,6 +3,7 @@
 #include "shell/navigator_page.h"
 #include "tests/support/temp_app_dir.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,35 @@ private slots:
         QVERIFY(t.contains(QStringLiteral("href=\"ShowForm_DYYS\"")));
         QCOMPARE(NavigatorIconLinks().size(), 12);
         QCOMPARE(NavigatorWarnLinks().size(), 9);
+    }
+
+    // The content policy lets a script run only by its hash: every inline
+    // handler and script of the template must be listed, nothing else inline.
+    void policyListsEveryInlineScript()
+    {
+        const QString t = NavigatorTemplate();
+        static const QRegularExpression policyRe(QStringLiteral("http-equiv=\"Content-Security-Policy\" content=\"([^\"]*)\""));
+        const QRegularExpressionMatch policy = policyRe.match(t);
+        QVERIFY(policy.hasMatch());
+        QString scriptSrc;
+        for (const QString &d : policy.captured(1).split(u';'))
+            if (d.trimmed().startsWith(u"script-src "))
+                scriptSrc = d.trimmed();
+        QVERIFY(scriptSrc.startsWith(QStringLiteral("script-src 'self' 'unsafe-hashes'")));
+        QVERIFY(!scriptSrc.contains(QStringLiteral("unsafe-inline")));
+        QStringList inline_;
+        static const QRegularExpression handlerRe(QStringLiteral("\\son[a-z]+=\"([^\"]*)\""));
+        for (auto it = handlerRe.globalMatch(t); it.hasNext();)
+            inline_ << it.next().captured(1);
+        static const QRegularExpression scriptRe(QStringLiteral("<script>([^<]*)</script>"));
+        for (auto it = scriptRe.globalMatch(t); it.hasNext();)
+            inline_ << it.next().captured(1);
+        QVERIFY(inline_.size() >= 26);
+        for (const QString &code : inline_) {
+            const QByteArray hash = QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toBase64();
+            QVERIFY2(scriptSrc.contains(QStringLiteral("'sha256-%1'").arg(QString::fromLatin1(hash))),
+                     qPrintable(code));
+        }
     }
 
     void noticesAreEscapedAndNumbered()
