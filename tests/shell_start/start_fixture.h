@@ -107,7 +107,7 @@ inline MemTable intRow(const QList<QPair<QString, qint64>> &fields)
 }
 
 // With SCREENSHOT_DIR set, a picture of the widget is written there.
-inline void saveShot(QWidget *w, const QString &name)
+inline void saveStartShot(QWidget *w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
     if (dir.isEmpty() || !w)

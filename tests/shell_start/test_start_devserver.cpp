@@ -109,8 +109,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
              QStringLiteral(" 2 "));
     // the notices scroll in from the bottom of their box: give them a moment for the picture
     QTest::qWait(qEnvironmentVariableIsSet("SCREENSHOT_DIR") ? 5000 : 300);
-    saveShot(&main, QStringLiteral("start_page.png"));
-    saveShot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
+    saveStartShot(&main, QStringLiteral("start_page.png"));
+    saveStartShot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
 
     // the birthday link opens its list with the staff member from the server
     std::unique_ptr<TFrm_XT_WarnList1> list;
@@ -128,7 +128,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QCOMPARE(list->FDM_Master1.field(u"name").asString(), QStringLiteral("王芳"));
     list->resize(1100, 560);
     QTest::qWait(100);
-    saveShot(list.get(), QStringLiteral("reminder_birthdays.png"));
+    saveStartShot(list.get(), QStringLiteral("reminder_birthdays.png"));
     list.reset();
 
     // a contract list from the server, shown grouped (no contracts: an empty grid)
@@ -140,7 +140,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY(contractRows.wait(20000));
     QVERIFY(contracts->FDM_Master1.isOpen());
     QVERIFY(contracts->cxGrid1->columnCount() > 5);
-    saveShot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
+    saveStartShot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
     contracts.reset();
 
     // the print-style link fetches them and the page counts again
