@@ -11,6 +11,7 @@
 #include "core/worker_road.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
+#include "core/grid_helpers.h"
 #include "platform/grid/grid_export.h"
 #include "shell/reminder_editors.h"
 #include "shell/reminder_kinds.h"
@@ -411,24 +412,7 @@ void TFrm_XT_WarnList1::SpeedButton2Click()
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->") + k.pathWord, QStringLiteral("导出")));
         return;
     }
-    GridExportPrompts prompts;
-    prompts.confirmOverwrite = [this](const QString &) {
-        return AskYesNo(QStringLiteral("文件名已存在，是否覆盖？"), this);
-    };
-    const GridExportResult r = exportGridInteractive(this, *cxGrid1, prompts);
-    switch (r.status) {
-    case GridExportResult::Status::Ok:
-        ShowMsg(QStringLiteral("导出成功！已保存到本机电脑上：") + r.fileName);
-        break;
-    case GridExportResult::Status::NoData:
-        ShowMsg(QStringLiteral("当前无数据！"));
-        break;
-    case GridExportResult::Status::Failed:
-        ShowMsg(QStringLiteral("导出失败！") + (r.error.isEmpty() ? QString() : QStringLiteral("\r\n") + r.error));
-        break;
-    default:
-        break;
-    }
+    ExportGridToFile(this, cxGrid1);
 }
 
 void TFrm_XT_WarnList1::cxGDBTV_MDblClick()

@@ -522,21 +522,27 @@ private slots:
         });
         f.messages.clear();
         StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0104006"));
-        // the list has check boxes: only the ticked rows go out, none ticked is nothing to export
+        // the list has check boxes: none ticked means the whole list
         f.list->SpeedButton2->click();
-        QCOMPARE(asked, 0);
-        QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("当前无数据！")});
+        QCOMPARE(asked, 1);
+        QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("导出成功！已保存到本机电脑上：") + file});
+        const auto written = [&file] {
+            QFile out(file);
+            return out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+        };
+        QVERIFY(written().contains(QStringLiteral("HT001")));
+        QVERIFY(written().contains(QStringLiteral("HT003")));
+        QVERIFY(f.list->cxGrid1->checkedRows().empty()); // the ticks are as the user left them
+        // some ticked: only those go out
         f.messages.clear();
+        QVERIFY(QFile::remove(file));
         f.list->cxGrid1->setRowChecked(2, true);
         f.list->SpeedButton2->click();
         setGridExportFileChooser(previous);
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, 2);
         QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("导出成功！已保存到本机电脑上：") + file});
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(out.readAll());
-        QVERIFY(text.contains(QStringLiteral("HT003")));
-        QVERIFY(!text.contains(QStringLiteral("HT001")));
+        QVERIFY(written().contains(QStringLiteral("HT003")));
+        QVERIFY(!written().contains(QStringLiteral("HT001")));
     }
 
     void menuReloadsRowsOrLayout()
