@@ -10,9 +10,8 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "tests/support/devserver_process.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -35,8 +34,7 @@ class TestDevserverHttp : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir;
-    QProcess server;
+    DevserverProcess server;
     HttpClient client;
     QString baseUrl;
 
@@ -145,40 +143,19 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir.isValid());
-        server.setProgram(QStringLiteral(DEVSERVER_BIN));
-        server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
-                             QStringLiteral("--db"), dir.filePath(QStringLiteral("demo.db")), QStringLiteral("--now"),
-                             QStringLiteral("2024-12-25 10:30:00"), QStringLiteral("--page-size"), QStringLiteral("2")});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
-        QString port;
-        QByteArray seen;
-        QElapsedTimer timer;
-        timer.start();
-        while (port.isEmpty() && timer.elapsed() < 120000) {
-            if (!server.canReadLine() && !server.waitForReadyRead(1000)) {
-                QVERIFY2(server.state() == QProcess::Running, seen.constData());
-                continue;
-            }
-            while (server.canReadLine()) {
-                const QByteArray line = server.readLine().trimmed();
-                seen += line + '\n';
-                if (line.startsWith("listening on 127.0.0.1:"))
-                    port = QString::fromLatin1(line.mid(int(strlen("listening on 127.0.0.1:"))));
-            }
-        }
-        QVERIFY2(!port.isEmpty(), seen.constData());
-        QVERIFY(seen.contains("admin / admin123"));
-        baseUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(port);
+        QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN),
+                              {QStringLiteral("--now"), QStringLiteral("2024-12-25 10:30:00"),
+                               QStringLiteral("--page-size"), QStringLiteral("2")},
+                              120000),
+                 qPrintable(server.output()));
+        QCOMPARE(server.password(QStringLiteral("admin")), QStringLiteral("admin123"));
+        baseUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
         SrvUrl = baseUrl;
     }
 
     void cleanupTestCase()
     {
-        server.kill();
-        server.waitForFinished(5000);
+        server.stop();
     }
 
     void handshakeAnswersInAscii()
@@ -728,7 +705,7 @@ private slots:
         };
         QVERIFY(download(file).startsWith("SQLite format 3"));
         // print templates come from the server's template folder
-        QFile tpl(dir.filePath(QStringLiteral("demo.db.files/print/合同样式.fr3")));
+        QFile tpl(server.dbPath() + QStringLiteral(".files/print/合同样式.fr3"));
         QVERIFY(tpl.open(QIODevice::WriteOnly));
         tpl.write("<template/>");
         tpl.close();
@@ -737,7 +714,7 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(post(QStringLiteral("AA_GetFile/"), t).text(u"filecontent").toLatin1()),
                  QByteArray("<template/>"));
         QVERIFY(download(QStringLiteral("../demo.db")).isEmpty());
-        QVERIFY(download(dir.filePath(QStringLiteral("demo.db"))).isEmpty());
+        QVERIFY(download(server.dbPath()).isEmpty());
         QVERIFY(signInDemo(kZhang));
         as(kZhang);
         QVERIFY(download(file).isEmpty());

@@ -18,17 +18,14 @@
 #include "platform/grid/data_grid.h"
 #include "platform/localdb/localdb.h"
 #include "platform/net/http_client.h"
+#include "tests/support/devserver_process.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -89,8 +86,7 @@ private slots:
     void pickerReadsTheServer();
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    DevserverProcess m_server;
     HttpClient m_client;
     std::unique_ptr<TempAppDir> m_app;
     QString m_saved[4];
@@ -99,28 +95,10 @@ private:
 
 void TestListToolsDevserver::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
-                           m_dir.filePath(QStringLiteral("demo.db"))});
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression admin(QStringLiteral("demo sign-in: admin / (\\S*)（管理员）"));
-    QString out;
-    int port = 0;
-    QElapsedTimer t;
-    t.start();
-    while ((port == 0 || !admin.match(out).hasMatch()) && t.elapsed() < 30000) {
-        m_server.waitForReadyRead(200);
-        out += QString::fromUtf8(m_server.readAll());
-        if (const auto m = listening.match(out); m.hasMatch())
-            port = m.captured(1).toInt();
-    }
-    QVERIFY2(port > 0, qPrintable(out));
-    const auto a = admin.match(out);
-    QVERIFY2(a.hasMatch(), qPrintable(out));
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    const int port = m_server.port();
+    const QString adminPassword = m_server.password(QStringLiteral("admin"));
+    QVERIFY2(!adminPassword.isEmpty(), qPrintable(m_server.output()));
 
     m_saved[0] = SrvUrl;
     m_saved[1] = OpRightName;
@@ -145,7 +123,7 @@ void TestListToolsDevserver::initTestCase()
     r.addInt(QStringLiteral("loginstatus"), 1);
     r.addInt(QStringLiteral("oldopid"), 1);
     r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), a.captured(1));
+    r.addString(QStringLiteral("pwd"), adminPassword);
     r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
     r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
     const ServerReply login = PostToServer(m_client, QStringLiteral("XT_LoginUser/"), r);
@@ -169,12 +147,7 @@ void TestListToolsDevserver::cleanupTestCase()
     AccountId = m_savedIds[0];
     OpId = m_savedIds[1];
     OpDepartmentId = m_savedIds[2];
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    m_server.stop();
 }
 
 void TestListToolsDevserver::columnConfigurationRoundTrip()

@@ -9,13 +9,11 @@
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/login_senders.h"
+#include "tests/support/devserver_process.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtTest>
 
@@ -27,47 +25,22 @@ private slots:
     void connectAndSignIn();
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    DevserverProcess m_server;
     int m_port = 0;
     QString m_adminPassword;
 };
 
 void TestLoginDevserver::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
-                           m_dir.filePath(QStringLiteral("demo.db"))});
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression admin(QStringLiteral("demo sign-in: admin / (\\S*)（管理员）"));
-    QString out;
-    QElapsedTimer t;
-    t.start();
-    while (m_port == 0 && t.elapsed() < 20000) {
-        m_server.waitForReadyRead(200);
-        out += QString::fromUtf8(m_server.readAll());
-        const auto m = listening.match(out);
-        if (m.hasMatch())
-            m_port = m.captured(1).toInt();
-    }
-    QVERIFY2(m_port > 0, qPrintable(out));
-    const auto a = admin.match(out);
-    QVERIFY2(a.hasMatch(), qPrintable(out));
-    m_adminPassword = a.captured(1);
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    m_port = m_server.port();
+    m_adminPassword = m_server.password(QStringLiteral("admin"));
+    QVERIFY2(!m_adminPassword.isEmpty(), qPrintable(m_server.output()));
 }
 
 void TestLoginDevserver::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    m_server.stop();
 }
 
 void TestLoginDevserver::connectAndSignIn()

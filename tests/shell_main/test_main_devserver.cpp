@@ -13,17 +13,15 @@
 #include "shell/login_dialog.h"
 #include "shell/login_senders.h"
 #include "shell/main_window.h"
+#include "tests/support/devserver_process.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestMainDevserver : public QObject {
@@ -34,51 +32,21 @@ private slots:
     void signInWorkLockAndExit();
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    DevserverProcess m_server;
     int m_port = 0;
-    QHash<QString, QString> m_passwords; // demo operator -> password
 };
 
 void TestMainDevserver::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_server.setProgram(QStringLiteral(DEVSERVER_BIN));
-    m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"),
-                           m_dir.filePath(QStringLiteral("demo.db"))});
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression login(QStringLiteral("demo sign-in: (\\S+) / (\\S*?)(（|\\s|$)"));
-    QString out;
-    QElapsedTimer t;
-    t.start();
-    while (m_port == 0 && t.elapsed() < 20000) {
-        m_server.waitForReadyRead(200);
-        out += QString::fromUtf8(m_server.readAll());
-        const auto m = listening.match(out);
-        if (m.hasMatch())
-            m_port = m.captured(1).toInt();
-    }
-    QVERIFY2(m_port > 0, qPrintable(out));
-    for (const QString &line : out.split(u'\n')) {
-        const auto m = login.match(line.trimmed());
-        if (m.hasMatch())
-            m_passwords.insert(m.captured(1), m.captured(2));
-    }
-    QVERIFY2(m_passwords.contains(QStringLiteral("admin")) && m_passwords.contains(QStringLiteral("张伟")),
-             qPrintable(out));
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    m_port = m_server.port();
+    QVERIFY2(!m_server.password(QStringLiteral("admin")).isEmpty() && !m_server.password(QStringLiteral("张伟")).isEmpty(),
+             qPrintable(m_server.output()));
 }
 
 void TestMainDevserver::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    m_server.stop();
 }
 
 namespace {
@@ -139,7 +107,7 @@ void TestMainDevserver::signInWorkLockAndExit()
     req.loginMode = 1;
     req.oldOpId = adminId;
     req.newOpId = adminId;
-    req.password = m_passwords.value(QStringLiteral("admin"));
+    req.password = m_server.password(QStringLiteral("admin"));
     const LoginAnswer answer = SrvXtLoginUser(client, req);
     QVERIFY2(answer.signedIn(), qPrintable(answer.msg));
     AccountId = accountId;
@@ -159,7 +127,7 @@ void TestMainDevserver::signInWorkLockAndExit()
     main.RunLoginDialog = [&](int mode) {
         modes << mode;
         const QString op = mode == 2 ? QStringLiteral("张伟") : OpName;
-        return signIn(mode, op, m_passwords.value(op), &failure);
+        return signIn(mode, op, m_server.password(op), &failure);
     };
     QSignalSpy started(&main, &TFrm_Main::sessionStarted);
     main.resize(1280, 800);
