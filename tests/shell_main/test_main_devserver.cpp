@@ -14,6 +14,7 @@
 #include "shell/login_senders.h"
 #include "shell/main_window.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QLabel>
@@ -102,20 +103,10 @@ void TestMainDevserver::signInWorkLockAndExit()
              QStringLiteral("ok"));
     QCOMPARE(list.recordCount(), 1);
     const int adminId = int(list.value(0, list.findColumn(u"staffid")).toInt());
-    LoginRequest req;
-    req.accountId = accountId;
-    req.loginMode = 1;
-    req.oldOpId = adminId;
-    req.newOpId = adminId;
-    req.password = m_server.password(QStringLiteral("admin"));
-    const LoginAnswer answer = SrvXtLoginUser(client, req);
+    const LoginAnswer answer =
+        SignInToDevserver(client, adminId, QStringLiteral("admin"), m_server.password(QStringLiteral("admin")), accountId);
     QVERIFY2(answer.signedIn(), qPrintable(answer.msg));
-    AccountId = accountId;
     AccountName = QStringLiteral("演示账套");
-    OpId = adminId;
-    OpName = QStringLiteral("admin");
-    OpRightName = answer.rightName;
-    OpRightDetail = answer.rightDetail;
     IdleLockMinutes = answer.leaveMin;
     DefaultChargeCurrencyName.clear();
 

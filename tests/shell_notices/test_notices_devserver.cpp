@@ -8,6 +8,7 @@
 #include "notices_fixture.h"
 #include "tests/shell_start/start_fixture.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/shell/devserver_sign_in.h"
 
 #include "core/bill_info_dialog.h"
 #include "core/generic_senders.h"
@@ -15,7 +16,6 @@
 #include "shell/callboard_edit.h"
 #include "shell/callboard_list.h"
 #include "shell/callboard_reader.h"
-#include "shell/login_senders.h"
 #include "shell/main_window.h"
 #include "shell/note_edit.h"
 #include "shell/note_list.h"
@@ -110,13 +110,8 @@ void TestNoticesDevserver::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     QVERIFY2(!m_server.password(QStringLiteral("张伟")).isEmpty() && !m_server.password(QStringLiteral("李娜")).isEmpty(),
              qPrintable(m_server.output()));
-    HttpClient client;
-    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_server.port());
-    const LinkAnswer link = SrvLinkSrv(client, url, QString());
-    QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
-    SrvUrl = url;
-    SrvSysDbVer = link.srvSysDbVer;
-    SrvActDbVer = link.srvActDbVer;
+    const QString linkError = LinkToDevserver(m_server.port());
+    QVERIFY2(linkError.isEmpty(), qPrintable(linkError));
     if (WaitSavingText.isEmpty())
         WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
     if (WaitDeletingText.isEmpty())
@@ -139,22 +134,10 @@ void TestNoticesDevserver::cleanupTestCase()
 bool TestNoticesDevserver::signIn(int opId, const QString &name)
 {
     HttpClient client;
-    LoginRequest req;
-    req.accountId = 1;
-    req.loginMode = 1;
-    req.oldOpId = opId;
-    req.newOpId = opId;
-    req.password = m_server.password(name);
-    const LoginAnswer a = SrvXtLoginUser(client, req);
-    if (!a.signedIn()) {
+    const LoginAnswer a = SignInToDevserver(client, opId, name, m_server.password(name));
+    if (!a.signedIn())
         qWarning() << "sign-in of" << name << "refused:" << a.msg;
-        return false;
-    }
-    AccountId = 1;
-    OpId = opId;
-    OpName = name;
-    StartFixture::setOperator(a.rightName, a.rightDetail);
-    return true;
+    return a.signedIn();
 }
 
 void TestNoticesDevserver::publishSeeOnStartPageAndRead()

@@ -10,7 +10,6 @@
 #include "core/startup.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
-#include "shell/login_senders.h"
 #include "shell/main_window.h"
 #include "shell/my_settings_dialog.h"
 #include "shell/ribbon_commands.h"
@@ -19,6 +18,7 @@
 #include "shell/update_dialog.h"
 #include "shell/update_log_viewer.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/fake_server.h"
 
 #include <QApplication>
@@ -111,26 +111,11 @@ void TestSettingsDevserver::cleanupTestCase()
 
 void TestSettingsDevserver::signIn(const QString &name, int opId)
 {
+    const QString linkError = LinkToDevserver(m_server.port());
+    QVERIFY2(linkError.isEmpty(), qPrintable(linkError));
     HttpClient client;
-    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_server.port());
-    const LinkAnswer link = SrvLinkSrv(client, url, QString());
-    QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
-    SrvUrl = url;
-    SrvSysDbVer = link.srvSysDbVer;
-    SrvActDbVer = link.srvActDbVer;
-    LoginRequest req;
-    req.accountId = 1;
-    req.loginMode = 1;
-    req.oldOpId = opId;
-    req.newOpId = opId;
-    req.password = m_server.password(name);
-    const LoginAnswer login = SrvXtLoginUser(client, req);
+    const LoginAnswer login = SignInToDevserver(client, opId, name, m_server.password(name));
     QVERIFY2(login.signedIn(), qPrintable(login.msg));
-    AccountId = 1;
-    OpId = opId;
-    OpName = name;
-    OpRightName = login.rightName;
-    OpRightDetail = login.rightDetail;
 }
 
 void TestSettingsDevserver::systemSettingsRestartTheSession()

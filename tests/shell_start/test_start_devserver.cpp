@@ -8,13 +8,13 @@
 
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
-#include "shell/login_senders.h"
 #include "shell/main_tools.h"
 #include "shell/main_window.h"
 #include "shell/shell_windows.h"
 #include "shell/warn_list.h"
 #include "shell/welcome_page.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/shell/devserver_sign_in.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,25 +54,11 @@ void TestStartDevserver::startPageShowsTheServersCounts()
 {
     StartFixture fx(false);
     // sign in as the demonstration administrator
+    const QString linkError = LinkToDevserver(m_port);
+    QVERIFY2(linkError.isEmpty(), qPrintable(linkError));
     HttpClient client;
-    const QString url = ComposeServerUrl(QStringLiteral("127.0.0.1"), m_port);
-    const LinkAnswer link = SrvLinkSrv(client, url, QString());
-    QVERIFY2(link.outcome == LinkAnswer::Outcome::Accepted, qPrintable(link.errorText));
-    SrvUrl = url;
-    SrvSysDbVer = link.srvSysDbVer;
-    SrvActDbVer = link.srvActDbVer;
-    LoginRequest req;
-    req.accountId = 1;
-    req.loginMode = 1;
-    req.oldOpId = 1;
-    req.newOpId = 1;
-    req.password = m_adminPassword;
-    const LoginAnswer login = SrvXtLoginUser(client, req);
+    const LoginAnswer login = SignInToDevserver(client, 1, QStringLiteral("admin"), m_adminPassword);
     QVERIFY2(login.signedIn(), qPrintable(login.msg));
-    AccountId = 1;
-    OpId = 1;
-    OpName = QStringLiteral("admin");
-    StartFixture::setOperator(login.rightName, login.rightDetail);
     QVERIFY(LoadAccountSettingsFromServer(client).answered);
     QCOMPARE(CfgYgsrDay, 7);
 
