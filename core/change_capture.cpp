@@ -94,6 +94,10 @@ bool CollectDeltaSql(const MemTable &table, const QString &keyField, DeltaLists 
                 const ColumnDef &def = table.column(c);
                 if (skippedByName(def.name))
                     continue;
+                // Binary values never travel in this text form: writing them
+                // as null would wipe the stored data on every save.
+                if (storageOf(def.type) == StorageKind::Bytes)
+                    continue;
                 if (table.slotIsNull(slot, c) && def.type != FieldType::TimeStamp) {
                     // A value cleared by the user must reach the server as NULL;
                     // a column that was null all along stays out.

@@ -96,6 +96,23 @@ private slots:
                               "pactgoodsid=102", "pactgoodsid=0", "pactgoodsid=102"}));
     }
 
+    void modifiedRowLeavesBinaryColumnsAlone()
+    {
+        MemTable t;
+        t.setColumns({ColumnDef("pactfileid", FieldType::Int32), ColumnDef("filedata", FieldType::Blob),
+                      ColumnDef("remark", FieldType::WideString)});
+        const int s = t.appendRawRow();
+        t.setIntRaw(s, 0, 5);
+        t.setBytesRaw(s, 1, QByteArray("stored bytes"));
+        t.moveTo(0);
+        t.edit();
+        t.field(u"remark").setValue(QStringLiteral("新"));
+        t.post();
+        DeltaLists l;
+        QVERIFY(CollectDeltaSql(t, "pactfileid", l));
+        QCOMPARE(l.DeltaEditList, QStringList({"remark='新'", "pactfileid=5", "pactfileid=0", "pactfileid=5"}));
+    }
+
     void deletedRowUsesItsStoredKey()
     {
         MemTable t = goodsLines();
