@@ -1,5 +1,6 @@
 #include "login_senders.h"
 
+#include "core/config_ini.h"
 #include "core/globals.h"
 #include "core/json_helpers.h"
 #include "core/messages.h"
@@ -102,13 +103,20 @@ bool IsValidServerHost(const QString &host)
     return true;
 }
 
+QString ServerScheme()
+{
+    const QString scheme = ReadConfigText(QStringLiteral("Other"), QStringLiteral("ServerScheme")).trimmed();
+    return scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? QStringLiteral("https")
+                                                                            : QStringLiteral("http");
+}
+
 QString ComposeServerUrl(const QString &host, int port)
 {
     QString h = host;
     QHostAddress address;
     if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
         h = QLatin1Char('[') + host + QLatin1Char(']');
-    return QStringLiteral("http://") + h + QLatin1Char(':') + QString::number(port) + QStringLiteral("/LXSSrv/")
+    return ServerScheme() + QStringLiteral("://") + h + QLatin1Char(':') + QString::number(port) + QStringLiteral("/LXSSrv/")
         + VersionText(ClientVersion) + QStringLiteral("/TServerMethods1/");
 }
 

@@ -16,9 +16,12 @@ bool ParseServerPort(const QString &text, int *port);
 // (letters, digits, '-', '.'; labels of 1..63). Anything that could change
 // the address's path, user or port (blanks, '/', '@', ':', '?', '#') is refused.
 bool IsValidServerHost(const QString &host);
-// "http://" + host + ":" + port + "/LXSSrv/" + VersionText(ClientVersion) + "/TServerMethods1/".
+// ServerScheme() + "://" + host + ":" + port + "/LXSSrv/" + VersionText(ClientVersion) + "/TServerMethods1/".
 // An IPv6 literal is put in brackets.
 QString ComposeServerUrl(const QString &host, int port);
+// "https" when config.ini [Other] ServerScheme says so (the certificate is
+// then checked by the transport), else "http".
+QString ServerScheme();
 
 struct LinkAnswer {
     enum class Outcome {

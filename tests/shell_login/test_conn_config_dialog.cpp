@@ -315,8 +315,27 @@ void TestConnConfigDialog::accountLookup()
         QVERIFY(!ConnectOk);
     }
 
-    // The site answers the account's address.
     OfficialUrl = web.rootUrl();
+    // Answers that would carry a user part, a path or a port of their own
+    // into the server's address are no address at all.
+    const QByteArray forged[] = {"ip:evil.example@127.0.0.1", "ip:127.0.0.1/x?", "ip:127.0.0.1:1"};
+    for (const QByteArray &answer : forged) {
+        fx.messages.clear();
+        web.reply("api/getwanip.php", FakeReply::body(answer, 200, "text/html"));
+        TFrm_Clt_ConCfg dlg;
+        dlg.ConfigMode = 1;
+        dlg.show();
+        dlg.ComboBox1->setCurrentIndex(2);
+        dlg.Edit1->setText(QStringLiteral("acme"));
+        dlg.Edit2->setText(QString::number(server.port()));
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QTRY_COMPARE(fx.messages.infoTexts(), QStringList{TFrm_Clt_ConCfg::ConnectFailedText()});
+        QTRY_VERIFY(!dlg.isConnecting());
+        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(!ConnectOk);
+    }
+
+    // The site answers the account's address.
     web.replyAlways("api/getwanip.php", FakeReply::body("ip:127.0.0.1", 200, "text/html"));
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;

@@ -104,21 +104,31 @@ void TestLoginSenders::hostText()
 
 void TestLoginSenders::serverUrl_data()
 {
+    QTest::addColumn<QString>("scheme");   // config.ini [Other] ServerScheme, "-" for none
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("portText");
     QTest::addColumn<QString>("url");
-    QTest::newRow("typed port") << "127.0.0.1" << "6071" << "http://127.0.0.1:6071/LXSSrv/7.1/TServerMethods1/";
-    QTest::newRow("port with blanks") << "srv.example.com" << " 6071"
+    QTest::newRow("typed port") << "-" << "127.0.0.1" << "6071" << "http://127.0.0.1:6071/LXSSrv/7.1/TServerMethods1/";
+    QTest::newRow("port with blanks") << "-" << "srv.example.com" << " 6071"
                                       << "http://srv.example.com:6071/LXSSrv/7.1/TServerMethods1/";
-    QTest::newRow("leading zero") << "10.0.0.5" << "080" << "http://10.0.0.5:80/LXSSrv/7.1/TServerMethods1/";
-    QTest::newRow("ipv6") << "::1" << "6071" << "http://[::1]:6071/LXSSrv/7.1/TServerMethods1/";
+    QTest::newRow("leading zero") << "-" << "10.0.0.5" << "080" << "http://10.0.0.5:80/LXSSrv/7.1/TServerMethods1/";
+    QTest::newRow("ipv6") << "-" << "::1" << "6071" << "http://[::1]:6071/LXSSrv/7.1/TServerMethods1/";
+    QTest::newRow("https set") << " HTTPS " << "srv.example.com" << "443"
+                               << "https://srv.example.com:443/LXSSrv/7.1/TServerMethods1/";
+    QTest::newRow("unknown scheme stays http") << "ftp" << "srv.example.com" << "6071"
+                                               << "http://srv.example.com:6071/LXSSrv/7.1/TServerMethods1/";
+    QTest::newRow("empty setting") << "" << "10.0.0.5" << "6071" << "http://10.0.0.5:6071/LXSSrv/7.1/TServerMethods1/";
 }
 
 void TestLoginSenders::serverUrl()
 {
+    QFETCH(QString, scheme);
     QFETCH(QString, host);
     QFETCH(QString, portText);
     QFETCH(QString, url);
+    LoginFixture fx;
+    if (scheme != QLatin1String("-"))
+        fx.writeConfigIni(QStringLiteral("[Other]\nServerScheme=") + scheme + QLatin1Char('\n'));
     int port = 0;
     QVERIFY(ParseServerPort(portText, &port));
     QCOMPARE(ComposeServerUrl(host, port), url);
