@@ -19,10 +19,10 @@
 #include "platform/localdb/localdb.h"
 #include "platform/net/http_client.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,15 +32,6 @@
 namespace {
 
 const QString kGrid = QStringLiteral("员工生日提醒1");
-
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + u'/' + name);
-}
 
 bool makeLocalDb(const QString &path, const QStringList &seeds)
 {
@@ -163,7 +154,7 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     MemTable &rows = dlg.FDM_Master1;
     QCOMPARE(rows.recordCount(), 9);
     QCOMPARE(column(rows, u"m_colcaption").first(), QStringLiteral("工号"));
-    saveShot(&dlg, QStringLiteral("grid_column_config.png"));
+    SaveScreenshot(&dlg, QStringLiteral("grid_column_config.png"));
 
     // renamed with a quote, widened, the sex column hidden
     rows.setValue(0, rows.findColumn(u"m_colcaption"), QStringLiteral("员工'号"));
@@ -186,7 +177,7 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     QCOMPARE(int(mine.rows.size()), 8);
     QCOMPARE(mine.rows[1].m_colcaption, QStringLiteral("员工'号"));
     QCOMPARE(mine.rows[1].m_colwidth, 150);
-    saveShot(&dlg, QStringLiteral("grid_column_config_saved.png"));
+    SaveScreenshot(&dlg, QStringLiteral("grid_column_config_saved.png"));
 
     // copied to 张伟 (staff 2): his rows are admin's
     SetStaffSelector([](QWidget *) { return std::optional<StaffSelection>(StaffSelection{1, {1, 2}}); });
@@ -249,7 +240,7 @@ void TestListToolsDevserver::lookupsReadTheServer()
     QTest::keyClick(edit, Qt::Key_Down);
     QVERIFY(waitLoaded(one));
     QCOMPARE(column(one->FDM_Pop, u"name"), QStringList({"白色", "黑色", "银色"}));
-    saveShot(panel, QStringLiteral("lookup_colours.png"));
+    SaveScreenshot(panel, QStringLiteral("lookup_colours.png"));
     QTest::keyClicks(one->Edit1, QStringLiteral("%"));
     QVERIFY(waitLoaded(one));
     QCOMPARE(one->FDM_Pop.recordCount(), 0);
@@ -270,7 +261,7 @@ void TestListToolsDevserver::lookupsReadTheServer()
     QCOMPARE(column(two->FDM_Pop, u"tablecode"), QStringList({"KH0001", "KH0002"}));
     twoPanel->popupUnder(edit);
     QTest::qWait(50);
-    saveShot(twoPanel, QStringLiteral("lookup_companies.png"));
+    SaveScreenshot(twoPanel, QStringLiteral("lookup_companies.png"));
     twoPanel->closePopup();
 
     // products in use, searched by model
@@ -331,7 +322,7 @@ void TestListToolsDevserver::pickerReadsTheServer()
         QCOMPARE(got, want);
         QVERIFY(dlg.BitBtn2->isEnabled());
         if (c.kind == 4)
-            saveShot(&dlg, QStringLiteral("batch_picker_colour.png"));
+            SaveScreenshot(&dlg, QStringLiteral("batch_picker_colour.png"));
         dlg.BoxGoodsFlag->setCurrentIndex(1);
         dlg.BitBtn2->click();
         QCOMPARE(dlg.Confirmed, 1);
@@ -343,14 +334,14 @@ void TestListToolsDevserver::pickerReadsTheServer()
         dlg.PatchKind = -12;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        saveShot(&dlg, QStringLiteral("batch_picker_state.png"));
+        SaveScreenshot(&dlg, QStringLiteral("batch_picker_state.png"));
     }
     {
         TFrm_AA_PatchEdit1 dlg;
         dlg.PatchKind = 104;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        saveShot(&dlg, QStringLiteral("batch_picker_date.png"));
+        SaveScreenshot(&dlg, QStringLiteral("batch_picker_date.png"));
     }
     // the server gone: reported, nothing to confirm
     const QString url = SrvUrl;
@@ -362,7 +353,7 @@ void TestListToolsDevserver::pickerReadsTheServer()
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{PatchLoadFailedText}, 20000);
     QVERIFY(QTest::qWaitFor([&] { return dlg.isEnabled(); }, 20000));
     QVERIFY(!dlg.BitBtn2->isEnabled());
-    saveShot(&dlg, QStringLiteral("batch_picker_failed.png"));
+    SaveScreenshot(&dlg, QStringLiteral("batch_picker_failed.png"));
     SrvUrl = url;
 }
 

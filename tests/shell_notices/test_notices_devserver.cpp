@@ -9,6 +9,7 @@
 #include "tests/shell_start/start_fixture.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/shell/devserver_sign_in.h"
+#include "tests/support/screenshot.h"
 
 #include "core/bill_info_dialog.h"
 #include "core/generic_senders.h"
@@ -30,7 +31,6 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -40,15 +40,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + u'/' + name);
-}
 
 // One column of a server row, read straight from the view.
 QString serverValue(const QString &view, const QString &column, const QString &condition)
@@ -171,14 +162,14 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
         QVERIFY(waitLoaded(list));
         listed = column(list->FDM_Master1, "title");
         QTest::qWait(100);
-        saveShot(list, QStringLiteral("notice_list.png"));
+        SaveScreenshot(list, QStringLiteral("notice_list.png"));
         auto edited = onNextModal<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
             QTimer::singleShot(20000, ed, [ed] { ed->reject(); });
             QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 15000));
             editorSeen = true;
             fillNotice(ed, m_published, content);
             QTest::qWait(50);
-            saveShot(ed, QStringLiteral("notice_editor.png"));
+            SaveScreenshot(ed, QStringLiteral("notice_editor.png"));
             ed->BitBtn2->click();
         });
         list->SpBtAddClick();
@@ -240,7 +231,7 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
         text = reader->cxRichEdit1->toPlainText();
         info = reader->LB_Viewcnt->text();
         QTest::qWait(50);
-        saveShot(reader, QStringLiteral("notice_reader.png"));
+        SaveScreenshot(reader, QStringLiteral("notice_reader.png"));
     });
     js(QStringLiteral("document.querySelector('%1').click(); true").arg(link));
     QTRY_VERIFY_WITH_TIMEOUT(*readerSeen, 20000);
@@ -280,7 +271,7 @@ void TestNoticesDevserver::saveNewInEditorOfOpenedNotice()
         QVERIFY(!ed->LB_UpdateLog->isHidden());
         // the loaded times are shown as the server keeps them and pass the check
         QVERIFY(office::canonicalDateTime(ed->StartOrder->text()).has_value());
-        saveShot(ed, QStringLiteral("notice_editor_opened.png"));
+        SaveScreenshot(ed, QStringLiteral("notice_editor_opened.png"));
         ed->Edit1->setText(QStringLiteral("回款安排（补充一）"));
         QSignalSpy saved(ed, &OfficeRecordEditor::saveFinished);
         ed->BitBtn1->click();
@@ -416,7 +407,7 @@ void TestNoticesDevserver::privateNotesStayWithTheirAuthor()
         ed->Memo1->setPlainText(QStringLiteral("大家都能看到。"));
         ed->CheckBox1->setChecked(false);
         QTest::qWait(50);
-        saveShot(ed, QStringLiteral("note_editor.png"));
+        SaveScreenshot(ed, QStringLiteral("note_editor.png"));
         ed->BitBtn2->click();
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isVisible(); }, 15000));
     });
@@ -424,7 +415,7 @@ void TestNoticesDevserver::privateNotesStayWithTheirAuthor()
     QVERIFY(*edited);
     QVERIFY2(fx.messages.infoTexts().isEmpty(), qPrintable(fx.messages.infoTexts().join(u'|')));
     QTest::qWait(50);
-    saveShot(&list, QStringLiteral("note_list.png"));
+    SaveScreenshot(&list, QStringLiteral("note_list.png"));
     list.reject();
 
     // 李娜 sees her own and the public notes only, and changes none of 张伟's

@@ -20,10 +20,10 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,15 +34,6 @@
 #include <QTimer>
 
 namespace {
-
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + u'/' + name);
-}
 
 // Runs `step` on the first shown modal dialog of type T once `ready` holds;
 // the command that opened it is still inside exec().
@@ -153,10 +144,10 @@ void TestSettingsDevserver::systemSettingsRestartTheSession()
                                    checked = true;
                                    QVERIFY(d.FDM_Master1.recordCount() >= 20);
                                    QVERIFY(d.FDM_Master2.recordCount() >= 10);
-                                   saveShot(&d, QStringLiteral("system_settings_functions.png"));
+                                   SaveScreenshot(&d, QStringLiteral("system_settings_functions.png"));
                                    d.PageControl1->setCurrentIndex(1);
                                    QTest::qWait(100);
-                                   saveShot(&d, QStringLiteral("system_settings_numbers.png"));
+                                   SaveScreenshot(&d, QStringLiteral("system_settings_numbers.png"));
                                    d.PageControl1->setCurrentIndex(0);
                                    MemTable &s = d.FDM_Master1;
                                    const int days = rowOf(s, QStringLiteral("cfgkey"), QStringLiteral("zdytx_day"));
@@ -228,7 +219,7 @@ void TestSettingsDevserver::personalSettingsAreStored()
                                   checked = true;
                                   QCOMPARE(d.Edit1->text(), QStringLiteral("30"));
                                   QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("默认打印机"));
-                                  saveShot(&d, QStringLiteral("my_settings.png"));
+                                  SaveScreenshot(&d, QStringLiteral("my_settings.png"));
                                   d.Edit1->setText(QStringLiteral("12"));
                                   d.ComboBox1->setCurrentIndex(d.ComboBox1->findData(2));
                                   d.BitBtn1Click();
@@ -266,7 +257,7 @@ void TestSettingsDevserver::updateDialogShot()
     TFrm_PC_UpdateVer dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
-    saveShot(&dlg, QStringLiteral("update_failed.png"));
+    SaveScreenshot(&dlg, QStringLiteral("update_failed.png"));
     UpdateTitle = QStringLiteral("2024010101");
     UpdateContent = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 合同目录按部门筛选\n修正：\n1. 打印预览的页边距\n"
                                    "详见 https://www.example.com/notes");
@@ -275,7 +266,7 @@ void TestSettingsDevserver::updateDialogShot()
     dlg.StartDownload();
     dlg.ShowProgress(2621440, 5242880);
     QTest::qWait(100);
-    saveShot(&dlg, QStringLiteral("update_downloading.png"));
+    SaveScreenshot(&dlg, QStringLiteral("update_downloading.png"));
     dlg.BitBtn2Click();
     QVERIFY(concurrency::waitForWorkers(20000));
 
@@ -292,7 +283,7 @@ void TestSettingsDevserver::updateDialogShot()
     log.resize(835, 500);
     log.show();
     QTest::qWait(100);
-    saveShot(&log, QStringLiteral("update_log.png"));
+    SaveScreenshot(&log, QStringLiteral("update_log.png"));
 }
 
 int main(int argc, char **argv)

@@ -8,6 +8,7 @@
 #include "platform/concurrency/worker_thread.h"
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QDir>
@@ -104,14 +105,4 @@ inline MemTable intRow(const QList<QPair<QString, qint64>> &fields)
     t.post();
     t.mergeChangeLog();
     return t;
-}
-
-// With SCREENSHOT_DIR set, a picture of the widget is written there.
-inline void saveStartShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + u'/' + name);
 }

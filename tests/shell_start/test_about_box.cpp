@@ -66,7 +66,7 @@ private slots:
             QCOMPARE(box.LB_OfficialURL->text(), OfficialUrl);
             QCOMPARE(box.LB_QQ->toolTip(), QStringLiteral("点击联系我们"));
             QCOMPARE(box.LB_OfficialURL->toolTip(), QStringLiteral("访问官方网站"));
-            saveStartShot(&box, QStringLiteral("about_box.png"));
+            SaveScreenshot(&box, QStringLiteral("about_box.png"));
             // the server connected last decides the database versions
             SrvActDbVer = 26;
             SrvSysDbVer = 4;

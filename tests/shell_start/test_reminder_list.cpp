@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, HighlightColor1);
         f.list->resize(1100, 520);
         QTest::qWait(50);
-        saveStartShot(f.list.get(), QStringLiteral("reminder_contracts.png"));
+        SaveScreenshot(f.list.get(), QStringLiteral("reminder_contracts.png"));
 
         // without grouping: one list, the first column still counts
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());

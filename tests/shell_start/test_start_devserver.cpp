@@ -95,8 +95,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
              QStringLiteral(" 2 "));
     // the notices scroll in from the bottom of their box: give them a moment for the picture
     QTest::qWait(qEnvironmentVariableIsSet("SCREENSHOT_DIR") ? 5000 : 300);
-    saveStartShot(&main, QStringLiteral("start_page.png"));
-    saveStartShot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
+    SaveScreenshot(&main, QStringLiteral("start_page.png"));
+    SaveScreenshot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
 
     // the birthday link opens its list with the staff member from the server
     std::unique_ptr<TFrm_XT_WarnList1> list;
@@ -114,7 +114,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QCOMPARE(list->FDM_Master1.field(u"name").asString(), QStringLiteral("王芳"));
     list->resize(1100, 560);
     QTest::qWait(100);
-    saveStartShot(list.get(), QStringLiteral("reminder_birthdays.png"));
+    SaveScreenshot(list.get(), QStringLiteral("reminder_birthdays.png"));
     list.reset();
 
     // a contract list from the server, shown grouped (no contracts: an empty grid)
@@ -126,7 +126,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY(contractRows.wait(20000));
     QVERIFY(contracts->FDM_Master1.isOpen());
     QVERIFY(contracts->cxGrid1->columnCount() > 5);
-    saveStartShot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
+    SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
     contracts.reset();
 
     // the print-style link fetches them and the page counts again

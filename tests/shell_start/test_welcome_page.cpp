@@ -164,7 +164,7 @@ private slots:
             // the smallest size the page keeps, once the notices have scrolled in
             f.page->resize(835, 500);
             QTest::qWait(6000);
-            saveStartShot(f.page.get(), QStringLiteral("start_page_smallest.png"));
+            SaveScreenshot(f.page.get(), QStringLiteral("start_page_smallest.png"));
         }
     }
 
