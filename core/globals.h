@@ -29,6 +29,10 @@ inline QColor HighlightColor2 = QColor(255, 53, 154);
 inline QString ProductTitle;
 inline QString AppPath;
 inline QString LoginGuid;
+// Issued by the server at sign-in and sent with every request to it, so the
+// server knows the operator from the session rather than from "opid". Never
+// logged or stored.
+inline QString SessionToken;
 inline TClt_DM1 *Clt_DM1 = nullptr;
 inline QString ClientIp;
 inline QString ClientMachine;

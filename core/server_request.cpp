@@ -31,5 +31,21 @@ ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest 
 
 ServerReply PostToServer(HttpClient &client, const QString &method, const JsonRequest &request)
 {
-    return PostToUrl(client, SrvUrl + method, request);
+    const QString token = SessionToken;
+    if (token.isEmpty())
+        return PostToUrl(client, SrvUrl + method, request);
+    // Only requests to our own server carry the token: a copy of the client
+    // keeps it off whatever else the caller's client posts to.
+    HttpClient withToken(client);
+    withToken.setHeader(SessionTokenHeader, token.toLatin1());
+    return PostToUrl(withToken, SrvUrl + method, request);
+}
+
+QString ReplyMessage(const ServerReply &reply, const QString &fallback, bool *read)
+{
+    bool found = false;
+    const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
+    if (read)
+        *read = found;
+    return found ? msg : fallback;
 }

@@ -17,6 +17,12 @@ JsonRequest ServerRequestHead();
 // answer. Never throws and never shows anything: a transport failure, a body
 // that is not JSON or of another shape gives an invalid reply whose
 // errorText() says why. The HTTP status is not examined.
+// Requests carry SessionToken (when there is one) in this header.
+inline constexpr char SessionTokenHeader[] = "X-Session-Token";
 ServerReply PostToServer(HttpClient &client, const QString &method, const JsonRequest &request);
 // Same with a full address.
 ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest &request);
+
+// The answer's "msg" (possibly empty), or `fallback` when the request failed
+// or the answer has no readable "msg"; `read` says which of the two it is.
+QString ReplyMessage(const ServerReply &reply, const QString &fallback, bool *read = nullptr);

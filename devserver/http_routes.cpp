@@ -38,7 +38,12 @@ HttpRoutes::HttpRoutes(ServerContext &ctx)
 {
     m_server.route(QStringLiteral("/LXSSrv/7.1/TServerMethods1/<arg>/"), QHttpServerRequest::Method::Post,
                    [this](const QString &method, const QHttpServerRequest &request) {
-                       const QByteArray body = asciiReply(answer(method, request.body()));
+                       QString token;
+                       for (const auto &h : request.headers()) {
+                           if (h.first.compare(SessionTokenHeader, Qt::CaseInsensitive) == 0)
+                               token = QString::fromLatin1(h.second).trimmed();
+                       }
+                       const QByteArray body = asciiReply(answer(method, request.body(), token));
                        return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
                    });
     m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
@@ -52,7 +57,7 @@ quint16 HttpRoutes::listen(quint16 port)
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
-QJsonObject HttpRoutes::answer(const QString &method, const QByteArray &body)
+QJsonObject HttpRoutes::answer(const QString &method, const QByteArray &body, const QString &token)
 {
     const auto handler = m_methods.constFind(method);
     if (handler == m_methods.constEnd())
@@ -61,7 +66,7 @@ QJsonObject HttpRoutes::answer(const QString &method, const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return msgAnswer(QStringLiteral("请求内容不是 JSON 对象"));
-    const Request request(method, doc.object());
+    const Request request(method, doc.object(), token);
     return (*handler)(m_ctx, request);
 }
 

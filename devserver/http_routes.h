@@ -18,7 +18,7 @@ public:
     quint16 listen(quint16 port);
 
     // The answer to one call (also used without HTTP).
-    QJsonObject answer(const QString &method, const QByteArray &body);
+    QJsonObject answer(const QString &method, const QByteArray &body, const QString &token);
 
 private:
     ServerContext &m_ctx;

@@ -94,10 +94,8 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     const int newOp = int(r.integer(QStringLiteral("newopid")));
 
     if (status == -1) {
-        if (ctx.sessions.isSignedIn(accountId, oldOp)) {
-            ctx.sessions.signOut(guid, accountId, oldOp);
+        if (ctx.sessions.signOut(r.token(), accountId, oldOp))
             ctx.log(oldOp, QStringLiteral("退出系统"));
-        }
         QJsonObject a = msgAnswer(QString());
         a.insert(QStringLiteral("myresult"), 0);
         return a;
@@ -113,7 +111,7 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
         ctx.log(newOp, QStringLiteral("登录失败：密码错误"));
         return loginRefused(QStringLiteral("密码错误，请重新输入！"));
     }
-    ctx.sessions.signIn(guid, accountId, newOp);
+    const QString token = ctx.sessions.signIn(guid, accountId, newOp);
     const QString where = QStringLiteral("%1 %2").arg(r.text(QStringLiteral("loginmachine")),
                                                      r.text(QStringLiteral("loginclt"))).trimmed();
     ctx.log(newOp, where.isEmpty() ? QStringLiteral("登录系统") : QStringLiteral("登录系统（%1）").arg(where));
@@ -127,6 +125,7 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     a.insert(QStringLiteral("departmentname"), op->departmentName);
     a.insert(QStringLiteral("printwayid"), op->printWayId);
     a.insert(QStringLiteral("printwayname"), op->printWayName);
+    a.insert(QStringLiteral("sessiontoken"), token);
     return a;
 }
 
@@ -136,7 +135,7 @@ QJsonObject loginPwd(ServerContext &ctx, const Request &r)
     const int target = int(r.integer(QStringLiteral("newopid")));
     const qint64 kind = r.integer(QStringLiteral("editflag"));
     QJsonObject refusal;
-    const auto op = ctx.requireOperator(r.accountId(), actor, refusal);
+    const auto op = ctx.requireOperator(r, actor, refusal);
     if (!op)
         return refusal;
     const QString newPwd = r.text(QStringLiteral("newpwd"));

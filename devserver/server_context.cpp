@@ -89,12 +89,13 @@ bool ServerContext::accountInUse(int accountId)
 
 std::optional<OperatorInfo> ServerContext::requireOperator(const Request &r, QJsonObject &answer)
 {
-    return requireOperator(r.accountId(), r.opId(), answer);
+    return requireOperator(r, r.opId(), answer);
 }
 
-std::optional<OperatorInfo> ServerContext::requireOperator(int accountId, int opId, QJsonObject &answer)
+std::optional<OperatorInfo> ServerContext::requireOperator(const Request &r, int opId, QJsonObject &answer)
 {
-    if (!sessions.isSignedIn(accountId, opId) || !accountInUse(accountId)) {
+    const int accountId = r.accountId();
+    if (!sessions.holds(r.token(), accountId, opId) || !accountInUse(accountId)) {
         answer = msgAnswer(QStringLiteral("未登录或登录已失效，请重新登录！"));
         return std::nullopt;
     }

@@ -36,8 +36,11 @@ struct OperatorInfo {
 
 class Request {
 public:
-    Request(QString method, QJsonObject body) : m_method(std::move(method)), m_body(std::move(body)) {}
+    Request(QString method, QJsonObject body, QString token = {})
+        : m_method(std::move(method)), m_body(std::move(body)), m_token(std::move(token)) {}
     const QString &method() const { return m_method; }
+    // The session token of the request's header (SessionTokenHeader).
+    const QString &token() const { return m_token; }
     const QJsonObject &body() const { return m_body; }
     bool has(const QString &key) const { return m_body.contains(key); }
     // A member read through its text form (numbers as decimal text).
@@ -50,7 +53,11 @@ public:
 private:
     QString m_method;
     QJsonObject m_body;
+    QString m_token;
 };
+
+// The header that carries the token "XT_LoginUser/" issued.
+inline constexpr char SessionTokenHeader[] = "X-Session-Token";
 
 class ServerContext {
 public:
@@ -67,7 +74,8 @@ public:
     // The signed-in, still active operator of the request's head; otherwise
     // nullopt and `answer` carries the refusal.
     std::optional<OperatorInfo> requireOperator(const Request &r, QJsonObject &answer);
-    std::optional<OperatorInfo> requireOperator(int accountId, int opId, QJsonObject &answer);
+    // The same for another operator member of the request ("oldopid").
+    std::optional<OperatorInfo> requireOperator(const Request &r, int opId, QJsonObject &answer);
 
     // An entry of the operation log (system events: logflag 0).
     void log(int opId, const QString &text, int logflag = 0, const QString &billcode = QString(), qint64 billid = 0);

@@ -6,32 +6,33 @@
 
 namespace devserver {
 
-QString SessionTable::key(const QString &guid, int accountId, int opId)
+QString SessionTable::signIn(const QString &guid, int accountId, int opId)
 {
-    // A client without a guid still gets a session of its own operator.
-    return guid.isEmpty() ? QStringLiteral("#%1:%2").arg(accountId).arg(opId) : guid;
-}
-
-void SessionTable::signIn(const QString &guid, int accountId, int opId)
-{
-    m_sessions.insert(key(guid, accountId, opId), Session{accountId, opId, QDateTime::currentDateTime()});
-}
-
-void SessionTable::signOut(const QString &guid, int accountId, int opId)
-{
-    const QString k = key(guid, accountId, opId);
-    const auto it = m_sessions.constFind(k);
-    if (it != m_sessions.constEnd() && it->accountId == accountId && it->opId == opId)
-        m_sessions.remove(k);
-}
-
-bool SessionTable::isSignedIn(int accountId, int opId) const
-{
-    for (const Session &s : m_sessions) {
-        if (s.accountId == accountId && s.opId == opId)
-            return true;
+    if (!guid.isEmpty()) {
+        for (auto it = m_sessions.begin(); it != m_sessions.end();)
+            it = it->guid == guid ? m_sessions.erase(it) : std::next(it);
     }
-    return false;
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
+    m_sessions.insert(token, Session{accountId, opId, guid, QDateTime::currentDateTime()});
+    return token;
+}
+
+bool SessionTable::signOut(const QString &token, int accountId, int opId)
+{
+    if (!holds(token, accountId, opId))
+        return false;
+    m_sessions.remove(token);
+    return true;
+}
+
+bool SessionTable::holds(const QString &token, int accountId, int opId) const
+{
+    if (token.isEmpty())
+        return false;
+    const auto it = m_sessions.constFind(token);
+    return it != m_sessions.constEnd() && it->accountId == accountId && it->opId == opId;
 }
 
 bool initPasswords() { return sodium_init() >= 0; }

@@ -11,20 +11,23 @@ class Database;
 
 class SessionTable {
 public:
-    // One session per client sign-in (its guid); a change of operator in the
-    // same client moves the session to the new operator.
-    void signIn(const QString &guid, int accountId, int opId);
-    void signOut(const QString &guid, int accountId, int opId);
-    bool isSignedIn(int accountId, int opId) const;
+    // Opens a session and returns its token, a random secret the client
+    // sends with every later request. A client signing in again (another
+    // operator, an unlock) under the same guid ends its earlier session.
+    QString signIn(const QString &guid, int accountId, int opId);
+    // Ends the session of `token` when it is that operator's.
+    bool signOut(const QString &token, int accountId, int opId);
+    // The operator named by a request is the one its token was issued to.
+    bool holds(const QString &token, int accountId, int opId) const;
 
 private:
     struct Session {
         int accountId = 0;
         int opId = 0;
+        QString guid;
         QDateTime since;
     };
-    static QString key(const QString &guid, int accountId, int opId);
-    QHash<QString, Session> m_sessions;
+    QHash<QString, Session> m_sessions; // by token
 };
 
 // Salted, slow hashes (libsodium's password hashing). initPasswords() once

@@ -266,6 +266,7 @@ LoginAnswer SrvXtLoginUser(HttpClient &client, const LoginRequest &request)
         if (!ok)
             return answer;
         answer.msgRead = true;
+        answer.sessionToken = reply.text(u"sessiontoken").trimmed();
         if (answer.myresult >= 1) {
             // "1" signs in without session data; the members may still come.
             if (answer.myresult == 1)
@@ -295,9 +296,10 @@ void SrvSignOut(HttpClient &client)
         req.addString(QStringLiteral("pwd"), QString());
         req.addString(QStringLiteral("loginclt"), ClientIp);
         req.addString(QStringLiteral("loginmachine"), ClientMachine);
-        (void)client.post(SrvUrl + QStringLiteral("XT_LoginUser/"), req.toJson());
+        (void)PostToServer(client, QStringLiteral("XT_LoginUser/"), req);
     } catch (...) {
     }
+    SessionToken.clear();
 }
 
 QString SrvLoginPwd(HttpClient &client, int editflag, const QString &oldpwd, const QString &newpwd,

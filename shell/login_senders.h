@@ -73,6 +73,7 @@ struct LoginAnswer {
     QString departmentName;
     int printWayId = 0;
     QString printWayName;
+    QString sessionToken;     // empty when the server issues none
     bool signedIn() const { return answered && myresult <= 1; }
 };
 // One sign-in. Reads nothing into the session: the caller commits the

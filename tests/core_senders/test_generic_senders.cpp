@@ -111,6 +111,7 @@ private slots:
     void updateReloadsOnlyOnSuccess();
     void pagedQueriesKeepTheirOwnCounts();
     void postToServerReportsWhy();
+    void sessionTokenGoesOnlyToTheServer();
 
 private:
     std::unique_ptr<FakeServer> server;
@@ -469,6 +470,30 @@ void TestGenericSenders::postToServerReportsWhy()
     ServerReply refused = PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
     QVERIFY(!refused.isValid());
     QCOMPARE(refused.errorText(), QStringLiteral("Connection refused"));
+}
+
+void TestGenericSenders::sessionTokenGoesOnlyToTheServer()
+{
+    HttpClient client;
+    server->replyAlways("XT_Warn/", FakeReply::json({{"msg", ""}}));
+    server->replyAlways("elsewhere/", FakeReply::json({{"msg", ""}}));
+    const QString saved = SessionToken;
+    SessionToken = QStringLiteral("0123abcd");
+    PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
+    PostToUrl(client, SrvUrl + QStringLiteral("elsewhere/"), ServerRequestHead());
+    SessionToken.clear();
+    PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
+    SessionToken = saved;
+
+    const QList<FakeRequest> warn = server->requests("XT_Warn/");
+    QCOMPARE(warn.size(), 2);
+    QCOMPARE(warn[0].header(SessionTokenHeader), QByteArray("0123abcd"));
+    QVERIFY(warn[1].header(SessionTokenHeader).isEmpty());
+    // the body stays as it was: the token is never a member of it
+    QCOMPARE(warn[0].body, warn[1].body);
+    // another address and the caller's own client never get it
+    QVERIFY(server->requests("elsewhere/").value(0).header(SessionTokenHeader).isEmpty());
+    QVERIFY(client.header(SessionTokenHeader).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGenericSenders)

@@ -38,11 +38,14 @@ private:
     HttpClient client;
     QString baseUrl;
 
+    // The operator whose session the next requests speak for.
     void as(int op)
     {
         AccountId = 1;
         OpId = op;
+        SessionToken = tokens.value(op);
     }
+    QHash<int, QString> tokens; // session token of each signed-in operator
 
     ServerReply post(const QString &method, const JsonRequest &body) { return PostToServer(client, method, body); }
 
@@ -59,12 +62,19 @@ private:
         r.addString(QStringLiteral("pwd"), password);
         r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
         r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-        return post(QStringLiteral("XT_LoginUser/"), r);
+        ServerReply reply = post(QStringLiteral("XT_LoginUser/"), r);
+        if (reply.intValue(u"myresult") == 0 && !reply.text(u"sessiontoken").isEmpty()) {
+            tokens.insert(op, reply.text(u"sessiontoken"));
+            if (op == OpId)
+                SessionToken = tokens.value(op);
+        }
+        return reply;
     }
 
     void signOut(int op)
     {
         signedIn.remove(op);
+        SessionToken = tokens.take(op);
         JsonRequest r;
         r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
         r.addInt(QStringLiteral("accountid"), 1);
@@ -274,6 +284,16 @@ private slots:
         // another operator's session does not sign this one in
         QVERIFY(signInDemo(kLi));
         QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        // nor does another operator's token speak for a signed-in operator
+        QVERIFY(signInDemo(kZhang));
+        QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        SessionToken = tokens.value(kLi);
+        QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        QVERIFY(insertUnit(QStringLiteral("桶")).contains(u"登录"));
+        SessionToken.clear(); // no token at all
+        QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
+        as(kZhang);
+        QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
     }
 
     void pagedRead_data()
@@ -632,6 +652,8 @@ private slots:
         QCOMPARE(change(2, QStringLiteral("新密码"), QStringLiteral("ln123456"), kLi, kLi), QString());
         // the administrator resets another operator's password to empty
         QVERIFY(signInDemo(kAdmin));
+        QVERIFY(!change(1, QString(), QString(), kAdmin, 4).isEmpty()); // not with 李娜's session
+        as(kAdmin);
         QCOMPARE(change(1, QString(), QString(), kAdmin, 4), QString());
         QCOMPARE(signInDemo(kLi), true);
     }

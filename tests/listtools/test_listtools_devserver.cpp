@@ -119,6 +119,7 @@ void TestListToolsDevserver::initTestCase()
     r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
     const ServerReply login = PostToServer(m_client, QStringLiteral("XT_LoginUser/"), r);
     QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
+    SessionToken = login.text(u"sessiontoken");
 
     // the local default layouts
     m_app = std::make_unique<TempAppDir>();
@@ -132,6 +133,7 @@ void TestListToolsDevserver::cleanupTestCase()
     SetStaffSelector(nullptr);
     m_app.reset();
     SrvUrl = m_saved[0];
+    SessionToken.clear();
     OpRightName = m_saved[1];
     OpRightDetail = m_saved[2];
     LocalDbPassword = m_saved[3];

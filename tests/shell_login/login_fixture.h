@@ -20,7 +20,7 @@ struct SessionSnapshot {
     bool connectOk = ConnectOk, loginOk = LoginOk, conAtStart = ConCfgAtStartup, loginAtStart = LoginAtStartup;
     int accountId = AccountId, opId = OpId, dept = OpDepartmentId, printWay = OpPrintWayId, idle = IdleLockMinutes;
     QString accountName = AccountName, opName = OpName, rightName = OpRightName, rightDetail = OpRightDetail,
-            deptName = OpDepartmentName, printWayName = OpPrintWayName;
+            deptName = OpDepartmentName, printWayName = OpPrintWayName, token = SessionToken;
 
     ~SessionSnapshot()
     {
@@ -29,7 +29,7 @@ struct SessionSnapshot {
         ConnectOk = connectOk; LoginOk = loginOk; ConCfgAtStartup = conAtStart; LoginAtStartup = loginAtStart;
         AccountId = accountId; OpId = opId; OpDepartmentId = dept; OpPrintWayId = printWay; IdleLockMinutes = idle;
         AccountName = accountName; OpName = opName; OpRightName = rightName; OpRightDetail = rightDetail;
-        OpDepartmentName = deptName; OpPrintWayName = printWayName;
+        OpDepartmentName = deptName; OpPrintWayName = printWayName; SessionToken = token;
     }
 };
 

@@ -93,6 +93,7 @@ void TestLoginDevserver::connectAndSignIn()
     QCOMPARE(AccountName, QStringLiteral("演示账套"));
     QVERIFY(OpId > 0);
     QCOMPARE(OpRightName, QStringLiteral("管理员权限"));
+    QVERIFY(!SessionToken.isEmpty()); // later requests speak for this session
 
     // Change the password, then sign in with the new one.
     TFrm_Clt_UserChangePWD pwd;

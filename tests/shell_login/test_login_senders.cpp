@@ -2,6 +2,7 @@
 // remembered sign-in in config.ini.
 #include "login_fixture.h"
 
+#include "core/server_request.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 #include "platform/os/data_protection.h"
@@ -418,9 +419,13 @@ void TestLoginSenders::signOutBody()
     LoginGuid = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
     ClientIp = QStringLiteral("ip");
     ClientMachine = QStringLiteral("pc");
+    SessionToken = QStringLiteral("feed01");
     HttpClient client;
     SrvSignOut(client);
     const FakeRequest req = server.lastRequest();
+    // the sign-out speaks for the session it ends, which is then gone
+    QCOMPARE(req.header(SessionTokenHeader), QByteArray("feed01"));
+    QVERIFY(SessionToken.isEmpty());
     QCOMPARE(req.method, QStringLiteral("XT_LoginUser/"));
     QCOMPARE(req.keys(), QStringList({"loginflag", "accountid", "loginguid", "loginstatus", "oldopid", "newopid", "pwd",
                                       "loginclt", "loginmachine"}));

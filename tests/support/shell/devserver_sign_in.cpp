@@ -32,6 +32,7 @@ LoginAnswer SignInToDevserver(HttpClient &client, int opId, const QString &name,
         OpName = name;
         OpRightName = answer.rightName;
         OpRightDetail = answer.rightDetail;
+        SessionToken = answer.sessionToken;
     }
     return answer;
 }
