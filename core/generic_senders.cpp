@@ -36,16 +36,6 @@ void closeQuietly(MemTable &table) noexcept
     }
 }
 
-// "msg" of a usable answer; `fallback` when it cannot be read.
-QString messageOf(const ServerReply &reply, const QString &fallback, bool *read = nullptr)
-{
-    bool found = false;
-    const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
-    if (read)
-        *read = found;
-    return found ? msg : fallback;
-}
-
 } // namespace
 
 bool SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString &tablename,
@@ -107,7 +97,7 @@ QString SrvInsert1(int reload, MemTable &table, HttpClient &client, const QStrin
         req.addInt(QStringLiteral("referbillid"), referbillid);
         ServerReply reply = PostToServer(client, QStringLiteral("AA_Insert1/"), req);
         bool msgRead = false;
-        result = messageOf(reply, kSaveFailed, &msgRead);
+        result = ReplyMessage(reply, kSaveFailed, &msgRead);
         // The id is read after "msg": an answer without "msg" is not trusted
         // for it either.
         if (msgRead) {
@@ -140,7 +130,7 @@ QString SrvUpdate1(int reload, MemTable &table, HttpClient &client, const QStrin
         req.addString(QStringLiteral("checkfld"), checkfld);
         req.addString(QStringLiteral("condition"), condition);
         ServerReply reply = PostToServer(client, QStringLiteral("AA_Update1/"), req);
-        result = messageOf(reply, kSaveFailed);
+        result = ReplyMessage(reply, kSaveFailed);
         FreeJsonValue(&reply);
     } catch (...) {
     }
@@ -159,7 +149,7 @@ QString SrvDelete1(HttpClient &client, const QString &tbname, const QString &con
         req.addString(QStringLiteral("tbname"), tbname);
         req.addString(QStringLiteral("condition"), condition);
         ServerReply reply = PostToServer(client, QStringLiteral("AA_Delete1/"), req);
-        result = messageOf(reply, kDeleteFailed);
+        result = ReplyMessage(reply, kDeleteFailed);
         FreeJsonValue(&reply);
     } catch (...) {
     }

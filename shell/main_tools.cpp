@@ -82,10 +82,7 @@ QString SrvRefresh(HttpClient &client, int refreshKind)
         JsonRequest req = ServerRequestHead();
         req.addInt(QStringLiteral("refreshflag"), refreshKind);
         ServerReply reply = PostToServer(client, QStringLiteral("XT_Refresh/"), req);
-        bool found = false;
-        const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
-        if (found)
-            result = msg;
+        result = ReplyMessage(reply, kRefreshFailed);
         FreeJsonValue(&reply);
     } catch (...) {
         result = kRefreshFailed;
@@ -101,12 +98,9 @@ QString SrvBakMyData(HttpClient &client, QString *backupFileName)
         req.addString(QStringLiteral("op"), OpName);
         ServerReply reply = PostToServer(client, QStringLiteral("XT_BakMyData/"), req);
         bool found = false;
-        const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
-        if (found) {
-            result = msg;
-            if (backupFileName)
-                *backupFileName = reply.text(u"backfile");
-        }
+        result = ReplyMessage(reply, kBackupFailed, &found);
+        if (found && backupFileName)
+            *backupFileName = reply.text(u"backfile");
         FreeJsonValue(&reply);
     } catch (...) {
         result = kBackupFailed;
