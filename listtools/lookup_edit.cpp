@@ -15,9 +15,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-QIcon dropDownIcon()
+QIcon DropDownArrowIcon()
 {
     QPixmap pm(12, 12);
     pm.fill(Qt::transparent);
@@ -30,15 +28,13 @@ QIcon dropDownIcon()
     return QIcon(pm);
 }
 
-} // namespace
-
 // --- LookupEdit
 
 LookupEdit::LookupEdit(QWidget *parent) : QLineEdit(parent)
 {
     setReadOnly(true);
     setPlaceholderText(QStringLiteral("下拉选择"));
-    QAction *drop = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
+    QAction *drop = addAction(DropDownArrowIcon(), QLineEdit::TrailingPosition);
     drop->setToolTip(QStringLiteral("下拉选择"));
     connect(drop, &QAction::triggered, this, &LookupEdit::dropDown);
 }

@@ -28,6 +28,10 @@
 #include <QVariant>
 
 class LookupPanel;
+class QIcon;
+
+// The small arrow of a read-only drop-down edit (also the sign-in pickers').
+QIcon DropDownArrowIcon();
 
 class LookupEdit : public QLineEdit {
     Q_OBJECT

@@ -404,13 +404,3 @@ bool TFrm_Clt_ConCfg::eventFilter(QObject *watched, QEvent *event)
     }
     return LoginFrameDialog::eventFilter(watched, event);
 }
-
-void TFrm_Clt_ConCfg::keyPressEvent(QKeyEvent *event)
-{
-    // No shortcut keys of its own: Esc and Enter do not close the dialog.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    LoginFrameDialog::keyPressEvent(event);
-}

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/worker_road.h"
+#include "listtools/lookup_edit.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -46,19 +46,6 @@ const PickerColumn kOperatorColumns[] = {
     {"gly_flag", "管理员", 100, true},
 };
 
-QIcon dropDownIcon()
-{
-    QPixmap pm(12, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(80, 80, 80));
-    const QPointF tri[3] = {QPointF(2, 4), QPointF(10, 4), QPointF(6, 9)};
-    p.drawPolygon(tri, 3);
-    return QIcon(pm);
-}
-
 bool truthy(const QString &text)
 {
     const QString t = text.trimmed().toLower();
@@ -72,7 +59,7 @@ bool truthy(const QString &text)
 LoginPickerEdit::LoginPickerEdit(QWidget *parent) : QLineEdit(parent)
 {
     setReadOnly(true);
-    QAction *drop = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
+    QAction *drop = addAction(DropDownArrowIcon(), QLineEdit::TrailingPosition);
     connect(drop, &QAction::triggered, this, &LoginPickerEdit::dropDownRequested);
 }
 
@@ -702,14 +689,4 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return LoginFrameDialog::eventFilter(watched, event);
-}
-
-void TFrm_Clt_LoginUser::keyPressEvent(QKeyEvent *event)
-{
-    // No shortcut keys of its own: Esc and Enter do not close the dialog.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    LoginFrameDialog::keyPressEvent(event);
 }

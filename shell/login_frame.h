@@ -62,6 +62,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // No shortcut keys of its own: Esc and Enter do not close the dialog.
+    void keyPressEvent(QKeyEvent *event) override;
     // Centres the window on the screen it will show on.
     void centreOnDesktop();
 
