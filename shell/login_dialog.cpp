@@ -392,6 +392,11 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
         OpPrintWayId = 0;
         OpPrintWayName.clear();
     }
+    // The token belongs to the operator it was issued to.
+    if (!answer.sessionToken.isEmpty())
+        SessionToken = answer.sessionToken;
+    else if (accountId != AccountId || opId != OpId)
+        SessionToken.clear();
     AccountName = Box_LoginAct->text();
     AccountId = accountId;
     OpName = Box_LoginUser->text();
