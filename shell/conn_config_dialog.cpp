@@ -142,14 +142,7 @@ TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner) : LoginFrameDialog(owner, ConCf
         {QStringLiteral("端口号："), Edit2},
         {QStringLiteral("验证码："), Edit3},
     };
-    for (int i = 0; i < rows.size(); ++i) {
-        QLabel *label = fieldLabel(rows[i].first);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(label, i, 0);
-        rows[i].second->setMinimumHeight(28);
-        grid->addWidget(rows[i].second, i, 1);
-        rows[i].second->installEventFilter(this);
-    }
+    addFieldRows(grid, rows);
     contentLayout()->addSpacing(6);
     contentLayout()->addLayout(grid);
 

@@ -114,14 +114,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner,
         {QStringLiteral("操作员："), Box_LoginUser},
         {QStringLiteral("密   码："), MaskEdit1},
     };
-    for (int i = 0; i < rows.size(); ++i) {
-        QLabel *label = fieldLabel(rows[i].first);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(label, i, 0);
-        rows[i].second->setMinimumHeight(28);
-        grid->addWidget(rows[i].second, i, 1);
-        rows[i].second->installEventFilter(this);
-    }
+    addFieldRows(grid, rows);
     CheckBox1 = new QCheckBox(QStringLiteral("记住密码"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     grid->addWidget(CheckBox1, int(rows.size()), 1);

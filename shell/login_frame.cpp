@@ -6,6 +6,7 @@
 #include "platform/os/shell_open.h"
 
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -218,6 +219,18 @@ QLabel *LoginFrameDialog::fieldLabel(const QString &text)
     auto *l = new QLabel(text, this);
     addDragHandle(l);
     return l;
+}
+
+void LoginFrameDialog::addFieldRows(QGridLayout *grid, const QList<QPair<QString, QWidget *>> &rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        QLabel *label = fieldLabel(rows[i].first);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, i, 0);
+        rows[i].second->setMinimumHeight(28);
+        grid->addWidget(rows[i].second, i, 1);
+        rows[i].second->installEventFilter(this);
+    }
 }
 
 bool LoginFrameDialog::dragPress(QMouseEvent *event)

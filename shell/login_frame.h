@@ -56,6 +56,9 @@ protected:
     void addDragHandle(QWidget *w);
     // The field label of the form grid, also a drag handle.
     QLabel *fieldLabel(const QString &text);
+    // One grid row a (label, field) pair from the top; the dialog filters
+    // the fields' events (Enter moves on).
+    void addFieldRows(QGridLayout *grid, const QList<QPair<QString, QWidget *>> &rows);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
