@@ -61,17 +61,20 @@ TFrm_Main::LoginOutcome signIn(int mode, const QString &op, const QString &passw
     dlg.show();
     if (mode == 2) {
         dlg.OpenPicker(1);
-        QTest::qWaitFor([&] { return !dlg.isPickerLoading(); }, 15000);
+        if (!QTest::qWaitFor([&] { return !dlg.isPickerLoading(); }, 15000))
+            *failure = QStringLiteral("the operator list did not load");
         dlg.Edit1->setText(op); // the search follows every change of the text
-        QTest::qWaitFor([&] { return !dlg.isPickerLoading() && dlg.cxGrid1->rowCount() == 1; }, 15000);
+        if (!QTest::qWaitFor([&] { return !dlg.isPickerLoading() && dlg.cxGrid1->rowCount() == 1; }, 15000))
+            *failure = QStringLiteral("the search did not narrow the list to one operator");
         QTest::keyClick(dlg.Edit1, Qt::Key_Return);
         if (dlg.Box_LoginUser->text() != op)
             *failure = QStringLiteral("operator not picked: ") + dlg.Box_LoginUser->text();
     }
     dlg.MaskEdit1->setText(password);
     QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
-    QTest::qWaitFor([&] { return !dlg.isSigningIn() && (LoginOk || !dlg.isVisible()); }, 15000);
-    QTest::qWaitFor([&] { return !dlg.isSigningIn(); }, 15000);
+    if (!QTest::qWaitFor([&] { return !dlg.isSigningIn() && (LoginOk || !dlg.isVisible()); }, 15000)
+        || !QTest::qWaitFor([&] { return !dlg.isSigningIn(); }, 15000))
+        *failure = QStringLiteral("the sign-in did not finish");
     return {bool(LoginOk), dlg.ExitRequested};
 }
 
@@ -153,6 +156,7 @@ void TestMainDevserver::signInWorkLockAndExit()
     // Lock (F12) and unlock with the password of the operator now signed in.
     main.B_S_LockClick();
     QCOMPARE(modes, (QList<int>{2, 3}));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(LoginOk);
     QVERIFY(started.wait(30000));
     QCOMPARE(OpName, QStringLiteral("张伟"));
