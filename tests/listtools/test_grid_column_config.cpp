@@ -57,6 +57,7 @@ bool waitIdle(TFrm_Clt_GridCfg &dlg)
 // A dialog shown for the grid with the operator's rows from the server.
 struct OpenDialog {
     TFrm_Clt_GridCfg dlg;
+    bool opened = false; // the operator's rows arrived in time
     explicit OpenDialog(ListToolsFixture &fx, const QString &grid)
     {
         fx.server.replyAlways(kPack, FakeReply::json({{QStringLiteral("msg"), QString()},
@@ -64,7 +65,7 @@ struct OpenDialog {
                                                        FakeServer::dataContent(operatorRows(grid))}}));
         dlg.GridName = grid;
         dlg.show();
-        QTest::qWaitFor([&] { return dlg.FDM_Master1.isOpen(); }, 10000);
+        opened = QTest::qWaitFor([&] { return dlg.FDM_Master1.isOpen(); }, 10000);
         waitIdle(dlg);
     }
 };
@@ -161,6 +162,7 @@ void TestGridColumnConfig::loadShowsKindAndFixedColumns()
     QFETCH(bool, fixed);
     ListToolsFixture fx;
     OpenDialog o(fx, grid);
+    QVERIFY(o.opened);
     QCOMPARE(o.dlg.windowTitle(), QStringLiteral("表格列配置(当前：自定义配置)"));
     QCOMPARE(o.dlg.ConfigKind, GridCfgCustomText);
     QCOMPARE(o.dlg.FDM_Master1.recordCount(), 3);
@@ -187,6 +189,7 @@ void TestGridColumnConfig::save()
 {
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("合同目录主项"));
+    QVERIFY(o.opened);
     MemTable &rows = o.dlg.FDM_Master1;
     rows.setValue(0, rows.findColumn(u"m_colcaption"), QStringLiteral("编号"));
     rows.setValue(0, rows.findColumn(u"m_colwidth"), 150);
@@ -218,6 +221,7 @@ void TestGridColumnConfig::saveFailures()
     QFETCH(QString, message);
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
+    QVERIFY(o.opened);
     o.dlg.FDM_Master1.setValue(1, o.dlg.FDM_Master1.findColumn(u"m_colcaption"), QStringLiteral("改过"));
     fx.server.reply(kColCfg, reply);
     o.dlg.BitBtn1->click();
@@ -250,6 +254,7 @@ void TestGridColumnConfig::widthAndOrderChecked()
     QFETCH(bool, good);
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
+    QVERIFY(o.opened);
     o.dlg.FDM_Master1.setValue(2, o.dlg.FDM_Master1.findColumn(field), value);
     QString why;
     QCOMPARE(o.dlg.invalidRow(&why), good ? -1 : 2);
@@ -266,6 +271,7 @@ void TestGridColumnConfig::editingInTheGrid()
 {
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
+    QVERIFY(o.opened);
     DataGrid *g = o.dlg.cxGDBTV_M;
     MemTable &rows = o.dlg.FDM_Master1;
     const int width = g->columnOfField(u"m_colwidth");
@@ -299,6 +305,7 @@ void TestGridColumnConfig::restore()
 {
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
+    QVERIFY(o.opened);
     // No: nothing happens
     fx.messages.answerNext(false);
     o.dlg.SpeedButton7->click();
@@ -338,6 +345,7 @@ void TestGridColumnConfig::copy()
     {
         // without the staff selector the copy is not offered
         OpenDialog o(fx, QStringLiteral("产品目录主项"));
+        QVERIFY(o.opened);
         QVERIFY(!o.dlg.SpeedButton6->isEnabled());
         QCOMPARE(o.dlg.SpeedButton6->toolTip(), EditorMissingTip);
     }
@@ -348,6 +356,7 @@ void TestGridColumnConfig::copy()
         return answer;
     });
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
+    QVERIFY(o.opened);
     QVERIFY(o.dlg.SpeedButton6->isEnabled());
     QVERIFY(o.dlg.SpeedButton6->toolTip().isEmpty());
     fx.server.clearRequests();

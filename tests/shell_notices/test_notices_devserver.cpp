@@ -211,8 +211,7 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
             result = v;
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, 20000);
-        return result;
+        return QTest::qWaitFor([&] { return done; }, 20000) ? result : QVariant();
     };
     const QString link = QStringLiteral("a[href=\"ShowForm_NBGG%1\"]").arg(id);
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("(function(){var a=document.querySelector('%1');return a?a.textContent:'';})()")
