@@ -5,6 +5,7 @@
 // and call PostToServer.
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "platform/net/session_token.h" // requests carry SessionToken in SessionTokenHeader
 
 #include <QString>
 
@@ -17,8 +18,6 @@ JsonRequest ServerRequestHead();
 // answer. Never throws and never shows anything: a transport failure, a body
 // that is not JSON or of another shape gives an invalid reply whose
 // errorText() says why. The HTTP status is not examined.
-// Requests carry SessionToken (when there is one) in this header.
-inline constexpr char SessionTokenHeader[] = "X-Session-Token";
 ServerReply PostToServer(HttpClient &client, const QString &method, const JsonRequest &request);
 // Same with a full address.
 ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest &request);

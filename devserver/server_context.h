@@ -4,6 +4,7 @@
 // behind it.
 #include "database.h"
 #include "sessions.h"
+#include "platform/net/session_token.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -55,9 +56,6 @@ private:
     QJsonObject m_body;
     QString m_token;
 };
-
-// The header that carries the token "XT_LoginUser/" issued.
-inline constexpr char SessionTokenHeader[] = "X-Session-Token";
 
 class ServerContext {
 public:
