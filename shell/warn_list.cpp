@@ -46,61 +46,6 @@ TFrm_XT_WarnList1::ColumnConfigOpener columnConfigOpener()
 // The denial of the editors and of the new receipt.
 const QString kEditorMenuPath = QStringLiteral("基础数据->员工资料->");
 
-// Display format of a number kind from the account settings: 0 quantity,
-// 1 price, 2 amount, 3 ratio, 5 tax rate; empty for any other kind.
-QString numberDisplayFormat(int kind)
-{
-    auto fixed = [](int d, bool comma) -> QString {
-        const QString head = comma ? QStringLiteral("#,##0") : QStringLiteral("0");
-        return d == 0 ? head : head + u'.' + QString(d, u'0');
-    };
-    switch (kind) {
-    case 0:
-    case 2: {
-        const int d = kind == 0 ? CfgPointQty : CfgPointAmt;
-        const bool comma = (kind == 0 ? CfgCommaQty : CfgCommaAmt) == 1;
-        if (d >= 0 && d <= 4)
-            return fixed(d, comma);
-        return comma ? QStringLiteral("#,##.####") : QStringLiteral("#.####");
-    }
-    case 1: {
-        const int d = CfgPointPrice;
-        const bool comma = CfgCommaPrice == 1;
-        if (d >= 0 && d <= 10)
-            return fixed(d, comma);
-        return comma ? QStringLiteral("#,##.##########") : QStringLiteral("#.##########");
-    }
-    case 3:
-    case 5: {
-        const int d = kind == 3 ? CfgPointRatio : CfgPointTaxRate;
-        return (d >= 0 && d <= 4 ? fixed(d, false) : QStringLiteral("#.####")) + u'%';
-    }
-    default:
-        return QString();
-    }
-}
-
-// The format of a layout row's placeholder.
-QString layoutDisplayFormat(const GridLayoutRow &row)
-{
-    const QString &p = row.d_coldisplayformat;
-    if (p == u"#.##")
-        return numberDisplayFormat(0);
-    if (p == u"#.##########")
-        return numberDisplayFormat(1);
-    if (p == u"#.####")
-        return numberDisplayFormat(2);
-    if (p == u"#.#")
-        return QStringLiteral("#,##0");
-    if (p == u"#.###" || p == u"%")
-        return numberDisplayFormat(3);
-    if (p == u"#.#####" || p == u"#.######" || p == u"x")
-        return QString();
-    if (p == QStringLiteral("‰"))
-        return numberDisplayFormat(5);
-    return p;
-}
-
 ImageComboItem item(int value, const QList<QIcon> *images, int picture, const QString &text)
 {
     ImageComboItem i;
@@ -384,11 +329,10 @@ void TFrm_XT_WarnList1::StartReminderLoad()
 void TFrm_XT_WarnList1::BuildReminderGrid(const std::vector<GridLayoutRow> &rows)
 {
     FDM_Master1.close();
-    GridBuildOptions b;
+    GridBuildOptions b = LayoutBuildOptions();
     b.grouping = ReminderKind != 4 && CB_Group->isChecked();
     b.groupField = ReminderKindOf(ReminderKind).groupField;
     b.firstColumnLabels = ReminderKind != 4;
-    b.displayFormat = layoutDisplayFormat;
     b.imageItems = imageItemsOf;
     GridDefinition def = buildGridDefinition(rows, b);
     if (ReminderKind == 4) {
