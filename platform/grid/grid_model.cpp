@@ -203,12 +203,17 @@ void GridModel::rebuildOrder()
             const int tc = tableColumnOf(g);
             groupRanks.push_back(tc >= 0 ? &ranksOf(tc) : nullptr);
         }
-    m_posOfRow.assign(size_t(n), 0);
-    for (int p = 0; p < n; ++p)
-        m_posOfRow[size_t(m_order[size_t(p)])] = p;
+    rebuildPositions();
     rebuildGroups(groupRanks);
     computeSummaries();
     rebuildDisplay();
+}
+
+void GridModel::rebuildPositions()
+{
+    m_posOfRow.assign(m_order.size(), 0);
+    for (int p = 0; p < int(m_order.size()); ++p)
+        m_posOfRow[size_t(m_order[size_t(p)])] = p;
 }
 
 void GridModel::rebuildGroups(const std::vector<const ColumnRanks *> &ranks)
@@ -1068,9 +1073,7 @@ void GridModel::rowsInserted(int first, int last)
         for (int i = 0; i < n; ++i)
             m_order.push_back(first + i);
     }
-    m_posOfRow.assign(m_order.size(), 0);
-    for (int p = 0; p < int(m_order.size()); ++p)
-        m_posOfRow[size_t(m_order[size_t(p)])] = p;
+    rebuildPositions();
     computeSummaries();
     rebuildDisplay();
     endInsertRows();
@@ -1125,9 +1128,7 @@ void GridModel::rowsRemoved(int first, int last)
         order.push_back(row > last ? row - n : row);
     }
     m_order.swap(order);
-    m_posOfRow.assign(m_order.size(), 0);
-    for (int p = 0; p < int(m_order.size()); ++p)
-        m_posOfRow[size_t(m_order[size_t(p)])] = p;
+    rebuildPositions();
     computeSummaries();
     rebuildDisplay();
     endRemoveRows();

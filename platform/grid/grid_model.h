@@ -169,6 +169,7 @@ private:
     void rebuildOrder();            // order, groups, summaries, display
     void rebuildGroups(const std::vector<const ColumnRanks *> &groupRanks);
     void rebuildDisplay();
+    void rebuildPositions();        // m_posOfRow from m_order
     void computeSummaries();
     void computeFooter();
     const ColumnRanks &ranksOf(int tableColumn);
