@@ -374,17 +374,47 @@ void TFrm_XT_WarnList1::cxGDBTV_MDblClick()
     }
     ReminderEditorRequest r;
     r.owner = this;
-    r.sourceView = cxGrid1;
-    r.sourceTable = &FDM_Master1;
+    handBackTo(r);
     r.isModify = 1;
     r.hideSaveNew = true;
-    r.sourceIsBanded = false;
     if (e->editor != ReminderEditor::Contract) {
         r.pactId = focusedInt(cxGrid1, "pactid");
         r.openContext = 1;
         r.billType = ReminderKind == 2 || ReminderKind == 6 ? 1 : 0;
     }
     open(r);
+}
+
+void TFrm_XT_WarnList1::handBackTo(ReminderEditorRequest &r)
+{
+    const int row = cxGrid1->focusedRow();
+    r.focusedRecord = FocusedRowCopy(FDM_Master1, row);
+    r.onSaved = [self = QPointer<TFrm_XT_WarnList1>(this), row](const MemTable &saved) {
+        if (self)
+            ApplySavedReminderRow(self->FDM_Master1, row, saved);
+    };
+}
+
+MemTable TFrm_XT_WarnList1::FocusedRowCopy(const MemTable &rows, int row)
+{
+    MemTable one;
+    one.copyStructureFrom(rows);
+    one.open();
+    if (row >= 0 && row < rows.recordCount()) {
+        one.appendRowFrom(rows, row);
+        one.mergeChangeLog();
+        one.first();
+    }
+    return one;
+}
+
+bool TFrm_XT_WarnList1::ApplySavedReminderRow(MemTable &rows, int row, const MemTable &saved)
+{
+    // an empty or failed reload leaves the reminder row as it was
+    if (row < 0 || row >= rows.recordCount() || !saved.isOpen() || saved.recordCount() != 1)
+        return false;
+    rows.copyRowFrom(row, saved, 0);
+    return true;
 }
 
 void TFrm_XT_WarnList1::N7Click()
@@ -405,8 +435,7 @@ void TFrm_XT_WarnList1::N7Click()
     }
     ReminderEditorRequest r;
     r.owner = this;
-    r.sourceView = cxGrid1;
-    r.sourceTable = &FDM_Master1;
+    handBackTo(r);
     r.isModify = 0;
     r.hideSaveNew = true;
     r.pactId = focusedInt(cxGrid1, "pactid");

@@ -401,8 +401,10 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0].isModify, 1);
         QVERIFY(opened[0].hideSaveNew);
-        QCOMPARE(opened[0].sourceView, f.list->cxGrid1);
-        QCOMPARE(opened[0].sourceTable, &f.list->FDM_Master1);
+        // the editor gets a copy of the focused row, and hands its save back
+        QCOMPARE(opened[0].focusedRecord.recordCount(), 1);
+        QCOMPARE(opened[0].focusedRecord.field(u"pactid").asInt64(), f.list->cxGrid1->focusedValue(QStringLiteral("pactid")).toLongLong());
+        QVERIFY(opened[0].onSaved);
         if (ReminderEditor(editor) != ReminderEditor::Contract) {
             QCOMPARE(opened[0].pactId, 1);
             QCOMPARE(opened[0].openContext, 1);
@@ -493,6 +495,26 @@ private slots:
         QCOMPARE(opened[0].openContext, context);
         QCOMPARE(opened[0].linkInvoiceId, context == 3 ? 71 : 0);
         QCOMPARE(opened[0].linkProjectId, context == 4 ? 82 : 0);
+    }
+
+    void savedRowGoesOnlyIntoItsRow()
+    {
+        MemTable rows = contractRows();
+        const MemTable one = TFrm_XT_WarnList1::FocusedRowCopy(rows, 1);
+        QCOMPARE(one.recordCount(), 1);
+        QCOMPARE(one.text(0, one.findColumn(u"tablecode")), QStringLiteral("HT002"));
+        QCOMPARE(TFrm_XT_WarnList1::FocusedRowCopy(rows, -1).recordCount(), 0);
+
+        MemTable saved = one;
+        saved.setValue(0, saved.findColumn(u"tablecode"), QStringLiteral("HT002-改"));
+        QVERIFY(TFrm_XT_WarnList1::ApplySavedReminderRow(rows, 1, saved));
+        QCOMPARE(rows.text(1, rows.findColumn(u"tablecode")), QStringLiteral("HT002-改"));
+        // an empty or a two-row reload changes nothing
+        MemTable empty = TFrm_XT_WarnList1::FocusedRowCopy(rows, -1);
+        QVERIFY(!TFrm_XT_WarnList1::ApplySavedReminderRow(rows, 0, empty));
+        QVERIFY(!TFrm_XT_WarnList1::ApplySavedReminderRow(rows, 0, contractRows()));
+        QVERIFY(!TFrm_XT_WarnList1::ApplySavedReminderRow(rows, 7, saved));
+        QCOMPARE(rows.text(0, rows.findColumn(u"tablecode")), QStringLiteral("HT001"));
     }
 
     void exportNeedsItsRight()
