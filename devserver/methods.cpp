@@ -8,6 +8,7 @@ QHash<QString, MethodHandler> allMethods()
     addLoginMethods(methods);
     addDataMethods(methods);
     addBillMethods(methods);
+    addPactMethods(methods);
     addReportMethods(methods);
     addLayoutMethods(methods);
     addToolMethods(methods);
