@@ -10,15 +10,18 @@ QStringView SheetData::cellView(qsizetype row, int column) const
     for (quint32 i = m_rowStart[size_t(row)]; i < m_rowStart[size_t(row) + 1]; ++i) {
         const Cell &c = m_cells[i];
         if (c.column == quint32(column))
-            found = QStringView(m_text.data() + c.offset, qsizetype(c.length));
+            found = textOf(c);
     }
     return found;
 }
 
 qsizetype SheetData::storeBytes() const
 {
-    return qsizetype(m_text.capacity() * sizeof(char16_t) + m_cells.capacity() * sizeof(Cell)
-                     + m_rowStart.capacity() * sizeof(quint32) + m_header.capacity() * sizeof(Cell));
+    qsizetype text = 0;
+    for (const auto &block : m_text)
+        text += qsizetype(block.capacity() * sizeof(char16_t));
+    return text + qsizetype(m_cells.bytes() + m_rowStart.capacity() * sizeof(quint32)
+                            + m_header.capacity() * sizeof(Cell));
 }
 
 void SheetData::clear()
@@ -30,12 +33,19 @@ bool SheetData::addCell(quint32 sheetRow, quint32 column, QStringView text)
 {
     if (sheetRow >= MaxRows || column >= MaxColumns)
         return false;
-    if (quint64(m_text.size()) + quint64(text.size()) > MaxTextChars)
+    if (m_textChars + quint64(text.size()) > MaxTextChars)
         return false;
     if (text.isEmpty())
         return true;
-    const Cell cell {column, quint32(m_text.size()), quint32(text.size())};
-    m_text.insert(m_text.end(), text.utf16(), text.utf16() + text.size());
+    const size_t len = size_t(text.size());
+    if (m_text.empty() || m_text.back().capacity() - m_text.back().size() < len) {
+        m_text.emplace_back();
+        m_text.back().reserve(std::max<size_t>(kTextBlock, len));
+    }
+    std::vector<char16_t> &block = m_text.back();
+    const Cell cell {column, quint32(len), quint32(m_text.size() - 1), quint32(block.size())};
+    block.insert(block.end(), text.utf16(), text.utf16() + len);
+    m_textChars += len;
     m_columnCount = std::max(m_columnCount, column + 1);
     if (sheetRow == 0 && m_rowStart.empty()) {
         m_header.push_back(cell);
@@ -60,12 +70,11 @@ void SheetData::finish()
     m_rowStart.push_back(quint32(m_cells.size()));
     while (m_rowStart.size() >= 2 && m_rowStart[m_rowStart.size() - 2] == m_rowStart.back())
         m_rowStart.pop_back();
-    if (m_rowStart.size() == 1 && m_cells.empty())
+    if (m_rowStart.size() == 1 && m_cells.size() == 0)
         m_rowStart.assign(1, 0);
     m_columns.clear();
     for (quint32 c = 0; c < m_columnCount; ++c)
         m_columns << QStringLiteral("F%1").arg(c + 1);
     for (const Cell &c : m_header)
-        m_columns[qsizetype(c.column)] = QString(reinterpret_cast<const QChar *>(m_text.data() + c.offset),
-                                                 qsizetype(c.length));
+        m_columns[qsizetype(c.column)] = textOf(c).toString();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 class SheetData {
@@ -39,15 +40,43 @@ public:
 private:
     struct Cell {
         quint32 column;
-        quint32 offset;
         quint32 length;
+        quint32 block;
+        quint32 offset;
     };
+    // Grows by whole blocks, so a large sheet is never copied while it is
+    // read (a growing vector would copy it again and again).
+    template <typename T, int Bits>
+    class Blocks {
+    public:
+        T &operator[](size_t i) { return m_blocks[i >> Bits][i & kMask]; }
+        const T &operator[](size_t i) const { return m_blocks[i >> Bits][i & kMask]; }
+        size_t size() const { return m_size; }
+        void push_back(const T &v)
+        {
+            if ((m_size >> Bits) == m_blocks.size())
+                m_blocks.push_back(std::make_unique<T[]>(size_t(1) << Bits));
+            (*this)[m_size++] = v;
+        }
+        size_t bytes() const { return m_blocks.size() * (sizeof(T) << Bits); }
+
+    private:
+        static constexpr size_t kMask = (size_t(1) << Bits) - 1;
+        std::vector<std::unique_ptr<T[]>> m_blocks;
+        size_t m_size = 0;
+    };
+    static constexpr quint32 kTextBlock = 1u << 19;   // characters
 
     QStringList m_columns;
-    std::vector<char16_t> m_text;
-    std::vector<Cell> m_cells;
+    std::vector<std::vector<char16_t>> m_text;  // each block keeps its capacity
+    quint64 m_textChars = 0;
+    Blocks<Cell, 16> m_cells;
     std::vector<quint32> m_rowStart; // record r's cells: [rowStart[r], rowStart[r+1])
     std::vector<Cell> m_header;
+    QStringView textOf(const Cell &c) const
+    {
+        return QStringView(m_text[c.block].data() + c.offset, qsizetype(c.length));
+    }
     quint32 m_columnCount = 0; // 1 + highest column with a value
     bool m_finished = false;
 };

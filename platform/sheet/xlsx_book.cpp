@@ -2,6 +2,7 @@
 // stream, so a sheet never sits in memory as XML.
 #include "platform/sheet/sheet_text.h"
 #include "platform/sheet/spreadsheet_book.h"
+#include "platform/sheet/xml_pull.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -52,13 +53,24 @@ QString resolvePart(const QString &baseDir, const QString &target)
     return out.join(QLatin1Char('/'));
 }
 
-// Column letters and row digits of "AB12"; false for anything else.
-bool parseCellRef(QStringView ref, quint32 &row, quint32 &column)
+bool parseUInt(QStringView text, quint32 &value, quint32 max)
+{
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    if (!ok || v > max)
+        return false;
+    value = quint32(v);
+    return true;
+}
+
+// Column letters and row digits of "AB12" (0-based); false for anything
+// else. Read on the raw bytes: no text is made per cell.
+bool parseCellRef(QByteArrayView ref, quint32 &row, quint32 &column)
 {
     qsizetype i = 0;
     quint32 col = 0;
-    while (i < ref.size() && ref.at(i).isLetter() && ref.at(i).unicode() < 128) {
-        col = col * 26 + quint32(ref.at(i).toUpper().unicode() - 'A' + 1);
+    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        col = col * 26 + quint32((ref[i] & ~0x20) - 'A' + 1);
         if (col > SheetData::MaxColumns)
             return false;
         ++i;
@@ -67,10 +79,9 @@ bool parseCellRef(QStringView ref, quint32 &row, quint32 &column)
         return false;
     quint64 r = 0;
     for (; i < ref.size(); ++i) {
-        const char16_t c = ref.at(i).unicode();
-        if (c < '0' || c > '9')
+        if (ref[i] < '0' || ref[i] > '9')
             return false;
-        r = r * 10 + (c - '0');
+        r = r * 10 + quint64(ref[i] - '0');
         if (r > SheetData::MaxRows)
             return false;
     }
@@ -81,14 +92,40 @@ bool parseCellRef(QStringView ref, quint32 &row, quint32 &column)
     return true;
 }
 
-bool parseUInt(QStringView text, quint32 &value, quint32 max)
+bool parseUInt(QByteArrayView text, quint32 &value, quint32 max)
 {
-    bool ok = false;
-    const qulonglong v = text.toULongLong(&ok);
-    if (!ok || v > max)
+    // blanks around the digits are allowed, as in the text form
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.chop(1);
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    quint64 v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + quint64(c - '0');
+    }
+    if (v > max)
         return false;
     value = quint32(v);
     return true;
+}
+
+// UTF-8 into a reused text; plain ASCII (numbers, codes) without allocating.
+void utf8Into(QByteArrayView bytes, QString &out)
+{
+    for (char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            out = QString::fromUtf8(bytes);
+            return;
+        }
+    }
+    out.resize(bytes.size());
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        d[i] = QLatin1Char(bytes[i]);
 }
 
 struct SheetEntry {
@@ -286,35 +323,48 @@ QString XlsxBook::readSharedStrings()
     auto file = openEntry(m_stringsPart, &error);
     if (!file)
         return error;
-    QXmlStreamReader xml(file.get());
+    XmlPull xml(file.get());
     int phonetic = 0;
     bool inItem = false;
-    while (!xml.atEnd() && !xml.hasError()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const auto name = xml.name();
-            if (name == u"si") {
-                if (m_sharedStart.size() >= SheetData::MaxRows * 16)
-                    return SheetErrors::TooLarge;
-                m_sharedStart.push_back(quint32(m_sharedText.size()));
+    bool inText = false;
+    QString item;
+    for (;;) {
+        const XmlPull::Token token = xml.next();
+        if (token == XmlPull::EndDocument)
+            break;
+        if (token == XmlPull::Invalid)
+            return SheetErrors::Damaged + QStringLiteral("（%1：%2）").arg(m_stringsPart, xml.errorString());
+        if (token == XmlPull::Characters) {
+            if (inText && phonetic == 0)
+                item += QString::fromUtf8(xml.text());
+        } else if (token == XmlPull::StartElement) {
+            const QByteArrayView name = xml.name();
+            if (name == "si") {
                 inItem = true;
-            } else if (name == u"rPh") {
+                item.clear();
+            } else if (name == "rPh") {
                 ++phonetic;
-            } else if (name == u"t" && inItem && phonetic == 0) {
-                const QString t = decodeEscapes(xml.readElementText());
+            } else if (name == "t" && inItem) {
+                inText = true;
+            }
+        } else if (token == XmlPull::EndElement) {
+            const QByteArrayView name = xml.name();
+            if (name == "rPh") {
+                --phonetic;
+            } else if (name == "t") {
+                inText = false;
+            } else if (name == "si" && inItem) {
+                inItem = false;
+                if (m_sharedStart.size() >= size_t(SheetData::MaxRows) * 16)
+                    return SheetErrors::TooLarge;
+                const QString t = decodeEscapes(item);
                 if (quint64(m_sharedText.size()) + quint64(t.size()) > SheetData::MaxTextChars)
                     return SheetErrors::TooLarge;
+                m_sharedStart.push_back(quint32(m_sharedText.size()));
                 m_sharedText.insert(m_sharedText.end(), t.utf16(), t.utf16() + t.size());
             }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == u"rPh")
-                --phonetic;
-            else if (xml.name() == u"si")
-                inItem = false;
         }
     }
-    if (xml.hasError())
-        return xmlError(xml, m_stringsPart);
     return {};
 }
 
@@ -334,124 +384,175 @@ QString XlsxBook::readSheet(int index, SheetData &out)
     if (!file)
         return error.isEmpty() ? SheetErrors::Damaged + QStringLiteral("（%1）").arg(part) : error;
 
-    QXmlStreamReader xml(file.get());
+    // One flat pass over the tokens of the part.
+    XmlPull xml(file.get());
     quint32 row = 0;
     quint32 nextRow = 0;
     quint32 nextColumn = 0;
     bool inSheetData = false;
-    QString value;
-    QString inlineText;
-    while (!xml.atEnd() && !xml.hasError()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"sheetData")
+    bool inCell = false;
+    enum class Text { None, Value, Inline } textTarget = Text::None;
+    int phonetic = 0;
+    int skipDepth = 0;           // inside <f>
+    bool hasValue = false;
+    quint32 cellRow = 0;
+    quint32 column = 0;
+    quint32 style = 0;
+    enum class Type { Number, Shared, Inline, Str, Bool, IsoDate } type = Type::Number;
+    QByteArray value;
+    QByteArray inlineText;
+    QByteArray attr;
+    QString text;
+    for (;;) {
+        const XmlPull::Token token = xml.next();
+        if (token == XmlPull::EndDocument)
             break;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const auto name = xml.name();
-        if (name == u"sheetData") {
-            inSheetData = true;
-            continue;
-        }
-        if (!inSheetData)
-            continue;
-        if (name == u"row") {
-            const auto r = xml.attributes().value(QLatin1String("r"));
-            quint32 n = 0;
-            if (!r.isEmpty() && parseUInt(r, n, SheetData::MaxRows) && n >= 1)
-                row = n - 1;
-            else
-                row = nextRow;
-            nextRow = row + 1;
-            nextColumn = 0;
+        if (token == XmlPull::Invalid)
+            return SheetErrors::Damaged + QStringLiteral("（%1：%2）").arg(part, xml.errorString());
+        if (token == XmlPull::Characters) {
+            if (skipDepth > 0)
+                continue;
+            if (textTarget == Text::Value)
+                value.append(xml.text());
+            else if (textTarget == Text::Inline && phonetic == 0)
+                inlineText.append(xml.text());
             continue;
         }
-        if (name != u"c")
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        quint32 cellRow = row;
-        quint32 column = nextColumn;
-        const auto ref = a.value(QLatin1String("r"));
-        if (!ref.isEmpty() && !parseCellRef(ref, cellRow, column))
-            return SheetErrors::Damaged + QStringLiteral("（单元格 %1）").arg(ref.toString());
-        nextColumn = column + 1;
-        const QStringView type = a.value(QLatin1String("t"));
-        quint32 style = 0;
-        parseUInt(a.value(QLatin1String("s")), style, 100000);
-        value.clear();
-        inlineText.clear();
-        bool hasValue = false;
-        int phonetic = 0;
-        // the cell's children: <v>, <f>, <is> with <t> runs
-        while (!xml.atEnd() && !xml.hasError()) {
-            const auto t = xml.readNext();
-            if (t == QXmlStreamReader::EndElement) {
-                if (xml.name() == u"c")
-                    break;
-                if (xml.name() == u"rPh")
-                    --phonetic;
+        const QByteArrayView name = xml.name();
+        if (token == XmlPull::StartElement) {
+            if (skipDepth > 0) {
+                ++skipDepth;
                 continue;
             }
-            if (t != QXmlStreamReader::StartElement)
+            if (inCell) {
+                if (name == "v") {
+                    textTarget = Text::Value;
+                    hasValue = true;
+                } else if (name == "t") {
+                    textTarget = Text::Inline;
+                    hasValue = true;
+                } else if (name == "rPh") {
+                    ++phonetic;
+                } else if (name == "f") {
+                    skipDepth = 1;
+                }
                 continue;
-            if (xml.name() == u"v") {
-                value = xml.readElementText();
-                hasValue = true;
-            } else if (xml.name() == u"rPh") {
-                ++phonetic;
-            } else if (xml.name() == u"t" && phonetic == 0) {
-                inlineText += xml.readElementText();
-                hasValue = true;
-            } else if (xml.name() == u"f") {
-                xml.skipCurrentElement();
             }
+            if (name == "c" && inSheetData) {
+                inCell = true;
+                hasValue = false;
+                phonetic = 0;
+                value.clear();
+                inlineText.clear();
+                cellRow = row;
+                column = nextColumn;
+                style = 0;
+                type = Type::Number;
+                if (xml.attribute("r", attr) && !parseCellRef(QByteArrayView(attr), cellRow, column))
+                    return SheetErrors::Damaged + QStringLiteral("（单元格 %1）").arg(QString::fromUtf8(attr));
+                if (xml.attribute("s", attr))
+                    parseUInt(QByteArrayView(attr), style, 100000);
+                if (xml.attribute("t", attr)) {
+                    type = attr == "s" ? Type::Shared
+                         : attr == "inlineStr" ? Type::Inline
+                         : (attr == "str" || attr == "e") ? Type::Str
+                         : attr == "b" ? Type::Bool
+                         : attr == "d" ? Type::IsoDate : Type::Number;
+                }
+                nextColumn = column + 1;
+            } else if (name == "row" && inSheetData) {
+                quint32 n = 0;
+                if (xml.attribute("r", attr) && parseUInt(QByteArrayView(attr), n, SheetData::MaxRows) && n >= 1)
+                    row = n - 1;
+                else
+                    row = nextRow;
+                nextRow = row + 1;
+                nextColumn = 0;
+            } else if (name == "sheetData") {
+                inSheetData = true;
+            }
+            continue;
         }
+        // EndElement
+        if (skipDepth > 0) {
+            --skipDepth;
+            continue;
+        }
+        if (!inCell) {
+            if (name == "sheetData")
+                inSheetData = false;
+            continue;
+        }
+        if (name == "v" || name == "t") {
+            textTarget = Text::None;
+            continue;
+        }
+        if (name == "rPh") {
+            --phonetic;
+            continue;
+        }
+        if (name != "c")
+            continue;
+        inCell = false;
+        textTarget = Text::None;
         if (!hasValue)
             continue;
-        QString text;
-        if (type == u"s") {
+        bool ok = true;
+        switch (type) {
+        case Type::Shared: {
             quint32 i = 0;
-            if (parseUInt(value, i, 0xFFFFFFFE) && size_t(i) < m_sharedStart.size()) {
+            if (parseUInt(QByteArrayView(value), i, 0xFFFFFFFE) && size_t(i) < m_sharedStart.size()) {
                 const quint32 begin = m_sharedStart[i];
                 const quint32 end = size_t(i) + 1 < m_sharedStart.size() ? m_sharedStart[i + 1]
                                                                          : quint32(m_sharedText.size());
-                if (!out.addCell(cellRow, column, QStringView(m_sharedText.data() + begin, end - begin)))
-                    return SheetErrors::TooLarge;
+                ok = out.addCell(cellRow, column, QStringView(m_sharedText.data() + begin, end - begin));
             }
-            continue;
-        } else if (type == u"inlineStr") {
-            text = decodeEscapes(inlineText);
-        } else if (type == u"str" || type == u"e") {
-            text = decodeEscapes(value);
-        } else if (type == u"b") {
-            text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        } else if (type == u"d") {
+            break;
+        }
+        case Type::Inline:
+            ok = out.addCell(cellRow, column, decodeEscapes(QString::fromUtf8(inlineText)));
+            break;
+        case Type::Str:
+            ok = out.addCell(cellRow, column, decodeEscapes(QString::fromUtf8(value)));
+            break;
+        case Type::Bool:
+            ok = out.addCell(cellRow, column,
+                             value.trimmed() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            break;
+        case Type::IsoDate:
             // an ISO date written as text
-            text = value.trimmed();
+            text = QString::fromUtf8(value.trimmed());
             text.replace(QLatin1Char('T'), QLatin1Char(' '));
             if (text.endsWith(QLatin1String(" 00:00:00")))
                 text.chop(9);
-        } else {
-            bool ok = false;
-            const double number = value.toDouble(&ok);
+            ok = out.addCell(cellRow, column, text);
+            break;
+        case Type::Number: {
             const SheetFormatKind kind = style < m_xfKinds.size() ? m_xfKinds[style] : SheetFormatKind::Number;
-            if (!ok)
-                text = value;
+            utf8Into(value, text);
+            if (kind == SheetFormatKind::Number && !value.contains('E') && !value.contains('e')) {
+                ok = out.addCell(cellRow, column, text);
+                break;
+            }
+            bool isNumber = false;
+            const double number = text.toDouble(&isNumber);
+            if (!isNumber)
+                ;
             else if (kind == SheetFormatKind::Date)
                 text = SheetDateText(number, SheetDateKind::Date, m_date1904);
             else if (kind == SheetFormatKind::Time)
                 text = SheetDateText(number, SheetDateKind::Time, m_date1904);
             else if (kind == SheetFormatKind::DateTime)
                 text = SheetDateText(number, SheetDateKind::DateTime, m_date1904);
-            else if (value.contains(QLatin1Char('E')) || value.contains(QLatin1Char('e')))
-                text = SheetNumberText(number);
             else
-                text = value;
+                text = SheetNumberText(number);
+            ok = out.addCell(cellRow, column, text);
+            break;
         }
-        if (!out.addCell(cellRow, column, text))
+        }
+        if (!ok)
             return SheetErrors::TooLarge;
     }
-    if (xml.hasError())
-        return xmlError(xml, part);
     out.finish();
     return {};
 }
