@@ -11,6 +11,7 @@ QHash<QString, MethodHandler> allMethods()
     addReportMethods(methods);
     addLayoutMethods(methods);
     addToolMethods(methods);
+    addTreeMethods(methods);
     return methods;
 }
 
