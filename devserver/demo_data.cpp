@@ -24,16 +24,11 @@ bool loadDemoData(Database &db, QStringList *logins, QString *error)
         db.rollback();
         return false;
     }
-    // Further demonstration files, in name order after the base file.
-    const QDir demoDir(QStringLiteral(":/devserver/demo"));
-    for (const QString &name : demoDir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        if (name == u"demo.sql")
-            continue;
-        QFile more(demoDir.filePath(name));
-        if (!more.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(more.readAll()), error)) {
-            db.rollback();
-            return false;
-        }
+    // the generated products and customers of the paged lists
+    QFile more(QStringLiteral(":/devserver/demo/demo_masterdata.sql"));
+    if (!more.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(more.readAll()), error)) {
+        db.rollback();
+        return false;
     }
     struct Login {
         int staffId;

@@ -1,6 +1,7 @@
 // AA_GetPackData, AA_Insert1, AA_Update1, AA_Delete1.
 #include "dataset_builder.h"
 #include "methods.h"
+#include "pact_scope.h"
 #include "server_context.h"
 #include "table_writer.h"
 
@@ -17,12 +18,13 @@ QJsonObject noData(const QString &msg)
     return a;
 }
 
-// Private notes are read by their author only.
+// Private notes are read by their author only; contracts and their records
+// within the operator's data scope.
 QString readScope(const QString &table, const QString &qualifier, const OperatorInfo &op)
 {
     if (table == u"oa_note" || table == u"v_oa_note")
         return QStringLiteral("(%1.opid = %2 or %1.flag = 0)").arg(qualifier).arg(op.staffId);
-    return QString();
+    return pactReadScope(table, qualifier, op);
 }
 
 QJsonObject getPackData(ServerContext &ctx, const Request &r)
