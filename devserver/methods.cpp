@@ -12,6 +12,7 @@ QHash<QString, MethodHandler> allMethods()
     addReportMethods(methods);
     addLayoutMethods(methods);
     addToolMethods(methods);
+    addTreeMethods(methods);
     return methods;
 }
 

@@ -28,6 +28,8 @@ void addReportMethods(QHash<QString, MethodHandler> &methods);
 void addLayoutMethods(QHash<QString, MethodHandler> &methods);
 // Tools and files (methods_tools.cpp): XT_Refresh, XT_BakMyData, AA_GetFile.
 void addToolMethods(QHash<QString, MethodHandler> &methods);
+// Category trees (methods_tree.cpp): AA_Tree1.
+void addTreeMethods(QHash<QString, MethodHandler> &methods);
 
 QHash<QString, MethodHandler> allMethods();
 
