@@ -12,6 +12,7 @@
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
+#include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
 #include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     InstallShellWindows();
     InstallOfficeWindows();
     InstallSettingsWindows();
+    InstallMasterdataWindows();
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
 
