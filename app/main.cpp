@@ -8,11 +8,13 @@
 #include "core/startup.h"
 #include "core/client_identity.h"
 #include "core/wait_box.h"
+#include "contracts/pact_list_window.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
+#include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
 
@@ -30,6 +32,8 @@ int main(int argc, char **argv)
     InstallOfficeWindows();
     InstallSettingsWindows();
     InstallMasterdataWindows();
+    SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
+                            [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)
