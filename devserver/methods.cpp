@@ -11,6 +11,8 @@ QHash<QString, MethodHandler> allMethods()
     addReportMethods(methods);
     addLayoutMethods(methods);
     addToolMethods(methods);
+    addStaffMethods(methods);
+    addImportMethods(methods);
     return methods;
 }
 

@@ -27,6 +27,11 @@ void addLayoutMethods(QHash<QString, MethodHandler> &methods);
 // Tools and files (methods_tools.cpp): XT_Refresh, XT_BakMyData, AA_GetFile.
 void addToolMethods(QHash<QString, MethodHandler> &methods);
 
+// Staff saves and rights copy (methods_staff.cpp): AA_EditMulit, XT_RightCopy.
+void addStaffMethods(QHash<QString, MethodHandler> &methods);
+// Spreadsheet import rows (methods_import.cpp): AA_InputData.
+void addImportMethods(QHash<QString, MethodHandler> &methods);
+
 QHash<QString, MethodHandler> allMethods();
 
 } // namespace devserver
