@@ -14,6 +14,7 @@
 #include "shell/office_windows.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
+#include "shell/staff_commands.h"
 
 #include <exception>
 #include <memory>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     InstallShellWindows();
     InstallOfficeWindows();
     InstallSettingsWindows();
+    InstallStaffCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)
