@@ -11,6 +11,7 @@
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
+#include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     InstallShellWindows();
     InstallOfficeWindows();
     InstallSettingsWindows();
+    InstallMasterdataWindows();
     InstallStaffCommands();
 
     try {

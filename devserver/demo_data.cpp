@@ -24,6 +24,12 @@ bool loadDemoData(Database &db, QStringList *logins, QString *error)
         db.rollback();
         return false;
     }
+    // the generated products and customers of the paged lists
+    QFile more(QStringLiteral(":/devserver/demo/demo_masterdata.sql"));
+    if (!more.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(more.readAll()), error)) {
+        db.rollback();
+        return false;
+    }
     struct Login {
         int staffId;
         QString name;

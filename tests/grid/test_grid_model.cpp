@@ -448,11 +448,18 @@ void TestGridModel::indicatorNumbers()
     sub.position = GridSummaryPosition::Footer;
     m.setSummaries({}, {sub});
     m.setGroupColumns({2});
-    // group rows take numbers, footers do not
+    // only data rows take numbers: group headings and footers do not
     QCOMPARE(rowShape(m), QStringLiteral("GDDDFGDDDF"));
-    QCOMPARE(numbers(), (QList<int>{1, 2, 3, 4, 0, 5, 6, 7, 8, 0}));
+    QCOMPARE(numbers(), (QList<int>{0, 1, 2, 3, 0, 0, 4, 5, 6, 0}));
     m.setExpanded(0, false);
-    QCOMPARE(numbers(), (QList<int>{1, 2, 3, 4, 5, 0}));
+    QCOMPARE(rowShape(m), QStringLiteral("GGDDDF"));
+    QCOMPARE(numbers(), (QList<int>{0, 0, 1, 2, 3, 0}));
+    m.setGroupColumns({2, 1}); // two levels
+    QList<int> dataNumbers;
+    for (int n : numbers())
+        if (n > 0)
+            dataNumbers << n;
+    QCOMPARE(dataNumbers, (QList<int>{1, 2, 3, 4, 5, 6}));
 }
 
 void TestGridModel::checksFollowRows()

@@ -79,11 +79,12 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
 
     auto js = [page](const QString &script) { return RunPageScript(page, script); };
-    // 王芳's birthday is three days away, within the seven days set; no contract yet
+    // 王芳's birthday is three days away, within the seven days set; nine
+    // running demonstration contracts end within the thirty days set or are overdue
     QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_YGSR\"] .warnCount').textContent")).toString(),
              QStringLiteral(" 1 "));
     QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_HTJZ\"] .warnCount').textContent")).toString(),
-             QStringLiteral(" 0 "));
+             QStringLiteral(" 9 "));
     // the two current notices, newest first; the expired one is not shown
     const QString notices = js(QStringLiteral("document.querySelector('.noticeList').textContent")).toString();
     QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
@@ -117,7 +118,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     SaveScreenshot(list.get(), QStringLiteral("reminder_birthdays.png"));
     list.reset();
 
-    // a contract list from the server, shown grouped (no contracts: an empty grid)
+    // a contract list from the server, shown grouped
     auto contracts = std::make_unique<TFrm_XT_WarnList1>();
     contracts->ReminderKind = 0;
     QSignalSpy contractRows(contracts.get(), &TFrm_XT_WarnList1::rowsLoaded);
@@ -125,8 +126,9 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     contracts->show();
     QVERIFY(contractRows.wait(20000));
     QVERIFY(contracts->FDM_Master1.isOpen());
+    QCOMPARE(contracts->FDM_Master1.recordCount(), 9);
     QVERIFY(contracts->cxGrid1->columnCount() > 5);
-    SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts_empty.png"));
+    SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts.png"));
     contracts.reset();
 
     // the print-style link fetches them and the page counts again
