@@ -17,6 +17,7 @@
 #include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
+#include "shell/staff_commands.h"
 
 #include <exception>
 #include <memory>
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     InstallMasterdataWindows();
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
+    InstallStaffCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

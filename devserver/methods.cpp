@@ -13,6 +13,8 @@ QHash<QString, MethodHandler> allMethods()
     addLayoutMethods(methods);
     addToolMethods(methods);
     addTreeMethods(methods);
+    addStaffMethods(methods);
+    addImportMethods(methods);
     return methods;
 }
 

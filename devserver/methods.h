@@ -31,6 +31,11 @@ void addToolMethods(QHash<QString, MethodHandler> &methods);
 // Category trees (methods_tree.cpp): AA_Tree1.
 void addTreeMethods(QHash<QString, MethodHandler> &methods);
 
+// Staff saves and rights copy (methods_staff.cpp): AA_EditMulit, XT_RightCopy.
+void addStaffMethods(QHash<QString, MethodHandler> &methods);
+// Spreadsheet import rows (methods_import.cpp): AA_InputData.
+void addImportMethods(QHash<QString, MethodHandler> &methods);
+
 QHash<QString, MethodHandler> allMethods();
 
 } // namespace devserver

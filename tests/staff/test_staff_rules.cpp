@@ -1,5 +1,6 @@
 #include "core/change_capture.h"
 #include "platform/data/memtable.h"
+#include "platform/sheet/spreadsheet_reader.h"
 #include "staff/import_kinds.h"
 #include "staff/rights_matrix.h"
 #include "staff/staff_conditions.h"
@@ -94,6 +95,7 @@ private slots:
     void importKinds();
     void importReplies_data();
     void importReplies();
+    void templatesMatchCaptions();
 };
 
 void TestStaffRules::rightsDelta_data()
@@ -445,6 +447,22 @@ void TestStaffRules::importReplies()
     QFETCH(QString, line);
     const QString text = ImportReplyText(reply);
     QCOMPARE(ImportResultLine(!text.isEmpty(), 7, text), line);
+}
+
+// The templates come from scripts/make-import-templates; their header rows
+// must pair one to one with the captions of each kind.
+void TestStaffRules::templatesMatchCaptions()
+{
+    const QString folder = qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/stage/Template/");
+    for (int k = 0; k < ImportKindCount; ++k) {
+        const ImportKindInfo &info = ImportKindOf(k);
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(folder + info.templateFile), qPrintable(info.templateFile + reader.errorText()));
+        SheetData sheet;
+        QVERIFY(reader.readSheet(0, sheet));
+        QCOMPARE(sheet.columns(), info.fields);
+        QCOMPARE(sheet.rowCount(), 1);
+    }
 }
 
 QTEST_MAIN(TestStaffRules)
