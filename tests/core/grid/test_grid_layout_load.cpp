@@ -58,7 +58,7 @@ void TestGridLayoutLoad::init()
     m_dir.reset();      // the previous folder gives AppPath back first
     m_dir = std::make_unique<TempAppDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY2(writeLocalLayouts(localLines()), "local layout database not written (TEST_SOURCE_DIR?)");
+    QVERIFY2(writeLocalLayouts(localLines()), qPrintable(QStringLiteral("local layout database not written: ") + MissingTestPathsHint()));
 }
 
 void TestGridLayoutLoad::operatorRowsOrDefaults_data()
@@ -218,3 +218,4 @@ void TestGridLayoutLoad::missingLocalDatabaseGivesNoRows()
 
 QTEST_MAIN(TestGridLayoutLoad)
 #include "test_grid_layout_load.moc"
+#include "tests/support/test_paths.h"

@@ -12,7 +12,7 @@ namespace {
 
 QString seedFile(const QString &name)
 {
-    return qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb/") + name;
+    return SeedFolder() + u'/' + name;
 }
 
 QString readSeed(const QString &name)
@@ -199,7 +199,7 @@ void TestLocalDb::queryIntoTypedTable()
 
 void TestLocalDb::seedScripts()
 {
-    QVERIFY2(!readSeed(QStringLiteral("cltconcfg.sql")).isEmpty(), "seed scripts not found (TEST_SOURCE_DIR)");
+    QVERIFY2(!readSeed(QStringLiteral("cltconcfg.sql")).isEmpty(), qPrintable(QStringLiteral("seed scripts not found: ") + MissingTestPathsHint()));
     const QString con = m_dir.filePath(QStringLiteral("cltconcfg.mdb"));
     const QString grid = m_dir.filePath(QStringLiteral("cltgridcfg.mdb"));
     const QString print = m_dir.filePath(QStringLiteral("cltprintcfg.mdb"));
@@ -253,3 +253,4 @@ void TestLocalDb::defaultStyleSortsFirst()
 
 QTEST_GUILESS_MAIN(TestLocalDb)
 #include "test_localdb.moc"
+#include "tests/support/test_paths.h"

@@ -13,7 +13,7 @@ const QString Title = QStringLiteral("岚序合同管理软件客户端7.1");
 
 QString programPath()
 {
-    return qEnvironmentVariable("TEST_BINARY_DIR") + QStringLiteral("/stage/contract-client");
+    return TestBinaryDir() + QStringLiteral("/stage/contract-client");
 }
 
 // Polls until `done` holds or about 30 s passed.
@@ -105,3 +105,4 @@ void TestStartupProcess::moreSoftLetsTheProgramPast()
 
 QTEST_MAIN(TestStartupProcess)
 #include "test_startup_process.moc"
+#include "tests/support/test_paths.h"
