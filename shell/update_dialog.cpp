@@ -7,7 +7,7 @@
 #include "core/worker_road.h"
 #include "platform/concurrency/worker_thread.h"
 #include "platform/os/shell_open.h"
-#include "shell/office_text_view.h"
+#include "forms/link_text_view.h"
 #include "shell/main_window.h"
 #include "shell/update_download.h"
 

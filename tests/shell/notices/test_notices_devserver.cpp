@@ -20,9 +20,9 @@
 #include "shell/main_window.h"
 #include "shell/note_edit.h"
 #include "shell/note_list.h"
-#include "shell/office_datetime_edit.h"
-#include "shell/office_support.h"
-#include "shell/office_text_view.h"
+#include "forms/datetime_box.h"
+#include "forms/record_text.h"
+#include "forms/link_text_view.h"
 #include "shell/office_windows.h"
 #include "shell/ribbon_commands.h"
 #include "shell/shell_windows.h"
@@ -61,7 +61,7 @@ QStringList column(MemTable &t, const char *name)
     return out;
 }
 
-bool waitLoaded(OfficeRecordList *list)
+bool waitLoaded(forms::ListWindow *list)
 {
     return QTest::qWaitFor([list] { return !list->isBusy() && list->FDM_Master1.isOpen(); }, 20000);
 }
@@ -269,7 +269,7 @@ void TestNoticesDevserver::saveNewInEditorOfOpenedNotice()
         QCOMPARE(ed->Edit1->text(), beforeTitle);
         QVERIFY(!ed->LB_UpdateLog->isHidden());
         // the loaded times are shown as the server keeps them and pass the check
-        QVERIFY(office::canonicalDateTime(ed->StartOrder->text()).has_value());
+        QVERIFY(forms::canonicalDateTime(ed->StartOrder->text()).has_value());
         SaveScreenshot(ed, QStringLiteral("notice_editor_opened.png"));
         ed->Edit1->setText(QStringLiteral("回款安排（补充一）"));
         QSignalSpy saved(ed, &OfficeRecordEditor::saveFinished);
@@ -326,7 +326,7 @@ void TestNoticesDevserver::othersNoticesStayTheirs()
         shown = d->Memo1->toPlainText();
         d->close();
     });
-    QSignalSpy done(&list, &OfficeRecordList::deleteFinished);
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(done.wait(20000) || done.count() == 1);
     QVERIFY(*seen);

@@ -11,10 +11,10 @@
 #include "shell/callboard_reader.h"
 #include "shell/note_edit.h"
 #include "shell/note_list.h"
-#include "shell/office_datetime_edit.h"
+#include "forms/datetime_box.h"
 #include "platform/widgets/wait_spinner.h"
-#include "shell/office_support.h"
-#include "shell/office_text_view.h"
+#include "forms/record_text.h"
+#include "forms/link_text_view.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,7 +42,7 @@ QString denial(const QString &module, const QString &op)
 }
 
 // A notice list that was never shown, holding the given rows, its first row focused.
-void fillList(OfficeRecordList &list, MemTable rows)
+void fillList(forms::ListWindow &list, MemTable rows)
 {
     list.FDM_Master1 = std::move(rows);
     if (!list.FDM_Master1.isEmpty())
@@ -74,9 +74,9 @@ bool clickSave(OfficeRecordEditor &ed, QPushButton *button)
     return saved.wait(15000) || saved.count() == 1;
 }
 
-bool showList(OfficeRecordList &list)
+bool showList(forms::ListWindow &list)
 {
-    QSignalSpy loaded(&list, &OfficeRecordList::loadFinished);
+    QSignalSpy loaded(&list, &forms::ListWindow::loadFinished);
     list.show();
     return loaded.wait(15000) || loaded.count() == 1;
 }
@@ -136,7 +136,7 @@ void TestOfficeRecords::saveNewThenSaveExitOnOpenedNotice()
 
     TFrm_Clt_CallboardEdit1 ed(&list);
     ed.IsModify = 1;
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     QCOMPARE(ed.RecordId, 7);
     QCOMPARE(f.server.requests(QStringLiteral("AA_GetPackData/")).first().text(QStringLiteral("condition")),
@@ -228,7 +228,7 @@ void TestOfficeRecords::updateSendsOnlyChangedColumns()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noticeTable({{7, QStringLiteral("原公告"), QStringLiteral("原内容"), 1}}));
     TFrm_Clt_CallboardEdit1 ed(&list);
     ed.IsModify = 1;
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
 
     ed.Edit1->setText(title);
@@ -250,7 +250,7 @@ void TestOfficeRecords::updateSendsOnlyChangedColumns()
         QCOMPARE(updates.size(), 1);
         QCOMPARE(updates[0].text(QStringLiteral("tbname")), QStringLiteral("oa_callboard"));
         // the typed times as they go out, completed to seconds
-        const QStringList typed{office::canonicalDateTime(start).value_or(start), office::canonicalDateTime(end).value_or(end)};
+        const QStringList typed{forms::canonicalDateTime(start).value_or(start), forms::canonicalDateTime(end).value_or(end)};
         QCOMPARE(maskNow(updates[0].text(QStringLiteral("fldcontent")), typed), setList);
         QCOMPARE(updates[0].text(QStringLiteral("checkid")), QStringLiteral("callboardid=7"));
         QCOMPARE(updates[0].text(QStringLiteral("checkfld")), checkfld);
@@ -289,7 +289,7 @@ void TestOfficeRecords::editorValidation()
     NoticesFixture f;
     TFrm_Clt_CallboardList list;
     TFrm_Clt_CallboardEdit1 ed(&list);
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     ed.Edit1->setText(title);
     ed.StartOrder->setText(start);
@@ -330,7 +330,7 @@ void TestOfficeRecords::insertTextsAreQuotedNotPatterned()
     NoticesFixture f;
     TFrm_Clt_CallboardList list;
     TFrm_Clt_CallboardEdit1 ed(&list);
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     ed.Edit1->setText(title);
     ed.StartOrder->setText(kStart);
@@ -353,7 +353,7 @@ void TestOfficeRecords::refusedSaveKeepsEntries()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noticeTable({{2, QStringLiteral("别人的"), QStringLiteral("x"), 2}}));
     TFrm_Clt_CallboardEdit1 ed(&list);
     ed.IsModify = 1;
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     ed.Memo1->setPlainText(QStringLiteral("改过的"));
     // The server keeps the author's notices to the author.
@@ -387,7 +387,7 @@ void TestOfficeRecords::editorButtonsFollowRights()
     OpRightDetail = rights;
     TFrm_Clt_CallboardList list;
     TFrm_Clt_CallboardEdit1 ed(&list);
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     QCOMPARE(ed.BitBtn1->isEnabled(), saveNew);
     QCOMPARE(ed.BitBtn2->isEnabled(), saveExit);
@@ -398,7 +398,7 @@ void TestOfficeRecords::enterWalksTheFields()
     NoticesFixture f;
     TFrm_Clt_CallboardList list;
     TFrm_Clt_CallboardEdit1 ed(&list);
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     ed.activateWindow();
     QTRY_VERIFY(ed.Edit1->hasFocus());
@@ -469,7 +469,7 @@ void TestOfficeRecords::listRights()
     QFETCH(QString, operation);
     NoticesFixture f;
     OpRightDetail.remove(missing);
-    std::unique_ptr<OfficeRecordList> list;
+    std::unique_ptr<forms::ListWindow> list;
     if (kind == u"notice") {
         list.reset(new TFrm_Clt_CallboardList);
         fillList(*list, noticeTable({{1, QStringLiteral("a"), QStringLiteral("b"), 1}}));
@@ -555,7 +555,7 @@ void TestOfficeRecords::deleteWalkListsFailures()
         shown = d->Memo1->toPlainText();
         d->close();
     });
-    QSignalSpy done(&list, &OfficeRecordList::deleteFinished);
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(done.wait(15000) || done.count() == 1);
     QCOMPARE(f.messages.questionTexts(), QStringList{QStringLiteral("是否确定删除？")});
@@ -583,7 +583,7 @@ void TestOfficeRecords::deleteOfOwnNoticesShowsNoList()
     list.cxGDBTV_M->focusRow(1);
     f.server.replyAlways(QStringLiteral("AA_Delete1/"), FakeReply::json({{"msg", ""}}));
     f.messages.answerNext(true);
-    QSignalSpy done(&list, &OfficeRecordList::deleteFinished);
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(done.wait(15000) || done.count() == 1);
     QCOMPARE(f.server.requests(QStringLiteral("AA_Delete1/")).size(), 1);
@@ -666,7 +666,7 @@ void TestOfficeRecords::webLinksInTexts()
     QFETCH(QString, text);
     QFETCH(QStringList, hrefs);
     QStringList found;
-    for (const office::TextLink &l : office::findWebLinks(text))
+    for (const forms::TextLink &l : forms::findWebLinks(text))
         found << l.href;
     QCOMPARE(found, hrefs);
     // the viewer marks exactly those as links
@@ -746,7 +746,7 @@ void TestOfficeRecords::noteListCondition()
     QCOMPARE(list.cxPageControl1->tabText(0), QStringLiteral("记事内容"));
     // The refresh keeps the condition.
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noteTable({}));
-    QSignalSpy again(&list, &OfficeRecordList::loadFinished);
+    QSignalSpy again(&list, &forms::ListWindow::loadFinished);
     list.N_Refresh->trigger();
     QVERIFY(again.wait(15000) || again.count() == 1);
     QCOMPARE(f.server.requests(QStringLiteral("AA_GetPackData/")).last().text(QStringLiteral("condition")),
@@ -761,7 +761,7 @@ void TestOfficeRecords::noteSaveNewThenSaveExit()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noteTable({{21, QStringLiteral("公开的"), QStringLiteral("内容"), 1, 0}}));
     TFrm_Clt_NoteEdit1 ed(&list);
     ed.IsModify = 1;
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     QVERIFY(!ed.CheckBox1->isChecked());
 
@@ -800,7 +800,7 @@ void TestOfficeRecords::noteFlagOnlyChange()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noteTable({{30, QStringLiteral("t"), QStringLiteral("c"), 1, 1}}));
     TFrm_Clt_NoteEdit1 ed(&list);
     ed.IsModify = 1;
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     QVERIFY(ed.CheckBox1->isChecked());
     ed.CheckBox1->setChecked(false);
@@ -826,7 +826,7 @@ void TestOfficeRecords::noteUnchangedSendsNothing()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noteTable({{30, QStringLiteral("t"), QStringLiteral("两行\r\n文字"), 1, 0}}));
     TFrm_Clt_NoteEdit1 ed(&list);
     ed.IsModify = 1;
-    ed.SourceView = list.cxGDBTV_M;
+    list.prepareEditor(ed, ed.IsModify);
     QVERIFY(showEditor(ed));
     QVERIFY(!ed.CheckBox1->isChecked());
     // a box ticked and cleared again is no change
@@ -856,7 +856,7 @@ void TestOfficeRecords::noteAuthorTexts()
         shown = d->Memo1->toPlainText();
         d->close();
     });
-    QSignalSpy done(&list, &OfficeRecordList::deleteFinished);
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(done.wait(15000) || done.count() == 1);
     QVERIFY(*seen);

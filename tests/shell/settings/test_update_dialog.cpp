@@ -7,7 +7,7 @@
 #include "core/startup.h"
 #include "core/update_check.h"
 #include "platform/os/shell_open.h"
-#include "shell/office_text_view.h"
+#include "forms/link_text_view.h"
 #include "shell/main_window.h"
 #include "shell/settings_windows.h"
 #include "shell/update_dialog.h"

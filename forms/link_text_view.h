@@ -9,7 +9,7 @@
 
 class QSyntaxHighlighter;
 
-namespace office {
+namespace forms {
 
 struct TextLink {
     int position = 0;   // in characters of the plain text
@@ -22,7 +22,7 @@ struct TextLink {
 // punctuation; trailing full stops and commas are not part of them.
 QList<TextLink> findWebLinks(const QString &text);
 
-} // namespace office
+} // namespace forms
 
 // Read-only text with its links clickable.
 class LinkTextView : public QTextBrowser {

@@ -1,4 +1,4 @@
-#include "shell/office_text_view.h"
+#include "forms/link_text_view.h"
 
 #include "platform/os/shell_open.h"
 
@@ -9,7 +9,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-namespace office {
+namespace forms {
 
 QList<TextLink> findWebLinks(const QString &text)
 {
@@ -35,7 +35,7 @@ QList<TextLink> findWebLinks(const QString &text)
     return links;
 }
 
-} // namespace office
+} // namespace forms
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
     void highlightBlock(const QString &text) override
     {
         const QTextCharFormat f = linkFormat(m_owner->palette());
-        for (const office::TextLink &l : office::findWebLinks(text))
+        for (const forms::TextLink &l : forms::findWebLinks(text))
             setFormat(l.position, l.length, f);
     }
 
@@ -85,12 +85,12 @@ void LinkTextView::markLinks()
 {
     QTextDocument *doc = document();
     const QString text = doc->toPlainText();
-    const QList<office::TextLink> links = office::findWebLinks(text);
+    const QList<forms::TextLink> links = forms::findWebLinks(text);
     if (links.isEmpty())
         return;
     QTextCursor c(doc);
     c.beginEditBlock();
-    for (const office::TextLink &l : links) {
+    for (const forms::TextLink &l : links) {
         c.setPosition(l.position);
         c.setPosition(l.position + l.length, QTextCursor::KeepAnchor);
         QTextCharFormat f = linkFormat(palette());

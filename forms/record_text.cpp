@@ -1,4 +1,4 @@
-#include "shell/office_support.h"
+#include "forms/record_text.h"
 
 #include "core/globals.h"
 #include "platform/data/memtable.h"
@@ -6,33 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-static void initOfficeIconResource()
-{
-    Q_INIT_RESOURCE(office_icons);
-}
-
-namespace office {
-
-void initIcons()
-{
-    static const bool done = (initOfficeIconResource(), true);
-    Q_UNUSED(done);
-}
-
-int writeRowInto(MemTable &target, int targetRow, MemTable &source)
-{
-    if (!source.isOpen() || source.recNo() < 0)
-        return -1;
-    if (target.columnCount() == 0)
-        target.copyStructureFrom(source);
-    if (!target.isOpen())
-        target.open();
-    if (targetRow >= 0 && targetRow < target.recordCount()) {
-        target.copyRowFrom(targetRow, source, source.recNo());
-        return targetRow;
-    }
-    return target.appendRowFrom(source, source.recNo());
-}
+namespace forms {
 
 QString storedText(const QString &typed)
 {
@@ -82,4 +56,4 @@ QString columnText(MemTable &table, const QString &field)
     return f.asString();
 }
 
-} // namespace office
+} // namespace forms

@@ -1,7 +1,7 @@
-#include "shell/office_datetime_edit.h"
+#include "forms/datetime_box.h"
 
 #include "core/globals.h"
-#include "shell/office_support.h"
+#include "forms/record_text.h"
 
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -61,7 +61,7 @@ void DateTimeBox::clear()
 
 void DateTimeBox::setNow()
 {
-    m_edit->setText(office::nowText());
+    m_edit->setText(forms::nowText());
 }
 
 void DateTimeBox::openCalendar()
@@ -69,7 +69,7 @@ void DateTimeBox::openCalendar()
     QMenu menu(this);
     auto *calendar = new QCalendarWidget(&menu);
     calendar->setGridVisible(true);
-    const auto current = office::canonicalDateTime(text());
+    const auto current = forms::canonicalDateTime(text());
     const QDateTime shown = current ? QDateTime::fromString(*current, ProcessDateTimeFormat) : QDateTime::currentDateTime();
     calendar->setSelectedDate(shown.date());
     auto *action = new QWidgetAction(&menu);
