@@ -11,6 +11,8 @@
 #include "platform/grid/grid_export.h"
 #include "platform/widgets/wait_spinner.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -63,6 +65,8 @@ private slots:
     void layoutBecomesGrid();
     void exportRoad();
     void exportCheckedRowsOnly();
+    void exportStartFolder_data();
+    void exportStartFolder();
     void indicatorCells();
     void amountEdit();
     void activityIndicator();
@@ -248,6 +252,7 @@ struct ExportFixture {
         previous = setGridExportFileChooser([this](const QString &proposed, GridExportFormat *format) {
             ++chooserCalls;
             proposedName = proposed;
+            checkedWhileChoosing = int(grid.checkedRows().size());
             *format = GridExportFormat::Text;
             return chosen;
         });
@@ -265,6 +270,7 @@ struct ExportFixture {
         table.post();
     }
     QString proposedName;
+    int checkedWhileChoosing = -1;
 };
 
 } // namespace
@@ -340,12 +346,41 @@ void TestGridHelpers::exportCheckedRowsOnly()
     QVERIFY(text.contains(QStringLiteral("HT-002")));
     QVERIFY(!text.contains(QStringLiteral("HT-001")));
     QVERIFY(!text.contains(QStringLiteral("HT-003")));
-    // nothing ticked: the whole list, and the ticks stay as they were
+    // nothing ticked: the whole list, and no row is ticked meanwhile
     f.grid.setRowChecked(1, false);
     ExportGridToFile(&f.owner, &f.grid);
+    QCOMPARE(f.checkedWhileChoosing, 0);
     text = readAll(file);
     QVERIFY(text.contains(QStringLiteral("HT-001")) && text.contains(QStringLiteral("HT-003")));
     QVERIFY(f.grid.checkedRows().empty());
+    // the next save dialog starts where this export went
+    QCOMPARE(lastGridExportFolder(), QFileInfo(file).absolutePath());
+}
+
+void TestGridHelpers::exportStartFolder_data()
+{
+    QTest::addColumn<bool>("lastExists");
+    QTest::addColumn<bool>("documentsExist");
+    QTest::addColumn<QString>("expected"); // last, documents or home
+    QTest::newRow("last folder used") << true << true << "last";
+    QTest::newRow("last folder gone") << false << true << "documents";
+    QTest::newRow("no documents folder") << false << false << "home";
+}
+
+void TestGridHelpers::exportStartFolder()
+{
+    QFETCH(bool, lastExists);
+    QFETCH(bool, documentsExist);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    const QString last = root.filePath(QStringLiteral("last")), documents = root.filePath(QStringLiteral("文档"));
+    if (lastExists)
+        QVERIFY(QDir().mkpath(last));
+    if (documentsExist)
+        QVERIFY(QDir().mkpath(documents));
+    const QString want = expected == u"last" ? last : expected == u"documents" ? documents : QDir::homePath();
+    QCOMPARE(gridExportStartFolder(last, documents), want);
+    QCOMPARE(gridExportStartFolder(QString(), documents), documentsExist ? documents : QDir::homePath());
 }
 
 void TestGridHelpers::indicatorCells()

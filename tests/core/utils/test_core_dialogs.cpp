@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 class TestCoreDialogs : public QObject {
     Q_OBJECT
@@ -23,7 +24,7 @@ private slots:
     void waitBoxShowAndHide();
     void waitBoxIgnoresClicks();
     void waitBoxWrapsLongText();
-    void waitBoxClosedForgetsGlobals();
+    void waitBoxCloseOnlyHides();
     void dialogWaitBox();
 
     void billInfoLayout();
@@ -117,14 +118,22 @@ void TestCoreDialogs::waitBoxWrapsLongText()
     QCOMPARE(box.size(), QSize(450, 180));
 }
 
-void TestCoreDialogs::waitBoxClosedForgetsGlobals()
+// Closing the box (Alt+F4) only hides it: its owner frees it, once, and the
+// globals forget it then.
+void TestCoreDialogs::waitBoxCloseOnlyHides()
 {
-    auto *box = new TFrm_WaitLoading1;
-    Frm_WaitLoading1 = box;
-    QPointer<TFrm_WaitLoading1> guard(box);
-    ShowWaitBox(box, QStringLiteral("x"));
-    box->close();
-    QTRY_VERIFY(guard.isNull());
+    auto box = std::make_unique<TFrm_WaitLoading1>();
+    Frm_WaitLoading1 = box.get();
+    QPointer<TFrm_WaitLoading1> guard(box.get());
+    ShowWaitBox(box.get(), QStringLiteral("x"));
+    QVERIFY(box->close());
+    QVERIFY(!box->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard.isNull());
+    QCOMPARE(Frm_WaitLoading1, box.get());
+    ShowWaitBox(box.get(), QStringLiteral("y")); // still usable
+    QVERIFY(box->isVisible());
+    box.reset();
     QCOMPARE(Frm_WaitLoading1, nullptr);
 }
 
@@ -307,45 +316,71 @@ void TestCoreDialogs::messageFromAWorkerThread()
 
 void TestCoreDialogs::realBoxes_data()
 {
-    QTest::addColumn<bool>("question");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("press");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("information") << false << int(QMessageBox::Ok) << false;
-    QTest::newRow("question, yes") << true << int(QMessageBox::Yes) << true;
-    QTest::newRow("question, no") << true << int(QMessageBox::No) << false;
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("information") << int(MessageSink::Kind::Info) << int(QMessageBox::Ok) << false << "提示"
+                                 << int(QMessageBox::Information);
+    QTest::newRow("warning") << int(MessageSink::Kind::Warning) << int(QMessageBox::Ok) << false << "警告"
+                             << int(QMessageBox::Warning);
+    QTest::newRow("error") << int(MessageSink::Kind::Error) << int(QMessageBox::Ok) << false << "错误"
+                           << int(QMessageBox::Critical);
+    QTest::newRow("question, yes") << int(MessageSink::Kind::Question) << int(QMessageBox::Yes) << true << "询问"
+                                   << int(QMessageBox::Question);
+    QTest::newRow("question, no") << int(MessageSink::Kind::Question) << int(QMessageBox::No) << false << "询问"
+                                  << int(QMessageBox::Question);
+    QTest::newRow("question, Enter") << int(MessageSink::Kind::Question) << -1 << true << "询问"
+                                     << int(QMessageBox::Question);
+    QTest::newRow("error, Enter") << int(MessageSink::Kind::Error) << -1 << false << "错误" << int(QMessageBox::Critical);
 }
 
 void TestCoreDialogs::realBoxes()
 {
-    QFETCH(bool, question);
+    QFETCH(int, kind);
     QFETCH(int, press);
     QFETCH(bool, expected);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    const bool question = MessageSink::Kind(kind) == MessageSink::Kind::Question;
     QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     Qt::WindowModality modality = Qt::NonModal;
     QMessageBox::StandardButtons buttons;
+    QPushButton *defaultButton = nullptr;
+    QAbstractButton *wanted = nullptr;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         title = box->windowTitle();
         text = box->text();
-        icon = box->icon();
+        shownIcon = box->icon();
         modality = box->windowModality();
         buttons = box->standardButtons();
-        box->button(QMessageBox::StandardButton(press))->click();
+        defaultButton = box->defaultButton();
+        wanted = box->button(question ? QMessageBox::Yes : QMessageBox::Ok);
+        if (press < 0)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->button(QMessageBox::StandardButton(press))->click();
     });
     const QString msg = QStringLiteral("第一行\r\n第二行<b>");
     bool answer = false;
-    if (question)
-        answer = AskYesNo(msg);
-    else
-        ShowMsg(msg);
+    switch (MessageSink::Kind(kind)) {
+    case MessageSink::Kind::Question: answer = AskYesNo(msg); break;
+    case MessageSink::Kind::Warning: ShowWarningMsg(msg); break;
+    case MessageSink::Kind::Error: ShowErrorMsg(msg); break;
+    case MessageSink::Kind::Info: ShowMsg(msg); break;
+    }
     QCOMPARE(answer, expected);
-    QCOMPARE(title, question ? QStringLiteral("询问") : QStringLiteral("提示"));
+    QCOMPARE(title, caption);
     QCOMPARE(text, QStringLiteral("第一行\n第二行<b>")); // two lines, markup shown as text
-    QCOMPARE(icon, question ? QMessageBox::Question : QMessageBox::Information);
+    QCOMPARE(int(shownIcon), icon);
     QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(buttons, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(defaultButton);
+    QCOMPARE(static_cast<QAbstractButton *>(defaultButton), wanted);
 }
 
 // Pictures for a person to look at: set SCREENSHOT_DIR to get them.

@@ -3,6 +3,7 @@
 #include "platform/net/http_client.h"
 #include "tests/support/fake_server.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -78,7 +79,9 @@ private slots:
     void failuresGiveNoAnswer();
     void connectionTimeOutWhenNobodyAnswers();
     void connectionTimeOutDoesNotLimitTheAnswer();
-    void responseTimeOutCountsSilenceNotLength();
+    void responseTimeOutBoundsTheWholeAnswer();
+    void bodiesAboveTheLimitAreRefused_data();
+    void bodiesAboveTheLimitAreRefused();
     void getFollowsRedirects();
     void cancelStopsAWait();
     void manyThreadsAtOnce();
@@ -242,23 +245,76 @@ void TestHttpClient::connectionTimeOutDoesNotLimitTheAnswer()
     QVERIFY(res.body.contains("late"));
 }
 
-// A long answer that keeps coming is not cut; a silent server is.
-void TestHttpClient::responseTimeOutCountsSilenceNotLength()
+// The response time-out is one deadline for the whole answer: a long answer
+// that ends in time is kept; a silent server and one that trickles a byte
+// now and then are both cut when the deadline passes.
+void TestHttpClient::responseTimeOutBoundsTheWholeAnswer()
 {
     FakeServer server;
     QByteArray big(4000, 'A');
-    server.reply("slow/", FakeReply::json({{"datacontent", QString::fromLatin1(big)}}).inPieces(6, 200));
+    server.reply("slow/", FakeReply::json({{"datacontent", QString::fromLatin1(big)}}).inPieces(6, 100));
     server.reply("silent/", FakeReply::json({{"msg", ""}}).delayed(6000));
+    server.reply("trickle/", FakeReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n" + QByteArray(60, 'x'))
+                                 .inPieces(60, 100));
     HttpClient client;
     client.setResponseTimeout(1500);
     const HttpResult slow = onWorker([&] { return client.post(server.url() + "slow/", "{}"); });
     QVERIFY2(slow.ok, qPrintable(slow.errorText));
     QVERIFY(slow.body.contains(big));
-    const HttpResult silent = onWorker([&] { return client.post(server.url() + "silent/", "{}"); });
-    QVERIFY(!silent.ok);
-    QVERIFY(silent.timedOut);
-    QCOMPARE(silent.errorText, QStringLiteral("Response timed out"));
-    QVERIFY(silent.body.isEmpty());
+    for (const char *method : {"silent/", "trickle/"}) {
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResult cut = onWorker([&] { return client.post(server.url() + method, "{}"); });
+        QVERIFY2(!cut.ok, method);
+        QVERIFY(cut.timedOut);
+        QCOMPARE(cut.errorText, QStringLiteral("Response timed out"));
+        QVERIFY(cut.body.isEmpty());
+        QVERIFY2(clock.elapsed() < 5000, method); // not held until the trickle ends (6 s)
+    }
+}
+
+// However the body is framed, one longer than the limit is refused and not
+// kept; one at the limit is read whole.
+void TestHttpClient::bodiesAboveTheLimitAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray at(1000, 'b');
+    const QByteArray over(1001, 'b');
+    auto chunked = [](const QByteArray &b) { return QByteArray::number(b.size(), 16) + "\r\n" + b + "\r\n0\r\n\r\n"; };
+    const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: %1\r\n\r\n";
+    const QByteArray chunkHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray closeHead = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    QTest::newRow("length, at the limit") << QByteArray(lengthHead).replace("%1", "1000") << at << true;
+    QTest::newRow("length, over") << QByteArray(lengthHead).replace("%1", "1001") << over << false;
+    QTest::newRow("length announces a huge body")
+        << QByteArray(lengthHead).replace("%1", "99999999999") << QByteArray("b") << false;
+    QTest::newRow("chunked, at the limit") << chunkHead << chunked(at) << true;
+    QTest::newRow("chunked, over") << chunkHead << chunked(over) << false;
+    QTest::newRow("until close, at the limit") << closeHead << at << true;
+    QTest::newRow("until close, over") << closeHead << over << false;
+}
+
+void TestHttpClient::bodiesAboveTheLimitAreRefused()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    FakeServer server;
+    server.reply("M/", FakeReply::raw(head + body));
+    HttpClient client;
+    QCOMPARE(client.maxBodyBytes(), HttpClient::DefaultMaxBodyBytes);
+    client.setMaxBodyBytes(1000);
+    const HttpResult res = onWorker([&] { return client.post(server.url() + "M/", "{}"); });
+    QCOMPARE(res.ok, accepted);
+    if (accepted) {
+        QCOMPARE(res.body.size(), 1000);
+    } else {
+        QVERIFY(res.body.isEmpty());
+        QCOMPARE(res.errorText, QStringLiteral("Answer too large"));
+        QVERIFY(!res.timedOut);
+    }
 }
 
 void TestHttpClient::getFollowsRedirects()
