@@ -8,12 +8,16 @@
 #include "core/startup.h"
 #include "core/client_identity.h"
 #include "core/wait_box.h"
+#include "contracts/pact_list_window.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
+#include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
+#include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
+#include "shell/staff_commands.h"
 
 #include <exception>
 #include <memory>
@@ -28,6 +32,10 @@ int main(int argc, char **argv)
     InstallShellWindows();
     InstallOfficeWindows();
     InstallSettingsWindows();
+    InstallMasterdataWindows();
+    SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
+                            [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
+    InstallStaffCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

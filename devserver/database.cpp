@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "pact_scope.h"
 #include "sql_functions.h"
 
 #include <QDir>
@@ -274,8 +275,10 @@ QStringList Database::columnsOf(const QString &table)
 void Database::refreshCatalog()
 {
     m_catalog = devsql::Catalog();
-    // Private notes are read through the scoped main query only.
+    // Private notes and contracts are read through the scoped main query only.
     m_catalog.rowScoped = {QStringLiteral("oa_note"), QStringLiteral("v_oa_note")};
+    for (const QString &t : pactScopedInFragments())
+        m_catalog.rowScoped.insert(t);
     m_tables.clear();
     m_typeHints.clear();
     QList<QPair<QString, QString>> objects;

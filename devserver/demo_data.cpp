@@ -54,6 +54,22 @@ bool loadDemoData(Database &db, QStringList *logins, QString *error)
     return true;
 }
 
+bool loadDemoCatalog(Database &db, QString *error)
+{
+    QFile f(QStringLiteral(":/devserver/demo/demo_masterdata.sql"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("找不到演示数据");
+        return false;
+    }
+    if (!db.begin(error))
+        return false;
+    if (!db.execScript(QString::fromUtf8(f.readAll()), error) || !db.commit(error)) {
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 bool loadDemoPrintTemplates(Database &db, const QString &templateDir, QString *error)
 {
     struct Template {

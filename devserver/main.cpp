@@ -1,4 +1,5 @@
 // contract-devserver: a stand-in application server for tests and demos.
+#include "demo_contracts.h"
 #include "demo_data.h"
 #include "http_routes.h"
 #include "server_context.h"
@@ -44,6 +45,13 @@ int main(int argc, char *argv[])
                                       QStringLiteral("file"), QStringLiteral("contract-devserver.db"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
                                         QStringLiteral("Load the demonstration data into a new database."));
+    const QCommandLineOption demoSizeOption(QStringLiteral("demo-size"),
+                                            QStringLiteral("With the demonstration data, N generated contracts with "
+                                                           "their records instead of the small set (implies --demo)."),
+                                            QStringLiteral("n"));
+    const QCommandLineOption catalogOption(QStringLiteral("demo-catalog"),
+                                           QStringLiteral("With the demonstration data, 3000 generated products and "
+                                                          "2400 customers for the paged lists (implies --demo)."));
     const QCommandLineOption codeOption(QStringLiteral("code"),
                                         QStringLiteral("Verification code clients must give (default: none)."),
                                         QStringLiteral("code"));
@@ -57,7 +65,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption nowOption(QStringLiteral("now"),
                                        QStringLiteral("Fixed server clock, \"yyyy-mm-dd hh:mm:ss\" (tests)."),
                                        QStringLiteral("time"));
-    parser.addOptions({portOption, dbOption, demoOption, codeOption, filesOption, pageOption, nowOption});
+    parser.addOptions({portOption, dbOption, demoOption, demoSizeOption, catalogOption, codeOption, filesOption, pageOption, nowOption});
     parser.process(app);
 
     bool ok = false;
@@ -67,6 +75,14 @@ int main(int argc, char *argv[])
     const int pageSize = parser.value(pageOption).toInt(&ok);
     if (!ok || pageSize < 1)
         return fail(QStringLiteral("--page-size needs a positive number"));
+    int demoSize = -1;
+    if (parser.isSet(demoSizeOption)) {
+        demoSize = parser.value(demoSizeOption).toInt(&ok);
+        if (!ok || demoSize < 0)
+            return fail(QStringLiteral("--demo-size needs a number of contracts"));
+    }
+    const bool catalog = parser.isSet(catalogOption);
+    const bool demo = parser.isSet(demoOption) || demoSize >= 0 || catalog;
     if (parser.isSet(nowOption)) {
         QDateTime fixed;
         if (!devsql::parseDateTime(parser.value(nowOption), &fixed))
@@ -88,14 +104,20 @@ int main(int argc, char *argv[])
     if (!ctx.db.open(dbPath, &error))
         return fail(QStringLiteral("cannot open %1: %2").arg(dbPath, error));
     const bool fresh = ctx.db.isEmpty();
-    if (parser.isSet(demoOption) && (!fresh || existed))
+    if (demo && (!fresh || existed))
         return fail(QStringLiteral("--demo loads a new database, but %1 already exists").arg(dbPath));
     if (fresh && !ctx.db.installSchema(&error))
         return fail(QStringLiteral("cannot create the schema: %1").arg(error));
-    if (parser.isSet(demoOption)) {
+    if (demo) {
         QStringList logins;
         if (!loadDemoData(ctx.db, &logins, &error))
             return fail(QStringLiteral("cannot load the demonstration data: %1").arg(error));
+        if (catalog && !loadDemoCatalog(ctx.db, &error))
+            return fail(QStringLiteral("cannot load the demonstration products and customers: %1").arg(error));
+        const QDate today = devsql::now().date();
+        if (!(demoSize >= 0 ? generateDemoContracts(ctx.db, demoSize, today, &error)
+                            : loadDemoContracts(ctx.db, today, &error)))
+            return fail(QStringLiteral("cannot load the demonstration contracts: %1").arg(error));
         if (!loadDemoPrintTemplates(ctx.db, ctx.templateDir(), &error))
             return fail(QStringLiteral("cannot load the demonstration print templates: %1").arg(error));
         say(QStringLiteral("demo account set: 演示账套"));

@@ -57,12 +57,23 @@ std::vector<ColumnDef> withRecord(std::vector<ColumnDef> extra)
     return cols;
 }
 
+// Execution records and custom reminders share their record columns.
+QString recordSelect(const QString &key)
+{
+    return QStringLiteral("a.*, b.%1, b.billdate as by_d_billdate, b.tablecode as by_d_tablecode, "
+                          "b.title as by_d_title, b.content as by_d_content, b.by_agent as by_d_agent, "
+                          "b.billsource as by_d_billsource")
+        .arg(key);
+}
+
 QHash<int, ReportSource> makeSources()
 {
     QHash<int, ReportSource> s;
 
     // 5: contract end and warranty expiry
     s[5].columns = contractColumns();
+    s[5].select = QStringLiteral("a.*");
+    s[5].from = QStringLiteral("v_aa_pactlist a");
     s[5].contractScope = true;
 
     // 2: invoices
@@ -77,6 +88,11 @@ QHash<int, ReportSource> makeSources()
         col("by_d_invoiceamt", FieldType::Currency),
         col("by_d_wjamt", FieldType::Currency),
     });
+    s[2].select = QStringLiteral("a.*, b.pactinvoiceid, b.billdate as by_d_billdate, b.tablecode as by_d_tablecode, "
+                                 "b.by_invoiceop as by_d_invoiceop, b.by_invoice as by_d_invoice, "
+                                 "b.invoiceno as by_d_invoiceno, b.billsource as by_d_billsource, "
+                                 "b.invoiceamt as by_d_invoiceamt, b.by_wjamt as by_d_wjamt");
+    s[2].from = QStringLiteral("v_aa_pactlist a join v_aa_pactinvoicelist b on b.pactid = a.pactid");
     s[2].contractScope = true;
 
     // 4: custom reminders
@@ -89,6 +105,8 @@ QHash<int, ReportSource> makeSources()
         col("by_d_agent", FieldType::WideString, 50),
         col("by_d_billsource", FieldType::Int32),
     });
+    s[4].select = recordSelect(QStringLiteral("pactdefinewarnid"));
+    s[4].from = QStringLiteral("v_aa_pactlist a join v_aa_pactdefinewarnlist b on b.pactid = a.pactid");
     s[4].contractScope = true;
 
     // 7: collection and payment plans
@@ -102,6 +120,10 @@ QHash<int, ReportSource> makeSources()
         col("by_d_amt", FieldType::Currency),
         col("by_d_wjamt", FieldType::Currency),
     });
+    s[7].select = QStringLiteral("a.*, b.pactprojectid, b.billdate as by_d_billdate, b.tablecode as by_d_tablecode, "
+                                 "b.by_agent as by_d_agent, b.by_collectionsnode as by_d_collectionsnode, "
+                                 "b.billsource as by_d_billsource, b.amt as by_d_amt, b.by_wjamt as by_d_wjamt");
+    s[7].from = QStringLiteral("v_aa_pactlist a join v_aa_pactprojectlist b on b.pactid = a.pactid");
     s[7].contractScope = true;
 
     // 8: execution records
@@ -114,6 +136,8 @@ QHash<int, ReportSource> makeSources()
         col("by_d_agent", FieldType::WideString, 50),
         col("by_d_billsource", FieldType::Int32),
     });
+    s[8].select = recordSelect(QStringLiteral("pactexecid"));
+    s[8].from = QStringLiteral("v_aa_pactlist a join v_aa_pactexeclist b on b.pactid = a.pactid");
     s[8].contractScope = true;
 
     // 6: staff birthdays
@@ -131,21 +155,21 @@ const ReportSource *reportSource(int flag)
     return it == sources.constEnd() ? nullptr : &it.value();
 }
 
-QString contractScope(const OperatorInfo &op)
+QString contractScope(const OperatorInfo &op, const QString &alias)
 {
     if (op.admin)
         return QString();
     QString s;
     if (!hasRight(op, QStringLiteral("0103502")))
-        s += QStringLiteral(" and a.opid = %1").arg(op.staffId);
+        s += QStringLiteral(" and %1.opid = %2").arg(alias).arg(op.staffId);
     if (!hasRight(op, QStringLiteral("0103602")))
-        s += QStringLiteral(" and a.salesmanid = %1").arg(op.staffId);
+        s += QStringLiteral(" and %1.salesmanid = %2").arg(alias).arg(op.staffId);
     if (!hasRight(op, QStringLiteral("0103702")))
-        s += QStringLiteral(" and a.departmentid = %1").arg(op.departmentId);
+        s += QStringLiteral(" and %1.departmentid = %2").arg(alias).arg(op.departmentId);
     if (hasRight(op, QStringLiteral("0106802")))
-        s += QStringLiteral(" and a.balancetype = 1");
+        s += QStringLiteral(" and %1.balancetype = 1").arg(alias);
     if (hasRight(op, QStringLiteral("0106902")))
-        s += QStringLiteral(" and a.balancetype = 0");
+        s += QStringLiteral(" and %1.balancetype = 0").arg(alias);
     return s;
 }
 

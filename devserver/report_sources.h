@@ -22,8 +22,8 @@ struct ReportSource {
 // nullptr for an unknown flag.
 const ReportSource *reportSource(int flag);
 
-// The operator's contract scope on alias a (SQLite text, each part beginning
-// " and "); empty for administrators.
-QString contractScope(const OperatorInfo &op);
+// The operator's contract scope on the contract alias (SQLite text, each
+// part beginning " and "); empty for administrators.
+QString contractScope(const OperatorInfo &op, const QString &alias = QStringLiteral("a"));
 
 } // namespace devserver

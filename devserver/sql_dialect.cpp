@@ -24,6 +24,8 @@ bool fail(QString *error, const QString &text)
 
 bool tokenize(QStringView s, QList<Token> &out, QString *error)
 {
+    if (s.size() > kMaxFragmentLength)
+        return fail(error, QStringLiteral("SQL 片段太长（最多 %1 个字符）").arg(kMaxFragmentLength));
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
@@ -232,21 +234,24 @@ public:
 
     QString error;
 
+    // Balanced, and nested no deeper than kMaxNesting: the writer recurses
+    // once per level.
     bool checkParens()
     {
         int depth = 0;
         for (const Token &tok : t) {
-            if (tok.kind == Tk::LParen)
-                ++depth;
-            else if (tok.kind == Tk::RParen && --depth < 0)
+            if (tok.kind == Tk::LParen) {
+                if (++depth > kMaxNesting)
+                    return setError(QStringLiteral("SQL 片段嵌套太深（最多 %1 层括号）").arg(kMaxNesting));
+            } else if (tok.kind == Tk::RParen && --depth < 0)
                 return setError(QStringLiteral("SQL 片段中的括号不匹配"));
         }
         return depth == 0 || setError(QStringLiteral("SQL 片段中的括号不匹配"));
     }
 
-    bool write(int b, int e, QString &out)
+    // `depth` counts the parentheses around [b, e) within the fragment.
+    bool write(int b, int e, QString &out, int depth = 0)
     {
-        int depth = 0;
         int i = b;
         while (i < e) {
             const Token &tok = t[i];
@@ -286,6 +291,8 @@ public:
                 }
                 if (low == u"escape")
                     return setError(QStringLiteral("ESCAPE 只能跟在 LIKE 模式之后"));
+                if (low == u"in" && (i + 1 >= e || t[i + 1].kind != Tk::LParen))
+                    return setError(QStringLiteral("IN 之后应为括号中的列表或子查询"));
                 if (keywords().contains(low)) {
                     appendChunk(out, low);
                     ++i;
@@ -595,38 +602,41 @@ private:
         i = k + 1;
     }
 
-    // After "from" or "join": known tables with optional aliases.
+    // After "from" or "join": known tables and subqueries, each with an
+    // optional alias, separated by commas. Every item is checked here: the
+    // text after a subquery's ")" is not left to the caller.
     bool tableRefs(int &i, int e, QString &out)
     {
         ++i;
         for (;;) {
-            if (i < e && t[i].kind == Tk::LParen)
-                return true;  // a subquery: checked as it is emitted
-            if (i >= e || t[i].kind != Tk::Ident)
-                return setError(QStringLiteral("FROM 之后应为表名"));
-            const QString table = t[i].text.toLower();
-            if (!cat.tables.contains(table))
-                return setError(QStringLiteral("未知的表或视图：%1").arg(t[i].text));
-            if (cat.rowScoped.contains(table))
-                return setError(QStringLiteral("子查询中不允许使用：%1").arg(t[i].text));
-            appendChunk(out, table);
-            ++i;
-            if (i < e && t[i].kind == Tk::Dot)
-                return setError(QStringLiteral("表名不正确：%1").arg(table));
-            if (i < e && t[i].kind == Tk::Ident && t[i].text.toLower() == u"as") {
+            if (i < e && t[i].kind == Tk::LParen) {
+                const int close = matchParen(i, e);
+                if (close < 0)
+                    return setError(QStringLiteral("SQL 片段中的括号不匹配"));
+                if (close == i + 1 || t[i + 1].kind != Tk::Ident || t[i + 1].text.toLower() != u"select")
+                    return setError(QStringLiteral("FROM 之后的括号中应为子查询"));
+                appendChunk(out, QStringLiteral("("));
+                if (!write(i + 1, close, out, 1))
+                    return false;
+                appendChunk(out, QStringLiteral(")"));
+                i = close + 1;
+            } else {
+                if (i >= e || t[i].kind != Tk::Ident)
+                    return setError(QStringLiteral("FROM 之后应为表名"));
+                const QString table = t[i].text.toLower();
+                if (!cat.tables.contains(table))
+                    return setError(QStringLiteral("未知的表或视图：%1").arg(t[i].text));
+                if (cat.rowScoped.contains(table))
+                    return setError(QStringLiteral("子查询中不允许使用：%1").arg(t[i].text));
+                appendChunk(out, table);
                 ++i;
-                if (i >= e || t[i].kind != Tk::Ident || keywords().contains(t[i].text.toLower()))
-                    return setError(QStringLiteral("表的别名不正确"));
+                if (i < e && t[i].kind == Tk::Dot)
+                    return setError(QStringLiteral("表名不正确：%1").arg(table));
+                if (i < e && t[i].kind == Tk::LParen)
+                    return setError(QStringLiteral("FROM 之后不允许函数：%1").arg(table));
             }
-            if (i < e && t[i].kind == Tk::Ident) {
-                const QString alias = t[i].text.toLower();
-                if (forbiddenWords().contains(alias))
-                    return setError(QStringLiteral("SQL 片段中不允许使用：%1").arg(t[i].text));
-                if (!keywords().contains(alias)) {
-                    appendChunk(out, t[i].text);
-                    ++i;
-                }
-            }
+            if (!tableAlias(i, e, out))
+                return false;
             if (i < e && t[i].kind == Tk::Comma) {
                 appendChunk(out, QStringLiteral(","));
                 ++i;
@@ -634,6 +644,26 @@ private:
             }
             return true;
         }
+    }
+
+    bool tableAlias(int &i, int e, QString &out)
+    {
+        bool needed = false;
+        if (i < e && t[i].kind == Tk::Ident && t[i].text.toLower() == u"as") {
+            ++i;
+            needed = true;
+        }
+        if (i < e && t[i].kind == Tk::Ident) {
+            const QString alias = t[i].text.toLower();
+            if (forbiddenWords().contains(alias))
+                return setError(QStringLiteral("SQL 片段中不允许使用：%1").arg(t[i].text));
+            if (!keywords().contains(alias)) {
+                appendChunk(out, t[i].text);
+                ++i;
+                return true;
+            }
+        }
+        return !needed || setError(QStringLiteral("表的别名不正确"));
     }
 
     bool likeClause(int &i, int e, QString &out)

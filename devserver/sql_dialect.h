@@ -20,6 +20,11 @@
 
 namespace devsql {
 
+// Longest fragment and deepest parenthesis nesting accepted; longer or
+// deeper ones are refused with a message.
+constexpr qsizetype kMaxFragmentLength = 1 << 20;
+constexpr int kMaxNesting = 64;
+
 // What a fragment may refer to. Names are lower case.
 struct Catalog {
     QSet<QString> tables;       // readable tables and views

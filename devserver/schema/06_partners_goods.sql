@@ -41,7 +41,7 @@ CREATE TABLE aa_goods (
   unitid      INTEGER,
   brandid     INTEGER,
   colorid     INTEGER,
-  pdays       INTEGER,
+  pdays       NVARCHAR(50) COLLATE NOCASE,
   barcode     NVARCHAR(50) COLLATE NOCASE,
   storeid     INTEGER,
   maxstock    DECIMAL(18,4),
@@ -66,7 +66,8 @@ SELECT a.*,
        b.name AS by_goodsbrand, b.namecode AS by_brandcode,
        c.name AS by_goodscolor, c.namecode AS by_colorcode,
        s.name AS by_store,
-       o.name AS by_updateop
+       o.name AS by_updateop,
+       NULL AS picfile, NULL AS by_filename
 FROM aa_goods a
 LEFT JOIN aa_goodstype t ON t.goodstypeid = a.goodstypeid
 LEFT JOIN aa_texture x ON x.textureid = a.textureid

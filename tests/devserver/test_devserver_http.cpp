@@ -808,13 +808,14 @@ private slots:
         QVERIFY(DatasetCodec::decodeBase64(warn.utf8(u"datacontent"), counts));
         QCOMPARE(counts.recordCount(), 1);
         QCOMPARE(counts.field(u"yg_ygsr").asInteger(), birthdays);
-        QCOMPARE(counts.field(u"ht_htjz").asInteger(), 0);
+        // the running demonstration contracts overdue or due within the 15 days saved above
+        QCOMPARE(counts.field(u"ht_htjz").asInteger(), 6);
 
-        // contract reminders have no tables yet: empty, with their columns
+        // the invoices of running demonstration contracts a month old or older
         QVERIFY(SrvReport(rows, client, 0, 2, 0, QString(), QString(),
                           QStringLiteral("b.useflag=0 and a.billstate=1 and (datediff(d,'2024-12-25',b.billdate+30)<=0)"),
                           QString(), QString(), QStringLiteral("b.billdate asc")));
-        QCOMPARE(rows.recordCount(), 0);
+        QCOMPARE(rows.recordCount(), 9);
         QVERIFY(rows.hasField(u"pactinvoiceid") && rows.hasField(u"by_d_wjamt") && rows.hasField(u"tablecode"));
         // but their conditions are still checked
         QVERIFY(!SrvReport(rows, client, 0, 2, 0, QString(), QString(), QStringLiteral("1=1; drop table aa_staff"),

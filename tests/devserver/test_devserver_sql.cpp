@@ -111,6 +111,10 @@ private slots:
         QTest::newRow("isnull") << "isnull(a.amt,0)>0" << "ifnull(a.amt, 0) > 0";
         QTest::newRow("layout rows") << " staffid=3 and gridname='合同目录主项' and m_showflag=1"
                                      << "staffid = 3 and gridname = '合同目录主项' and m_showflag = 1";
+        QTest::newRow("subquery in FROM with an alias")
+            << "exists (select 1 from (select staffid from aa_staff) as s, v_aa_stafflist v where v.staffid=s.staffid)"
+            << "exists (select 1 from (select staffid from aa_staff) s, v_aa_stafflist v where v.staffid = s.staffid)";
+        QTest::newRow("IN list") << "staffid in (1,2)" << "staffid in (1, 2)";
         QTest::newRow("subquery on a known table")
             << "exists (select 1 from aa_pactgoods c where c.pactid=a.pactid and c.gsn like '%7%')"
             << "exists (select 1 from aa_pactgoods c where c.pactid = a.pactid and c.gsn like '%7%' escape '\\')";
@@ -156,6 +160,29 @@ private slots:
         QTest::newRow("like column") << "name like tablecode" << "LIKE";
         QTest::newRow("with") << "exists (with x as (select 1) select * from x)" << "with";
         QTest::newRow("unknown date part") << "datediff(fortnight,opdate,getdate())=0" << "fortnight";
+        // every item of a FROM list is checked, also after a subquery
+        QTest::newRow("hidden table after a subquery")
+            << "exists (select 1 from (select 1) x, xt_staffpwd p where p.staffid=1)" << "xt_staffpwd";
+        QTest::newRow("hidden table after an aliased subquery")
+            << "exists (select 1 from (select 1) as x, sqlite_master m)" << "sqlite_master";
+        QTest::newRow("row-scoped view after a subquery")
+            << "exists (select 1 from (select 1) x, v_oa_note n where n.flag=1)" << "v_oa_note";
+        QTest::newRow("hidden table inside a FROM subquery")
+            << "exists (select 1 from (select pwdhash from xt_staffpwd) x)" << "xt_staffpwd";
+        QTest::newRow("hidden table after a second subquery")
+            << "exists (select 1 from (select 1) x, (select 2) y, xt_staffpwd)" << "xt_staffpwd";
+        QTest::newRow("table as an IN operand") << "staffid in xt_staffpwd" << "IN";
+        QTest::newRow("row-scoped view as an IN operand") << "1 in v_oa_note" << "IN";
+        QTest::newRow("table function in FROM") << "exists (select 1 from pragma_table_info('aa_staff'))"
+                                                << "pragma_table_info";
+        QTest::newRow("deep nesting") << QString(QStringLiteral("abs(")).repeated(10000) + QStringLiteral("1")
+                + QString(QStringLiteral(")")).repeated(10000) + QStringLiteral("=1")
+                                      << "嵌套";
+        QTest::newRow("deep parentheses") << QString(QStringLiteral("(")).repeated(100000) + QStringLiteral("1=1")
+                + QString(QStringLiteral(")")).repeated(100000)
+                                          << "嵌套";
+        QTest::newRow("overlong fragment")
+            << QStringLiteral("name='%1'").arg(QString(kMaxFragmentLength, QLatin1Char('x'))) << "太长";
     }
     void refusals()
     {

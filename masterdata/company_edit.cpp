@@ -1,0 +1,103 @@
+#include "masterdata/company_edit.h"
+
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/grid_layout.h"
+#include "core/worker_road.h"
+#include "masterdata/category_drop_down.h"
+#include "masterdata/company_edit_fields.h"
+#include "masterdata/record_values.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+MasterEditorSpec companySpec()
+{
+    MasterEditorSpec s;
+    s.caption = QStringLiteral("客户资料");
+    s.table = QStringLiteral("aa_company");
+    s.view = QStringLiteral("v_aa_companylist a");
+    s.keyField = QStringLiteral("companyid");
+    s.addRight = QStringLiteral("0100603");
+    s.editRight = QStringLiteral("0100604");
+    return s;
+}
+
+} // namespace
+
+TFrm_Clt_CompanyEdit1::TFrm_Clt_CompanyEdit1(QWidget *owner) : MasterEditor(companySpec(), owner)
+{
+    Fields = new CompanyEditFields(this);
+    fieldsArea()->addWidget(Fields);
+    resize(kClientWidth, kClientHeight);
+    setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(sizeHint()));
+}
+
+QWidget *TFrm_Clt_CompanyEdit1::nameField() const
+{
+    return Fields->Edit1;
+}
+
+void TFrm_Clt_CompanyEdit1::startSideLoads()
+{
+    QPointer<TFrm_Clt_CompanyEdit1> self(this);
+    WorkerOptions quiet;
+    quiet.box = WaitBoxKind::None;
+    quiet.disableWindow = false;
+    quiet.focusWindowAfter = false;
+    quiet.onBusy = [self](bool busy) {
+        if (self && !busy)
+            --self->m_sideLoads;
+    };
+    m_sideLoads += 2;
+    HttpClient client = NHP_Edit1;
+    RunWorker(this, quiet, [self, client](WorkerContext &ctx) mutable {
+        MemTable rows;
+        SrvGetPackData(rows, client, 0, QStringLiteral("aa_companytype"), QStringLiteral("*"),
+                       QStringLiteral("tablecode asc"), 1, QString());
+        ctx.sync([&] { self->Fields->CategoryPicker->fill(rows, QStringLiteral("companytypeid")); });
+    });
+    HttpClient labelClient = NHP_Edit1;
+    RunWorker(this, quiet, [self, labelClient](WorkerContext &ctx) mutable {
+        const auto rows = LoadLabelCfg(QStringLiteral("客户目录主项"), labelClient);
+        ctx.sync([&] {
+            ApplyLabelCfg(self->Fields->GridPanel1, rows);
+            ApplyLabelCfg(self->Fields->GridPanel2, rows);
+        });
+    });
+}
+
+void TFrm_Clt_CompanyEdit1::showRecord()
+{
+    Fields->showRecord(FDM_Edit1);
+}
+
+void TFrm_Clt_CompanyEdit1::clearForNew()
+{
+    Fields->clearForNew(TypedName, DefaultCompanyTypeId, DefaultCompanyTypeName);
+}
+
+QString TFrm_Clt_CompanyEdit1::validate(QWidget **focus)
+{
+    int field = -1;
+    const QString message = CompanySaveMessage(SaveMode == 2, Fields->values(), Fields->Label1->text(),
+                                               Fields->Label3->text(), &field);
+    *focus = field == 1 ? static_cast<QWidget *>(Fields->Edit3)
+                        : field == 2 ? static_cast<QWidget *>(Fields->CB_JF) : static_cast<QWidget *>(Fields->Edit1);
+    return message;
+}
+
+InsertPlan TFrm_Clt_CompanyEdit1::planInsert()
+{
+    return CompanyInsertPlan(Fields->values(), todayText(), nowText(), OpId);
+}
+
+UpdatePlan TFrm_Clt_CompanyEdit1::planUpdate()
+{
+    return CompanyUpdatePlan(RecordId, CompanyValuesOf(FDM_Edit1), Fields->values(), nowText(), OpId);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// TFrm_AA_BaseEdit1: one row of a system dictionary (name, mnemonic, default
+// and disabled flags). The opener gives the table, its key column and the
+// caption word; the saved row goes back through rowSaved.
+#include "masterdata/dictionary_rules.h"
+#include "masterdata/master_editor.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+class TFrm_AA_BaseEdit1 : public MasterEditor {
+    Q_OBJECT
+public:
+    TFrm_AA_BaseEdit1(const QString &dictTable, const QString &dictKeyField, const QString &dictCaption,
+                      QWidget *owner = nullptr);
+
+    static constexpr int kClientWidth = 347;
+    static constexpr int kClientHeight = 163;
+
+    const QString DictTable;
+    const QString DictKeyField;
+    const QString DictCaption;
+
+    QLabel *Label1;
+    QLineEdit *Edit1;       // name
+    QLineEdit *Edit2;       // namecode
+    QCheckBox *CheckBox1;   // 默认标志
+    QCheckBox *CheckBox2;   // 停用标志
+
+protected:
+    void showRecord() override;
+    void clearForNew() override;
+    QString validate(QWidget **focus) override;
+    InsertPlan planInsert() override;
+    UpdatePlan planUpdate() override;
+    QWidget *nameField() const override;
+    QWidget *lastEnterField() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    DictionaryValues typed() const;
+};

@@ -1,0 +1,718 @@
+// The contract tables of the stand-in server, driven over HTTP through the
+// client's senders: the totals of the contract view, open amounts, the data
+// scope of an operator, the reminder reports, delete rules and the generated
+// demonstration set. The server runs with fresh demonstration data and a
+// fixed clock, so the demonstration dates (counted from it) are known.
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/server_request.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+#include "tests/support/devserver_process.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kAdmin = 1;  // administrator
+constexpr int kZhang = 2;  // 张伟: sales, sees only his own contracts
+constexpr int kLi = 3;     // 李娜: finance, sees every contract
+
+const char *const kClock = "2026-06-15 10:30:00";
+
+// 张伟's scope: created by him, his as salesman, in his department (销售部).
+const QString kZhangOwn = QStringLiteral("opid=2 and salesmanid=2 and departmentid=2");
+
+QString quoted(QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+
+} // namespace
+
+class TestDevserverContracts : public QObject {
+    Q_OBJECT
+
+private:
+    DevserverProcess server;
+    HttpClient client;
+    QHash<int, QString> tokens;
+    int nextNumber = 1;
+
+    bool signIn(DevserverProcess &srv, int op, const QString &name)
+    {
+        JsonRequest r;
+        r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+        r.addInt(QStringLiteral("accountid"), 1);
+        r.addString(QStringLiteral("loginguid"), QStringLiteral("guid-%1").arg(op));
+        r.addInt(QStringLiteral("loginstatus"), 1);
+        r.addInt(QStringLiteral("oldopid"), op);
+        r.addInt(QStringLiteral("newopid"), op);
+        r.addString(QStringLiteral("pwd"), srv.password(name));
+        r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+        r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
+        const ServerReply reply = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
+        if (reply.intValue(u"myresult") != 0)
+            return false;
+        tokens.insert(op, reply.text(u"sessiontoken"));
+        return true;
+    }
+
+    void as(int op)
+    {
+        AccountId = 1;
+        OpId = op;
+        SessionToken = tokens.value(op);
+    }
+
+    // Inserts one row as the current operator; its key, 0 when refused.
+    int insert(const QString &table, const QString &columns, const QString &values, const QString &key)
+    {
+        MemTable reload;
+        int id = 0;
+        const QString msg = SrvInsert1(0, reload, client, table, columns, values, QString(), QString(), key, 0, 0, 0,
+                                       table, &id);
+        return msg.isEmpty() ? id : 0;
+    }
+
+    // A running contract of `owner` (creator and salesman, in his department).
+    int contract(double amt, int balancetype, int owner = kAdmin)
+    {
+        const int department = owner == kZhang ? 2 : 1;
+        return insert(QStringLiteral("aa_pact"),
+                      QStringLiteral("name,tablecode,amt,balancetype,billstate,opid,salesmanid,departmentid"),
+                      QStringLiteral("'测试合同',%1,%2,%3,1,%4,%4,%5")
+                          .arg(quoted(QStringLiteral("T-%1").arg(nextNumber++)))
+                          .arg(amt)
+                          .arg(balancetype)
+                          .arg(owner)
+                          .arg(department),
+                      QStringLiteral("pactid"));
+    }
+
+    // "OP_PactPass/" as the approval commands send it.
+    QString pass(int pact, int flag)
+    {
+        JsonRequest r = ServerRequestHead();
+        r.addInt(QStringLiteral("flag"), flag)
+            .addInt(QStringLiteral("pactid"), pact)
+            .addString(QStringLiteral("opdate"), flag == 1 ? QString() : QStringLiteral("2026-06-15"))
+            .addString(QStringLiteral("opadvice"), flag >= 2 ? QStringLiteral("同意") : QString());
+        bool found = false;
+        const QString msg = PostToServer(client, QStringLiteral("OP_PactPass/"), r).text(u"msg", &found);
+        return found ? msg : QStringLiteral("(no answer)");
+    }
+
+    QString textOf(const QString &view, const QString &column, const QString &condition)
+    {
+        MemTable t = row(view, condition);
+        return t.isEmpty() ? QStringLiteral("(none)") : t.field(column).asString();
+    }
+
+    // An "AA_EditMulit/" request of the contract save: the master members,
+    // then the DetailDelta groups of its two tables, counted across tables.
+    struct MultiSave {
+        JsonRequest r = ServerRequestHead();
+        int inserts = 0, edits = 0, deletes = 0;
+
+        MultiSave(qint64 key, const QString &fields, const QString &content, const QString &condition,
+                  const QString &checkfld)
+        {
+            r.addString(QStringLiteral("updateflag"), key ? QStringLiteral("2") : QStringLiteral("1"))
+                .addInt(QStringLiteral("tbcnt"), 2)
+                .addString(QStringLiteral("tbname"), QStringLiteral("aa_pact"))
+                .addString(QStringLiteral("fldname"), fields)
+                .addString(QStringLiteral("fldcontent"), content)
+                .addString(QStringLiteral("condition"), condition)
+                .addString(QStringLiteral("repeat"), QStringLiteral("合同编号"))
+                .addString(QStringLiteral("tbid"), QStringLiteral("pactid"))
+                .addString(QStringLiteral("checkid"), condition)
+                .addString(QStringLiteral("checkfld"), checkfld)
+                .addInt(QStringLiteral("m_tbid"), key)
+                .addInt(QStringLiteral("billflag"), key ? 0 : 1)
+                .addString(QStringLiteral("billid"), QStringLiteral("4"))
+                .addString(QStringLiteral("referbillid"), QStringLiteral("0"));
+        }
+        // insert rows: {columns, values}; edits: {SET, key}; deletes: keys.
+        MultiSave &table(int n, const QString &name, const QString &key, const QList<QStringList> &ins,
+                         const QList<QStringList> &eds = {}, const QList<int> &dels = {})
+        {
+            r.addString(QStringLiteral("detailtbname%1").arg(n), name);
+            r.addInt(QStringLiteral("insertcnt%1").arg(n), ins.size());
+            for (const QStringList &i : ins)
+                r.addStringArray(QStringLiteral("insertdata%1").arg(inserts++),
+                                 {i[0], i[1], key + QStringLiteral("=0"), QString(), key});
+            r.addInt(QStringLiteral("editcnt%1").arg(n), eds.size());
+            for (const QStringList &e : eds) {
+                const QString self = key + QLatin1Char('=') + e[1];
+                r.addStringArray(QStringLiteral("editdata%1").arg(edits++), {e[0], self, key + QStringLiteral("=0"), self});
+            }
+            r.addInt(QStringLiteral("delcnt%1").arg(n), dels.size());
+            for (int d : dels)
+                r.addStringArray(QStringLiteral("deldata%1").arg(deletes++), {key + QLatin1Char('=') + QString::number(d)});
+            return *this;
+        }
+    };
+
+    int charge(int pact, int billtype, double amt, int invoice = 0)
+    {
+        return insert(QStringLiteral("aa_pactcharge"), QStringLiteral("billdate,billtype,amt,pactid,pactinvoiceid"),
+                      QStringLiteral("'2026-06-01',%1,%2,%3,%4")
+                          .arg(billtype)
+                          .arg(amt)
+                          .arg(pact)
+                          .arg(invoice ? QString::number(invoice) : QStringLiteral("null")),
+                      QStringLiteral("pactchargeid"));
+    }
+
+    int invoice(int pact, int billtype, double amt)
+    {
+        return insert(QStringLiteral("aa_pactinvoice"), QStringLiteral("billdate,billtype,invoiceamt,pactid"),
+                      QStringLiteral("'2026-05-01',%1,%2,%3").arg(billtype).arg(amt).arg(pact),
+                      QStringLiteral("pactinvoiceid"));
+    }
+
+    // One row of a view by its condition.
+    MemTable row(const QString &view, const QString &condition)
+    {
+        MemTable t;
+        SrvGetPackData(t, client, 0, view + QStringLiteral(" a"), QStringLiteral("*"), QString(), 1, condition);
+        return t;
+    }
+
+    QSet<int> keys(const QString &table, const QString &condition, const QString &key = QStringLiteral("pactid"))
+    {
+        MemTable t;
+        QSet<int> out;
+        if (!SrvGetPackData(t, client, 0, table, key, QString(), 1, condition))
+            return {-1};
+        for (t.first(); !t.eof(); t.next())
+            out.insert(int(t.field(key).asInteger()));
+        return out;
+    }
+
+    int reportRows(int flag, const QString &where, const QString &sort = QString())
+    {
+        MemTable t;
+        if (!SrvReport(t, client, 0, flag, 0, QString(), QString(), where, QString(), QString(), sort))
+            return -1;
+        return t.recordCount();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--now"), QString::fromLatin1(kClock)}, 120000),
+                 qPrintable(server.output()));
+        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+        QVERIFY(signIn(server, kAdmin, QStringLiteral("admin")));
+        QVERIFY(signIn(server, kZhang, QStringLiteral("张伟")));
+        QVERIFY(signIn(server, kLi, QStringLiteral("李娜")));
+    }
+
+    void cleanupTestCase() { server.stop(); }
+
+    // Totals and rates of the contract view from the receipts, payments and
+    // invoices of a contract.
+    void contractTotals_data()
+    {
+        QTest::addColumn<double>("amt");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QList<double>>("receipts");
+        QTest::addColumn<QList<double>>("payments");
+        QTest::addColumn<QList<double>>("invoices");  // receiving side
+        QTest::addColumn<QStringList>("expected");    // column=value
+
+        QTest::newRow("receiving, part received")
+            << 1000.0 << 0 << QList<double>{100.1, 200.2} << QList<double>{} << QList<double>{300.3}
+            << QStringList{"by_t_yskamt=300.3", "by_t_wskamt=699.7", "by_t_yskrate=30.03", "by_t_wskrate=69.97",
+                           "by_t_skfpamt=300.3", "by_t_skfprate=30.03", "by_t_yfkamt=0", "by_t_wfkamt=0"};
+        QTest::newRow("receiving, overpaid: nothing open")
+            << 500.0 << 0 << QList<double>{400, 200} << QList<double>{} << QList<double>{}
+            << QStringList{"by_t_yskamt=600", "by_t_wskamt=0", "by_t_wskrate=0", "by_t_yskrate=120"};
+        QTest::newRow("paying, nothing paid")
+            << 300.0 << 1 << QList<double>{} << QList<double>{} << QList<double>{}
+            << QStringList{"by_t_wfkamt=300", "by_t_wfkrate=100", "by_t_yfkamt=0", "by_t_wskamt=0"};
+        QTest::newRow("paying, thirds")
+            << 300.0 << 1 << QList<double>{} << QList<double>{100} << QList<double>{}
+            << QStringList{"by_t_yfkamt=100", "by_t_wfkamt=200", "by_t_yfkrate=33.33", "by_t_wfkrate=66.67"};
+        QTest::newRow("zero amount: rates 0")
+            << 0.0 << 0 << QList<double>{50} << QList<double>{} << QList<double>{80}
+            << QStringList{"by_t_yskamt=50", "by_t_wskamt=0", "by_t_yskrate=0", "by_t_wskrate=0", "by_t_skfprate=0"};
+    }
+    void contractTotals()
+    {
+        QFETCH(double, amt);
+        QFETCH(int, side);
+        QFETCH(QList<double>, receipts);
+        QFETCH(QList<double>, payments);
+        QFETCH(QList<double>, invoices);
+        QFETCH(QStringList, expected);
+        as(kAdmin);
+        const int pact = contract(amt, side);
+        QVERIFY(pact > 0);
+        for (double v : receipts)
+            QVERIFY(charge(pact, 0, v) > 0);
+        for (double v : payments)
+            QVERIFY(charge(pact, 1, v) > 0);
+        for (double v : invoices)
+            QVERIFY(invoice(pact, 0, v) > 0);
+        MemTable t = row(QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid=%1").arg(pact));
+        QCOMPARE(t.recordCount(), 1);
+        for (const QString &e : expected) {
+            const QString column = e.section(QLatin1Char('='), 0, 0);
+            QVERIFY2(t.hasField(column), qPrintable(column));
+            QCOMPARE(t.field(column).asFloat(), e.section(QLatin1Char('='), 1).toDouble());
+        }
+    }
+
+    // The open amount of an invoice and the shipped quantity of a product line.
+    void openAmounts()
+    {
+        as(kAdmin);
+        const int pact = contract(1000, 0);
+        const int inv = invoice(pact, 0, 400);
+        QVERIFY(inv > 0);
+        QCOMPARE(row(QStringLiteral("v_aa_pactinvoicelist"), QStringLiteral("pactinvoiceid=%1").arg(inv))
+                     .field(u"by_wjamt").asFloat(), 400.0);
+        QVERIFY(charge(pact, 0, 150, inv) > 0);
+        QVERIFY(charge(pact, 0, 300, inv) > 0);  // more than is open: nothing stays open
+        QCOMPARE(row(QStringLiteral("v_aa_pactinvoicelist"), QStringLiteral("pactinvoiceid=%1").arg(inv))
+                     .field(u"by_wjamt").asFloat(), 0.0);
+
+        const int line = insert(QStringLiteral("aa_pactgoods"), QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                QStringLiteral("%1,1,10,2380,23800").arg(pact), QStringLiteral("pactgoodsid"));
+        QVERIFY(line > 0);
+        const int sale = insert(QStringLiteral("aa_pactsale"), QStringLiteral("pactid,billdate"),
+                                QStringLiteral("%1,'2026-06-10'").arg(pact), QStringLiteral("pactsaleid"));
+        QVERIFY(sale > 0);
+        QVERIFY(insert(QStringLiteral("aa_pactsaledetail"),
+                       QStringLiteral("pactsaleid,pactid,referbilltype,referbillid,goodsid,qty,price,amt"),
+                       QStringLiteral("%1,%2,0,%3,1,4,2380,9520").arg(sale).arg(pact).arg(line),
+                       QStringLiteral("pactsaledetailid"))
+                > 0);
+        MemTable goods = row(QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("pactgoodsid=%1").arg(line));
+        QCOMPARE(goods.field(u"by_referqty").asFloat(), 4.0);
+        QCOMPARE(goods.field(u"by_pactqty").asFloat(), 10.0);
+        QCOMPARE(goods.field(u"by_goodsname").asString(), QStringLiteral("千兆交换机"));
+        QCOMPARE(row(QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid=%1").arg(pact)).field(u"goodscostamt").asFloat(),
+                 19000.0);
+        // deleting the shipment takes its lines and the shipped quantity with it
+        QCOMPARE(SrvDelete1(client, QStringLiteral("aa_pactsale"), QStringLiteral("pactsaleid=%1").arg(sale)), QString());
+        goods = row(QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("pactgoodsid=%1").arg(line));
+        QCOMPARE(goods.field(u"by_referqty").asFloat(), 0.0);
+    }
+
+    // 张伟 reads only his contracts and their records, whatever he asks for.
+    void dataScope_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("contracts");  // rows are contracts: all of his must come
+        QTest::newRow("list") << "v_aa_pactlist a" << "1=1" << true;
+        QTest::newRow("list, widened condition") << "v_aa_pactlist a" << "a.opid=1 or 1=1" << true;
+        QTest::newRow("list without alias") << "v_aa_pactlist" << "" << true;
+        QTest::newRow("table") << "aa_pact a" << "pactid>0 or pactid<=0" << true;
+        QTest::newRow("receipts") << "v_aa_pactchargelist a" << "1=1" << false;
+        QTest::newRow("invoices") << "v_aa_pactinvoicelist a" << "billtype=0 or billtype=1" << false;
+        QTest::newRow("plans") << "aa_pactproject" << "" << false;
+        QTest::newRow("products") << "v_aa_pactgoodslist a" << "" << false;
+        QTest::newRow("shipments") << "v_aa_pactsalelist a" << "" << false;
+        QTest::newRow("links") << "v_aa_pactreferlist a" << "" << false;
+    }
+    void dataScope()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, condition);
+        QFETCH(bool, contracts);
+        as(kAdmin);
+        const QSet<int> his = keys(QStringLiteral("v_aa_pactlist a"), kZhangOwn);
+        QVERIFY(his.size() >= 5);
+        const QSet<int> everything = keys(table, condition);
+        as(kZhang);
+        const QSet<int> seen = keys(table, condition);
+        QVERIFY(!seen.contains(-1));
+        QVERIFY2(his.contains(seen), "a contract out of his scope");
+        QCOMPARE(seen, everything & his);
+        if (contracts)
+            QCOMPARE(seen, his);
+        // 李娜 holds the scope rights: she sees what the administrator sees
+        as(kLi);
+        QCOMPARE(keys(table, condition), everything);
+    }
+
+    void scopedTablesStayOutOfFragments()
+    {
+        as(kZhang);
+        MemTable t;
+        for (const char *condition : {"pactid in (select pactid from aa_pact)",
+                                      "exists (select 1 from v_aa_pactlist p where p.amt > 100000)",
+                                      "exists (select 1 from aa_pactcharge c where c.amt > 0)"})
+            QVERIFY2(!SrvGetPackData(t, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"), QString(),
+                                     1, QString::fromLatin1(condition)),
+                     condition);
+        // the serial-number search of the scan query still works
+        QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"), QString(), 1,
+                               QStringLiteral("(a.tablecode='SW2026A0001' or exists (select 1 from aa_pactgoods g where "
+                                              "g.pactid=a.pactid and g.gsn like '%SW2026A0001%'))")));
+        QCOMPARE(t.recordCount(), 1);
+    }
+
+    // The reminder reports answer contract rows; the start-page counts match
+    // what they list, and each operator counts only his own.
+    void reminderReports_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("key");
+        const QString t = QStringLiteral("2026-06-15");
+        auto ahead = [&](const QString &col, int n) {
+            return QStringLiteral("((datediff(d,convert(nvarchar,getdate(),23),%1) between 0 and %2) or "
+                                  "(datediff(d,'%3',%1)<0))")
+                .arg(col)
+                .arg(n)
+                .arg(t);
+        };
+        QTest::newRow("contract end") << "ht_htjz" << 5 << "a.billstate=1 and " + ahead("a.enddate", 30) << "pactid";
+        QTest::newRow("receipt invoices")
+            << "ht_skfp" << 2
+            << "b.useflag=0 and a.billstate=1 and (datediff(d,'" + t + "',b.billdate+30)<=0) and b.billtype=0 and b.by_wjamt<>0"
+            << "pactinvoiceid";
+        QTest::newRow("payment invoices")
+            << "ht_fkfp" << 2
+            << "b.useflag=0 and a.billstate=1 and (datediff(d,'" + t + "',b.billdate+30)<=0) and b.billtype=1 and b.by_wjamt<>0"
+            << "pactinvoiceid";
+        QTest::newRow("custom reminders") << "ht_zdytx" << 4 << "b.useflag=0 and a.billstate=1 and " + ahead("b.billdate", 7)
+                                          << "pactdefinewarnid";
+        QTest::newRow("receipt plans") << "ht_skjh" << 7
+                                       << "b.useflag=0 and b.billtype=0 and a.billstate=1 and " + ahead("b.billdate", 7)
+                                       << "pactprojectid";
+        QTest::newRow("payment plans") << "ht_fkjh" << 7
+                                       << "b.useflag=0 and b.billtype=1 and a.billstate=1 and " + ahead("b.billdate", 7)
+                                       << "pactprojectid";
+        QTest::newRow("execution") << "ht_zxqk" << 8 << "b.useflag=0 and a.billstate=1 and " + ahead("b.billdate", 7)
+                                   << "pactexecid";
+        QTest::newRow("warranty") << "ht_zbdq" << 5
+                                  << "a.billstate=1 and a.warrantyflag=0 and " + ahead("a.warrantydate", 30) << "pactid";
+    }
+    void reminderReports()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, flag);
+        QFETCH(QString, where);
+        QFETCH(QString, key);
+        for (int op : {kAdmin, kZhang}) {
+            as(op);
+            MemTable rows;
+            QVERIFY(SrvReport(rows, client, 0, flag, 0, QString(), QString(), where, QString(), QString(),
+                              QStringLiteral("a.pactid asc")));
+            if (op == kAdmin)
+                QVERIFY2(rows.recordCount() > 0, "the demonstration data has a reminder of each kind");
+            QVERIFY(rows.hasField(key) && rows.hasField(u"tablecode") && rows.hasField(u"by_jcompany"));
+            for (rows.first(); !rows.eof(); rows.next()) {
+                QVERIFY(rows.field(key).asInteger() > 0);
+                QCOMPARE(rows.field(u"billstate").asInteger(), 1);
+                if (op == kZhang)
+                    QCOMPARE(rows.field(u"opid").asInteger(), kZhang);
+            }
+            const ServerReply warn = PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
+            MemTable counts;
+            QVERIFY(DatasetCodec::decodeBase64(warn.utf8(u"datacontent"), counts));
+            QCOMPARE(int(counts.field(count).asInteger()), rows.recordCount());
+        }
+        // a reminder row is re-read by its key
+        as(kAdmin);
+        MemTable rows;
+        QVERIFY(SrvReport(rows, client, 0, flag, 0, QString(), QString(), where, QString(), QString(), QString()));
+        const qint64 id = rows.field(key).asInteger();
+        const QString alias = flag == 5 ? QStringLiteral("a.") : QStringLiteral("b.");
+        QCOMPARE(reportRows(flag, alias + key + QStringLiteral("=%1").arg(id)), 1);
+    }
+
+    // Deletes keep records and links whole.
+    void deleteRules_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("refusal");  // part of the message; empty: deleted
+        QTest::newRow("bare contract") << "" << "";
+        QTest::newRow("with product lines") << "lines" << "";
+        QTest::newRow("with a receipt") << "receipt" << "收付款";
+        QTest::newRow("submitted for approval") << "submitted" << "审批";
+        QTest::newRow("linked as sub-contract") << "linked" << "主合同";
+    }
+    void deleteRules()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, refusal);
+        as(kAdmin);
+        const int pact = contract(100, 0);
+        QVERIFY(pact > 0);
+        if (setup == u"submitted")
+            QCOMPARE(pass(pact, 0), QString());
+        if (setup == u"lines")
+            QVERIFY(insert(QStringLiteral("aa_pactgoods"), QStringLiteral("pactid,goodsid,qty,price,amt"),
+                           QStringLiteral("%1,2,1,100,100").arg(pact), QStringLiteral("pactgoodsid")) > 0);
+        if (setup == u"receipt")
+            QVERIFY(charge(pact, 0, 10) > 0);
+        if (setup == u"linked") {
+            const int main = contract(500, 0);
+            QVERIFY(insert(QStringLiteral("aa_pactrefer"), QStringLiteral("pactid,pact2id"),
+                           QStringLiteral("%1,%2").arg(main).arg(pact), QStringLiteral("pactreferid")) > 0);
+        }
+        const QString msg = SrvDelete1(client, QStringLiteral("aa_pact"), QStringLiteral("pactid=%1").arg(pact));
+        if (refusal.isEmpty()) {
+            QCOMPARE(msg, QString());
+            QCOMPARE(keys(QStringLiteral("aa_pactgoods"), QStringLiteral("pactid=%1").arg(pact)), QSet<int>());
+        } else {
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+            QCOMPARE(keys(QStringLiteral("aa_pact"), QStringLiteral("pactid=%1").arg(pact)), QSet<int>{pact});
+        }
+    }
+
+    // Writes, too, stay within 张伟's contracts; the approval state and the
+    // approval lock are the server's.
+    void writeRules_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("refusal");  // part of the message; empty: done
+        QTest::newRow("update another's contract") << false << "update" << "数据范围";
+        QTest::newRow("update his own") << true << "update" << "";
+        QTest::newRow("receipt on another's contract") << false << "receipt" << "数据范围";
+        QTest::newRow("receipt on his own") << true << "receipt" << "";
+        QTest::newRow("payment without the paying side's right") << true << "payment" << "0101703";
+        QTest::newRow("delete another's contract") << false << "delete" << "数据范围";
+        QTest::newRow("approve by setting the state") << true << "state" << "审批";
+        QTest::newRow("update his submitted contract") << true << "submitted" << "已提交审批";
+        QTest::newRow("update his approved contract") << true << "approved" << "已审批通过";
+    }
+    void writeRules()
+    {
+        QFETCH(bool, own);
+        QFETCH(QString, write);
+        QFETCH(QString, refusal);
+        as(kAdmin);
+        const int pact = contract(1000, 0, own ? kZhang : kAdmin);
+        QVERIFY(pact > 0);
+        if (write == u"submitted" || write == u"approved")
+            QCOMPARE(pass(pact, 0), QString());
+        if (write == u"approved")
+            QCOMPARE(pass(pact, 2), QString());
+        as(kZhang);
+        MemTable reload;
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        QString msg;
+        if (write == u"receipt" || write == u"payment")
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pactcharge"), QStringLiteral("billdate,billtype,amt,pactid"),
+                             QStringLiteral("'2026-06-15',%1,10,%2").arg(write == u"payment").arg(pact), QString(), QString(),
+                             QStringLiteral("pactchargeid"), 0, 0, 0, QStringLiteral("aa_pactcharge"));
+        else if (write == u"delete")
+            msg = SrvDelete1(client, QStringLiteral("aa_pact"), where);
+        else
+            msg = SrvUpdate1(0, reload, client, QStringLiteral("aa_pact"),
+                             write == u"state" ? QStringLiteral("pass_state=2") : QStringLiteral("remark='改'"), QString(),
+                             QString(), where, QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"));
+        if (refusal.isEmpty())
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+        as(kAdmin);
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where),
+                 refusal.isEmpty() && write == u"update" ? QStringLiteral("改") : QString());
+        QCOMPARE(keys(QStringLiteral("aa_pactcharge"), where).size(), refusal.isEmpty() && write == u"receipt" ? 1 : 0);
+    }
+
+    // The approval steps from each state, with the approval right for the last two.
+    void approvalSteps()
+    {
+        as(kAdmin);
+        const int pact = contract(500, 0, kZhang);
+        struct Step {
+            int op, flag;
+            const char16_t *refusal;  // part of the message; empty: done
+            int state;                // pass_state afterwards
+        };
+        const Step steps[] = {
+            {kZhang, 1, u"当前状态", 0},     // nothing submitted to withdraw
+            {kZhang, 2, u"没有此项权限", 0}, // no approval right
+            {kZhang, 0, u"", 1},             // submit
+            {kZhang, 0, u"当前状态", 1},     // twice
+            {kZhang, 1, u"", 0},             // withdraw
+            {kZhang, 0, u"", 1},
+            {kAdmin, 3, u"", 3},             // reject
+            {kAdmin, 2, u"当前状态", 3},     // not submitted again
+            {kZhang, 0, u"", 1},             // resubmit
+            {kAdmin, 2, u"", 2},             // approve
+            {kZhang, 1, u"当前状态", 2},     // an approval is not withdrawn
+            {kZhang, 7, u"不支持", 2},
+        };
+        int n = 0;
+        for (const Step &st : steps) {
+            as(st.op);
+            const QString msg = pass(pact, st.flag);
+            const QString refusal = QString::fromUtf16(st.refusal);
+            QVERIFY2(refusal.isEmpty() ? msg.isEmpty() : msg.contains(refusal),
+                     qPrintable(QStringLiteral("step %1: %2").arg(n).arg(msg)));
+            as(kAdmin);
+            QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("pass_state"), QStringLiteral("pactid=%1").arg(pact)),
+                     QString::number(st.state));
+            ++n;
+        }
+        // another operator's contract is out of 张伟's reach
+        const int other = contract(500, 0);
+        as(kZhang);
+        QVERIFY(pass(other, 0).contains(u"数据范围"));
+    }
+
+    // "AA_EditBigFld/" writes one long text, the save time and the saver only.
+    void longTexts()
+    {
+        as(kAdmin);
+        const int pact = contract(800, 0);
+        auto save = [&](int field, const QString &set) {
+            JsonRequest r = ServerRequestHead();
+            r.addInt(QStringLiteral("edittbflag"), 0)
+                .addInt(QStringLiteral("editfldflag"), field)
+                .addString(QStringLiteral("fldcontent"), set)
+                .addInt(QStringLiteral("tbid"), pact);
+            return PostToServer(client, QStringLiteral("AA_EditBigFld/"), r).text(u"msg");
+        };
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        QCOMPARE(save(0, QStringLiteral("mostlycontent='供货''三批''',updatetime='2026-06-15 10:00:00',updateopid=1")),
+                 QString());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("mostlycontent"), where), QStringLiteral("供货'三批'"));
+        // another column in the list is not written, nor another saver
+        QCOMPARE(save(1, QStringLiteral("abnormalcontent='延期',amt=0,updateopid=3")), QString());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("abnormalcontent"), where), QStringLiteral("延期"));
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("amt"), where), QStringLiteral("800"));
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("updateopid"), where), QStringLiteral("1"));
+        QVERIFY(!save(0, QStringLiteral("abnormalcontent='x'")).isEmpty());  // not the column of the flag
+        QVERIFY(!save(4, QStringLiteral("remark='x'")).isEmpty());
+        QCOMPARE(pass(pact, 0), QString());
+        QVERIFY(save(0, QStringLiteral("mostlycontent='改'")).contains(u"已提交审批"));
+    }
+
+    // "AA_EditMulit/": the contract with its lines and links in one request.
+    void multiTableSave()
+    {
+        as(kAdmin);
+        const QString goods = QStringLiteral("aa_pactgoods");
+        const QString links = QStringLiteral("aa_pactrefer");
+        const QString lineKey = QStringLiteral("pactgoodsid");
+        const QString linkKey = QStringLiteral("pactreferid");
+        // insert: numbered by the server, the lines tied to the new row
+        MultiSave created(0, QStringLiteral("name,amt,balancetype,billstate,opid,tablecode"),
+                          QStringLiteral("'整单保存测试',3000,0,1,1"), QStringLiteral("1=0"), QString());
+        created.table(0, goods, lineKey,
+                     {{QStringLiteral("goodsid,qty,price,amt"), QStringLiteral("1,1,2380,2380")},
+                      {QStringLiteral("goodsid,qty,price,amt"), QStringLiteral("2,1,620,620")}})
+            .table(1, links, linkKey, {});
+        ServerReply reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), created.r);
+        QCOMPARE(reply.text(u"msg"), QString());
+        const int pact = reply.intValue(u"tbid");
+        QVERIFY(pact > 0);
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        QVERIFY(textOf(QStringLiteral("aa_pact"), QStringLiteral("tablecode"), where).startsWith(u"HT-20260615-"));
+        const QSet<int> lines = keys(goods, where, lineKey);
+        QCOMPARE(lines.size(), 2);
+        const int first = *std::min_element(lines.begin(), lines.end());
+        const int second = *std::max_element(lines.begin(), lines.end());
+
+        // update: a line edited, one deleted, one added, a sub-contract linked
+        const int sub = contract(100, 1);
+        MultiSave update(pact, QString(), QStringLiteral("remark='已修改'"), where, QStringLiteral("tablecode='无此编号'"));
+        update.table(0, goods, lineKey, {{QStringLiteral("goodsid,qty,price,amt"), QStringLiteral("3,10,135,1350")}},
+                     {{QStringLiteral("qty=2,amt=4760"), QString::number(first)}}, {second})
+            .table(1, links, linkKey, {{QStringLiteral("pact2id,remark"), QStringLiteral("%1,'分包'").arg(sub)}});
+        reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), update.r);
+        QCOMPARE(reply.text(u"msg"), QString());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where), QStringLiteral("已修改"));
+        QCOMPARE(keys(goods, where, QStringLiteral("goodsid")), (QSet<int>{1, 3}));
+        QCOMPARE(textOf(goods, QStringLiteral("qty"), QStringLiteral("pactgoodsid=%1").arg(first)), QStringLiteral("2"));
+        QCOMPARE(textOf(QStringLiteral("v_aa_pactlist"), QStringLiteral("by_referbillcode"), QStringLiteral("pactid=%1").arg(sub)),
+                 textOf(QStringLiteral("aa_pact"), QStringLiteral("tablecode"), where));
+        QCOMPARE(textOf(QStringLiteral("v_aa_pactlist"), QStringLiteral("goodscostamt"), where), QStringLiteral("4920"));
+
+        // a duplicate number names its caption
+        const QString taken = quoted(textOf(QStringLiteral("aa_pact"), QStringLiteral("tablecode"),
+                                            QStringLiteral("pactid=%1").arg(sub)));
+        MultiSave duplicate(pact, QString(), QStringLiteral("tablecode=") + taken, where,
+                            QStringLiteral("tablecode=") + taken);
+        duplicate.table(0, goods, lineKey, {}).table(1, links, linkKey, {});
+        QVERIFY(PostToServer(client, QStringLiteral("AA_EditMulit/"), duplicate.r).text(u"msg").startsWith(u"合同编号"));
+
+        // a line of another contract is not reached, and nothing of the request is kept
+        const int other = contract(50, 0);
+        const int foreign = insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                   QStringLiteral("%1,1,1,50,50").arg(other), lineKey);
+        MultiSave reach(pact, QString(), QStringLiteral("remark='不应保存'"), where, QString());
+        reach.table(0, goods, lineKey, {}, {}, {foreign}).table(1, links, linkKey, {});
+        QVERIFY(!PostToServer(client, QStringLiteral("AA_EditMulit/"), reach.r).text(u"msg").isEmpty());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where), QStringLiteral("已修改"));
+        QCOMPARE(keys(goods, QStringLiteral("pactid=%1").arg(other), lineKey), QSet<int>{foreign});
+    }
+
+    // --demo-size: N contracts whose records never exceed what they cover.
+    void generatedSet()
+    {
+        DevserverProcess big;
+        QVERIFY2(big.start(QStringLiteral(DEVSERVER_BIN),
+                           {QStringLiteral("--demo-size"), QStringLiteral("400"), QStringLiteral("--now"),
+                            QString::fromLatin1(kClock)},
+                           120000),
+                 qPrintable(big.output()));
+        const QString saved = SrvUrl;
+        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(big.port());
+        QVERIFY(signIn(big, kAdmin, QStringLiteral("admin")));
+        as(kAdmin);
+        MemTable page;
+        PageInfo info;
+        QVERIFY(SrvGetPackData(page, client, 1, QStringLiteral("v_aa_pactlist a"), QStringLiteral("*"),
+                               QStringLiteral("pactid asc"), 2, QString(), &info));
+        QCOMPARE(info.count, 400);
+        QCOMPARE(page.recordCount(), 100);
+        SrvUrl = saved;
+        as(kAdmin);
+
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(big.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        auto count = [db](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            qint64 n = -1;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return n;
+        };
+        // every kind of record is there
+        for (const char *table : {"aa_pactgoods", "aa_pactrefer", "aa_pactcharge", "aa_pactinvoice", "aa_pactproject",
+                                  "aa_pactexec", "aa_pactdefinewarn", "aa_pactsale", "aa_pactsaledetail"})
+            QVERIFY2(count(qPrintable(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)))) > 0, table);
+        const char *const broken[] = {
+            // records on the contract's own side, charges within their invoice and contract
+            "select count(*) from aa_pactcharge c join aa_pact p on p.pactid = c.pactid where c.billtype <> p.balancetype",
+            "select count(*) from aa_pactinvoice i join aa_pact p on p.pactid = i.pactid where i.billtype <> p.balancetype",
+            "select count(*) from aa_pactcharge c join aa_pactinvoice i on i.pactinvoiceid = c.pactinvoiceid "
+            "where i.pactid <> c.pactid or c.amt > i.invoiceamt + 0.005",
+            "select count(*) from v_aa_pactlist where by_t_yskamt > amt + 0.005 or by_t_yfkamt > amt + 0.005 "
+            "or by_t_skfpamt > amt + 0.005 or by_t_fkfpamt > amt + 0.005",
+            // plans add up to the amount; lines to the amount of a goods contract
+            "select count(*) from aa_pact p where billstate <> 0 and abs(p.amt - (select sum(amt) from aa_pactproject "
+            "j where j.pactid = p.pactid)) > 0.005",
+            "select count(*) from aa_pact p where exists (select 1 from aa_pactgoods g where g.pactid = p.pactid) and "
+            "abs(p.amt - (select sum(amt) from aa_pactgoods g where g.pactid = p.pactid)) > 0.005",
+            // shipments within their contract lines; links from main to sub-contracts
+            "select count(*) from v_aa_pactgoodslist where by_referqty > qty",
+            "select count(*) from aa_pactrefer r join aa_pact s on s.pactid = r.pact2id where s.pactflag <> 1",
+            "select count(*) from (select tablecode from aa_pact group by tablecode having count(*) > 1)",
+        };
+        for (const char *sql : broken)
+            QVERIFY2(count(sql) == 0, sql);
+        sqlite3_close(db);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevserverContracts)
+#include "test_devserver_contracts.moc"
