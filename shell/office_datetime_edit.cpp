@@ -1,6 +1,7 @@
 #include "shell/office_datetime_edit.h"
 
 #include "core/globals.h"
+#include "shell/callboard_rules.h"
 #include "shell/office_support.h"
 
 #include <QCalendarWidget>
@@ -75,9 +76,10 @@ void DateTimeBox::openCalendar()
     auto *action = new QWidgetAction(&menu);
     action->setDefaultWidget(calendar);
     menu.addAction(action);
-    // A picked day keeps the time of day already in the box.
-    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu, shown](const QDate &day) {
-        m_edit->setText(QDateTime(day, shown.time()).toString(ProcessDateTimeFormat));
+    // A picked day keeps the time of day already in the box, else takes the
+    // box's own time of day (not the clock's).
+    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu](const QDate &day) {
+        m_edit->setText(PickedDayText(day, text(), m_pickTime));
         menu.close();
     });
     menu.exec(mapToGlobal(QPoint(0, height())));
