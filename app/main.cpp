@@ -1,6 +1,7 @@
 // The start-up road of the client.
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "core/datamodule.h"
 #include "core/globals.h"
@@ -60,7 +61,13 @@ int main(int argc, char **argv)
                 Frm_Main = mainWindow.get();
                 std::unique_ptr<TFrm_WaitLoading1> waitBox(new TFrm_WaitLoading1);
                 Frm_WaitLoading1 = waitBox.get();
-                mainWindow->show();
+                // Maximised, as designed; laid out before it first appears.
+                // The whole work area first: without a window manager a
+                // maximised state alone leaves the small default size.
+                mainWindow->ensurePolished();
+                if (QScreen *screen = QGuiApplication::primaryScreen())
+                    mainWindow->setGeometry(screen->availableGeometry());
+                mainWindow->showMaximized();
                 app.exec();
                 Frm_WaitLoading1 = nullptr;
                 Frm_Main = nullptr;

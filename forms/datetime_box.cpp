@@ -75,10 +75,19 @@ void DateTimeBox::openCalendar()
     auto *action = new QWidgetAction(&menu);
     action->setDefaultWidget(calendar);
     menu.addAction(action);
-    // A picked day keeps the time of day already in the box.
-    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu, shown](const QDate &day) {
-        m_edit->setText(QDateTime(day, shown.time()).toString(ProcessDateTimeFormat));
+    // A picked day keeps the time of day already in the box, else takes the
+    // box's own time of day (not the clock's).
+    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu](const QDate &day) {
+        m_edit->setText(PickedDayText(day, text(), m_pickTime));
         menu.close();
     });
     menu.exec(mapToGlobal(QPoint(0, height())));
+}
+
+QString PickedDayText(const QDate &day, const QString &boxText, const QTime &timeOfDay)
+{
+    QTime time = timeOfDay;
+    if (const auto current = forms::canonicalDateTime(boxText))
+        time = QDateTime::fromString(*current, ProcessDateTimeFormat).time();
+    return QDateTime(day, QTime(time.hour(), time.minute(), time.second())).toString(ProcessDateTimeFormat);
 }

@@ -6,6 +6,7 @@
 #include "forms/datetime_box.h"
 #include "forms/record_text.h"
 #include "forms/link_text_view.h"
+#include "shell/callboard_rules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ TFrm_Clt_CallboardEdit1::TFrm_Clt_CallboardEdit1(QWidget *owner) : OfficeRecordE
 {
     StartOrder = new DateTimeBox(this);
     EndOrder = new DateTimeBox(this);
+    EndOrder->setPickTimeOfDay(QTime(23, 59, 59));
     StartOrder->lineEdit()->installEventFilter(this);
     EndOrder->lineEdit()->installEventFilter(this);
     resize(720, 500);
@@ -97,10 +99,15 @@ bool TFrm_Clt_CallboardEdit1::validate()
         if (!require(t.box->lineEdit(), t.box->text(), t.empty))
             return false;
         if (!forms::canonicalDateTime(t.box->text())) {
-            ShowMsg(LangText(t.wrong));
+            ShowWarningMsg(LangText(t.wrong));
             t.box->lineEdit()->setFocus(Qt::OtherFocusReason);
             return false;
         }
+    }
+    if (const QString problem = CallboardPeriodProblem(StartOrder->text(), EndOrder->text()); !problem.isEmpty()) {
+        ShowWarningMsg(LangText(problem));
+        EndOrder->lineEdit()->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     return require(Memo1, Memo1->toPlainText().trimmed(), QStringLiteral("内容不能为空，请重新输入！"));
 }

@@ -390,7 +390,7 @@ void TFrm_PC_UpdateVer::downloadFinished(const DownloadResult &result)
         if (result.outcome == DownloadOutcome::Saved)
             FinishDownload();
         else if (!result.message.isEmpty())
-            ShowMsg(result.message);
+            ShowErrorMsg(result.message);
     }
     Q_EMIT downloadEnded();
 }
@@ -448,7 +448,7 @@ bool TFrm_PC_UpdateVer::eventFilter(QObject *watched, QEvent *event)
         if (watched == LB_OfficialURL) {
             const QString url = OfficialUrl.trimmed();
             if (!url.isEmpty() && !OpenWebAddress(url))
-                ShowMsg(QStringLiteral("无法打开官方网站：") + url);
+                ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
             return true;
         }
     }

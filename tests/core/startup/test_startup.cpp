@@ -261,8 +261,13 @@ void TestStartup::globalsAndSettings()
     QVERIFY(LoginGuid != con.captured(1));
     QCOMPARE(LoginGuid.size(), 38);
 
-    // numbers in the C form, dates in the process form
+    // Chinese for the widgets, numbers with "." and no grouping, dates in the process form
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().territory(), QLocale::China);
+    QCOMPARE(QLocale().monthName(11, QLocale::LongFormat), QStringLiteral("十一月"));
     QCOMPARE(QLocale().toString(1234567.5, 'f', 1), QStringLiteral("1234567.5"));
+    QCOMPARE(QLocale().toDouble(QStringLiteral("1234567.5")), 1234567.5);
+    QCOMPARE(QString::number(0.5), QStringLiteral("0.5"));
     QCOMPARE(QDate(2023, 11, 14).toString(ProcessDateFormat), QStringLiteral("2023-11-14"));
     QCOMPARE(QTime(9, 5, 7).toString(ProcessTimeFormat), QStringLiteral("09:05:07"));
 }

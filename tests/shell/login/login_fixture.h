@@ -8,8 +8,11 @@
 #include "tests/support/session_snapshot.h"
 #include "tests/support/temp_app_dir.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -75,3 +78,18 @@ struct LoginFixture {
         f.write(text.toUtf8());
     }
 };
+
+// A left-button drag on w from one local point to another, as the window
+// system delivers it (press, moves with the button held, release).
+inline void DragOn(QWidget *w, QPoint from, QPoint to)
+{
+    auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    const QPoint mid = (from + to) / 2;
+    send(QEvent::MouseMove, mid, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}

@@ -7,7 +7,9 @@
 #include "shell/conn_config_dialog.h"
 #include "tests/support/fake_server.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +48,7 @@ private slots:
     void trialServer();
     void cancelKeepsConnectOk_data();
     void cancelKeepsConnectOk();
+    void fieldsKeepTheirMouse();
     void screenshot();
 };
 
@@ -412,6 +415,42 @@ void TestConnConfigDialog::cancelKeepsConnectOk()
     QCOMPARE(ConnectOk, connectOk);
     QCOMPARE(SrvUrl, QStringLiteral("http://kept/"));
     QVERIFY(fx.messages.infoTexts().isEmpty());
+}
+
+// Presses on the fields reach the fields (caret, selection, the list opens);
+// only the pictures, the panel and the labels move the window.
+void TestConnConfigDialog::fieldsKeepTheirMouse()
+{
+    LoginFixture fx;
+    SrvHost = QStringLiteral("192.168.10.20");
+    SrvPort = 6071;
+    TFrm_Clt_ConCfg dlg;
+    dlg.ConfigMode = 1;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint at = dlg.pos();
+
+    dlg.Edit1->setText(QStringLiteral("192.168.10.20"));
+    QCOMPARE(dlg.Edit1->cursorPosition(), 13);
+    QTest::mouseClick(dlg.Edit1, Qt::LeftButton, {}, QPoint(4, dlg.Edit1->height() / 2));
+    QCOMPARE(dlg.Edit1->cursorPosition(), 0);
+    QCOMPARE(dlg.focusWidget(), dlg.Edit1);
+    DragOn(dlg.Edit1, QPoint(4, dlg.Edit1->height() / 2), QPoint(dlg.Edit1->width() - 4, dlg.Edit1->height() / 2));
+    QCOMPARE(dlg.Edit1->selectedText(), QStringLiteral("192.168.10.20"));
+    QCOMPARE(dlg.pos(), at);
+
+    QTest::mouseClick(dlg.ComboBox1, Qt::LeftButton);
+    QTRY_VERIFY(dlg.ComboBox1->view()->isVisible());
+    dlg.ComboBox1->hidePopup();
+    QCOMPARE(dlg.pos(), at);
+
+    QLabel *label = nullptr;
+    for (QLabel *l : dlg.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("连接地址："))
+            label = l;
+    QVERIFY(label);
+    DragOn(label, QPoint(5, 5), QPoint(35, 25));
+    QCOMPARE(dlg.pos(), at + QPoint(30, 20));
 }
 
 void TestConnConfigDialog::screenshot()

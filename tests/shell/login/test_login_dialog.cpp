@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -220,6 +221,11 @@ void TestLoginDialog::emptyPickers()
     pick(dlg, account ? 3 : 0, account ? QStringLiteral("A") : QString(), op ? 8 : 0, op ? QStringLiteral("B") : QString());
     QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
     QCOMPARE(fx.messages.infoTexts(), QStringList{message});
+    QCOMPARE(fx.messages.kinds(), QList<MessageSink::Kind>{MessageSink::Kind::Warning});
+    // Enter on 记住密码 signs in the same way
+    dlg.CheckBox1->setFocus();
+    QTest::keyClick(dlg.CheckBox1, Qt::Key_Return);
+    QCOMPARE(fx.messages.infoTexts(), (QStringList{message, message}));
     QVERIFY(!dlg.isSigningIn());
     QCOMPARE(server.requestCount(), 0);
 }
@@ -653,6 +659,31 @@ void TestLoginDialog::changeServer()
     QCOMPARE(dlg.isVisible(), stillOpen);
     QCOMPARE(fx.messages.infoTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
     QVERIFY(!LoginOk);
+}
+
+// The password takes its own presses: the caret goes where it is clicked
+// and a drag selects instead of moving the window; the picture drags it.
+void TestLoginDialog::passwordKeepsItsMouse()
+{
+    LoginFixture fx;
+    TFrm_Clt_LoginUser dlg;
+    dlg.LoginMode = 1;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint at = dlg.pos();
+    dlg.MaskEdit1->setText(QStringLiteral("secret"));
+    const QPoint left(3, dlg.MaskEdit1->height() / 2);
+    QTest::mouseClick(dlg.MaskEdit1, Qt::LeftButton, {}, left);
+    QCOMPARE(dlg.MaskEdit1->cursorPosition(), 0);
+    DragOn(dlg.MaskEdit1, left, QPoint(dlg.MaskEdit1->width() - 3, left.y()));
+    QCOMPARE(dlg.MaskEdit1->selectionLength(), 6);
+    QCOMPARE(dlg.pos(), at);
+    DragOn(dlg.Image1, QPoint(50, 50), QPoint(60, 90));
+    QCOMPARE(dlg.pos(), at + QPoint(10, 40));
+    // a click on a picker asks for its list
+    QSignalSpy opened(dlg.Box_LoginUser, &LoginPickerEdit::dropDownRequested);
+    QTest::mouseClick(dlg.Box_LoginUser, Qt::LeftButton, {}, QPoint(10, dlg.Box_LoginUser->height() / 2));
+    QCOMPARE(opened.count(), 1);
 }
 
 void TestLoginDialog::screenshot()

@@ -7,11 +7,16 @@
 #include "platform/widgets/document_tab_bar.h"
 #include "shell/idle_monitor.h"
 #include "shell/main_window.h"
+#include "shell/lock_curtain.h"
+#include "shell/login_dialog.h"
 #include "shell/ribbon_commands.h"
+#include "shell/window_arrangement.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -327,6 +332,90 @@ private slots:
         QCOMPARE(f.main.documentWindows().size(), 1);
     }
 
+    // After "层叠" or "平铺" the start page has no close box, refuses every
+    // close and keeps its tab; every document lies inside the area, usable.
+    void startPageSurvivesArranging_data()
+    {
+        QTest::addColumn<bool>("tile");
+        QTest::newRow("层叠") << false;
+        QTest::newRow("平铺") << true;
+    }
+    void startPageSurvivesArranging()
+    {
+        QFETCH(bool, tile);
+        MainFixture f;
+        auto openAndArrange = [&] {
+            f.main.OpenStartPage();
+            f.openDoc(QStringLiteral("产品目录"));
+            f.openDoc(QStringLiteral("客户目录"));
+            if (tile)
+                f.main.B_C_PpClick();
+            else
+                f.main.B_C_CdClick();
+        };
+        openAndArrange();
+        QMdiSubWindow *start = f.main.findDocument(StartPageCaption);
+        QVERIFY(start);
+        QVERIFY(!start->isMaximized());
+        QVERIFY(!start->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!start->windowFlags().testFlag(Qt::WindowSystemMenuHint)); // draws the close box
+        QVERIFY(!start->close());
+        f.main.MdiArea->setActiveSubWindow(start);
+        f.main.MdiArea->closeActiveSubWindow();
+        f.main.B_C_QbzxhClick();
+        f.main.MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.main.findDocument(StartPageCaption), start);
+        QVERIFY(f.tabs().contains(StartPageCaption));
+
+        openAndArrange();
+        const QRect area = f.main.MdiArea->viewport()->rect();
+        QCOMPARE(f.main.documentWindows().size(), 3);
+        for (QMdiSubWindow *w : f.main.documentWindows()) {
+            QVERIFY2(w->isVisible(), qPrintable(w->windowTitle()));
+            QVERIFY2(area.contains(w->geometry()), qPrintable(w->windowTitle()));
+            QVERIFY2(w->width() >= area.width() / 3 && w->height() >= area.height() / 3, qPrintable(w->windowTitle()));
+        }
+    }
+
+    void arrangementRects_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << QSize(1000, 600) << 1;
+        QTest::newRow("two") << QSize(1000, 600) << 2;
+        QTest::newRow("three") << QSize(1366, 560) << 3;
+        QTest::newRow("five") << QSize(1024, 420) << 5;
+        QTest::newRow("twelve, small area") << QSize(800, 300) << 12;
+        QTest::newRow("odd pixels") << QSize(1001, 599) << 7;
+    }
+    void arrangementRects()
+    {
+        QFETCH(QSize, area);
+        QFETCH(int, count);
+        const QRect whole(QPoint(0, 0), area);
+        const QList<QRect> cascade = CascadeRects(area, count, 30);
+        QCOMPARE(cascade.size(), count);
+        for (const QRect &r : cascade) {
+            QVERIFY(whole.contains(r));
+            QVERIFY(r.width() >= area.width() * 3 / 4 && r.height() >= area.height() * 3 / 4);
+        }
+        for (int i = 1; i < count; ++i) // each title bar shows below the one before, until the column starts again
+            QVERIFY(cascade[i].top() == cascade[i - 1].top() + 30 || cascade[i].topLeft() == QPoint(0, 0));
+
+        const QList<QRect> tiles = TileRects(area, count);
+        QCOMPARE(tiles.size(), count);
+        qint64 covered = 0;
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(whole.contains(tiles[i]));
+            QVERIFY(tiles[i].width() >= area.width() / 4 && tiles[i].height() >= area.height() / 4);
+            covered += qint64(tiles[i].width()) * tiles[i].height();
+            for (int j = 0; j < i; ++j)
+                QVERIFY(!tiles[i].intersects(tiles[j]));
+        }
+        QCOMPARE(covered, qint64(area.width()) * area.height());
+    }
+
     void closingRemovesTheTab_data()
     {
         QTest::addColumn<bool>("byTab");
@@ -487,6 +576,97 @@ private slots:
         QVERIFY(f.main.LockTM->isActive());
         QVERIFY(f.main.documentWindows().isEmpty()); // the start page is not opened by a re-login
         IdleMonitor::instance().setClock(nullptr);
+    }
+
+    // Behind the unlock dialog nothing of the session can be seen: the main
+    // window with its documents and a window left open over it are covered
+    // whole, and everything is back as it was after the unlock.
+    void lockCoversEveryWindow()
+    {
+        FakeServer server;
+        TestSession session(server.url(), 1, 1);
+        server.replyAlways("AA_GetPackData/", FakeReply::json({{"msg", ""}}));
+        MainFixture f;
+        QWidget *doc = f.openDoc(QStringLiteral("产品目录"));
+        auto *secret = new QLabel(QStringLiteral("合同金额 1,200,000.00"), doc);
+        secret->show();
+        QDialog editor(&f.main);
+        editor.resize(360, 240);
+        auto *editorText = new QLabel(QStringLiteral("备注：客户要求保密"), &editor);
+        editorText->resize(editor.size());
+        editor.show();
+
+        QStringList uncovered;
+        int covers = 0;
+        auto check = [&](QWidget *window, QWidget *content) {
+            const auto list = window->findChildren<QWidget *>(QString::fromLatin1(LockCurtain::CoverName),
+                                                               Qt::FindDirectChildrenOnly);
+            covers += int(list.size());
+            QWidget *cover = list.value(0);
+            const QPoint probe = content->mapTo(window, content->rect().center());
+            QWidget *seen = window->childAt(probe);
+            if (!cover || !cover->isVisible() || cover->geometry() != window->rect()
+                || !(seen == cover || cover->isAncestorOf(seen)))
+                uncovered << window->objectName() + u'/' + content->metaObject()->className();
+        };
+        f.outcomes << TFrm_Main::LoginOutcome{true, false};
+        f.main.RunLoginDialog = [&](int mode) {
+            f.loginModes << mode;
+            check(&f.main, secret);
+            check(&f.main, f.main.cxPageControl1);
+            check(&editor, editorText);
+            return f.outcomes.takeFirst();
+        };
+        QSignalSpy started(&f.main, &TFrm_Main::sessionStarted);
+        f.main.B_S_LockClick();
+        QCOMPARE(f.loginModes, QList<int>{3});
+        QCOMPARE(covers, 3);
+        QCOMPARE(uncovered, QStringList());
+        QVERIFY(f.main.findChildren<QWidget *>(QString::fromLatin1(LockCurtain::CoverName)).isEmpty());
+        QVERIFY(editor.findChildren<QWidget *>(QString::fromLatin1(LockCurtain::CoverName)).isEmpty());
+        QCOMPARE(f.main.childAt(secret->mapTo(&f.main, secret->rect().center())), static_cast<QWidget *>(secret));
+        QVERIFY(editor.isVisible());
+        QVERIFY(started.wait(15000));
+    }
+
+    // The sign-in dialogs of a re-login belong to the main window.
+    void reloginDialogsBelongToTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("lock");
+        QTest::newRow("更换操作员") << false;
+        QTest::newRow("锁定") << true;
+    }
+    void reloginDialogsBelongToTheMainWindow()
+    {
+        QFETCH(bool, lock);
+        TempAppDir app;
+        TestSession session(FakeServer::refusedUrl(), 1, 1);
+        ScopedMessageCapture msgs(true); // yes to the cancel question
+        TFrm_Main main;
+        main.StartSessionOnShow = false;
+        main.TerminateApplication = [] {};
+        main.show();
+        QWidget *owner = nullptr;
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *dlg = qobject_cast<TFrm_Clt_LoginUser *>(QApplication::activeModalWidget())) {
+                owner = dlg->parentWidget();
+                seen = true;
+                dlg->BitBtn2Click();
+            }
+        });
+        poll.start(20);
+        QSignalSpy exited(&main, &TFrm_Main::exited);
+        if (lock)
+            main.B_S_LockClick();
+        else
+            main.B_S_ChangeOPClick();
+        poll.stop();
+        QVERIFY(seen);
+        QCOMPARE(owner, static_cast<QWidget *>(&main));
+        if (lock)
+            QVERIFY(exited.count() == 1 || exited.wait(15000));
     }
 
     void lockCancelEndsTheProgram()

@@ -182,7 +182,7 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     QVERIFY(fx.messages.infoTexts().isEmpty());
     // the demonstration notices, newest first, then the new one appended
     QCOMPARE(listed.size(), 3);
-    QCOMPARE(listed.first(), QStringLiteral("春节放假安排（已过期）"));
+    QCOMPARE(listed.first(), QStringLiteral("办公区消防安全检查（已结束）"));
     QCOMPARE(afterSave, listed + QStringList{m_published});
 
     // stored in 张伟's name, with the text as typed

@@ -7,6 +7,8 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
 #include "shell/callboard_edit.h"
+#include "shell/callboard_rules.h"
+#include "forms/datetime_box.h"
 #include "shell/callboard_list.h"
 #include "shell/callboard_reader.h"
 #include "shell/note_edit.h"
@@ -92,6 +94,8 @@ private slots:
     void updateSendsOnlyChangedColumns();
     void editorValidation_data();
     void editorValidation();
+    void pickedDayKeepsAWholeTime_data();
+    void pickedDayKeepsAWholeTime();
     void insertTextsAreQuotedNotPatterned_data();
     void insertTextsAreQuotedNotPatterned();
     void refusedSaveKeepsEntries();
@@ -276,7 +280,11 @@ void TestOfficeRecords::editorValidation_data()
     QTest::newRow("no such day") << "t" << "2023-02-30 10:00:00" << kEnd << "c" << "起始时间格式不正确，请重新输入！";
     QTest::newRow("no such hour") << "t" << kStart << "2030-02-01 24:00:00" << "c" << "截止时间格式不正确，请重新输入！";
     QTest::newRow("text in a time") << "t" << kStart << "2030-02-01' or '1'='1" << "c" << "截止时间格式不正确，请重新输入！";
-    QTest::newRow("start after end") << "t" << "2031-01-01 00:00:00" << kEnd << "c" << "";
+    QTest::newRow("end before start") << "t" << "2031-01-01 00:00:00" << kEnd << "c"
+                                      << "截止时间不能早于起始时间，请重新输入！";
+    QTest::newRow("end a second before start") << "t" << "2030-02-01 10:00:00" << "2030-02-01 09:59:59" << "c"
+                                               << "截止时间不能早于起始时间，请重新输入！";
+    QTest::newRow("end equals start") << "t" << "2030-02-01 10:00:00" << "2030-02-01 10:00" << "c" << "";
 }
 
 void TestOfficeRecords::editorValidation()
@@ -306,6 +314,29 @@ void TestOfficeRecords::editorValidation()
         QVERIFY(!ed.isBusy());
         QVERIFY(f.server.requests(QStringLiteral("AA_Insert1/")).isEmpty());
     }
+}
+
+// A day picked in the calendar never takes the clock's time: the box's own
+// time when it has one, else the start or the end of the day.
+void TestOfficeRecords::pickedDayKeepsAWholeTime_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QTime>("timeOfDay");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty start") << "" << QTime(0, 0) << "2030-03-05 00:00:00";
+    QTest::newRow("empty end") << "" << QTime(23, 59, 59) << "2030-03-05 23:59:59";
+    QTest::newRow("time kept") << "2029-12-31 08:30:15" << QTime(0, 0) << "2030-03-05 08:30:15";
+    QTest::newRow("minutes only") << "2029-12-31 08:30" << QTime(23, 59, 59) << "2030-03-05 08:30:00";
+    QTest::newRow("text that is no time") << "bald" << QTime(23, 59, 59) << "2030-03-05 23:59:59";
+    QTest::newRow("milliseconds dropped") << "" << QTime(7, 1, 2, 345) << "2030-03-05 07:01:02";
+}
+
+void TestOfficeRecords::pickedDayKeepsAWholeTime()
+{
+    QFETCH(QString, box);
+    QFETCH(QTime, timeOfDay);
+    QFETCH(QString, expected);
+    QCOMPARE(PickedDayText(QDate(2030, 3, 5), box, timeOfDay), expected);
 }
 
 void TestOfficeRecords::insertTextsAreQuotedNotPatterned_data()

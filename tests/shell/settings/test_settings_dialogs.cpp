@@ -100,6 +100,8 @@ private slots:
     void saveSendsTheChangesOfBothTables();
     void saveWithoutChanges();
     void failedSaveKeepsTheEdits();
+    void exitAsksAboutEdits_data();
+    void exitAsksAboutEdits();
 };
 
 // ---------------------------------------------------------------- personal
@@ -576,6 +578,62 @@ void TestSettingsDialogs::failedSaveKeepsTheEdits()
     const auto saves = server.requests(QStringLiteral("AA_EditBill/"));
     QCOMPARE(saves.size(), 3);
     QCOMPARE(saves[2].text(QStringLiteral("editcnt0")), QStringLiteral("1"));
+}
+
+// 退出 (or Esc, or the close box) with edits asks "当前数据已更改，是否保存？":
+// Yes saves and closes, No closes without saving, Cancel stays; without
+// edits it closes at once.
+void TestSettingsDialogs::exitAsksAboutEdits_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("how"); // 0 退出, 1 Esc, 2 close box
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("saves");
+    QTest::newRow("no edits") << false << -1 << 0 << true << 0;
+    QTest::newRow("edits, yes") << true << int(SaveChoice::Save) << 0 << true << 1;
+    QTest::newRow("edits, no") << true << int(SaveChoice::Discard) << 0 << true << 0;
+    QTest::newRow("edits, cancel") << true << int(SaveChoice::Cancel) << 0 << false << 0;
+    QTest::newRow("edits, Esc, cancel") << true << int(SaveChoice::Cancel) << 1 << false << 0;
+    QTest::newRow("edits, close box, no") << true << int(SaveChoice::Discard) << 2 << true << 0;
+}
+
+void TestSettingsDialogs::exitAsksAboutEdits()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, choice);
+    QFETCH(int, how);
+    QFETCH(bool, closes);
+    QFETCH(int, saves);
+    SettingsFixture fx;
+    FakeServer server;
+    TestSession session(server.url());
+    server.setDefaultReply(FakeReply::body("no", 404, "text/plain"));
+    server.replyAlways(QStringLiteral("AA_EditBill/"), FakeReply::json({{"msg", ""}}));
+
+    TFrm_Clt_SysCfg dlg;
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
+    dlg.FDM_Master1 = accountSettings();
+    dlg.FDM_Master2 = numberRules();
+    QVERIFY(!dlg.hasUnsavedEdits());
+    if (edited)
+        setCell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
+    if (choice >= 0)
+        fx.messages.chooseNext(SaveChoice(choice));
+    if (how == 0)
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    else if (how == 1)
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    else
+        dlg.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isSaving(), 20000);
+    QCOMPARE(fx.messages.questionTexts(), edited ? QStringList{SaveChangesQuestion} : QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.isVisible(), !closes, 20000);
+    QCOMPARE(server.requests(QStringLiteral("AA_EditBill/")).size(), saves);
+    QCOMPARE(dlg.SettingsSaved, saves);
+    if (!closes)
+        QCOMPARE(cell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues")), QStringLiteral("15"));
 }
 
 QTEST_MAIN(TestSettingsDialogs)

@@ -99,8 +99,10 @@ private slots:
     void cancelMidTransferFreesTheDialog();
     void startupModeDownloadsAndStartsTheUpdater();
     void ribbonModeHandsOverThroughTheMainWindow();
+    void reconnectionToANewerServerUpdatesOnceThroughTheExit();
     void updateLogColours();
     void updateLogMissingOrShort();
+    void stagedFolderHoldsTheUpdateLog();
 
 private:
     // The fake site with the information and a signed (or not) program.
@@ -487,6 +489,84 @@ void TestUpdateDialog::ribbonModeHandsOverThroughTheMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.app.filePath(QStringLiteral("updater-ran.txt"))), 30000);
 }
 
+// "服务器配置" from the running main window to a server of a newer build:
+// the dialog belongs to the main window, nothing starts before the main
+// window's exit, nobody signs in to the old server again, and the updater
+// starts exactly once.
+void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
+{
+    SettingsFixture fx;
+    FakeServer site(QStringLiteral("/"));
+    prepareSite(site, fx);
+    SrvUrl = FakeServer::refusedUrl();
+    const QByteArray counting("#!/bin/sh\necho ran >> updater-ran.txt\n");
+    site.replyAlways(InfoPath, FakeReply::body(updateInfo("43", "2024010101"), 200, "text/plain"));
+    site.replyAlways(ExePath, FakeReply::body(counting, 200, "application/octet-stream"));
+    site.replyAlways(SigPath, FakeReply::body(sign(counting), 200, "text/plain"));
+    InstallSettingsWindows();
+    const int savedVersion = SrvVersion;
+
+    TFrm_Main main;
+    main.StartSessionOnShow = false;
+    int terminated = 0;
+    int logins = 0;
+    main.TerminateApplication = [&terminated] { ++terminated; };
+    main.RunLoginDialog = [&logins](int) {
+        ++logins;
+        return TFrm_Main::LoginOutcome{};
+    };
+    main.RunConCfgDialog = [] {
+        ConnectOk = true;
+        SrvVersion = ClientBuild + 1;
+    };
+    main.show();
+    Frm_Main = &main;
+    QSignalSpy exited(&main, &TFrm_Main::exited);
+
+    QPointer<TFrm_PC_UpdateVer> seen;
+    QWidget *owner = nullptr;
+    int modeSeen = 0;
+    ShowWatcher watcher([&](QWidget *w) {
+        if (auto *d = qobject_cast<TFrm_PC_UpdateVer *>(w); d && !seen) {
+            seen = d;
+            owner = d->parentWidget();
+            modeSeen = UpdateMode;
+        }
+    });
+    // The user asks for the update once the check has found it.
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        if (seen && !seen->isChecking() && seen->CheckResult == 2 && seen->BitBtn1->isEnabled()
+            && seen->BitBtn1->isVisible()) {
+            clicker.stop();
+            QTest::mouseClick(seen->BitBtn1, Qt::LeftButton);
+        }
+    });
+    clicker.start(50);
+    QTimer::singleShot(60000, this, [&seen] {
+        if (seen)
+            seen->BitBtn2Click();
+    });
+    fx.messages.answerNext(true); // "是否确定更改服务器配置？"
+    main.B_S_ConCfgClick();
+
+    QCOMPARE(modeSeen, 1);
+    QCOMPARE(owner, static_cast<QWidget *>(&main));
+    QVERIFY(exited.count() == 1 || exited.wait(20000));
+    Frm_Main = nullptr;
+    SrvVersion = savedVersion;
+    QCOMPARE(terminated, 1);
+    QCOMPARE(logins, 0);
+    const QString ran = fx.app.filePath(QStringLiteral("updater-ran.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 30000);
+    QTest::qWait(300); // a second start would have written by now
+    QFile f(ran);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("ran\n"));
+    QVERIFY(!QFile::exists(UpgraderPath)); // nothing left pending for a later exit
+    SetUpdateDialogRunner(nullptr);
+}
+
 void TestUpdateDialog::updateLogColours()
 {
     SettingsFixture fx;
@@ -546,6 +626,16 @@ void TestUpdateDialog::updateLogMissingOrShort()
     QCOMPARE(colourAt(doc, 0), QColor(255, 0, 0));
     QVERIFY(colourAt(doc, int(text.size()) - 1) != QColor(0, 128, 0));
     QVERIFY(fx.messages.messages().isEmpty());
+}
+
+void TestUpdateDialog::stagedFolderHoldsTheUpdateLog()
+{
+    const QString saved = AppPath;
+    AppPath = QStringLiteral(STAGE_DIR);
+    const QString path = TFrm_Clt_UpdateLog::LogFilePath();
+    AppPath = saved;
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QVERIFY(TFrm_Clt_UpdateLog::ReadLogText(path).contains(QStringLiteral("版本历史")));
 }
 
 QTEST_MAIN(TestUpdateDialog)

@@ -89,13 +89,13 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     const QString notices = js(QStringLiteral("document.querySelector('.noticeList').textContent")).toString();
     QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY2(notices.indexOf(QStringLiteral("2、关于启用合同管理系统的通知(admin 发布于 ")) >= 0, qPrintable(notices));
-    QVERIFY(!notices.contains(QStringLiteral("春节")));
+    QVERIFY(!notices.contains(QStringLiteral("消防安全检查")));
     // the server's two demonstration print templates are not here yet
     QCOMPARE(page->PrintStyleCount, 2);
     QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_DYYS\"] .warnCount').textContent")).toString(),
              QStringLiteral(" 2 "));
-    // the notices scroll in from the bottom of their box: give them a moment for the picture
-    QTest::qWait(qEnvironmentVariableIsSet("SCREENSHOT_DIR") ? 5000 : 300);
+    // a moment for the page to paint before the picture
+    QTest::qWait(300);
     SaveScreenshot(&main, QStringLiteral("start_page.png"));
     SaveScreenshot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
 
