@@ -8,12 +8,12 @@ QHash<QString, MethodHandler> allMethods()
     addLoginMethods(methods);
     addDataMethods(methods);
     addBillMethods(methods);
-    addPactMethods(methods);
     addReportMethods(methods);
     addLayoutMethods(methods);
     addToolMethods(methods);
     addTreeMethods(methods);
     addStaffMethods(methods);
+    addPactMethods(methods);  // after the staff save it hands on
     addImportMethods(methods);
     return methods;
 }

@@ -20,7 +20,8 @@ void addLoginMethods(QHash<QString, MethodHandler> &methods);
 void addDataMethods(QHash<QString, MethodHandler> &methods);
 // Master-detail saves (methods_bill.cpp): AA_EditBill.
 void addBillMethods(QHash<QString, MethodHandler> &methods);
-// Contracts (methods_pact.cpp): AA_EditMulit, OP_PactPass, AA_EditBigFld.
+// Contracts (methods_pact.cpp): AA_EditMulit of contracts and shipments (other
+// masters go to the AA_EditMulit registered before), OP_PactPass, AA_EditBigFld.
 void addPactMethods(QHash<QString, MethodHandler> &methods);
 // Reports and start-page counts (methods_report.cpp): RE_Report, XT_Warn, PR_Warn.
 void addReportMethods(QHash<QString, MethodHandler> &methods);

@@ -1,6 +1,5 @@
-// AA_EditMulit, OP_PactPass, AA_EditBigFld: the saves of contracts,
-// shipments and staff members with their lines, approval steps and the long
-// texts of a contract.
+// AA_EditMulit, OP_PactPass, AA_EditBigFld: the saves of contracts and
+// shipments with their lines, approval steps and the long texts of a contract.
 #include "detail_delta.h"
 #include "methods.h"
 #include "pact_scope.h"
@@ -27,7 +26,6 @@ const MultiTable *multiTable(const QString &table)
     static const MultiTable tables[] = {
         {"aa_pact", "pactid", {QStringLiteral("aa_pactgoods"), QStringLiteral("aa_pactrefer")}},
         {"aa_pactsale", "pactsaleid", {QStringLiteral("aa_pactsaledetail")}},
-        {"aa_staff", "staffid", {QStringLiteral("xt_authoritydetail")}},
     };
     for (const MultiTable &t : tables) {
         if (table == QLatin1String(t.master))
@@ -262,7 +260,14 @@ QJsonObject editBigField(ServerContext &ctx, const Request &r)
 
 void addPactMethods(QHash<QString, MethodHandler> &methods)
 {
-    methods.insert(QStringLiteral("AA_EditMulit"), editMulti);
+    // Contracts and shipments here; other masters (staff members) go to the
+    // handler registered before.
+    const MethodHandler others = methods.value(QStringLiteral("AA_EditMulit"));
+    methods.insert(QStringLiteral("AA_EditMulit"), [others](ServerContext &ctx, const Request &r) {
+        if (others && !multiTable(r.text(QStringLiteral("tbname")).trimmed().toLower()))
+            return others(ctx, r);
+        return editMulti(ctx, r);
+    });
     methods.insert(QStringLiteral("OP_PactPass"), pactPass);
     methods.insert(QStringLiteral("AA_EditBigFld"), editBigField);
 }
