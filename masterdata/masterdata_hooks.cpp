@@ -8,14 +8,27 @@
 
 namespace {
 
-// The lookup is the opener: each saved row goes into its grid and becomes current.
+// The lookup is the opener: each saved row goes back to it (it appends the
+// row to its own list and makes it current); a save whose row could not be
+// read back hands an empty table, and the lookup reads its list again.
 template <typename Editor>
 void run(Editor &editor, const LookupAddRequest &r, const QStringList &skip = {})
 {
     editor.IsModify = 0;
-    editor.SourceView = r.sourceView;
     editor.TypedName = r.typedName;
-    ConnectWriteBack(&editor, r.sourceView, skip);
+    const auto handBack = r.onSaved;
+    if (handBack) {
+        QObject::connect(&editor, &MasterEditor::rowSaved, &editor, [handBack, skip](const MemTable &saved, bool, qint64) {
+            MemTable row = saved;
+            for (const QString &s : skip) {
+                const int c = row.findColumn(s);
+                if (c >= 0 && row.recordCount() > 0)
+                    row.setValue(0, c, QVariant());
+            }
+            handBack(row);
+        });
+        QObject::connect(&editor, &MasterEditor::reloadNeeded, &editor, [handBack] { handBack(MemTable()); });
+    }
     editor.exec();
 }
 

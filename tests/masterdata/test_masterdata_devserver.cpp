@@ -572,7 +572,7 @@ void TestMasterdataDevserver::departmentListAndLookupEditor()
         ed->BitBtn2->click();
     });
     LookupAddRequest request;
-    request.sourceView = &lookupGrid;
+    request.onSaved = [&lookupRows](const MemTable &row) { lookupRows = row; };
     request.typedName = QStringLiteral("质检部");
     QVERIFY(RunLookupAddEditor(LookupAddKind::Department, request));
     QCOMPARE(columnTexts(lookupRows, u"name"), QStringList{QStringLiteral("质检部")});
