@@ -83,13 +83,15 @@ struct LoginFixture {
 // system delivers it (press, moves with the button held, release).
 inline void DragOn(QWidget *w, QPoint from, QPoint to)
 {
-    auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    // Screen points fixed before the first event: the window may move.
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    auto send = [w, origin](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const QPoint local = at + origin - w->mapToGlobal(QPoint(0, 0));
+        QMouseEvent e(type, QPointF(local), QPointF(at + origin), Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    const QPoint mid = (from + to) / 2;
-    send(QEvent::MouseMove, mid, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }

@@ -117,6 +117,7 @@ private slots:
     void listFailure();
     void changeServer_data();
     void changeServer();
+    void passwordKeepsItsMouse();
     void screenshot();
 
 private:
