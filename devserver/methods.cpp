@@ -8,10 +8,13 @@ QHash<QString, MethodHandler> allMethods()
     addLoginMethods(methods);
     addDataMethods(methods);
     addBillMethods(methods);
+    addPactMethods(methods);
     addReportMethods(methods);
     addLayoutMethods(methods);
     addToolMethods(methods);
     addTreeMethods(methods);
+    addStaffMethods(methods);
+    addImportMethods(methods);
     return methods;
 }
 

@@ -20,6 +20,8 @@ void addLoginMethods(QHash<QString, MethodHandler> &methods);
 void addDataMethods(QHash<QString, MethodHandler> &methods);
 // Master-detail saves (methods_bill.cpp): AA_EditBill.
 void addBillMethods(QHash<QString, MethodHandler> &methods);
+// Contracts (methods_pact.cpp): AA_EditMulit, OP_PactPass, AA_EditBigFld.
+void addPactMethods(QHash<QString, MethodHandler> &methods);
 // Reports and start-page counts (methods_report.cpp): RE_Report, XT_Warn, PR_Warn.
 void addReportMethods(QHash<QString, MethodHandler> &methods);
 // Grid layouts (methods_layout.cpp): XT_ColCfg, XT_ColCopy.
@@ -28,6 +30,11 @@ void addLayoutMethods(QHash<QString, MethodHandler> &methods);
 void addToolMethods(QHash<QString, MethodHandler> &methods);
 // Category trees (methods_tree.cpp): AA_Tree1.
 void addTreeMethods(QHash<QString, MethodHandler> &methods);
+
+// Staff saves and rights copy (methods_staff.cpp): AA_EditMulit, XT_RightCopy.
+void addStaffMethods(QHash<QString, MethodHandler> &methods);
+// Spreadsheet import rows (methods_import.cpp): AA_InputData.
+void addImportMethods(QHash<QString, MethodHandler> &methods);
 
 QHash<QString, MethodHandler> allMethods();
 

@@ -110,8 +110,20 @@ QJsonObject insert1(ServerContext &ctx, const Request &r)
             return answer;
         }
     }
+    if (const QString refusal = pactColumnRefusal(row.table, row.columns.split(QLatin1Char(','))); !refusal.isEmpty()) {
+        answer = msgAnswer(refusal);
+        answer.insert(QStringLiteral("mytbid"), 0);
+        return answer;
+    }
     Transaction tx(ctx.db);
     WriteResult w = insertRow(ctx.db, *op, row);
+    if (w.ok) {
+        // a record only for a contract within the operator's scope
+        const QString refusal = pactWriteRefusal(ctx.db, row.table, QStringLiteral("rowid = %1").arg(w.newKey), *op,
+                                                 PactWrite::Insert);
+        if (!refusal.isEmpty())
+            w = WriteResult{false, refusal, 0};
+    }
     QString error;
     if (w.ok && !tx.commit(&error))
         w = WriteResult{false, QStringLiteral("保存失败：%1").arg(error), 0};
@@ -126,6 +138,12 @@ QJsonObject update1(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
+    QString refusal = pactConditionRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")),
+                                           *op, PactWrite::Update);
+    if (refusal.isEmpty())
+        refusal = pactSetRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")));
+    if (!refusal.isEmpty())
+        return msgAnswer(refusal);
     Transaction tx(ctx.db);
     const WriteResult w = updateRows(ctx.db, *op, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")),
                                      r.text(QStringLiteral("condition")), r.text(QStringLiteral("checkfld")),
@@ -144,6 +162,10 @@ QJsonObject delete1(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
+    const QString refusal = pactConditionRefusal(ctx.db, r.text(QStringLiteral("tbname")),
+                                                 r.text(QStringLiteral("condition")), *op, PactWrite::Other);
+    if (!refusal.isEmpty())
+        return msgAnswer(refusal);
     Transaction tx(ctx.db);
     const WriteResult w = deleteRows(ctx.db, *op, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")));
     if (!w.ok)

@@ -2,6 +2,7 @@
 #include "dataset_builder.h"
 #include "methods.h"
 #include "server_context.h"
+#include "staff_rules.h"
 
 namespace devserver {
 
@@ -155,13 +156,16 @@ QJsonObject loginPwd(ServerContext &ctx, const Request &r)
             return msgAnswer(denialText(QStringLiteral("admin"), QString()));
         if (!ctx.loadOperator(target))
             return msgAnswer(QStringLiteral("员工不存在！"));
+        // a one-time password from the administrator, changed at the next sign-in
+        password = newPwd;
     } else {
         return msgAnswer(QStringLiteral("不支持的密码操作！"));
     }
     QString error;
     if (!storePassword(ctx.db, target, password, &error))
         return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
-    ctx.log(actor, kind == 1 ? QStringLiteral("重置员工 %1 的登录密码为空").arg(target)
+    setPasswordResetMark(ctx.db, target, kind == 1);
+    ctx.log(actor, kind == 1 ? QStringLiteral("重置员工 %1 的登录密码").arg(target)
                              : (kind == 0 ? QStringLiteral("重置登录密码为空") : QStringLiteral("修改登录密码")));
     return msgAnswer(QString());
 }

@@ -7,12 +7,34 @@
 
 namespace devserver {
 
+class Database;
 struct OperatorInfo;
 
 // The scope of a read of `table` whose rows are named by `qualifier` (its
 // alias, or the table name), as SQLite text to AND to the where text; empty
 // when the table is no contract table or the operator sees every contract.
 QString pactReadScope(const QString &table, const QString &qualifier, const OperatorInfo &op);
+
+// Insert: the row as written (a new contract is the operator's own and not
+// tested); Update: also the approval lock; Other: deletes and approval steps.
+// Receipts, invoices and plans also need the right of their own side.
+enum class PactWrite { Insert, Update, Other };
+
+// Refusal text when the rows of `where` (SQLite text on `table`) belong to a
+// contract outside the operator's scope; for an update of contracts also the
+// approval lock: a submitted contract is not changed, an approved one only
+// with the right 0107104. Empty when the write may go ahead.
+QString pactWriteRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
+                         PactWrite kind);
+// The same for a client's condition (SQL Server dialect).
+QString pactConditionRefusal(Database &db, const QString &table, const QString &condition, const OperatorInfo &op,
+                             PactWrite kind);
+
+// Refusal text when an insert or update of `table` names a column that only
+// its own method writes: the approval state of contracts ("OP_PactPass/").
+QString pactColumnRefusal(const QString &table, const QStringList &columns);
+// The same for a SET list.
+QString pactSetRefusal(Database &db, const QString &table, const QString &setList);
 
 // Contract tables that may not appear inside a client's fragment, where the
 // scope could not follow them.

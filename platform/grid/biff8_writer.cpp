@@ -299,6 +299,9 @@ QByteArray Biff8Writer::workbookStream() const
     // --- shared strings, split over CONTINUE records, with the bucket index
     QByteArray sst;
     std::vector<std::pair<quint32, quint16>> buckets;   // offset in sst bytes, offset inside its record
+    // The bucket index is one record: at most 128 buckets keep it under the
+    // record size limit (readers refuse a longer one).
+    const size_t stringsPerBucket = std::max<size_t>(8, (m_strings.size() + 127) / 128);
     {
         QByteArray cur;
         u32(cur, m_stringRefs);
@@ -317,7 +320,7 @@ QByteArray Biff8Writer::workbookStream() const
             const int need = s.isEmpty() ? 3 : 5;
             if (cur.size() + need > kMaxRecordData || cur.size() + whole > kMaxRecordData)
                 flush(0x003C);
-            if (i % 8 == 0)
+            if (i % stringsPerBucket == 0)
                 buckets.emplace_back(quint32(sst.size() + 4 + cur.size()), quint16(4 + cur.size()));
             u16(cur, quint16(s.size()));
             u8(cur, 0x01);
@@ -412,7 +415,7 @@ QByteArray Biff8Writer::workbookStream() const
     stream.append(sst);
     {
         QByteArray d;
-        u16(d, 8);
+        u16(d, quint16(std::min<size_t>(stringsPerBucket, 0xFFFF)));
         for (const auto &b : buckets) {
             u32(d, sstStart + b.first);
             u16(d, b.second);

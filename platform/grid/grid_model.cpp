@@ -303,7 +303,8 @@ void GridModel::rebuildDisplay()
     const int G = int(m_groupCols.size());
     std::function<void(int)> emitGroup = [&](int g) {
         const GroupInfo &gi = m_groups[size_t(g)];
-        m_display.push_back({g, ++number, quint8(RowKind::Group), quint8(gi.level)});
+        // Only data rows are numbered: "序号" counts records, not group headings.
+        m_display.push_back({g, 0, quint8(RowKind::Group), quint8(gi.level)});
         if (gi.expanded) {
             if (gi.level < G - 1) {
                 for (int c = g + 1; c < gi.subtreeEnd; c = m_groups[size_t(c)].subtreeEnd)

@@ -90,7 +90,7 @@ public:
     int rowOfTableRow(int tableRow) const;          // -1 when hidden in a collapsed group or absent
     int groupOfRow(int row) const;                  // group index of a group or footer row, else -1
     int groupLevel(int row) const { return m_display[size_t(row)].level; }
-    int rowNumber(int row) const { return m_display[size_t(row)].number; }   // 0 for footer rows
+    int rowNumber(int row) const { return m_display[size_t(row)].number; }   // 0 for group and footer rows
     QString groupText(int row) const;
     int dataRowCount() const { return int(m_order.size()); }
     int groupDepth() const { return int(m_groupCols.size()); }

@@ -76,17 +76,84 @@ private:
         return msg.isEmpty() ? id : 0;
     }
 
-    int contract(double amt, int balancetype, int passState = 0)
+    // A running contract of `owner` (creator and salesman, in his department).
+    int contract(double amt, int balancetype, int owner = kAdmin)
     {
+        const int department = owner == kZhang ? 2 : 1;
         return insert(QStringLiteral("aa_pact"),
-                      QStringLiteral("name,tablecode,amt,balancetype,billstate,pass_state,opid,salesmanid,departmentid"),
-                      QStringLiteral("'测试合同',%1,%2,%3,1,%4,1,1,1")
+                      QStringLiteral("name,tablecode,amt,balancetype,billstate,opid,salesmanid,departmentid"),
+                      QStringLiteral("'测试合同',%1,%2,%3,1,%4,%4,%5")
                           .arg(quoted(QStringLiteral("T-%1").arg(nextNumber++)))
                           .arg(amt)
                           .arg(balancetype)
-                          .arg(passState),
+                          .arg(owner)
+                          .arg(department),
                       QStringLiteral("pactid"));
     }
+
+    // "OP_PactPass/" as the approval commands send it.
+    QString pass(int pact, int flag)
+    {
+        JsonRequest r = ServerRequestHead();
+        r.addInt(QStringLiteral("flag"), flag)
+            .addInt(QStringLiteral("pactid"), pact)
+            .addString(QStringLiteral("opdate"), flag == 1 ? QString() : QStringLiteral("2026-06-15"))
+            .addString(QStringLiteral("opadvice"), flag >= 2 ? QStringLiteral("同意") : QString());
+        bool found = false;
+        const QString msg = PostToServer(client, QStringLiteral("OP_PactPass/"), r).text(u"msg", &found);
+        return found ? msg : QStringLiteral("(no answer)");
+    }
+
+    QString textOf(const QString &view, const QString &column, const QString &condition)
+    {
+        MemTable t = row(view, condition);
+        return t.isEmpty() ? QStringLiteral("(none)") : t.field(column).asString();
+    }
+
+    // An "AA_EditMulit/" request of the contract save: the master members,
+    // then the DetailDelta groups of its two tables, counted across tables.
+    struct MultiSave {
+        JsonRequest r = ServerRequestHead();
+        int inserts = 0, edits = 0, deletes = 0;
+
+        MultiSave(qint64 key, const QString &fields, const QString &content, const QString &condition,
+                  const QString &checkfld)
+        {
+            r.addString(QStringLiteral("updateflag"), key ? QStringLiteral("2") : QStringLiteral("1"))
+                .addInt(QStringLiteral("tbcnt"), 2)
+                .addString(QStringLiteral("tbname"), QStringLiteral("aa_pact"))
+                .addString(QStringLiteral("fldname"), fields)
+                .addString(QStringLiteral("fldcontent"), content)
+                .addString(QStringLiteral("condition"), condition)
+                .addString(QStringLiteral("repeat"), QStringLiteral("合同编号"))
+                .addString(QStringLiteral("tbid"), QStringLiteral("pactid"))
+                .addString(QStringLiteral("checkid"), condition)
+                .addString(QStringLiteral("checkfld"), checkfld)
+                .addInt(QStringLiteral("m_tbid"), key)
+                .addInt(QStringLiteral("billflag"), key ? 0 : 1)
+                .addString(QStringLiteral("billid"), QStringLiteral("4"))
+                .addString(QStringLiteral("referbillid"), QStringLiteral("0"));
+        }
+        // insert rows: {columns, values}; edits: {SET, key}; deletes: keys.
+        MultiSave &table(int n, const QString &name, const QString &key, const QList<QStringList> &ins,
+                         const QList<QStringList> &eds = {}, const QList<int> &dels = {})
+        {
+            r.addString(QStringLiteral("detailtbname%1").arg(n), name);
+            r.addInt(QStringLiteral("insertcnt%1").arg(n), ins.size());
+            for (const QStringList &i : ins)
+                r.addStringArray(QStringLiteral("insertdata%1").arg(inserts++),
+                                 {i[0], i[1], key + QStringLiteral("=0"), QString(), key});
+            r.addInt(QStringLiteral("editcnt%1").arg(n), eds.size());
+            for (const QStringList &e : eds) {
+                const QString self = key + QLatin1Char('=') + e[1];
+                r.addStringArray(QStringLiteral("editdata%1").arg(edits++), {e[0], self, key + QStringLiteral("=0"), self});
+            }
+            r.addInt(QStringLiteral("delcnt%1").arg(n), dels.size());
+            for (int d : dels)
+                r.addStringArray(QStringLiteral("deldata%1").arg(deletes++), {key + QLatin1Char('=') + QString::number(d)});
+            return *this;
+        }
+    };
 
     int charge(int pact, int billtype, double amt, int invoice = 0)
     {
@@ -380,8 +447,10 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, refusal);
         as(kAdmin);
-        const int pact = contract(100, 0, setup == u"submitted" ? 1 : 0);
+        const int pact = contract(100, 0);
         QVERIFY(pact > 0);
+        if (setup == u"submitted")
+            QCOMPARE(pass(pact, 0), QString());
         if (setup == u"lines")
             QVERIFY(insert(QStringLiteral("aa_pactgoods"), QStringLiteral("pactid,goodsid,qty,price,amt"),
                            QStringLiteral("%1,2,1,100,100").arg(pact), QStringLiteral("pactgoodsid")) > 0);
@@ -400,6 +469,189 @@ private slots:
             QVERIFY2(msg.contains(refusal), qPrintable(msg));
             QCOMPARE(keys(QStringLiteral("aa_pact"), QStringLiteral("pactid=%1").arg(pact)), QSet<int>{pact});
         }
+    }
+
+    // Writes, too, stay within 张伟's contracts; the approval state and the
+    // approval lock are the server's.
+    void writeRules_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("refusal");  // part of the message; empty: done
+        QTest::newRow("update another's contract") << false << "update" << "数据范围";
+        QTest::newRow("update his own") << true << "update" << "";
+        QTest::newRow("receipt on another's contract") << false << "receipt" << "数据范围";
+        QTest::newRow("receipt on his own") << true << "receipt" << "";
+        QTest::newRow("payment without the paying side's right") << true << "payment" << "0101703";
+        QTest::newRow("delete another's contract") << false << "delete" << "数据范围";
+        QTest::newRow("approve by setting the state") << true << "state" << "审批";
+        QTest::newRow("update his submitted contract") << true << "submitted" << "已提交审批";
+        QTest::newRow("update his approved contract") << true << "approved" << "已审批通过";
+    }
+    void writeRules()
+    {
+        QFETCH(bool, own);
+        QFETCH(QString, write);
+        QFETCH(QString, refusal);
+        as(kAdmin);
+        const int pact = contract(1000, 0, own ? kZhang : kAdmin);
+        QVERIFY(pact > 0);
+        if (write == u"submitted" || write == u"approved")
+            QCOMPARE(pass(pact, 0), QString());
+        if (write == u"approved")
+            QCOMPARE(pass(pact, 2), QString());
+        as(kZhang);
+        MemTable reload;
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        QString msg;
+        if (write == u"receipt" || write == u"payment")
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pactcharge"), QStringLiteral("billdate,billtype,amt,pactid"),
+                             QStringLiteral("'2026-06-15',%1,10,%2").arg(write == u"payment").arg(pact), QString(), QString(),
+                             QStringLiteral("pactchargeid"), 0, 0, 0, QStringLiteral("aa_pactcharge"));
+        else if (write == u"delete")
+            msg = SrvDelete1(client, QStringLiteral("aa_pact"), where);
+        else
+            msg = SrvUpdate1(0, reload, client, QStringLiteral("aa_pact"),
+                             write == u"state" ? QStringLiteral("pass_state=2") : QStringLiteral("remark='改'"), QString(),
+                             QString(), where, QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"));
+        if (refusal.isEmpty())
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+        as(kAdmin);
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where),
+                 refusal.isEmpty() && write == u"update" ? QStringLiteral("改") : QString());
+        QCOMPARE(keys(QStringLiteral("aa_pactcharge"), where).size(), refusal.isEmpty() && write == u"receipt" ? 1 : 0);
+    }
+
+    // The approval steps from each state, with the approval right for the last two.
+    void approvalSteps()
+    {
+        as(kAdmin);
+        const int pact = contract(500, 0, kZhang);
+        struct Step {
+            int op, flag;
+            const char16_t *refusal;  // part of the message; empty: done
+            int state;                // pass_state afterwards
+        };
+        const Step steps[] = {
+            {kZhang, 1, u"当前状态", 0},     // nothing submitted to withdraw
+            {kZhang, 2, u"没有此项权限", 0}, // no approval right
+            {kZhang, 0, u"", 1},             // submit
+            {kZhang, 0, u"当前状态", 1},     // twice
+            {kZhang, 1, u"", 0},             // withdraw
+            {kZhang, 0, u"", 1},
+            {kAdmin, 3, u"", 3},             // reject
+            {kAdmin, 2, u"当前状态", 3},     // not submitted again
+            {kZhang, 0, u"", 1},             // resubmit
+            {kAdmin, 2, u"", 2},             // approve
+            {kZhang, 1, u"当前状态", 2},     // an approval is not withdrawn
+            {kZhang, 7, u"不支持", 2},
+        };
+        int n = 0;
+        for (const Step &st : steps) {
+            as(st.op);
+            const QString msg = pass(pact, st.flag);
+            const QString refusal = QString::fromUtf16(st.refusal);
+            QVERIFY2(refusal.isEmpty() ? msg.isEmpty() : msg.contains(refusal),
+                     qPrintable(QStringLiteral("step %1: %2").arg(n).arg(msg)));
+            as(kAdmin);
+            QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("pass_state"), QStringLiteral("pactid=%1").arg(pact)),
+                     QString::number(st.state));
+            ++n;
+        }
+        // another operator's contract is out of 张伟's reach
+        const int other = contract(500, 0);
+        as(kZhang);
+        QVERIFY(pass(other, 0).contains(u"数据范围"));
+    }
+
+    // "AA_EditBigFld/" writes one long text, the save time and the saver only.
+    void longTexts()
+    {
+        as(kAdmin);
+        const int pact = contract(800, 0);
+        auto save = [&](int field, const QString &set) {
+            JsonRequest r = ServerRequestHead();
+            r.addInt(QStringLiteral("edittbflag"), 0)
+                .addInt(QStringLiteral("editfldflag"), field)
+                .addString(QStringLiteral("fldcontent"), set)
+                .addInt(QStringLiteral("tbid"), pact);
+            return PostToServer(client, QStringLiteral("AA_EditBigFld/"), r).text(u"msg");
+        };
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        QCOMPARE(save(0, QStringLiteral("mostlycontent='供货''三批''',updatetime='2026-06-15 10:00:00',updateopid=1")),
+                 QString());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("mostlycontent"), where), QStringLiteral("供货'三批'"));
+        // another column in the list is not written, nor another saver
+        QCOMPARE(save(1, QStringLiteral("abnormalcontent='延期',amt=0,updateopid=3")), QString());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("abnormalcontent"), where), QStringLiteral("延期"));
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("amt"), where), QStringLiteral("800"));
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("updateopid"), where), QStringLiteral("1"));
+        QVERIFY(!save(0, QStringLiteral("abnormalcontent='x'")).isEmpty());  // not the column of the flag
+        QVERIFY(!save(4, QStringLiteral("remark='x'")).isEmpty());
+        QCOMPARE(pass(pact, 0), QString());
+        QVERIFY(save(0, QStringLiteral("mostlycontent='改'")).contains(u"已提交审批"));
+    }
+
+    // "AA_EditMulit/": the contract with its lines and links in one request.
+    void multiTableSave()
+    {
+        as(kAdmin);
+        const QString goods = QStringLiteral("aa_pactgoods");
+        const QString links = QStringLiteral("aa_pactrefer");
+        const QString lineKey = QStringLiteral("pactgoodsid");
+        const QString linkKey = QStringLiteral("pactreferid");
+        // insert: numbered by the server, the lines tied to the new row
+        MultiSave created(0, QStringLiteral("name,amt,balancetype,billstate,opid,tablecode"),
+                          QStringLiteral("'整单保存测试',3000,0,1,1"), QStringLiteral("1=0"), QString());
+        created.table(0, goods, lineKey,
+                     {{QStringLiteral("goodsid,qty,price,amt"), QStringLiteral("1,1,2380,2380")},
+                      {QStringLiteral("goodsid,qty,price,amt"), QStringLiteral("2,1,620,620")}})
+            .table(1, links, linkKey, {});
+        ServerReply reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), created.r);
+        QCOMPARE(reply.text(u"msg"), QString());
+        const int pact = reply.intValue(u"tbid");
+        QVERIFY(pact > 0);
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        QVERIFY(textOf(QStringLiteral("aa_pact"), QStringLiteral("tablecode"), where).startsWith(u"HT-20260615-"));
+        const QSet<int> lines = keys(goods, where, lineKey);
+        QCOMPARE(lines.size(), 2);
+        const int first = *std::min_element(lines.begin(), lines.end());
+        const int second = *std::max_element(lines.begin(), lines.end());
+
+        // update: a line edited, one deleted, one added, a sub-contract linked
+        const int sub = contract(100, 1);
+        MultiSave update(pact, QString(), QStringLiteral("remark='已修改'"), where, QStringLiteral("tablecode='无此编号'"));
+        update.table(0, goods, lineKey, {{QStringLiteral("goodsid,qty,price,amt"), QStringLiteral("3,10,135,1350")}},
+                     {{QStringLiteral("qty=2,amt=4760"), QString::number(first)}}, {second})
+            .table(1, links, linkKey, {{QStringLiteral("pact2id,remark"), QStringLiteral("%1,'分包'").arg(sub)}});
+        reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), update.r);
+        QCOMPARE(reply.text(u"msg"), QString());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where), QStringLiteral("已修改"));
+        QCOMPARE(keys(goods, where, QStringLiteral("goodsid")), (QSet<int>{1, 3}));
+        QCOMPARE(textOf(goods, QStringLiteral("qty"), QStringLiteral("pactgoodsid=%1").arg(first)), QStringLiteral("2"));
+        QCOMPARE(textOf(QStringLiteral("v_aa_pactlist"), QStringLiteral("by_referbillcode"), QStringLiteral("pactid=%1").arg(sub)),
+                 textOf(QStringLiteral("aa_pact"), QStringLiteral("tablecode"), where));
+        QCOMPARE(textOf(QStringLiteral("v_aa_pactlist"), QStringLiteral("goodscostamt"), where), QStringLiteral("4920"));
+
+        // a duplicate number names its caption
+        const QString taken = quoted(textOf(QStringLiteral("aa_pact"), QStringLiteral("tablecode"),
+                                            QStringLiteral("pactid=%1").arg(sub)));
+        MultiSave duplicate(pact, QString(), QStringLiteral("tablecode=") + taken, where,
+                            QStringLiteral("tablecode=") + taken);
+        duplicate.table(0, goods, lineKey, {}).table(1, links, linkKey, {});
+        QVERIFY(PostToServer(client, QStringLiteral("AA_EditMulit/"), duplicate.r).text(u"msg").startsWith(u"合同编号"));
+
+        // a line of another contract is not reached, and nothing of the request is kept
+        const int other = contract(50, 0);
+        const int foreign = insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                   QStringLiteral("%1,1,1,50,50").arg(other), lineKey);
+        MultiSave reach(pact, QString(), QStringLiteral("remark='不应保存'"), where, QString());
+        reach.table(0, goods, lineKey, {}, {}, {foreign}).table(1, links, linkKey, {});
+        QVERIFY(!PostToServer(client, QStringLiteral("AA_EditMulit/"), reach.r).text(u"msg").isEmpty());
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where), QStringLiteral("已修改"));
+        QCOMPARE(keys(goods, QStringLiteral("pactid=%1").arg(other), lineKey), QSet<int>{foreign});
     }
 
     // --demo-size: N contracts whose records never exceed what they cover.

@@ -1,0 +1,500 @@
+// The window's parts and the handlers that only touch its own controls;
+// the loads are in pact_list_loading.cpp.
+#include "contracts/pact_list_window.h"
+
+#include "contracts/pact_colors.h"
+#include "contracts/pact_filter_pages.h"
+#include "contracts/pact_grids.h"
+#include "core/account_settings.h"
+#include "core/datamodule.h"
+#include "core/globals.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "listtools/code_lookup_frame.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/grid_column_config.h"
+#include "listtools/lookup_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/wait_spinner.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNotProvided = QStringLiteral("尚未提供");
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumWidth(0);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return b;
+}
+
+// A button whose window comes with a later part of the client.
+void markNotProvided(QPushButton *b)
+{
+    b->setEnabled(false);
+    b->setToolTip(kNotProvided);
+}
+
+QTreeWidget *categoryTree(QWidget *parent, const char *name)
+{
+    auto *t = new QTreeWidget(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setHeaderHidden(true);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setToolTip(QStringLiteral("单击右键更多操作......"));
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    return t;
+}
+
+GridOptions detailOptions(bool footer)
+{
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.multiSelect = true;
+    o.footer = footer;
+    o.editable = false;
+    return o;
+}
+
+} // namespace
+
+TFrm_AA_PactList::TFrm_AA_PactList(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("Frm_AA_PactList"));
+    setWindowTitle(QStringLiteral("合同目录"));
+
+    PL_OneQuery = new LookupPanel(this);
+    Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
+    PL_TwoQuery = new LookupPanel(this);
+    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
+
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(split);
+    auto *left = new QWidget(split);
+    auto *right = new QWidget(split);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({250, 900});
+    left->setMinimumWidth(160);
+    buildLeft(left);
+    buildRight(right);
+
+    setMinimumSize(835, 500);
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        resize(MainClientWidth, MainClientHeight);
+}
+
+TFrm_AA_PactList::~TFrm_AA_PactList()
+{
+    cxGrid1->setTable(nullptr);
+    for (DataGrid *g : m_detailGrids)
+        g->setTable(nullptr);
+}
+
+void TFrm_AA_PactList::buildLeft(QWidget *left)
+{
+    auto *v = new QVBoxLayout(left);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    PageControl1 = new QTabWidget(left);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    v->addWidget(PageControl1, 1);
+
+    auto treePage = [this](const char *treeName, QTreeWidget *&tree, WaitSpinner *&indicator, QMenu *&menu, int mode) {
+        auto *page = new QWidget(PageControl1);
+        auto *l = new QVBoxLayout(page);
+        l->setContentsMargins(2, 2, 2, 2);
+        tree = categoryTree(page, treeName);
+        indicator = new WaitSpinner(tree);
+        indicator->hide();
+        l->addWidget(tree);
+        menu = new QMenu(tree);
+        QTreeWidget *t = tree;
+        menu->addAction(QStringLiteral("刷新"), this, [this, mode] {
+            TreeLoadMode = mode;
+            StartLoadTrees();
+        });
+        menu->addAction(QStringLiteral("展开"), t, &QTreeView::expandAll);
+        menu->addAction(QStringLiteral("收拢"), t, &QTreeView::collapseAll);
+        QMenu *m = menu;
+        connect(t, &QWidget::customContextMenuRequested, this,
+                [t, m](const QPoint &p) { m->popup(t->viewport()->mapToGlobal(p)); });
+        connect(t, &QTreeWidget::itemClicked, this, [this] { TreeViewClick(); });
+        return page;
+    };
+    PageControl1->addTab(treePage("TreeView1", TreeView1, AID_Tree1, TreePop1, 1), QStringLiteral("类别"));
+    PageControl1->addTab(treePage("TreeView2", TreeView2, AID_Tree2, TreePop2, 2), QStringLiteral("项目"));
+
+    Filters = new PactFilterPages(this, PL_OneQuery, Frm_AA_OneQuery1, PL_TwoQuery, Frm_AA_TwoQuery1);
+    AID_Label = new WaitSpinner(Filters->GridPanel3);
+    AID_Label->hide();
+    PageControl1->addTab(Filters->GridPanel3, QStringLiteral("条件1"));
+    PageControl1->addTab(Filters->GridPanel1, QStringLiteral("条件2"));
+    PageControl1->addTab(Filters->GridPanel2, QStringLiteral("条件3"));
+    connect(Filters, &PactFilterPages::queryRequested, this, &TFrm_AA_PactList::SpeedButton28Click);
+    connect(Filters, &PactFilterPages::pageWanted, PageControl1, &QTabWidget::setCurrentIndex);
+
+    auto *buttons = new QHBoxLayout;
+    SpeedButton26 = button(left, "SpeedButton26", QStringLiteral("全勾"));
+    SpeedButton27 = button(left, "SpeedButton27", QStringLiteral("全清"));
+    SpeedButton28 = button(left, "SpeedButton28", QStringLiteral("查询"));
+    buttons->addWidget(SpeedButton26);
+    buttons->addWidget(SpeedButton27);
+    buttons->addWidget(SpeedButton28);
+    v->addLayout(buttons);
+    connect(SpeedButton26, &QPushButton::clicked, this, [this] { Filters->CheckAll(true); });
+    connect(SpeedButton27, &QPushButton::clicked, this, [this] { Filters->CheckAll(false); });
+    connect(SpeedButton28, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton28Click);
+}
+
+void TFrm_AA_PactList::buildRight(QWidget *right)
+{
+    auto *v = new QVBoxLayout(right);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 0);
+    SpBtClose = button(right, "SpBtClose", QStringLiteral("退出"));
+    SpBtAdd = button(right, "SpBtAdd", QStringLiteral("新增"));
+    SpBtEdit = button(right, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = button(right, "SpBtDelete", QStringLiteral("删除"));
+    SpeedButton19 = button(right, "SpeedButton19", QStringLiteral("打印"));
+    SpdOperator = button(right, "SpdOperator", QStringLiteral("图文管理"));
+    SpeedButton1 = button(right, "SpeedButton1", QStringLiteral("属性查询"));
+    for (QPushButton *b : {SpBtClose, SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator, SpeedButton1})
+        bar->addWidget(b);
+    for (QPushButton *b : {SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator})
+        markNotProvided(b);
+    LB_Hint = new QLabel(QStringLiteral("提示：表格中的合同字段可以自定义配置"), right);
+    LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
+    LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
+    LB_Hint->setCursor(Qt::PointingHandCursor);
+    // on a small screen the hint gives way before the buttons
+    LB_Hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LB_Hint->setMinimumWidth(0);
+    LB_Hint->installEventFilter(this);
+    bar->addSpacing(12);
+    bar->addWidget(LB_Hint);
+    bar->addStretch(1);
+    bar->addWidget(new QLabel(QStringLiteral("扫描查询："), right));
+    Edit1 = new QLineEdit(right);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMinimumWidth(90);
+    Edit1->setMaximumWidth(180);
+    bar->addWidget(Edit1);
+    v->addLayout(bar);
+
+    connect(SpBtClose, &QPushButton::clicked, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFrm_AA_PactList::notProvided);
+
+    PM_Pactflag = new QMenu(this);
+    struct Kind { const char *name; const char *caption; const char *base; };
+    const Kind kinds[] = {{"N74", "主合同", "pactflag=0"}, {"N77", "主合同归档", "pactflag=0 and useflag=1"},
+                          {nullptr, nullptr, nullptr},
+                          {"N75", "子合同", "pactflag=1"}, {"N78", "子合同归档", "pactflag=1 and useflag=1"}};
+    for (const Kind &k : kinds) {
+        if (!k.name) {
+            PM_Pactflag->addSeparator();
+            continue;
+        }
+        QAction *a = PM_Pactflag->addAction(QString::fromUtf8(k.caption));
+        a->setObjectName(QString::fromLatin1(k.name));
+        const QString base = QString::fromLatin1(k.base);
+        connect(a, &QAction::triggered, this, [this, base] { ReloadWithBaseCondition(base); });
+    }
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { PopupUnder(SpeedButton1, PM_Pactflag); });
+
+    auto *split = new QSplitter(Qt::Vertical, right);
+    v->addWidget(split, 1);
+    auto *top = new QWidget(split);
+    auto *tv = new QVBoxLayout(top);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(0);
+    cxGrid1 = new DataGrid(top);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.checkBoxes = true;
+    o.footer = true;
+    o.groupFooters = GroupFooterMode::WhenExpanded;
+    o.showBandHeaders = false;
+    o.editable = false;
+    cxGrid1->setOptions(o);
+    cxGrid1->setKeyField(QStringLiteral("pactid"));
+    cxGrid1->setTable(&FDM_Master1);
+    ApplyBandedGridStyles(cxGrid1);
+    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // the archived background reads the row's "useflag", found by name
+    cxGrid1->setCellStyleHook([this](int row, const QString &field, const QVariant &value) {
+        const int useflag = FDM_Master1.findColumn(u"useflag");
+        const bool archived = useflag >= 0 && row >= 0 && row < FDM_Master1.recordCount()
+            && !FDM_Master1.isNull(row, useflag) && FDM_Master1.intValue(row, useflag) != 0;
+        return PactMasterCellStyle(field, GridModel::valueText(value), archived,
+                                   QApplication::palette().color(QPalette::Button));
+    });
+    tv->addWidget(cxGrid1, 1);
+
+    auto *paging = new QHBoxLayout;
+    paging->setContentsMargins(0, 0, 0, 0);
+    StatusBar1 = new QStatusBar(top);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    for (size_t i = 0; i < StatusPanels.size(); ++i) {
+        StatusPanels[i] = new QLabel(StatusBar1);
+        StatusPanels[i]->setFixedWidth(105);
+        StatusBar1->addWidget(StatusPanels[i]);
+    }
+    paging->addWidget(StatusBar1, 1);
+    SpBtFirst = button(top, "SpBtFirst", QStringLiteral("首页"));
+    SpBtPrior = button(top, "SpBtPrior", QStringLiteral("上一页"));
+    SpBtNext = button(top, "SpBtNext", QStringLiteral("下一页"));
+    SpBtLast = button(top, "SpBtLast", QStringLiteral("尾页"));
+    SpBtAll = button(top, "SpBtAll", QStringLiteral("全部"));
+    for (QPushButton *b : {SpBtFirst, SpBtPrior, SpBtNext, SpBtLast, SpBtAll})
+        paging->addWidget(b);
+    tv->addLayout(paging);
+    connect(SpBtFirst, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtFirstClick);
+    connect(SpBtPrior, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtPriorClick);
+    connect(SpBtNext, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtNextClick);
+    connect(SpBtLast, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtLastClick);
+    connect(SpBtAll, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAllClick);
+    split->addWidget(top);
+
+    AutoResfreshPop1 = new QMenu(this);
+    N6 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
+    N6->setShortcut(QKeySequence(Qt::Key_F5));
+    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(N6);
+    connect(N6, &QAction::triggered, this, &TFrm_AA_PactList::N6Click);
+    AutoResfreshPop1->addSeparator();
+    N80 = AutoResfreshPop1->addAction(QStringLiteral("收拢"));
+    N81 = AutoResfreshPop1->addAction(QStringLiteral("展开"));
+    connect(N80, &QAction::triggered, cxGrid1, &DataGrid::collapseAll);
+    connect(N81, &QAction::triggered, cxGrid1, &DataGrid::expandAll);
+    AutoResfreshPop1->addSeparator();
+    QAction *config = AutoResfreshPop1->addAction(QStringLiteral("表格列配置"));
+    connect(config, &QAction::triggered, this, [this] {
+        if (OpenGridColumnConfig(QStringLiteral("合同目录主项"))) {
+            GridBuildMode = 1;
+            StartRebuildGrids();
+        }
+    });
+    for (const char *later : {"新增合同", "修改合同", "删除合同", "合同详情", "打印", "审批", "批量更新", "导出图文"}) {
+        QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
+                                                 + QStringLiteral("）"));
+        a->setEnabled(false);
+    }
+    connect(cxGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { AutoResfreshPop1->popup(cxGrid1->viewport()->mapToGlobal(p)); });
+    connect(cxGrid1, &DataGrid::focusedRowChanged, this, [this](int) { masterFocusChanged(false); });
+
+    PageControl2 = new QTabWidget(split);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    split->addWidget(PageControl2);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    buildDetailTabs();
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int) { StartLoadDetailTab(); });
+}
+
+void TFrm_AA_PactList::buildDetailTabs()
+{
+    static const char *sheets[kDetailCount] = {"TabSheet5",  "TabSheet8",  "TabSheet15", "TabSheet6",
+                                               "TabSheet9",  "TabSheet16", "TabSheet10", "TabSheet11",
+                                               "TabSheet2",  "TabSheet13", "TabSheet14"};
+    for (const PactDetailTab &tab : PactDetailTabs()) {
+        const size_t p = size_t(tab.page);
+        auto *sheet = new QWidget(PageControl2);
+        sheet->setObjectName(QString::fromLatin1(sheets[p]));
+        auto *l = new QVBoxLayout(sheet);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new DataGrid(sheet);
+        grid->setObjectName(PactGridSpecs()[size_t(tab.builderIndex)].gridName);
+        grid->setOptions(detailOptions(tab.footer));
+        grid->setKeyField(PactGridSpecs()[size_t(tab.builderIndex)].keyField);
+        grid->setTable(&FDM_Detail[p]);
+        ApplyGridStyles(grid);
+        grid->setToolTip(QStringLiteral("单击右键更多操作......"));
+        const int page = tab.page;
+        grid->setCellStyleHook([page](int, const QString &field, const QVariant &value) {
+            return PactDetailCellStyle(page, field, GridModel::valueText(value));
+        });
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto *menu = new QMenu(grid);
+        QAction *refresh = menu->addAction(QStringLiteral("刷新"));
+        connect(refresh, &QAction::triggered, this, &TFrm_AA_PactList::StartLoadDetailTab);
+        QAction *later = menu->addAction(QStringLiteral("新增/修改/删除（") + kNotProvided + QStringLiteral("）"));
+        later->setEnabled(false);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [grid, menu](const QPoint &pt) { menu->popup(grid->viewport()->mapToGlobal(pt)); });
+        l->addWidget(grid);
+        AID_Detail[p] = new WaitSpinner(grid);
+        AID_Detail[p]->hide();
+        m_detailGrids[p] = grid;
+        PageControl2->addTab(sheet, tab.caption);
+    }
+    PageControl2->setCurrentIndex(0);
+}
+
+void TFrm_AA_PactList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrm_AA_PactList::FormShow()
+{
+    if (CfgQueryTab > 3)
+        CfgQueryTab = 0;
+    PageControl1->setCurrentIndex(CfgQueryTab < 0 ? 0 : CfgQueryTab);
+    Filters->SetDefaults(QDate::currentDate());
+    Paging = PagingState{};
+    BaseCondition = QStringLiteral("1=1");
+    TreeLoadMode = 0;
+    StartLoadTrees();
+    GridBuildMode = 0;
+    StartRebuildGrids();
+    StartRelabel();
+}
+
+void TFrm_AA_PactList::closeEvent(QCloseEvent *event)
+{
+    m_detailGuard.invalidateAll();
+    FDM_Master1.close();
+    QWidget::closeEvent(event);
+}
+
+void TFrm_AA_PactList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (WaitSpinner *s : {AID_Tree1, AID_Tree2})
+        if (s)
+            s->move(s->parentWidget()->width() / 2 - s->width() / 2, 20);
+}
+
+void TFrm_AA_PactList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        SpBtClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
+{
+    // LB_HintClick: the master grid's column configuration
+    if (watched == LB_Hint && event->type() == QEvent::MouseButtonRelease) {
+        if (OpenGridColumnConfig(QStringLiteral("合同目录主项"))) {
+            GridBuildMode = 1;
+            StartRebuildGrids();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrm_AA_PactList::notProvided()
+{
+    ShowMsg(kNotProvided);
+}
+
+void TFrm_AA_PactList::SpBtFirstClick()
+{
+    Paging = PressPage(Paging, PagePress::First);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::SpBtPriorClick()
+{
+    Paging = PressPage(Paging, PagePress::Prior);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::SpBtNextClick()
+{
+    Paging = PressPage(Paging, PagePress::Next);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::SpBtLastClick()
+{
+    Paging = PressPage(Paging, PagePress::Last);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::SpBtAllClick()
+{
+    Paging = PressPage(Paging, PagePress::All);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::SpeedButton28Click()
+{
+    BaseCondition = QStringLiteral("1=1");
+    Paging = PressPage(Paging, PagePress::NewQuery);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::TreeViewClick()
+{
+    SpeedButton28Click();
+}
+
+void TFrm_AA_PactList::N6Click()
+{
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::ReloadWithBaseCondition(const QString &base)
+{
+    BaseCondition = base;
+    SkipFiltersOnce = true;
+    Paging = PressPage(Paging, PagePress::NewQuery);
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::UpdatePageStatus()
+{
+    ClearBandedGridSortOrder(cxGrid1);
+    cxGrid1->expandAll();
+    const std::array<QPushButton *, PageButtonCount> b = {SpBtFirst, SpBtPrior, SpBtNext, SpBtLast, SpBtAll};
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i]->setEnabled(Paging.enabled[i]);
+    const auto texts = PageStatusTexts(Paging);
+    for (size_t i = 0; i < texts.size(); ++i)
+        StatusPanels[i]->setText(texts[i]);
+}

@@ -1,0 +1,166 @@
+#pragma once
+// TFrm_AA_PactList "合同目录": the contract register. A document window of
+// the main window: category and item trees, three filter pages, the paged
+// banded master grid with check boxes and its paging bar, and eleven detail
+// tabs for the focused contract. Every server call runs on a worker; the
+// tables behind the grids are filled on the main thread.
+#include "contracts/detail_load_guard.h"
+#include "contracts/pact_paging.h"
+#include "platform/data/memtable.h"
+#include "platform/grid/grid_layout_row.h"
+#include "platform/net/http_client.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+class DataGrid;
+class LookupPanel;
+class PactFilterPages;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTreeWidget;
+class TFrm_AA_OneQuery;
+class TFrm_AA_TwoQuery;
+class WaitSpinner;
+
+class TFrm_AA_PactList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDetailCount = 11;
+
+    explicit TFrm_AA_PactList(QWidget *owner = nullptr);
+    ~TFrm_AA_PactList() override;
+
+    // --- members of the list (all start at zero or empty)
+    PagingState Paging;                 // QueryFlag, CurPage, PageCount, PageCommand, buttons
+    int CurPactId = 0;
+    int TreeLoadMode = 0;
+    int GridBuildMode = 0;
+    QString BaseCondition;
+    QString ListCondition;
+    QString MasterFields;
+    std::array<QString, kDetailCount> DetailFields;   // by page index
+    bool ListReady = false;
+    bool SkipFiltersOnce = false;
+
+    // --- loading (main thread; each starts a worker)
+    void StartLoadPactList();
+    void BuildListCondition();
+    void StartRebuildGrids();
+    void StartLoadDetailTab();
+    void StartLoadTrees();
+    void StartRelabel();
+    // Re-reads the focused contract into its row. A contract the server no
+    // longer has leaves the list with a message; a failed read keeps the row.
+    void RefreshFocusedContract();
+    void ReloadWithBaseCondition(const QString &base);
+
+    // --- paging bar and query buttons
+    void SpBtFirstClick();
+    void SpBtPriorClick();
+    void SpBtNextClick();
+    void SpBtLastClick();
+    void SpBtAllClick();
+    void SpeedButton28Click();      // 查询
+    void N6Click();                 // 刷新 (F5)
+    void TreeViewClick();
+
+    // How many loads of this window are running (tests wait for 0).
+    int busyCount() const { return m_busy; }
+    // The page index of a detail grid's table (0 to 10).
+    MemTable &detailTable(int page) { return FDM_Detail[size_t(page)]; }
+    DataGrid *detailGrid(int page) const { return m_detailGrids[size_t(page)]; }
+
+    // --- published parts
+    QTabWidget *PageControl1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QTreeWidget *TreeView2 = nullptr;
+    WaitSpinner *AID_Tree1 = nullptr;
+    WaitSpinner *AID_Tree2 = nullptr;
+    WaitSpinner *AID_Label = nullptr;
+    QMenu *TreePop1 = nullptr;
+    QMenu *TreePop2 = nullptr;
+    PactFilterPages *Filters = nullptr;
+    QPushButton *SpeedButton26 = nullptr;   // 全勾
+    QPushButton *SpeedButton27 = nullptr;   // 全清
+    QPushButton *SpeedButton28 = nullptr;   // 查询
+
+    QPushButton *SpBtClose = nullptr;
+    QPushButton *SpBtAdd = nullptr;
+    QPushButton *SpBtEdit = nullptr;
+    QPushButton *SpBtDelete = nullptr;
+    QPushButton *SpeedButton19 = nullptr;   // 打印
+    QPushButton *SpdOperator = nullptr;     // 图文管理
+    QPushButton *SpeedButton1 = nullptr;    // 属性查询
+    QLabel *LB_Hint = nullptr;
+    QLineEdit *Edit1 = nullptr;             // 扫描查询
+    LookupPanel *PL_OneQuery = nullptr;
+    LookupPanel *PL_TwoQuery = nullptr;
+    TFrm_AA_OneQuery *Frm_AA_OneQuery1 = nullptr;
+    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1 = nullptr;
+
+    DataGrid *cxGrid1 = nullptr;
+    MemTable FDM_Master1;
+    MemTable FDM_Edit1;
+    HttpClient NHP_Master1;
+    HttpClient NHP_Edit1;
+    QStatusBar *StatusBar1 = nullptr;
+    std::array<QLabel *, 3> StatusPanels{};
+    QPushButton *SpBtFirst = nullptr;
+    QPushButton *SpBtPrior = nullptr;
+    QPushButton *SpBtNext = nullptr;
+    QPushButton *SpBtLast = nullptr;
+    QPushButton *SpBtAll = nullptr;
+    QTabWidget *PageControl2 = nullptr;
+    std::array<WaitSpinner *, kDetailCount> AID_Detail{};
+    QMenu *AutoResfreshPop1 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N80 = nullptr;                 // 收拢
+    QAction *N81 = nullptr;                 // 展开
+    QMenu *PM_Pactflag = nullptr;
+
+signals:
+    // A list load has ended (rows in the grid, bar updated).
+    void listLoaded();
+    // A detail tab load has ended (page index), shown or dropped as stale.
+    void detailLoaded(int page);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLeft(QWidget *left);
+    void buildRight(QWidget *right);
+    void buildDetailTabs();
+    void FormShow();
+    void UpdatePageStatus();
+    void applyMasterDefinition(const std::vector<GridLayoutRow> &rows);
+    void applyDetailDefinition(int builderIndex, const std::vector<GridLayoutRow> &rows);
+    void masterFocusChanged(bool force);
+    void closeDetailTables();
+    void setMasterFieldsWritable(MemTable &t);
+    QString sortText() const;
+    void notProvided();
+
+    std::array<MemTable, kDetailCount> FDM_Detail;
+    std::array<DataGrid *, kDetailCount> m_detailGrids{};
+    std::array<HttpClient, kDetailCount> NHP_Detail;
+    DetailLoadGuard m_detailGuard;
+    std::array<int, kDetailCount> m_detailRunning{};
+    int m_busy = 0;
+    bool m_shown = false;
+    bool m_groupByLink = false;
+    bool m_focusing = false;      // the list load focuses its first row itself
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Reads the sheets of a workbook without any SQL: .xlsx (zip of XML parts)
+// and .xls (BIFF in a compound file), told apart by their first bytes. A
+// sheet comes back as a SheetData: the first row as column names, every
+// further row as a record, each cell as text (numbers in their plain form,
+// dates "yyyy-mm-dd", times "hh:mm:ss").
+#include "platform/sheet/sheet_data.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class SpreadsheetBook;
+
+class SpreadsheetReader {
+public:
+    SpreadsheetReader();
+    ~SpreadsheetReader();
+    SpreadsheetReader(const SpreadsheetReader &) = delete;
+    SpreadsheetReader &operator=(const SpreadsheetReader &) = delete;
+
+    // Opens a workbook file; false with errorText() when it is missing,
+    // not a workbook, protected by a password or damaged.
+    bool open(const QString &path);
+    // The same for a workbook held in memory (either format).
+    bool openData(const QByteArray &data);
+    void close();
+    bool isOpen() const { return bool(m_book); }
+
+    // The worksheets in workbook order (chart sheets are not listed).
+    QStringList sheetNames() const;
+    // Reads one sheet whole; false with errorText() on a damaged sheet.
+    bool readSheet(int index, SheetData &out);
+    bool readSheet(const QString &name, SheetData &out);
+
+    QString errorText() const { return m_error; }
+
+private:
+    bool openBook(std::unique_ptr<SpreadsheetBook> book, const QByteArray &head);
+    std::unique_ptr<SpreadsheetBook> m_book;
+    QString m_error;
+};

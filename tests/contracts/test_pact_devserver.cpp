@@ -1,0 +1,168 @@
+// The contract register end to end against the stand-in server with its
+// demonstration contracts and default layouts: open, page, filter, sort,
+// switch tabs.
+#include "contracts/pact_filter_pages.h"
+#include "contracts/pact_list_window.h"
+#include "core/account_settings.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "core/server_request.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/screenshot.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+bool waitIdle(TFrm_AA_PactList &w, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (w.busyCount() > 0 && t.elapsed() < ms)
+        QTest::qWait(10);
+    return w.busyCount() == 0;
+}
+
+} // namespace
+
+class TestPactDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void openPageFilterSort();
+    void everyDetailTab();
+
+private:
+    DevserverProcess m_server;
+    QString m_savedUrl, m_savedApp, m_savedRight, m_savedToken;
+    int m_savedOp = 0, m_savedAccount = 0;
+};
+
+void TestPactDevserver::initTestCase()
+{
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    m_savedUrl = SrvUrl;
+    m_savedApp = AppPath;
+    m_savedRight = OpRightName;
+    m_savedToken = SessionToken;
+    m_savedOp = OpId;
+    m_savedAccount = AccountId;
+    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    AppPath = QStringLiteral(STAGE_DIR);    // the default layouts
+    AccountId = 1;
+    OpId = 1;
+    OpRightName = QStringLiteral("系统管理员权限");
+    HttpClient client;
+    JsonRequest r;
+    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+    r.addInt(QStringLiteral("accountid"), 1);
+    r.addString(QStringLiteral("loginguid"), QStringLiteral("pact-test"));
+    r.addInt(QStringLiteral("loginstatus"), 1);
+    r.addInt(QStringLiteral("oldopid"), 1);
+    r.addInt(QStringLiteral("newopid"), 1);
+    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
+    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
+    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
+    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
+    SessionToken = login.text(u"sessiontoken");
+}
+
+void TestPactDevserver::cleanupTestCase()
+{
+    SrvUrl = m_savedUrl;
+    AppPath = m_savedApp;
+    OpRightName = m_savedRight;
+    SessionToken = m_savedToken;
+    OpId = m_savedOp;
+    AccountId = m_savedAccount;
+}
+
+void TestPactDevserver::openPageFilterSort()
+{
+    ScopedMessageCapture messages;
+    TFrm_AA_PactList w;
+    w.resize(1366, 768);
+    w.show();
+    QVERIFY(waitIdle(w));
+    QVERIFY2(w.FDM_Master1.isOpen(), "the first page did not load");
+    QVERIFY(w.FDM_Master1.recordCount() > 0);
+    QVERIFY(w.cxGrid1->visibleColumns().size() > 3);
+    for (const QString &f : {QStringLiteral("pactid"), QStringLiteral("pactflag"), QStringLiteral("useflag"),
+                             QStringLiteral("pass_state")})
+        QVERIFY2(w.FDM_Master1.hasField(f), qPrintable(f));
+    QVERIFY(w.CurPactId > 0);
+    SaveScreenshot(&w, QStringLiteral("pact_list_%1x%2.png").arg(w.width()).arg(w.height()));
+
+    // every contract: as many rows as the server counted
+    w.Filters->CheckBox15->setChecked(false);
+    w.SpBtAllClick();
+    QVERIFY(waitIdle(w));
+    const int all = w.FDM_Master1.recordCount();
+    QCOMPARE(all, w.Paging.dataCount);
+    QVERIFY(!w.SpBtAll->isEnabled());
+
+    // a name filter narrows the list
+    const int nameColumn = w.FDM_Master1.findColumn(u"name");
+    const QString name = nameColumn >= 0 ? w.FDM_Master1.text(0, nameColumn) : QString();
+    if (!name.isEmpty()) {
+        w.Filters->CheckBox3->setChecked(true);
+        w.Filters->Edit2->setText(name);
+        w.SpeedButton28Click();
+        QVERIFY(waitIdle(w));
+        QVERIFY(w.FDM_Master1.recordCount() >= 1);
+        QVERIFY(w.FDM_Master1.recordCount() <= all);
+        w.Filters->CheckBox3->setChecked(false);
+    }
+
+    // a quote in a filter is only text
+    w.Filters->CheckBox2->setChecked(true);
+    w.Filters->Edit5->setText(QStringLiteral("x' or '1'='1"));
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+    QVERIFY(w.FDM_Master1.isOpen());
+    QCOMPARE(w.FDM_Master1.recordCount(), 0);
+    w.Filters->CheckBox2->setChecked(false);
+
+    // sort the page by a column in the grid
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+    const int col = w.cxGrid1->columnOfField(u"tablecode");
+    if (col >= 0) {
+        w.cxGrid1->sortByColumn(col, Qt::DescendingOrder);
+        QVERIFY(w.cxGrid1->gridModel()->sortOrderOf(col).has_value());
+    }
+    w.resize(1024, 600);
+    SaveScreenshot(&w, QStringLiteral("pact_list_1024x600.png"));
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(QLatin1Char('\n'))));
+}
+
+void TestPactDevserver::everyDetailTab()
+{
+    TFrm_AA_PactList w;
+    w.resize(1366, 768);
+    w.show();
+    QVERIFY(waitIdle(w));
+    QVERIFY(w.CurPactId > 0);
+    for (int page = 0; page < TFrm_AA_PactList::kDetailCount; ++page) {
+        w.PageControl2->setCurrentIndex(page);
+        QVERIFY(waitIdle(w));
+        QVERIFY2(w.detailTable(page).isOpen(), qPrintable(w.PageControl2->tabText(page)));
+        const int key = w.detailTable(page).findColumn(u"pactid");
+        QVERIFY(key >= 0);
+        for (int r = 0; r < w.detailTable(page).recordCount(); ++r)
+            QCOMPARE(w.detailTable(page).intValue(r, key), qint64(w.CurPactId));
+        SaveScreenshot(&w, QStringLiteral("pact_list_tab%1.png").arg(page));
+    }
+}
+
+QTEST_MAIN(TestPactDevserver)
+#include "test_pact_devserver.moc"

@@ -1,0 +1,291 @@
+// The contract list window against the scripted server: the paging bar as
+// a walk of presses, the kind queries, the detail loads (only the active
+// tab; a slower earlier load never shows on a later contract) and the
+// refresh of one contract.
+#include "pact_fixture.h"
+#include "tests/support/screenshot.h"
+
+#include <QPushButton>
+#include <QLabel>
+#include <QTabWidget>
+
+namespace {
+
+const QString kDefaultCondition = QStringLiteral("1=1 and (a.billstate=0 or a.billstate=1) and a.useflag=0");
+
+ReplyMembers counts(int pages, int rows)
+{
+    return {{QStringLiteral("datapage"), pages}, {QStringLiteral("datacount"), rows}};
+}
+
+QString enabledOf(const TFrm_AA_PactList &w)
+{
+    QString s;
+    for (QPushButton *b : {w.SpBtFirst, w.SpBtPrior, w.SpBtNext, w.SpBtLast, w.SpBtAll})
+        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+QString statusOf(const TFrm_AA_PactList &w)
+{
+    QStringList s;
+    for (QLabel *l : w.StatusPanels)
+        s << l->text();
+    return s.join(QLatin1Char(' '));
+}
+
+QList<FakeRequest> listRequests(const FakeServer &server)
+{
+    QList<FakeRequest> out;
+    for (const FakeRequest &r : server.requests(QStringLiteral("AA_GetPackData/")))
+        if (r.text(QStringLiteral("tablename")) == u"v_aa_pactlist a")
+            out << r;
+    return out;
+}
+
+} // namespace
+
+struct Press {
+    const char *button;     // objectName of the bar button, or "query"
+    int pages;
+    int rows;
+    int flag;
+    int curpage;
+    const char *enabled;
+    const char *status;
+};
+using PressWalk = QList<Press>;
+Q_DECLARE_METATYPE(PressWalk)
+
+class TestPactListWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void pagingBar_data();
+    void pagingBar();
+    void kindQuery();
+    void emptyAnswerClosesDetails();
+    void activeTabOnly();
+    void staleDetailLoadDropped();
+    void refreshFocused_data();
+    void refreshFocused();
+};
+
+void TestPactListWindow::pagingBar_data()
+{
+    QTest::addColumn<PressWalk>("walk");
+    QTest::newRow("pages, last, all, refresh") << PressWalk{
+        {"query", 3, 45, 1, 1, "00111", "总记录：45 总页数：3 当前页：1"},
+        {"SpBtNext", 3, 45, 1, 2, "11111", "总记录：45 总页数：3 当前页：2"},
+        {"SpBtLast", 3, 45, 1, 3, "11001", "总记录：45 总页数：3 当前页：3"},
+        {"SpBtPrior", 3, 45, 1, 2, "11111", "总记录：45 总页数：3 当前页：2"},
+        {"SpBtFirst", 3, 45, 1, 1, "00111", "总记录：45 总页数：3 当前页：1"},
+        {"SpBtAll", 1, 45, 0, 1, "00000", "总记录：45 总页数：1 当前页：1"},
+        {"refresh", 1, 45, 0, 1, "00000", "总记录：45 总页数：1 当前页：1"},
+    };
+    QTest::newRow("failed answer") << PressWalk{
+        {"query", -1, 0, 1, 1, "00000", "总记录：0 总页数：0 当前页：1"},
+    };
+}
+
+void TestPactListWindow::pagingBar()
+{
+    QFETCH(PressWalk, walk);
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    int sent = 0;
+    for (const Press &p : walk) {
+        if (p.pages < 0)
+            f.server.reply(QStringLiteral("AA_GetPackData/"), FakeReply::html500());
+        else
+            f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({1, 2}),
+                               counts(p.pages, p.rows));
+        const QString b = QString::fromLatin1(p.button);
+        if (b == u"query")
+            w.SpeedButton28Click();
+        else if (b == u"refresh")
+            w.N6Click();
+        else
+            w.findChild<QPushButton *>(b)->click();
+        QVERIFY(waitIdle(w));
+        const QList<FakeRequest> list = listRequests(f.server);
+        QCOMPARE(list.size(), ++sent);
+        const FakeRequest &r = list.last();
+        QCOMPARE(r.text(QStringLiteral("flag")).toInt(), p.flag);
+        QCOMPARE(r.text(QStringLiteral("curpage")).toInt(), p.curpage);
+        QCOMPARE(r.text(QStringLiteral("sort")), QStringLiteral("a.pactid desc"));
+        QCOMPARE(r.text(QStringLiteral("condition")), kDefaultCondition);
+        QCOMPARE(r.text(QStringLiteral("fldname")), QStringLiteral("pactid,name,amt,pactflag,useflag,pass_state"));
+        QCOMPARE(enabledOf(w), QString::fromLatin1(p.enabled));
+        QCOMPARE(statusOf(w), QString::fromUtf8(p.status));
+    }
+}
+
+void TestPactListWindow::kindQuery()
+{
+    PactListFixture f;
+    OpRightName = QStringLiteral("业务员");
+    OpRightDetail = QStringLiteral("0103502,0103602,0103702");
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({5}), counts(2, 20));
+    w.ReloadWithBaseCondition(QStringLiteral("pactflag=1 and useflag=1"));
+    QVERIFY(waitIdle(w));
+    QCOMPARE(listRequests(f.server).last().text(QStringLiteral("condition")),
+             QStringLiteral("pactflag=1 and useflag=1"));
+    // paging keeps the kind, with the filters on top again
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({6}), counts(2, 20));
+    w.SpBtNextClick();
+    QVERIFY(waitIdle(w));
+    QCOMPARE(listRequests(f.server).last().text(QStringLiteral("condition")),
+             QStringLiteral("pactflag=1 and useflag=1 and (a.billstate=0 or a.billstate=1) and a.useflag=0"));
+    QCOMPARE(listRequests(f.server).last().text(QStringLiteral("curpage")), QStringLiteral("2"));
+    OpRightDetail.clear();
+}
+
+void TestPactListWindow::emptyAnswerClosesDetails()
+{
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({1}), counts(1, 1));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::receipts(1, 2));
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+    QCOMPARE(w.detailTable(0).recordCount(), 2);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({}), counts(0, 0));
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+    QCOMPARE(w.CurPactId, 0);
+    QVERIFY(!w.detailTable(0).isOpen());
+    QCOMPARE(statusOf(w), QStringLiteral("总记录：0 总页数：0 当前页：1"));
+}
+
+void TestPactListWindow::activeTabOnly()
+{
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    w.PageControl2->setCurrentIndex(8);     // 合同产品明细
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({31, 32}), counts(1, 2));
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+    QList<FakeRequest> all = f.server.requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].text(QStringLiteral("tablename")), QStringLiteral("v_aa_pactgoodslist a"));
+    QCOMPARE(all[1].text(QStringLiteral("condition")), QStringLiteral("pactid=31"));
+    QCOMPARE(all[1].text(QStringLiteral("sort")), QStringLiteral("by_goodsno asc"));
+    QCOMPARE(all[1].text(QStringLiteral("flag")), QStringLiteral("0"));
+    QCOMPARE(all[1].text(QStringLiteral("fldname")), QStringLiteral("pactid,pactgoodsid"));
+
+    // another contract: one load of the active tab; another tab: its own query
+    QVERIFY(w.cxGrid1->focusKey(32));
+    QVERIFY(waitIdle(w));
+    w.PageControl2->setCurrentIndex(3);
+    QVERIFY(waitIdle(w));
+    all = f.server.requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(all.size(), 4);
+    QCOMPARE(all[2].text(QStringLiteral("condition")), QStringLiteral("pactid=32"));
+    QCOMPARE(all[3].text(QStringLiteral("tablename")), QStringLiteral("v_aa_pactchargelist a"));
+    QCOMPARE(all[3].text(QStringLiteral("condition")), QStringLiteral("billtype=1 and pactid=32"));
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+        w.resize(size);
+        SaveScreenshot(&w, QStringLiteral("pact_list_fake_%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+}
+
+void TestPactListWindow::staleDetailLoadDropped()
+{
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({1, 2}), counts(1, 2));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::receipts(1, 1));
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+
+    // contract 1 again, answered slowly; then contract 2, answered at once
+    QVERIFY(w.cxGrid1->focusKey(2));
+    QVERIFY(waitIdle(w));
+    const int before = f.server.requestCount();
+    FakeReply slow = FakeReply::json({{"msg", ""},
+                                      {"datacontent", FakeServer::dataContent(PactListFixture::receipts(1, 5))}});
+    f.server.reply(QStringLiteral("AA_GetPackData/"), slow.delayed(600));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::receipts(2, 3));
+    QVERIFY(w.cxGrid1->focusKey(1));
+    QVERIFY(f.server.waitForRequests(before + 1));
+    QVERIFY(w.cxGrid1->focusKey(2));
+    QVERIFY(waitIdle(w));
+    QCOMPARE(w.CurPactId, 2);
+    QCOMPARE(w.detailTable(0).recordCount(), 3);
+    for (int r = 0; r < w.detailTable(0).recordCount(); ++r)
+        QCOMPARE(w.detailTable(0).intValue(r, 0), 2);
+}
+
+void TestPactListWindow::refreshFocused_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("picfile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("changed") << "one" << 2 << "新名2" << "pic2.jpg" << "";
+    QTest::newRow("deleted") << "none" << 1 << "" << "" << "该合同已被删除，已从列表中移除！";
+    QTest::newRow("server failed") << "fail" << 2 << "合同2" << "pic2.jpg" << "";
+    QTest::newRow("another key") << "other" << 2 << "合同2" << "pic2.jpg" << "";
+}
+
+void TestPactListWindow::refreshFocused()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, name);
+    QFETCH(QString, picfile);
+    QFETCH(QString, message);
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({1, 2}), counts(1, 2));
+    w.SpeedButton28Click();
+    QVERIFY(waitIdle(w));
+    QVERIFY(w.cxGrid1->focusKey(2));
+    QVERIFY(waitIdle(w));
+    QCOMPARE(w.CurPactId, 2);
+
+    if (answer == u"one") {
+        MemTable t = PactListFixture::contracts({2}, QStringLiteral("新名"));
+        t.setValue(0, 3, QStringLiteral("other.jpg"));
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), t);
+    } else if (answer == u"none") {
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({}));
+    } else if (answer == u"fail") {
+        f.server.reply(QStringLiteral("AA_GetPackData/"), FakeReply::html500());
+    } else {
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({9}, QStringLiteral("新名")));
+    }
+    const int before = f.server.requestCount();
+    w.RefreshFocusedContract();
+    QVERIFY(waitIdle(w));
+    const FakeRequest r = f.server.requests().at(before);
+    QCOMPARE(r.text(QStringLiteral("condition")), QStringLiteral("pactid=2"));
+    QCOMPARE(r.text(QStringLiteral("flag")), QStringLiteral("0"));
+    QCOMPARE(w.FDM_Master1.recordCount(), rowsAfter);
+    const int row = w.cxGrid1->rowOfKey(2);
+    if (name.isEmpty()) {
+        QCOMPARE(row, -1);
+    } else {
+        QVERIFY(row >= 0);
+        QCOMPARE(w.FDM_Master1.text(row, 1), name);
+        QCOMPARE(w.FDM_Master1.text(row, 3), picfile);
+    }
+    QCOMPARE(f.messages.infoTexts().join(QLatin1Char('|')), message);
+}
+
+QTEST_MAIN(TestPactListWindow)
+#include "test_pact_list_window.moc"

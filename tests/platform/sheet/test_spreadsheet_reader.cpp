@@ -1,0 +1,231 @@
+#include "sheet_fixtures.h"
+
+#include "platform/grid/biff8_writer.h"
+#include "platform/sheet/sheet_text.h"
+#include "platform/sheet/spreadsheet_book.h"
+#include "platform/sheet/spreadsheet_reader.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Table = QList<QStringList>;
+
+namespace {
+
+// The sheet as a table: the column names, then every record padded to them.
+Table tableOf(const SheetData &s)
+{
+    Table t {s.columns()};
+    for (qsizetype r = 0; r < s.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < s.columnCount(); ++c)
+            row << s.cell(r, c);
+        t << row;
+    }
+    return t;
+}
+
+Table readFirst(const QByteArray &book, QString *error = nullptr)
+{
+    SpreadsheetReader reader;
+    SheetData sheet;
+    if (!reader.openData(book) || !reader.readSheet(0, sheet)) {
+        if (error)
+            *error = reader.errorText();
+        return {};
+    }
+    return tableOf(sheet);
+}
+
+} // namespace
+
+class TestSpreadsheetReader : public QObject {
+    Q_OBJECT
+private slots:
+    void cellTexts_data();
+    void cellTexts();
+    void sheetsAndFiles();
+    void xlsTable();
+    void badWorkbooks_data();
+    void badWorkbooks();
+    void numberAndFormatTexts();
+};
+
+void TestSpreadsheetReader::cellTexts_data()
+{
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<Table>("expected");
+    // shared strings: 0 名称, 1 编号, 2 螺丝 M3, 3 rich "A" + "B" with a phonetic run
+    QTest::newRow("strings") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+                                           "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>P-01</t></is></c></row>"
+                                           "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>3</v></c><c r=\"B3\" t=\"inlineStr\"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>")
+                             << false
+                             << Table {{"名称", "编号"}, {"螺丝 M3", "P-01"}, {"AB", "xy"}};
+    QTest::newRow("numbers and kinds")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>n</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>12</v></c><c r=\"B2\"><v>12.5</v></c><c r=\"C2\"><v>1.5E-5</v></c>"
+                      "<c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"e\"><v>#DIV/0!</v></c>"
+                      "<c r=\"F2\" t=\"str\"><f>A2&amp;\"x\"</f><v>12x</v></c><c r=\"G2\" t=\"inlineStr\"><is><t>a_x000D_b</t></is></c></row>")
+        << false << Table {{"n", "F2", "F3", "F4", "F5", "F6", "F7"}, {"12", "12.5", "0.000015", "TRUE", "#DIV/0!", "12x", "a\rb"}};
+    // cellXfs: 0 general, 1 builtin date 14, 2 time 21, 3 custom datetime 164, 4 custom text-with-quotes 165
+    QTest::newRow("dates") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                                         "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45292</v></c><c r=\"B2\" s=\"2\"><v>0.5</v></c>"
+                                         "<c r=\"C2\" s=\"3\"><v>45292.75</v></c><c r=\"D2\" s=\"4\"><v>7</v></c><c r=\"E2\" s=\"0\"><v>45292</v></c></row>")
+                           << false
+                           << Table {{"d", "F2", "F3", "F4", "F5"}, {"2024-01-01", "12:00:00", "2024-01-01 18:00:00", "7", "45292"}};
+    QTest::newRow("date1904") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                                            "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>0</v></c></row>")
+                              << true << Table {{"d"}, {"1904-01-01"}};
+    // empty cells, a missing row in between (kept as an empty record so the
+    // row numbers stay in step), cells without positions, trailing empty rows
+    QTest::newRow("gaps") << QByteArray("<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c/><c t=\"inlineStr\"><is><t>c</t></is></c></row>"
+                                        "<row r=\"2\"><c r=\"C2\"><v>3</v></c></row>"
+                                        "<row r=\"4\"><c r=\"A4\"><v>1</v></c><c><v>2</v></c></row>"
+                                        "<row r=\"5\"><c r=\"A5\" s=\"0\"/></row><row r=\"6\"/>")
+                          << false << Table {{"a", "F2", "c"}, {"", "", "3"}, {"", "", ""}, {"1", "2", ""}};
+    QTest::newRow("header only") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>") << false
+                                 << Table {{"a"}};
+    QTest::newRow("empty sheet") << QByteArray() << false << Table {{}};
+}
+
+void TestSpreadsheetReader::cellTexts()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(bool, date1904);
+    QFETCH(Table, expected);
+    XlsxSpec spec;
+    spec.sheetNames = {"Sheet1"};
+    spec.sheetData = {sheetData};
+    spec.sharedStringsXml = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<si><t>名称</t></si><si><t>编号</t></si><si><t xml:space=\"preserve\">螺丝 M3</t></si>"
+                            "<si><r><t>A</t></r><r><t>B</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si></sst>";
+    spec.cellXfs = {0, 14, 21, 164, 165};
+    spec.numFmts = {{164, "yyyy/m/d h:mm"}, {165, "0\"天\";[Red]-0"}};
+    spec.date1904 = date1904;
+    QString error;
+    const Table got = readFirst(MakeXlsx(spec), &error);
+    QCOMPARE(error, QString());
+    if (expected == Table {{}})
+        expected = Table {QStringList()};
+    QCOMPARE(got, expected);
+}
+
+void TestSpreadsheetReader::sheetsAndFiles()
+{
+    XlsxSpec spec;
+    spec.sheetNames = {"产品", "Sheet 2"};
+    spec.sheetData = {"<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c></row>",
+                      "<row r=\"1\"><c t=\"inlineStr\"><is><t>b</t></is></c></row><row r=\"2\"><c><v>2</v></c></row>"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two sheets.xlsx");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(MakeXlsx(spec));
+    f.close();
+
+    SpreadsheetReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+    QCOMPARE(reader.sheetNames(), QStringList({"产品", "Sheet 2"}));
+    SheetData sheet;
+    QVERIFY(reader.readSheet(QStringLiteral("Sheet 2"), sheet));
+    QCOMPARE(tableOf(sheet), Table({{"b"}, {"2"}}));
+    // a sheet read again after another gives the same rows
+    QVERIFY(reader.readSheet(0, sheet));
+    QCOMPARE(tableOf(sheet), Table({{"a"}}));
+    QVERIFY(!reader.readSheet(2, sheet));
+    QCOMPARE(reader.errorText(), SheetErrors::NoSheet);
+    QVERIFY(!reader.readSheet(QStringLiteral("nope"), sheet));
+}
+
+void TestSpreadsheetReader::xlsTable()
+{
+    Biff8Writer w;
+    const int plain = w.xf({});
+    Biff8Writer::XfSpec dateSpec;
+    dateSpec.numberFormat = QStringLiteral("yyyy-mm-dd");
+    const int date = w.xf(dateSpec);
+    w.addSheet(QStringLiteral("合同"));
+    w.text(0, 0, QStringLiteral("*合同编号"), plain);
+    w.text(0, 1, QStringLiteral("金额"), plain);
+    w.text(0, 2, QStringLiteral("签订日期"), plain);
+    w.text(1, 0, QStringLiteral("HT-001"), plain);
+    w.number(1, 1, 1250.5, plain);
+    w.number(1, 2, 45292, date);
+    w.number(3, 1, 7, plain);
+    w.addSheet(QStringLiteral("第二页"));
+    w.text(0, 0, QStringLiteral("x"), plain);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.xls");
+    QString error;
+    QVERIFY2(w.save(path, &error), qPrintable(error));
+
+    SpreadsheetReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+    QCOMPARE(reader.sheetNames(), QStringList({"合同", "第二页"}));
+    SheetData sheet;
+    QVERIFY2(reader.readSheet(0, sheet), qPrintable(reader.errorText()));
+    QCOMPARE(tableOf(sheet), Table({{"*合同编号", "金额", "签订日期"}, {"HT-001", "1250.5", "2024-01-01"}, {"", "", ""}, {"", "7", ""}}));
+    // the same from memory
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(readFirst(f.readAll()), tableOf(sheet));
+}
+
+void TestSpreadsheetReader::badWorkbooks_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    const QByteArray good = MakeTableXlsx("S", {{"a"}, {"1"}});
+    XlsxSpec broken;
+    broken.sheetNames = {"S"};
+    broken.sheetData = {"<row r=\"1\"><c><v>1</v></row>"};
+    XlsxSpec badRef;
+    badRef.sheetNames = {"S"};
+    badRef.sheetData = {"<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>"};
+    XlsxSpec tooFar;
+    tooFar.sheetNames = {"S"};
+    tooFar.sheetData = {"<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"};
+    QMap<QString, QByteArray> noBook {{"a.txt", "hello"}};
+    QMap<QString, QByteArray> protectedEntries {{"xl/workbook.xml", "<workbook/>"}, {"_rels/.rels", "<Relationships/>"},
+                                                {"xl/_rels/workbook.xml.rels", "<Relationships/>"}};
+    QByteArray xls = MakeTableXls("S", {{"a"}});
+    QTest::newRow("text file") << QByteArray("name,code\r\n") << SheetErrors::NotWorkbook;
+    QTest::newRow("empty file") << QByteArray() << SheetErrors::NotWorkbook;
+    QTest::newRow("truncated zip") << good.left(good.size() / 2) << SheetErrors::NotWorkbook;
+    QTest::newRow("zip without workbook") << MakeZip(noBook) << SheetErrors::NotWorkbook;
+    QTest::newRow("password zip") << MakeZip(protectedEntries, "secret") << SheetErrors::Password;
+    QTest::newRow("malformed sheet xml") << MakeXlsx(broken) << SheetErrors::Damaged;
+    QTest::newRow("bad cell reference") << MakeXlsx(badRef) << SheetErrors::Damaged;
+    QTest::newRow("column past the limit") << MakeXlsx(tooFar) << SheetErrors::Damaged;
+    QTest::newRow("truncated xls") << xls.left(600) << SheetErrors::Damaged;
+}
+
+void TestSpreadsheetReader::badWorkbooks()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    QString got;
+    QVERIFY(readFirst(data, &got).isEmpty());
+    QVERIFY2(got.startsWith(error), qPrintable(got));
+}
+
+void TestSpreadsheetReader::numberAndFormatTexts()
+{
+    const QList<QPair<double, QString>> numbers {
+        {0, "0"}, {-3, "-3"}, {1234567890123.0, "1234567890123"}, {0.1 + 0.2, "0.3"}, {-2.5, "-2.5"}, {1e20, "100000000000000000000"}, {1e-12, "1e-12"}};
+    for (const auto &[v, text] : numbers)
+        QCOMPARE(SheetNumberText(v), text);
+    const QList<QPair<QString, SheetFormatKind>> codes {
+        {"General", SheetFormatKind::Number}, {"0.00E+00", SheetFormatKind::Number}, {"#,##0.00_);[Red](#,##0.00)", SheetFormatKind::Number},
+        {"yyyy\"年\"m\"月\"d\"日\"", SheetFormatKind::Date}, {"h:mm:ss", SheetFormatKind::Time}, {"[h]:mm", SheetFormatKind::Time},
+        {"mm:ss", SheetFormatKind::Time}, {"m/d/yy h:mm", SheetFormatKind::DateTime}, {"\"day\"0", SheetFormatKind::Number},
+        {"[$-F800]dddd, mmmm dd, yyyy", SheetFormatKind::Date}, {"[DBNum1]0", SheetFormatKind::Number}};
+    for (const auto &[code, kind] : codes)
+        QVERIFY2(SheetFormatCodeKind(code) == kind, qPrintable(code));
+    QCOMPARE(SheetDateText(45292.999999, SheetDateKind::DateTime, false), QStringLiteral("2024-01-02 00:00:00"));
+    QCOMPARE(SheetDateText(-1, SheetDateKind::Date, false), QStringLiteral("-1"));
+}
+
+QTEST_GUILESS_MAIN(TestSpreadsheetReader)
+#include "test_spreadsheet_reader.moc"

@@ -1,0 +1,181 @@
+// The import wizard, the staff selector and the operation log against the
+// stand-in server (SCREENSHOT_DIR keeps pictures of them).
+#include "../platform/sheet/sheet_fixtures.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "core/rights.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "platform/os/shell_open.h"
+#include "staff/import_run.h"
+#include "staff/import_wizard.h"
+#include "staff/op_log.h"
+#include "staff/staff_selector.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/shell/devserver_sign_in.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestStaffWindows : public QObject {
+    Q_OBJECT
+private:
+    DevserverProcess server;
+    HttpClient client;
+    QTemporaryDir dir;
+    QList<QUrl> opened;
+
+    QString writeFile(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(data);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(server.output()));
+        QCOMPARE(LinkToDevserver(server.port()), QString());
+        QVERIFY(SignInToDevserver(client, 1, "admin", server.password("admin")).signedIn());
+        AppPath = dir.path();
+        SetUrlOpener([this](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+    }
+
+    void wizardRun()
+    {
+        const QString path = writeFile("客户.xlsx", MakeTableXlsx("客户", {{"*客户编号", "客户名称(*客户名称)", "类别", "联系电话"},
+                                                                         {"KH-IMP-1", "导入客户一", "", "123"},
+                                                                         {"KH-IMP-2", "", "", ""},
+                                                                         {"KH-IMP-3", "导入客户三", "没有的类别", ""}}));
+        ScopedMessageCapture messages;
+        TFrm_Clt_InputData1 wizard;
+        wizard.ImportKind = 1;
+        wizard.show();
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("导入客户资料"));
+        wizard.BitBtn2Click();
+        QCOMPARE(messages.infoTexts(), QStringList({"请选择您要导入的文件！"}));
+        wizard.SetFile(path);
+        SaveScreenshot(&wizard, "import_page1.png");
+        wizard.BitBtn2Click();
+        QCOMPARE(wizard.currentPage(), 1);
+        QCOMPARE(wizard.pairedColumn(0), QStringLiteral("*客户编号"));
+        QCOMPARE(wizard.pairedColumn(1), QStringLiteral("客户名称(*客户名称)"));
+        QCOMPARE(wizard.pairedColumn(2), QStringLiteral("联系电话"));
+        SaveScreenshot(&wizard, "import_page2.png");
+        // a required caption emptied stops the run
+        wizard.setPairedColumn(1, QString());
+        messages.clear();
+        wizard.BitBtn2Click();
+        QCOMPARE(messages.infoTexts(), QStringList({"带*号的为必选字段，请重新选择！"}));
+        QCOMPARE(wizard.currentPage(), 1);
+        wizard.setPairedColumn(1, "客户名称(*客户名称)");
+        QSignalSpy finished(&wizard, &TFrm_Clt_InputData1::importFinished);
+        wizard.BitBtn2Click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(wizard.currentPage(), 2);
+        QCOMPARE(wizard.successLines(), QStringList({"导入成功！行(2)"}));
+        QCOMPARE(wizard.errorLines(), QStringList({"导入失败！行(3)客户名称不能为空！", "导入失败！行(4)类别不存在：没有的类别"}));
+        SaveScreenshot(&wizard, "import_page3.png");
+        wizard.SaveResultList(true);
+        QFile f(dir.filePath("InErrorInfo.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF") + wizard.errorLines().join("\r\n").toUtf8() + "\r\n");
+        QCOMPARE(opened.last(), QUrl::fromLocalFile(dir.filePath("InErrorInfo.txt")));
+        // back and again: every row is sent anew (the first now as a duplicate)
+        wizard.BitBtn1Click();
+        QCOMPARE(wizard.currentPage(), 1);
+        wizard.BitBtn2Click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(wizard.successLines(), QStringList());
+        QCOMPARE(wizard.errorLines().first(), QStringLiteral("导入失败！行(2)客户编号已存在：KH-IMP-1"));
+    }
+
+    void wizardRefusesBadWorkbooks()
+    {
+        FakeServer fake;
+        const QString realUrl = SrvUrl;
+        SrvUrl = fake.url();
+        const QList<QPair<QString, QByteArray>> files {
+            {"bad.xlsx", QByteArray("not a workbook")},
+            {"locked.xlsx", MakeZip({{"xl/workbook.xml", "<workbook/>"}}, "pw")},
+            {"cut.xls", MakeTableXls("S", {{"a"}, {"1"}}).left(700)},
+        };
+        for (const auto &[name, data] : files) {
+            ScopedMessageCapture messages;
+            TFrm_Clt_InputData1 wizard;
+            wizard.show();
+            wizard.SetFile(writeFile(name, data));
+            QCOMPARE(messages.infoTexts().size(), 1);
+            QVERIFY2(messages.infoTexts().first().startsWith(QStringLiteral("您要导入的文件错误，请重新选择！详细信息：")),
+                     qPrintable(messages.infoTexts().first()));
+            wizard.BitBtn2Click();
+            QCOMPARE(wizard.currentPage(), 0);
+        }
+        QCOMPARE(fake.requests().size(), 0);
+        SrvUrl = realUrl;
+    }
+
+    void selectorModes()
+    {
+        TFrm_Clt_StaffSelect1 dlg;
+        dlg.SelectMode = 3;
+        dlg.ExcludeStaffId = 2;
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("选择操其他作员"));
+        QVERIFY(!dlg.Box_CZY->isVisible());
+        QStringList names;
+        for (int i = 0; i < dlg.ListView1->topLevelItemCount(); ++i)
+            names << dlg.ListView1->topLevelItem(i)->text(1);
+        QVERIFY(!names.isEmpty());
+        QVERIFY(!names.contains("张伟"));   // the source
+        QVERIFY(!names.contains("admin"));  // administrators are not offered
+        SaveScreenshot(&dlg, "staff_select_mode3.png");
+        dlg.ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        dlg.SpeedButton2Click();
+        QCOMPARE(dlg.Confirmed, 1);
+        QCOMPARE(dlg.checkedStaffIds().size(), 1);
+
+        TFrm_Clt_StaffSelect1 two;
+        two.SelectMode = 2;
+        two.show();
+        QCOMPARE(two.sourceOperatorId(), qint64(1));
+        for (int i = 0; i < two.ListView1->topLevelItemCount(); ++i)
+            QVERIFY(two.ListView1->topLevelItem(i)->text(1) != QStringLiteral("admin"));
+        ScopedMessageCapture messages;
+        two.setSourceOperatorId(0);
+        two.SpeedButton2Click();
+        QCOMPARE(messages.infoTexts(), QStringList({"源操作员不能为空，请重新选择！"}));
+        QCOMPARE(two.Confirmed, 0);
+        // sorting: the first click sorts descending
+        two.ListView1ColumnClick(1);
+        QCOMPARE(two.SortAscending, 0);
+    }
+
+    void opLogShowsRecordHistory()
+    {
+        TFrm_Clt_OpLog log;
+        log.BillId = 0;
+        log.LogFlag = 0;
+        QSignalSpy loaded(&log, &TFrm_Clt_OpLog::loaded);
+        log.show();
+        QVERIFY(loaded.wait(15000));
+        QVERIFY(log.rows().recordCount() > 0);   // sign-ins and the imports above
+        const int id = log.rows().findColumn(u"logid");
+        for (int r = 1; r < log.rows().recordCount(); ++r)
+            QVERIFY(log.rows().intValue(r - 1, id) < log.rows().intValue(r, id));
+        SaveScreenshot(&log, "op_log.png");
+    }
+};
+
+QTEST_MAIN(TestStaffWindows)
+#include "test_staff_windows.moc"
