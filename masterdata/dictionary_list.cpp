@@ -34,7 +34,7 @@ TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget *owner) : MasterList(listSpec(), owne
     TreeView1->setFrameShape(QFrame::NoFrame);
     TreeView1->setRootIsDecorated(false);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setFixedWidth(145);
+    TreeView1->setMinimumWidth(100);
     QIcon icon;
     if (Clt_DM1 && Clt_DM1->cxImgs_Tree.size() >= 2) {
         icon.addPixmap(Clt_DM1->cxImgs_Tree[0].pixmap(24), QIcon::Normal);
@@ -45,6 +45,7 @@ TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget *owner) : MasterList(listSpec(), owne
         item->setIcon(0, icon);
     }
     splitter()->insertWidget(0, TreeView1);
+    splitter()->setStretchFactor(0, 0);
     splitter()->setStretchFactor(1, 1);
     // only a mouse click on a node loads it
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
@@ -63,6 +64,7 @@ void TFrm_AA_BaseList::showEvent(QShowEvent *event)
         DictCaption = e.caption;
     }
     MasterList::showEvent(event);
+    splitter()->setSizes({145, qMax(200, width() - 150)});
 }
 
 void TFrm_AA_BaseList::selectDictionary(int index)

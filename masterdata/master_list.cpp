@@ -91,6 +91,7 @@ MasterList::MasterList(const MasterListSpec &spec, QWidget *owner) : QDialog(own
     connect(cxGDBTV_M, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(cxGDBTV_M->viewport()->mapToGlobal(pos)); });
     connect(cxGDBTV_M, &DataGrid::rowDoubleClicked, this, [this](int) { SpBtEditClick(); });
+    cxGDBTV_M->viewport()->installEventFilter(this);
 }
 
 MasterList::~MasterList()
@@ -104,6 +105,37 @@ void MasterList::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         LoadData();
+    }
+}
+
+void MasterList::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns();
+}
+
+bool MasterList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxGDBTV_M->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+// The columns fill the grid's width in the proportions of their design widths.
+void MasterList::fitColumns()
+{
+    int design = 0;
+    for (const GridColumn &c : m_spec.columns)
+        design += c.width;
+    const int room = cxGDBTV_M->viewport()->width() - 40;
+    if (design <= 0 || room <= 0)
+        return;
+    int used = 0;
+    for (size_t i = 0; i < m_spec.columns.size(); ++i) {
+        const bool last = i + 1 == m_spec.columns.size();
+        const int w = last ? room - used : qMax(40, m_spec.columns[i].width * room / design);
+        cxGDBTV_M->setColumnWidth(int(i), qMax(40, w));
+        used += w;
     }
 }
 

@@ -79,9 +79,13 @@ protected:
     bool passes(const QString &right, const QString &operation);
 
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int r) override;
 
 private:
+    void fitColumns();
+
     MasterListSpec m_spec;
     QSplitter *m_splitter;
     bool m_shown = false;
