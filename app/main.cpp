@@ -1,6 +1,7 @@
 // The start-up road of the client.
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "core/datamodule.h"
 #include "core/globals.h"
@@ -8,11 +9,13 @@
 #include "core/startup.h"
 #include "core/client_identity.h"
 #include "core/wait_box.h"
+#include "contracts/pact_list_window.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
+#include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
 #include "shell/staff_commands.h"
@@ -31,6 +34,8 @@ int main(int argc, char **argv)
     InstallOfficeWindows();
     InstallSettingsWindows();
     InstallMasterdataWindows();
+    SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
+                            [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
     InstallStaffCommands();
 
     try {
@@ -56,7 +61,13 @@ int main(int argc, char **argv)
                 Frm_Main = mainWindow.get();
                 std::unique_ptr<TFrm_WaitLoading1> waitBox(new TFrm_WaitLoading1);
                 Frm_WaitLoading1 = waitBox.get();
-                mainWindow->show();
+                // Maximised, as designed; laid out before it first appears.
+                // The whole work area first: without a window manager a
+                // maximised state alone leaves the small default size.
+                mainWindow->ensurePolished();
+                if (QScreen *screen = QGuiApplication::primaryScreen())
+                    mainWindow->setGeometry(screen->availableGeometry());
+                mainWindow->showMaximized();
                 app.exec();
                 Frm_WaitLoading1 = nullptr;
                 Frm_Main = nullptr;

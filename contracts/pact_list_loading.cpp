@@ -137,8 +137,8 @@ void TFrm_AA_PactList::StartRebuildGrids()
             g->setUpdatesEnabled(!busy);
         if (busy)
             return;
-        --self->m_busy;
-        // after the wait box is gone: the list, or the one detail tab
+        // after the wait box is gone: the list, or the one detail tab; the
+        // window counts as busy until that load has started
         QTimer::singleShot(0, self, [self, mode] {
             if (!self)
                 return;
@@ -146,6 +146,7 @@ void TFrm_AA_PactList::StartRebuildGrids()
                 self->StartLoadPactList();
             else
                 self->StartLoadDetailTab();
+            --self->m_busy;
         });
     };
     RunWorker(this, o, [self, builders, layouts, client](WorkerContext &ctx) {

@@ -41,6 +41,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumWidth(0);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
@@ -96,9 +98,11 @@ TFrm_AA_PactList::TFrm_AA_PactList(QWidget *owner) : QWidget(owner)
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({250, 900});
+    left->setMinimumWidth(160);
     buildLeft(left);
     buildRight(right);
 
+    setMinimumSize(835, 500);
     if (MainClientWidth > 0 && MainClientHeight > 0)
         resize(MainClientWidth, MainClientHeight);
 }
@@ -189,6 +193,9 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
     LB_Hint->setCursor(Qt::PointingHandCursor);
+    // on a small screen the hint gives way before the buttons
+    LB_Hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LB_Hint->setMinimumWidth(0);
     LB_Hint->installEventFilter(this);
     bar->addSpacing(12);
     bar->addWidget(LB_Hint);
@@ -196,7 +203,8 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     bar->addWidget(new QLabel(QStringLiteral("扫描查询："), right));
     Edit1 = new QLineEdit(right);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setFixedWidth(180);
+    Edit1->setMinimumWidth(90);
+    Edit1->setMaximumWidth(180);
     bar->addWidget(Edit1);
     v->addLayout(bar);
 

@@ -80,6 +80,27 @@ QString SrvInsert1(int reload, MemTable &table, HttpClient &client, const QStrin
                    const QString &repeat, const QString &tbid, int billflag, int billid, int referbillid,
                    const QString &reloadview, int *newId)
 {
+    InsertRequest r;
+    r.tbname = tbname;
+    r.fldname = fldname;
+    r.fldcontent = fldcontent;
+    r.condition = condition;
+    r.repeat = repeat;
+    r.tbid = tbid;
+    r.billflag = billflag;
+    r.billid = billid;
+    r.referbillid = referbillid;
+    r.reloadview = reloadview;
+    r.reload = reload > 0;
+    return SrvInsert(r, table, client, newId);
+}
+
+QString SrvInsert(const InsertRequest &r, MemTable &table, HttpClient &client, int *newId)
+{
+    const QString &tbname = r.tbname, &fldname = r.fldname, &fldcontent = r.fldcontent, &condition = r.condition;
+    const QString &repeat = r.repeat, &tbid = r.tbid, &reloadview = r.reloadview;
+    const int billflag = r.billflag, billid = r.billid, referbillid = r.referbillid;
+    const int reload = r.reload ? 1 : 0;
     QString result = kSaveFailed;
     int id = 0;
     if (newId)
@@ -121,6 +142,23 @@ QString SrvUpdate1(int reload, MemTable &table, HttpClient &client, const QStrin
                    const QString &fldcontent, const QString &checkid, const QString &checkfld,
                    const QString &condition, const QString &reloadview, const QString &keyfield)
 {
+    UpdateRequest r;
+    r.tbname = tbname;
+    r.fldcontent = fldcontent;
+    r.checkid = checkid;
+    r.checkfld = checkfld;
+    r.condition = condition;
+    r.reloadview = reloadview;
+    r.keyfield = keyfield;
+    r.reload = reload > 0;
+    return SrvUpdate(r, table, client);
+}
+
+QString SrvUpdate(const UpdateRequest &r, MemTable &table, HttpClient &client)
+{
+    const QString &tbname = r.tbname, &fldcontent = r.fldcontent, &checkid = r.checkid, &checkfld = r.checkfld;
+    const QString &condition = r.condition, &reloadview = r.reloadview, &keyfield = r.keyfield;
+    const int reload = r.reload ? 1 : 0;
     QString result = kSaveFailed;
     try {
         JsonRequest req = ServerRequestHead();
@@ -160,6 +198,24 @@ bool SrvReport(MemTable &table, HttpClient &client, int modalflag, int reportfla
                const QString &startdate, const QString &enddate, const QString &condition1,
                const QString &condition2, const QString &condition3, const QString &sort)
 {
+    ReportRequest r;
+    r.modalflag = modalflag;
+    r.reportflag = reportflag;
+    r.dateflag = dateflag;
+    r.startdate = startdate;
+    r.enddate = enddate;
+    r.condition1 = condition1;
+    r.condition2 = condition2;
+    r.condition3 = condition3;
+    r.sort = sort;
+    return SrvReport(r, table, client);
+}
+
+bool SrvReport(const ReportRequest &r, MemTable &table, HttpClient &client)
+{
+    const int modalflag = r.modalflag, reportflag = r.reportflag, dateflag = r.dateflag;
+    const QString &startdate = r.startdate, &enddate = r.enddate, &condition1 = r.condition1;
+    const QString &condition2 = r.condition2, &condition3 = r.condition3, &sort = r.sort;
     closeQuietly(table);
     try {
         JsonRequest req = ServerRequestHead();

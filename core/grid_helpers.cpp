@@ -32,17 +32,14 @@ void exportGrid(QWidget *owner, DataGrid *grid)
 {
     if (!grid)
         return;
-    // nothing ticked: the user means the whole list
-    const bool tickAll = grid->options().checkBoxes && grid->checkedRows().empty() && grid->gridModel()->dataRowCount() > 0;
-    if (tickAll)
-        grid->setAllChecked(true);
     GridExportPrompts prompts;
+    // Nothing ticked: the user means the whole list. The ticks themselves are
+    // left alone, so no row flashes ticked while the dialog is up.
+    prompts.wholeListWhenNoneChecked = true;
     prompts.confirmOverwrite = [owner](const QString &) {
         return AskYesNo(LangText(QStringLiteral("文件名已存在，是否覆盖？")), owner);
     };
     const GridExportResult r = exportGridInteractive(owner, *grid, prompts);
-    if (tickAll)
-        grid->setAllChecked(false);
     switch (r.status) {
     case GridExportResult::Status::Ok:
         ShowMsg(LangText(QStringLiteral("导出成功！已保存到本机电脑上：")) + r.fileName);
@@ -52,7 +49,7 @@ void exportGrid(QWidget *owner, DataGrid *grid)
         break;
     case GridExportResult::Status::Failed:
         // a failed export is said, never silent
-        ShowMsg(LangText(QStringLiteral("导出失败！")) + (r.error.isEmpty() ? QString() : QStringLiteral("\r\n") + r.error));
+        ShowErrorMsg(LangText(QStringLiteral("导出失败！")) + (r.error.isEmpty() ? QString() : QStringLiteral("\r\n") + r.error));
         break;
     case GridExportResult::Status::Cancelled:
     case GridExportResult::Status::Declined:

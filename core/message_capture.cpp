@@ -9,6 +9,14 @@ ScopedMessageCapture::ScopedMessageCapture(bool defaultAnswer) : m_defaultAnswer
             return false;
         return m_answers.isEmpty() ? m_defaultAnswer : m_answers.takeFirst();
     };
+    sink.choose = [this](const QString &caption, const QString &text) {
+        m_messages.append({MessageSink::Kind::Question, caption, text});
+        if (!m_choices.isEmpty())
+            return m_choices.takeFirst();
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst() ? SaveChoice::Save : SaveChoice::Discard;
+        return m_defaultAnswer ? SaveChoice::Save : SaveChoice::Discard;
+    };
     m_previous = SetMessageSink(std::move(sink));
 }
 
@@ -21,7 +29,7 @@ QStringList ScopedMessageCapture::infoTexts() const
 {
     QStringList out;
     for (const Message &m : m_messages)
-        if (m.kind == MessageSink::Kind::Info)
+        if (m.kind != MessageSink::Kind::Question)
             out << m.text;
     return out;
 }
@@ -32,5 +40,13 @@ QStringList ScopedMessageCapture::questionTexts() const
     for (const Message &m : m_messages)
         if (m.kind == MessageSink::Kind::Question)
             out << m.text;
+    return out;
+}
+
+QList<MessageSink::Kind> ScopedMessageCapture::kinds() const
+{
+    QList<MessageSink::Kind> out;
+    for (const Message &m : m_messages)
+        out << m.kind;
     return out;
 }

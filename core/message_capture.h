@@ -23,17 +23,22 @@ public:
 
     // Answer of the next question.
     void answerNext(bool yes) { m_answers.append(yes); }
+    // Answer of the next Yes/No/Cancel question (before the queue above).
+    void chooseNext(SaveChoice choice) { m_choices.append(choice); }
 
     const QList<Message> &messages() const { return m_messages; }
-    // Texts of the information boxes, in order.
+    // Texts of the message boxes (information, warning, error), in order.
     QStringList infoTexts() const;
     // Texts of the questions, in order.
     QStringList questionTexts() const;
+    // Kinds of the boxes, in order.
+    QList<MessageSink::Kind> kinds() const;
     void clear() { m_messages.clear(); }
 
 private:
     MessageSink m_previous;
     QList<Message> m_messages;
     QList<bool> m_answers;
+    QList<SaveChoice> m_choices;
     bool m_defaultAnswer;
 };

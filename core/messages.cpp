@@ -38,14 +38,20 @@ bool runBox(MessageSink::Kind kind, const QString &caption, const QString &text,
         return false;
     }
     const bool question = kind == MessageSink::Kind::Question;
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption,
-                    boxText(text),
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case MessageSink::Kind::Question: icon = QMessageBox::Question; break;
+    case MessageSink::Kind::Warning: icon = QMessageBox::Warning; break;
+    case MessageSink::Kind::Error: icon = QMessageBox::Critical; break;
+    case MessageSink::Kind::Info: break;
+    }
+    QMessageBox box(icon, caption, boxText(text),
                     question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
     // Server texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    if (question)
-        box.setDefaultButton(QMessageBox::Yes);
+    // Enter answers at once: Yes to a question, OK to the others.
+    box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -69,6 +75,47 @@ QString LangText(const QString &text)
 void ShowMsg(const QString &text)
 {
     showOnMainThread(MessageSink::Kind::Info, LangText(QStringLiteral("提示")), text, nullptr);
+}
+
+void ShowErrorMsg(const QString &text)
+{
+    showOnMainThread(MessageSink::Kind::Error, LangText(QStringLiteral("错误")), text, nullptr);
+}
+
+void ShowWarningMsg(const QString &text)
+{
+    showOnMainThread(MessageSink::Kind::Warning, LangText(QStringLiteral("警告")), text, nullptr);
+}
+
+SaveChoice AskSaveChanges(QWidget *parent)
+{
+    const QString caption = LangText(QStringLiteral("询问"));
+    const QString text = LangText(SaveChangesQuestion);
+    auto ask = [&](QWidget *owner) {
+        if (const MessageSink sink = currentSink(); sink.handler || sink.choose) {
+            if (sink.choose)
+                return sink.choose(caption, text);
+            return sink.handler(MessageSink::Kind::Question, caption, text) ? SaveChoice::Save : SaveChoice::Discard;
+        }
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return SaveChoice::Cancel;
+        QMessageBox box(QMessageBox::Question, caption, text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+        case QMessageBox::Yes: return SaveChoice::Save;
+        case QMessageBox::No: return SaveChoice::Discard;
+        default: return SaveChoice::Cancel;
+        }
+    };
+    if (concurrency::isMainThread())
+        return ask(parent);
+    SaveChoice choice = SaveChoice::Cancel;
+    QPointer<QWidget> guard(parent);
+    concurrency::runOnMainThread([&] { choice = ask(guard.data()); });
+    return choice;
 }
 
 bool AskYesNo(const QString &text, QWidget *parent)

@@ -77,11 +77,14 @@ void SetStartupGlobals()
 
 void InitGlobals()
 {
-    // Numbers in the C form whatever the system says; dates and times are
-    // formatted with ProcessDateFormat / ProcessTimeFormat.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(c);
+    // The widgets speak Chinese whatever the system says (calendar pop-ups,
+    // day and month names, Qt's own dialogs). Its numbers keep the "." and
+    // drop the group separator; what goes into SQL and requests is written
+    // by QString::number and the SQL helpers, in the C form. Dates and times
+    // are formatted with ProcessDateFormat / ProcessTimeFormat.
+    QLocale zh(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    zh.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(zh);
 
     const QString guid = NewGuidText();
     const QString version = VersionText(ClientVersion);
@@ -138,7 +141,7 @@ bool CheckDataFiles()
     };
     for (const auto &[name, message] : files) {
         if (!QFileInfo(AppPath + QLatin1Char('/') + name).isFile()) {
-            ShowMsg(message);
+            ShowErrorMsg(message);
             return false;
         }
     }
@@ -160,7 +163,9 @@ void SetUpdateDialogRunner(UpdateDialogRunner runner)
 
 void ShowUpdateVer()
 {
-    UpdateMode = 2;
+    // With a main window running (a reconnection), the update goes through
+    // its orderly exit; only at start-up is the updater started at once.
+    UpdateMode = Frm_Main ? 1 : 2;
     UpdateDialogRunner runner;
     {
         QMutexLocker lock(&g_updateRunnerMutex);
@@ -224,7 +229,7 @@ bool CheckServerBuild()
         ShowUpdateVer();
         return false;
     case BuildComparison::ClientNewer:
-        ShowMsg(ClientNewerText);
+        ShowWarningMsg(ClientNewerText);
         return false;
     }
     return false;
@@ -248,7 +253,7 @@ StartupResult RunStartupSteps(const QStringList &args)
     try {
         CreateDataModule();
     } catch (const std::exception &e) {
-        ShowMsg(StartupFailedText + QString::fromUtf8(e.what()));
+        ShowErrorMsg(StartupFailedText + QString::fromUtf8(e.what()));
         return StartupResult::DataModuleFailed;
     }
     return StartupResult::Ready;

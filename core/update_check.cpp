@@ -99,12 +99,12 @@ UpgraderStart RunUpgrader()
         QFile::remove(UpgraderPath);
         QFile::remove(UpgraderSignaturePath());
         logUpdateError(UpgraderRejectedText + check.error);
-        ShowMsg(UpgraderRejectedText + check.error);
+        ShowErrorMsg(UpgraderRejectedText + check.error);
         return UpgraderStart::Rejected;
     }
 
     auto fail = [](const QString &why) {
-        ShowMsg(UpgraderStartFailedText + why);
+        ShowErrorMsg(UpgraderStartFailedText + why);
         return UpgraderStart::StartFailed;
     };
     // A fresh folder of our own (mode 0700): nobody can swap the verified
@@ -129,5 +129,8 @@ UpgraderStart RunUpgrader()
         QDir().rmdir(dir.path());
         return fail(copy);
     }
+    // Started once: a later exit finds nothing pending to start again.
+    QFile::remove(UpgraderPath);
+    QFile::remove(UpgraderSignaturePath());
     return UpgraderStart::Started;
 }

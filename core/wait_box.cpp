@@ -89,9 +89,9 @@ void TFrm_WaitLoading1::mouseMoveEvent(QMouseEvent *event)
 
 void TFrm_WaitLoading1::closeEvent(QCloseEvent *event)
 {
-    // Closing frees the box; the globals forget it in the destructor.
+    // Closing only hides the box: its owner frees it (start-up, the worker
+    // road or HideDialogWaitBox), and a second free would crash.
     event->accept();
-    deleteLater();
 }
 
 bool TFrm_WaitLoading1::eventFilter(QObject *watched, QEvent *event)

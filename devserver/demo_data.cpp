@@ -24,12 +24,6 @@ bool loadDemoData(Database &db, QStringList *logins, QString *error)
         db.rollback();
         return false;
     }
-    // the generated products and customers of the paged lists
-    QFile more(QStringLiteral(":/devserver/demo/demo_masterdata.sql"));
-    if (!more.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(more.readAll()), error)) {
-        db.rollback();
-        return false;
-    }
     struct Login {
         int staffId;
         QString name;
@@ -54,6 +48,22 @@ bool loadDemoData(Database &db, QStringList *logins, QString *error)
     db.run(QStringLiteral("drop table temp.demo_login"));
     refreshNumberExamples(db, devsql::now().date());
     if (!db.commit(error)) {
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool loadDemoCatalog(Database &db, QString *error)
+{
+    QFile f(QStringLiteral(":/devserver/demo/demo_masterdata.sql"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("找不到演示数据");
+        return false;
+    }
+    if (!db.begin(error))
+        return false;
+    if (!db.execScript(QString::fromUtf8(f.readAll()), error) || !db.commit(error)) {
         db.rollback();
         return false;
     }

@@ -11,6 +11,10 @@ class Database;
 // with his sign-in name and password.
 bool loadDemoData(Database &db, QStringList *logins, QString *error);
 
+// The generated products and customers of the paged master-data lists
+// (demo/demo_masterdata.sql), after loadDemoData.
+bool loadDemoCatalog(Database &db, QString *error);
+
 // The demonstration print templates: rows of the server's template list
 // ("PR_Warn/") and their files in `templateDir` ("AA_GetFile/" "fileflag" 2).
 bool loadDemoPrintTemplates(Database &db, const QString &templateDir, QString *error);

@@ -49,6 +49,9 @@ int main(int argc, char *argv[])
                                             QStringLiteral("With the demonstration data, N generated contracts with "
                                                            "their records instead of the small set (implies --demo)."),
                                             QStringLiteral("n"));
+    const QCommandLineOption catalogOption(QStringLiteral("demo-catalog"),
+                                           QStringLiteral("With the demonstration data, 3000 generated products and "
+                                                          "2400 customers for the paged lists (implies --demo)."));
     const QCommandLineOption codeOption(QStringLiteral("code"),
                                         QStringLiteral("Verification code clients must give (default: none)."),
                                         QStringLiteral("code"));
@@ -62,7 +65,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption nowOption(QStringLiteral("now"),
                                        QStringLiteral("Fixed server clock, \"yyyy-mm-dd hh:mm:ss\" (tests)."),
                                        QStringLiteral("time"));
-    parser.addOptions({portOption, dbOption, demoOption, demoSizeOption, codeOption, filesOption, pageOption, nowOption});
+    parser.addOptions({portOption, dbOption, demoOption, demoSizeOption, catalogOption, codeOption, filesOption, pageOption, nowOption});
     parser.process(app);
 
     bool ok = false;
@@ -78,7 +81,8 @@ int main(int argc, char *argv[])
         if (!ok || demoSize < 0)
             return fail(QStringLiteral("--demo-size needs a number of contracts"));
     }
-    const bool demo = parser.isSet(demoOption) || demoSize >= 0;
+    const bool catalog = parser.isSet(catalogOption);
+    const bool demo = parser.isSet(demoOption) || demoSize >= 0 || catalog;
     if (parser.isSet(nowOption)) {
         QDateTime fixed;
         if (!devsql::parseDateTime(parser.value(nowOption), &fixed))
@@ -108,6 +112,8 @@ int main(int argc, char *argv[])
         QStringList logins;
         if (!loadDemoData(ctx.db, &logins, &error))
             return fail(QStringLiteral("cannot load the demonstration data: %1").arg(error));
+        if (catalog && !loadDemoCatalog(ctx.db, &error))
+            return fail(QStringLiteral("cannot load the demonstration products and customers: %1").arg(error));
         const QDate today = devsql::now().date();
         if (!(demoSize >= 0 ? generateDemoContracts(ctx.db, demoSize, today, &error)
                             : loadDemoContracts(ctx.db, today, &error)))

@@ -27,6 +27,18 @@ const QStringList &contractRecordTables()
     return tables;
 }
 
+// Receipts, invoices and plans: the rights of each side (billtype 0
+// receiving, 1 paying) to add, modify and delete.
+struct SideRights {
+    const char *table;
+    const char *rights[3][2];
+};
+const SideRights kSideRights[] = {
+    {"aa_pactcharge", {{"0101503", "0101703"}, {"0101504", "0101704"}, {"0101505", "0101705"}}},
+    {"aa_pactinvoice", {{"0101603", "0101803"}, {"0101604", "0101804"}, {"0101605", "0101805"}}},
+    {"aa_pactproject", {{"0104603", "0104703"}, {"0104604", "0104704"}, {"0104605", "0104705"}}},
+};
+
 } // namespace
 
 QString pactReadScope(const QString &table, const QString &qualifier, const OperatorInfo &op)
@@ -64,6 +76,16 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
         && count(QStringLiteral("pactid not in (select dev_scope.pactid from aa_pact dev_scope where 1=1%1)").arg(scope))
             != 0)
         return QStringLiteral("操作被阻止！\r\n原因：该合同不在您的数据范围内！");
+    for (const SideRights &side : kSideRights) {
+        if (t != QLatin1String(side.table))
+            continue;
+        const int action = kind == PactWrite::Insert ? 0 : (kind == PactWrite::Update ? 1 : 2);
+        for (int billtype = 0; billtype < 2; ++billtype) {
+            const QString right = QString::fromLatin1(side.rights[action][billtype]);
+            if (!hasRight(op, right) && count(QStringLiteral("billtype = %1").arg(billtype)) != 0)
+                return denialText(right, QString::fromUtf16(action == 0 ? u"新增" : (action == 1 ? u"修改" : u"删除")));
+        }
+    }
     if (contracts && kind == PactWrite::Update) {
         if (count(QStringLiteral("pass_state = 1")) != 0)
             return QStringLiteral("合同已提交审批，不能修改！");

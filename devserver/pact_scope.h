@@ -16,8 +16,8 @@ struct OperatorInfo;
 QString pactReadScope(const QString &table, const QString &qualifier, const OperatorInfo &op);
 
 // Insert: the row as written (a new contract is the operator's own and not
-// tested); Update: scope and approval lock; Other (deletes, approval steps):
-// scope only.
+// tested); Update: also the approval lock; Other: deletes and approval steps.
+// Receipts, invoices and plans also need the right of their own side.
 enum class PactWrite { Insert, Update, Other };
 
 // Refusal text when the rows of `where` (SQLite text on `table`) belong to a

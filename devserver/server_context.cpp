@@ -1,5 +1,7 @@
 #include "server_context.h"
 
+#include <algorithm>
+
 #include "sql_functions.h"
 
 #include <QDir>
@@ -131,7 +133,9 @@ bool hasRight(const OperatorInfo &op, const QString &right)
         return true;
     if (right == u"admin")
         return false;
-    return op.rights.contains(right);
+    // "a|b": either right will do
+    const QStringList any = right.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    return std::any_of(any.begin(), any.end(), [&op](const QString &r) { return op.rights.contains(r.trimmed()); });
 }
 
 QString denialText(const QString &right, const QString &operation)
@@ -139,7 +143,7 @@ QString denialText(const QString &right, const QString &operation)
     if (right == u"admin")
         return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：增加管理员权限！");
     return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员添加【%1】权限（%2）！")
-        .arg(operation, right);
+        .arg(operation, QString(right).replace(QLatin1Char('|'), QStringLiteral("或")));
 }
 
 QJsonObject msgAnswer(const QString &msg)

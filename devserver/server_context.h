@@ -83,7 +83,8 @@ public:
     int setting(const QString &key, int fallback);
 };
 
-// "" any signed-in operator, "admin" administrators, else a right code.
+// "" any signed-in operator, "admin" administrators, else a right code or
+// several joined by "|", any of which will do.
 bool hasRight(const OperatorInfo &op, const QString &right);
 // The refusal text of a missing right; `operation` such as "新增".
 QString denialText(const QString &right, const QString &operation);

@@ -77,8 +77,25 @@ void TFrm_AA_OneQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataG
                                   const QString &extraCondition)
 {
     Q_UNUSED(keyFieldAgain);
-    beginOpen(hostPanel, targetEdit, table, keyField, fieldList, extraCondition);
-    setGridTarget(targetKind, targetDataSet, targetGrid, targetView, targetColumn);
+    LookupRequest r;
+    r.targetKind = targetKind;
+    r.targetDataSet = targetDataSet;
+    r.targetGrid = targetGrid;
+    r.targetView = targetView;
+    r.targetColumn = targetColumn;
+    r.hostPanel = hostPanel;
+    r.targetEdit = targetEdit;
+    r.source = table;
+    r.keyField = keyField;
+    r.fieldList = fieldList;
+    r.extraCondition = extraCondition;
+    OpenLookup(r);
+}
+
+void TFrm_AA_OneQuery::OpenLookup(const LookupRequest &r)
+{
+    beginOpen(r.hostPanel, r.targetEdit, r.source, r.keyField, r.fieldList, r.extraCondition);
+    setGridTarget(r.targetKind, r.targetDataSet, r.targetGrid, r.targetView, r.targetColumn);
     setHostPanelWidth(kPanelWidth);
     cxGrid1->setKeyField(KeyField);
     StartLoad();
@@ -188,7 +205,10 @@ void TFrm_AA_OneQuery::SpBtAddClick()
 {
     LookupAddRequest request;
     request.owner = this;
-    request.sourceView = cxGDBTV_Q;
+    request.onSaved = [self = QPointer<TFrm_AA_OneQuery>(this)](const MemTable &row) {
+        if (self)
+            self->takeSavedRow(row);
+    };
     request.typedName = Edit1->text();
     if (SourceTable == kDepartmentTable) {
         if (!HasRight(QStringLiteral("0100203"))) {

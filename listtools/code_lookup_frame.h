@@ -50,6 +50,7 @@ public:
     // Configures the frame for one drop-down and starts the load.
     void OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, const QString &table, const QString &keyField,
                     const QString &fieldList, const QString &extraCondition);
+    void OpenLookup(const LookupRequest &request);
     // Every argument in the hosts' order: target kind (0 edit, 1 grid cell),
     // the grid target, the host panel, the edit, the table, its key, the
     // field list, the key once more (kept, not read) and the condition.

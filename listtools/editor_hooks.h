@@ -11,6 +11,7 @@
 #include <optional>
 
 class DataGrid;
+class MemTable;
 class QWidget;
 
 inline const QString EditorMissingTip = QStringLiteral("尚未提供");
@@ -25,12 +26,12 @@ enum class LookupAddKind {
 
 // What "新增" hands to the editor. The editor is modal, owned by `owner`,
 // opened for a new record (IsModify 0) with `typedName` offered as the name
-// and the default category or department empty; after each save it appends
-// the saved row to sourceView's table and makes it current, so that Enter
-// in the lookup picks it. The lookup reads nothing back.
+// and the default category or department empty; after each save it hands
+// the reloaded row to `onSaved`, and the lookup appends it to its own list
+// and makes it current, so that Enter in the lookup picks it.
 struct LookupAddRequest {
     QWidget *owner = nullptr;
-    DataGrid *sourceView = nullptr;
+    std::function<void(const MemTable &savedRow)> onSaved;
     QString typedName;
     // dictionaries only
     QString dictTable;

@@ -268,11 +268,30 @@ void TFrm_AA_TwoQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataG
                                   const QString &keyFieldAgain, const QString &extraCondition)
 {
     Q_UNUSED(keyFieldAgain);
-    beginOpen(hostPanel, targetEdit, source, keyField, fieldList, extraCondition);
-    setGridTarget(targetKind, targetDataSet, targetGrid, targetView, targetColumn);
+    LookupRequest r;
+    r.targetKind = targetKind;
+    r.targetDataSet = targetDataSet;
+    r.targetGrid = targetGrid;
+    r.targetView = targetView;
+    r.targetColumn = targetColumn;
+    r.hostPanel = hostPanel;
+    r.targetEdit = targetEdit;
+    r.infoEdits.assign(infoEdits.begin(), infoEdits.end());
+    r.departmentEdit = departmentEdit;
+    r.source = source;
+    r.keyField = keyField;
+    r.fieldList = fieldList;
+    r.extraCondition = extraCondition;
+    OpenLookup(r);
+}
+
+void TFrm_AA_TwoQuery::OpenLookup(const LookupRequest &r)
+{
+    beginOpen(r.hostPanel, r.targetEdit, r.source, r.keyField, r.fieldList, r.extraCondition);
+    setGridTarget(r.targetKind, r.targetDataSet, r.targetGrid, r.targetView, r.targetColumn);
     for (size_t i = 0; i < InfoEdits.size(); ++i)
-        InfoEdits[i] = infoEdits[i];
-    DepartmentEdit = departmentEdit;
+        InfoEdits[i] = i < r.infoEdits.size() ? r.infoEdits[i] : nullptr;
+    DepartmentEdit = r.departmentEdit;
 
     SpBtClear->setVisible(true);
     bool addShown = ExtraCondition != QLatin1String("loginflag=1");
@@ -577,7 +596,10 @@ void TFrm_AA_TwoQuery::SpBtAddClick()
         }
         LookupAddRequest request;
         request.owner = this;
-        request.sourceView = cxGDBTV_Q;
+        request.onSaved = [self = QPointer<TFrm_AA_TwoQuery>(this)](const MemTable &row) {
+            if (self)
+                self->takeSavedRow(row);
+        };
         request.typedName = Edit1->text();
         RunLookupAddEditor(e.kind, request);
         return;

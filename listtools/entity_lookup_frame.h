@@ -56,6 +56,7 @@ public:
     QPointer<QWidget> AmountEdit;
     QString AddTable;
 
+    void OpenLookup(const LookupRequest &request);
     // Every argument of one opening, in the host's order; unused ones null,
     // 0 or empty. The key column passed once more is kept but not read.
     void OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid, DataGrid *targetView,

@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
@@ -405,6 +408,17 @@ void TFrm_Clt_GridCfg::startLoad()
     });
 }
 
+QList<int> RenumberedColumnOrder(const QList<qint64> &orders)
+{
+    QList<int> byOrder(orders.size());
+    std::iota(byOrder.begin(), byOrder.end(), 0);
+    std::stable_sort(byOrder.begin(), byOrder.end(), [&orders](int a, int b) { return orders[a] < orders[b]; });
+    QList<int> numbers(orders.size());
+    for (int rank = 0; rank < byOrder.size(); ++rank)
+        numbers[byOrder[rank]] = rank + 1;
+    return numbers;
+}
+
 int TFrm_Clt_GridCfg::invalidRow(QString *message) const
 {
     if (!FDM_Master1.isOpen())
@@ -453,9 +467,18 @@ void TFrm_Clt_GridCfg::BitBtn1Click()
     QString problem;
     const int bad = invalidRow(&problem);
     if (bad >= 0) {
-        ShowMsg(problem);
+        ShowWarningMsg(problem);
         cxGrid1->focusRow(bad);
         return;
+    }
+    if (const int orderCol = FDM_Master1.findColumn(u"m_colno"); orderCol >= 0) {
+        QList<qint64> orders;
+        for (int r = 0; r < FDM_Master1.recordCount(); ++r)
+            orders << FDM_Master1.intValue(r, orderCol);
+        const QList<int> numbers = RenumberedColumnOrder(orders);
+        for (int r = 0; r < numbers.size(); ++r)
+            if (numbers[r] != orders[r])
+                FDM_Master1.setValue(r, orderCol, numbers[r]);
     }
     const QString gridName = GridName;
     const MemTable rows = FDM_Master1;

@@ -37,6 +37,11 @@ bool OpenGridColumnConfig(const QString &gridName);
 // numbers are written in the C locale, empty values as NULL. With a QR
 // content style (0 and up) the rows are that style's shared set-up:
 // "qrcodeflag" "1", the style in "qrcodestyle" and no owner (NULL).
+// The 自定义顺序 numbers a save writes: 1, 2, 3, ... in the order the given
+// numbers put the rows, rows with equal numbers in their present order. A
+// column moved to the end no longer leaves a gap where it was.
+QList<int> RenumberedColumnOrder(const QList<qint64> &orders);
+
 JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrCodeStyle = -1);
 // The "fldname" of that body.
 QString ColCfgFieldList(const MemTable &rows);

@@ -231,6 +231,24 @@ void LookupFrameBase::setHostPanelWidth(int width)
         HostPanel->resize(width, HostPanel->height() > 0 ? HostPanel->height() : LookupPanel::kDefaultHeight);
 }
 
+void LookupFrameBase::takeSavedRow(const MemTable &saved)
+{
+    MemTable *list = cxGDBTV_Q ? cxGDBTV_Q->table() : nullptr;
+    const int col = saved.findColumn(RowKeyField());
+    const bool one = saved.isOpen() && saved.recordCount() == 1 && col >= 0 && !saved.isNull(0, col)
+        && saved.intValue(0, col) > 0;
+    if (!list || !one) {
+        // an empty or odd reload adds no blank line; the list shows the truth
+        StartLoad();
+        return;
+    }
+    if (list->columnCount() == 0)
+        list->copyStructureFrom(saved);
+    if (!list->isOpen())
+        list->open();
+    cxGDBTV_Q->focusRow(list->appendRowFrom(saved, 0));
+}
+
 void LookupFrameBase::fitColumns()
 {
     const int n = int(m_relWidths.size());

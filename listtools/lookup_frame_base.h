@@ -32,6 +32,26 @@ struct LookupColumn {
     int numberKind = -1;
 };
 
+// One opening of a lookup frame, named instead of a dozen positions.
+// Edit mode fills hostPanel, targetEdit and the source; grid mode
+// (targetKind 1) also the target data set, grid and column. The entity
+// frame reads the department and information edits as well.
+struct LookupRequest {
+    int targetKind = 0;                 // 0 an edit, 1 a grid cell
+    MemTable *targetDataSet = nullptr;
+    DataGrid *targetGrid = nullptr;
+    DataGrid *targetView = nullptr;
+    QString targetColumn;
+    QWidget *hostPanel = nullptr;
+    LookupEdit *targetEdit = nullptr;
+    QString source;                     // table or view listed
+    QString keyField;
+    QString fieldList = QStringLiteral("*");
+    QString extraCondition;
+    LookupEdit *departmentEdit = nullptr;          // entity frame only
+    std::vector<QWidget *> infoEdits;              // entity frame only, up to 7
+};
+
 class LookupFrameBase : public QFrame {
     Q_OBJECT
 public:
@@ -108,6 +128,9 @@ protected:
     void setListColumns(const std::vector<LookupColumn> &columns);
     void setRowKeyField(const QString &field) { m_rowKey = field; }
     void setHostPanelWidth(int width);
+    // An add editor's saved row: appended to the list and made current
+    // when it is exactly one row with a key; otherwise the list is read again.
+    void takeSavedRow(const MemTable &saved);
     // The search columns' LIKE tests for a typed text (never empty text).
     virtual QString searchConditionFor(const QString &text) const = 0;
     // What follows " and a.useflag=0" and the extra condition (scope).

@@ -1,6 +1,5 @@
 #include "masterdata/company_edit_fields.h"
 
-#include "core/text_utils.h"
 #include "listtools/lookup_edit.h"
 #include "masterdata/category_drop_down.h"
 #include "masterdata/masterdata_ui.h"
@@ -137,20 +136,11 @@ QList<QWidget *> CompanyEditFields::enterChain() const
 
 bool CompanyEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2)) {
-        if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-            Edit2->setText(PinyinCode(Edit1->text()));
-    } else if (event->type() == QEvent::KeyPress && watched != Memo1) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const QList<QWidget *> chain = enterChain();
-            const int at = chain.indexOf(static_cast<QWidget *>(watched));
-            if (at >= 0 && at + 1 < chain.size()) {
-                PageControl1->setCurrentIndex(0);
-                chain[at + 1]->setFocus();
-                return true;
-            }
-        }
+    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
+        md::FillMnemonic(Edit1, Edit2);
+    else if (watched != Memo1 && md::MoveOnEnter(watched, event, enterChain())) {
+        PageControl1->setCurrentIndex(0);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,5 @@
 #include "masterdata/department_edit.h"
 
-#include "core/text_utils.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/record_values.h"
 
@@ -68,20 +67,10 @@ TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(QWidget *owner) : MasterEdito
 
 bool TFrm_Clt_DepartmentEdit1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit5)) {
-        if (Edit5->text().isEmpty() && !Edit1->text().isEmpty())
-            Edit5->setText(PinyinCode(Edit1->text()));
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const QList<QLineEdit *> chain = {Edit1, Edit5, Edit2, Edit4, Edit3};
-            const int at = chain.indexOf(qobject_cast<QLineEdit *>(watched));
-            if (at >= 0 && at + 1 < chain.size()) {
-                chain[at + 1]->setFocus();
-                return true;
-            }
-        }
-    }
+    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit5))
+        md::FillMnemonic(Edit1, Edit5);
+    else if (md::MoveOnEnter(watched, event, {Edit1, Edit5, Edit2, Edit4, Edit3}))
+        return true;
     return MasterEditor::eventFilter(watched, event);
 }
 

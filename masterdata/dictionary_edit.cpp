@@ -1,6 +1,5 @@
 #include "masterdata/dictionary_edit.h"
 
-#include "core/text_utils.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/record_values.h"
 
@@ -57,16 +56,10 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(const QString &dictTable, const QString &di
 
 bool TFrm_AA_BaseEdit1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2)) {
-        if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-            Edit2->setText(PinyinCode(Edit1->text()));
-    } else if (event->type() == QEvent::KeyPress && watched == Edit1) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Edit2->setFocus();
-            return true;
-        }
-    }
+    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
+        md::FillMnemonic(Edit1, Edit2);
+    else if (md::MoveOnEnter(watched, event, {Edit1, Edit2}))
+        return true;
     return MasterEditor::eventFilter(watched, event);
 }
 

@@ -1,7 +1,6 @@
 #include "masterdata/goods_edit_fields.h"
 
 #include "core/grid_helpers.h"
-#include "core/text_utils.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "masterdata/category_drop_down.h"
@@ -148,20 +147,11 @@ QList<QWidget *> GoodsEditFields::enterChain() const
 
 bool GoodsEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2)) {
-        // the mnemonic follows the name until the user types one
-        if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-            Edit2->setText(PinyinCode(Edit1->text()));
-    } else if (event->type() == QEvent::KeyPress && watched != Memo1) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const QList<QWidget *> chain = enterChain();
-            const int at = chain.indexOf(static_cast<QWidget *>(watched));
-            if (at >= 0 && at + 1 < chain.size()) {
-                chain[at + 1]->setFocus();
-                return true;
-            }
-        }
+    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
+        md::FillMnemonic(Edit1, Edit2);
+    else if (watched != Memo1 && md::MoveOnEnter(watched, event, enterChain())) {
+        PageControl1->setCurrentIndex(0);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,11 +1,14 @@
 #include "masterdata/masterdata_ui.h"
 
 #include "core/messages.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -92,6 +95,26 @@ void BusyCursor::release()
         m_on = false;
         QApplication::restoreOverrideCursor();
     }
+}
+
+void FillMnemonic(QLineEdit *name, QLineEdit *mnemonic)
+{
+    if (mnemonic->text().isEmpty() && !name->text().isEmpty())
+        mnemonic->setText(PinyinCode(name->text()));
+}
+
+bool MoveOnEnter(QObject *watched, QEvent *event, const QList<QWidget *> &chain)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const int at = int(chain.indexOf(qobject_cast<QWidget *>(watched)));
+    if (at < 0 || at + 1 >= chain.size())
+        return false;
+    chain[at + 1]->setFocus();
+    return true;
 }
 
 SaveAnswer askSaveChanges(QWidget *parent)

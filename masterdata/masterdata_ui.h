@@ -2,9 +2,13 @@
 // Small pieces the master-data windows share: the editors' save button
 // column, the list tool bars, required-field labels, the wait cursor of the
 // main-thread saves and the three-way "save changes?" question.
+#include <QList>
 #include <QString>
 
 class QBoxLayout;
+class QEvent;
+class QLineEdit;
+class QObject;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -43,6 +47,13 @@ public:
 private:
     bool m_on = true;
 };
+
+// Leaving the name or the mnemonic: an empty mnemonic becomes the pinyin
+// code of the name; a typed one stays.
+void FillMnemonic(QLineEdit *name, QLineEdit *mnemonic);
+// Enter in a field of `chain` (not the last) moves the focus to the next
+// one; true when the key was taken. The last field keeps its Enter.
+bool MoveOnEnter(QObject *watched, QEvent *event, const QList<QWidget *> &chain);
 
 enum class SaveAnswer { Yes, No, Cancel };
 // "当前数据已更改，是否保存？" with Yes, No and Cancel. Through the message

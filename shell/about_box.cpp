@@ -189,7 +189,7 @@ void TFrm_About::LB_OfficialURLClick()
     if (url.isEmpty())
         return;
     if (!OpenWebAddress(url))
-        ShowMsg(QStringLiteral("无法打开官方网站：") + url);
+        ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
 }
 
 void TFrm_About::LB_QQClick()

@@ -3,9 +3,10 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/sql_text.h"
-#include "shell/office_datetime_edit.h"
-#include "shell/office_support.h"
-#include "shell/office_text_view.h"
+#include "forms/datetime_box.h"
+#include "forms/record_text.h"
+#include "forms/link_text_view.h"
+#include "shell/callboard_rules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ OfficeEditorSpec callboardEditorSpec()
 
 QString comparableTime(const QString &text)
 {
-    return office::canonicalDateTime(text).value_or(text);
+    return forms::canonicalDateTime(text).value_or(text);
 }
 
 } // namespace
@@ -38,6 +39,7 @@ TFrm_Clt_CallboardEdit1::TFrm_Clt_CallboardEdit1(QWidget *owner) : OfficeRecordE
 {
     StartOrder = new DateTimeBox(this);
     EndOrder = new DateTimeBox(this);
+    EndOrder->setPickTimeOfDay(QTime(23, 59, 59));
     StartOrder->lineEdit()->installEventFilter(this);
     EndOrder->lineEdit()->installEventFilter(this);
     resize(720, 500);
@@ -70,10 +72,10 @@ QWidget *TFrm_Clt_CallboardEdit1::nextOnEnter(QWidget *from)
     return nullptr;
 }
 
-void TFrm_Clt_CallboardEdit1::fillFromRecord()
+void TFrm_Clt_CallboardEdit1::fillKind()
 {
-    const QString start = office::columnText(FDM_Edit1, QStringLiteral("startdate"));
-    const QString end = office::columnText(FDM_Edit1, QStringLiteral("enddate"));
+    const QString start = forms::columnText(FDM_Edit1, QStringLiteral("startdate"));
+    const QString end = forms::columnText(FDM_Edit1, QStringLiteral("enddate"));
     if (!start.isEmpty())
         StartOrder->setText(start);
     if (!end.isEmpty())
@@ -96,11 +98,16 @@ bool TFrm_Clt_CallboardEdit1::validate()
     for (const auto &t : times) {
         if (!require(t.box->lineEdit(), t.box->text(), t.empty))
             return false;
-        if (!office::canonicalDateTime(t.box->text())) {
-            ShowMsg(LangText(t.wrong));
+        if (!forms::canonicalDateTime(t.box->text())) {
+            ShowWarningMsg(LangText(t.wrong));
             t.box->lineEdit()->setFocus(Qt::OtherFocusReason);
             return false;
         }
+    }
+    if (const QString problem = CallboardPeriodProblem(StartOrder->text(), EndOrder->text()); !problem.isEmpty()) {
+        ShowWarningMsg(LangText(problem));
+        EndOrder->lineEdit()->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     return require(Memo1, Memo1->toPlainText().trimmed(), QStringLiteral("内容不能为空，请重新输入！"));
 }
@@ -108,9 +115,9 @@ bool TFrm_Clt_CallboardEdit1::validate()
 OfficeRecordEditor::SavePlan TFrm_Clt_CallboardEdit1::planSave(const QString &now)
 {
     const QString title = Edit1->text();
-    const QString content = office::storedText(Memo1->toPlainText());
-    const QString start = *office::canonicalDateTime(StartOrder->text());
-    const QString end = *office::canonicalDateTime(EndOrder->text());
+    const QString content = forms::storedText(Memo1->toPlainText());
+    const QString start = *forms::canonicalDateTime(StartOrder->text());
+    const QString end = *forms::canonicalDateTime(EndOrder->text());
     const QString op = SqlNumber(qint64(OpId));
     const QString key = QStringLiteral("callboardid=") + SqlNumber(RecordId);
 
@@ -125,10 +132,10 @@ OfficeRecordEditor::SavePlan TFrm_Clt_CallboardEdit1::planSave(const QString &no
         return p;
     }
     p.update = true;
-    const bool titleChanged = title != office::columnText(FDM_Edit1, QStringLiteral("title"));
-    const bool startChanged = start != comparableTime(office::columnText(FDM_Edit1, QStringLiteral("startdate")));
-    const bool endChanged = end != comparableTime(office::columnText(FDM_Edit1, QStringLiteral("enddate")));
-    const bool contentChanged = office::comparableText(content) != office::comparableText(office::columnText(FDM_Edit1, QStringLiteral("content")));
+    const bool titleChanged = title != forms::columnText(FDM_Edit1, QStringLiteral("title"));
+    const bool startChanged = start != comparableTime(forms::columnText(FDM_Edit1, QStringLiteral("startdate")));
+    const bool endChanged = end != comparableTime(forms::columnText(FDM_Edit1, QStringLiteral("enddate")));
+    const bool contentChanged = forms::comparableText(content) != forms::comparableText(forms::columnText(FDM_Edit1, QStringLiteral("content")));
     if (!titleChanged && !startChanged && !endChanged && !contentChanged) {
         p.unchanged = true;
         return p;

@@ -15,7 +15,7 @@ public:
 
 protected:
     void addFields(QGridLayout *grid, int &row) override;
-    void fillFromRecord() override;
+    void fillKind() override;
     bool validate() override;
     SavePlan planSave(const QString &now) override;
     QWidget *nextOnEnter(QWidget *from) override;

@@ -2,9 +2,9 @@
 
 #include "shell/callboard_edit.h"
 
-OfficeListSpec TFrm_Clt_CallboardList::listSpec()
+forms::ListSpec TFrm_Clt_CallboardList::listSpec()
 {
-    OfficeListSpec s;
+    forms::ListSpec s;
     s.caption = QStringLiteral("内部公告");
     s.table = QStringLiteral("oa_callboard");
     s.view = QStringLiteral("v_oa_callboard");
@@ -14,29 +14,29 @@ OfficeListSpec TFrm_Clt_CallboardList::listSpec()
     s.editRight = QStringLiteral("0103004");
     s.deleteRight = QStringLiteral("0103005");
     s.exportRight = QStringLiteral("0103006");
+    s.ownerField = QStringLiteral("opid");
     s.notOwnEditText = QStringLiteral("该公告信息不是由您所新增，不能修改！");
     s.notOwnDeleteText = QStringLiteral("该公告信息不是由您所新增，不能删除！");
     s.contentPage = QStringLiteral("公告内容");
     s.gridHint = true;
     s.columns = {
-        OfficeListColumn("title", "标题", 200),
-        OfficeListColumn("opdate", "发布时间", 150),
-        OfficeListColumn("by_op", "发布人", 80),
-        OfficeListColumn("startdate", "起始时间", 150),
-        OfficeListColumn("enddate", "截止时间", 150),
-        OfficeListColumn("viewcnt", "浏览次数", 90),
-        OfficeListColumn("updatetime", "更新时间", 145),
-        OfficeListColumn("by_updateop", "更新人", 90),
+        forms::listColumn("title", "标题", 200),
+        forms::listColumn("opdate", "发布时间", 150),
+        forms::listColumn("by_op", "发布人", 80),
+        forms::listColumn("startdate", "起始时间", 150),
+        forms::listColumn("enddate", "截止时间", 150),
+        forms::listColumn("viewcnt", "浏览次数", 90),
+        forms::listColumn("updatetime", "更新时间", 145),
+        forms::listColumn("by_updateop", "更新人", 90),
     };
     return s;
 }
 
-TFrm_Clt_CallboardList::TFrm_Clt_CallboardList(QWidget *owner) : OfficeRecordList(listSpec(), owner) {}
+TFrm_Clt_CallboardList::TFrm_Clt_CallboardList(QWidget *owner) : forms::ListWindow(listSpec(), owner) {}
 
 void TFrm_Clt_CallboardList::openEditor(int isModify)
 {
     TFrm_Clt_CallboardEdit1 editor(this);
-    editor.IsModify = isModify;
-    editor.SourceView = cxGDBTV_M;
+    prepareEditor(editor, isModify);
     editor.exec();
 }

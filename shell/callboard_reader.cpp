@@ -8,8 +8,9 @@
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "platform/widgets/wait_spinner.h"
-#include "shell/office_support.h"
-#include "shell/office_text_view.h"
+#include "forms/form_style.h"
+#include "forms/record_text.h"
+#include "forms/link_text_view.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -27,7 +28,7 @@ TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : QDialog(own
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("NoticeHead"));
     top->setAttribute(Qt::WA_StyledBackground, true);
-    top->setStyleSheet(QStringLiteral("#NoticeHead { background: #ffffff; border-bottom: 1px solid #d5dce6; }"));
+    forms::styleHeadPanel(top);
     auto *head = new QVBoxLayout(top);
     head->setContentsMargins(24, 18, 24, 10);
     head->setSpacing(10);
@@ -35,20 +36,17 @@ TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : QDialog(own
     LB_Title->setAlignment(Qt::AlignCenter);
     LB_Title->setWordWrap(true);
     LB_Title->setTextFormat(Qt::PlainText);
-    QFont tf = LB_Title->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.5);
-    LB_Title->setFont(tf);
+    LB_Title->setFont(forms::headingFont(LB_Title->font()));
     head->addWidget(LB_Title);
     AID_Tree = new WaitSpinner(top);
     AID_Tree->setFixedSize(22, 22);
-    AID_Tree->setColor(QColor(0x2f, 0x6f, 0xbd));
+    AID_Tree->setColor(QColor(forms::colour::Spinner));
     AID_Tree->hide();
     head->addWidget(AID_Tree, 0, Qt::AlignHCenter);
     LB_Viewcnt = new QLabel(top);
     LB_Viewcnt->setAlignment(Qt::AlignCenter);
     LB_Viewcnt->setTextFormat(Qt::PlainText);
-    LB_Viewcnt->setStyleSheet(QStringLiteral("color: #808080;"));
+    forms::setTextRole(LB_Viewcnt, forms::TextRole::Hint);
     head->addWidget(LB_Viewcnt);
     root->addWidget(top);
 
@@ -57,8 +55,8 @@ TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : QDialog(own
     cxRichEdit1->document()->setDocumentMargin(18);
     root->addWidget(cxRichEdit1, 1);
 
-    resize(office::MinFormWidth, office::MinFormHeight + 60);
-    setMinimumSize(office::MinFormWidth, office::MinFormHeight);
+    resize(forms::MinFormWidth, forms::MinFormHeight + 60);
+    setMinimumSize(forms::MinFormWidth, forms::MinFormHeight);
 }
 
 void TFrm_Clt_CallboardQuery1::showEvent(QShowEvent *event)
@@ -88,11 +86,11 @@ QString TFrm_Clt_CallboardQuery1::InfoLine(MemTable &notice)
     if (!notice.isOpen() || notice.recNo() < 0)
         return QString();
     const QString gap(6, QLatin1Char(' '));
-    QString when = office::columnText(notice, QStringLiteral("opdate"));
-    if (const auto t = office::canonicalDateTime(when))
+    QString when = forms::columnText(notice, QStringLiteral("opdate"));
+    if (const auto t = forms::canonicalDateTime(when))
         when = t->left(16);
-    const QString content = office::columnText(notice, QStringLiteral("content"));
-    return LangText(QStringLiteral("发布人：")) + office::columnText(notice, QStringLiteral("by_op")) + gap
+    const QString content = forms::columnText(notice, QStringLiteral("content"));
+    return LangText(QStringLiteral("发布人：")) + forms::columnText(notice, QStringLiteral("by_op")) + gap
         + LangText(QStringLiteral("发布时间：")) + when + gap + LangText(QStringLiteral("阅读："))
         + QString::number(notice.field(u"viewcnt").asInt64()) + gap + LangText(QStringLiteral("字符数："))
         + QString::number(content.size());
@@ -119,8 +117,8 @@ void TFrm_Clt_CallboardQuery1::LoadNotice()
         ctx.sync([&] {
             self->FDM_Master1 = std::move(notice);
             MemTable &t = self->FDM_Master1;
-            self->LB_Title->setText(office::columnText(t, QStringLiteral("title")));
-            self->cxRichEdit1->setPlainContent(office::columnText(t, QStringLiteral("content")));
+            self->LB_Title->setText(forms::columnText(t, QStringLiteral("title")));
+            self->cxRichEdit1->setPlainContent(forms::columnText(t, QStringLiteral("content")));
             self->LB_Viewcnt->setText(InfoLine(t));
         });
     });

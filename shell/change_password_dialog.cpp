@@ -106,12 +106,12 @@ void TFrm_Clt_UserChangePWD::BitBtn1Click()
     if (m_saving)
         return;
     if (MaskEdit3->text() != MaskEdit2->text()) {
-        ShowMsg(QStringLiteral("两次新密码不一致，请重新输入！"));
+        ShowWarningMsg(QStringLiteral("两次新密码不一致，请重新输入！"));
         MaskEdit2->setFocus();
         return;
     }
     if (MaskEdit2->text().size() > kMaxPasswordLength) {
-        ShowMsg(QStringLiteral("新密码内容太长，请重新输入！"));
+        ShowWarningMsg(QStringLiteral("新密码内容太长，请重新输入！"));
         MaskEdit2->setFocus();
         return;
     }
@@ -156,7 +156,7 @@ void TFrm_Clt_UserChangePWD::SavePassword()
         self->activateWindow();
         self->setFocus();
         if (!result->isEmpty()) {
-            ShowMsg(*result);
+            ShowErrorMsg(*result);
             return;
         }
         // The remembered sign-in of this operator keeps working.

@@ -239,12 +239,12 @@ void TFrm_Clt_ConCfg::BitBtn1Click()
     if (m_connecting)
         return;
     if (Edit1->text().isEmpty()) {
-        ShowMsg(QStringLiteral("请重新输入服务器IP/域名/帐号！"));
+        ShowWarningMsg(QStringLiteral("请重新输入服务器IP/域名/帐号！"));
         Edit1->setFocus();
         return;
     }
     if (!ParseServerPort(Edit2->text(), nullptr)) {
-        ShowMsg(QStringLiteral("端口号应为整数！"));
+        ShowWarningMsg(QStringLiteral("端口号应为整数！"));
         Edit2->setFocus();
         return;
     }
@@ -298,7 +298,7 @@ void TFrm_Clt_ConCfg::ConnectServer()
             return;
         }
         self->activateWindow();
-        ShowMsg(ConnectFailedText());
+        ShowErrorMsg(ConnectFailedText());
         if (self)
             self->focusAddress();
     };

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -76,6 +77,14 @@ void LoginPickerEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void LoginPickerEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint())
+        && !hasSelectedText())
+        Q_EMIT dropDownRequested();
 }
 
 // --- TFrm_Clt_LoginUser
@@ -149,6 +158,8 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner,
     setTabOrder(CheckBox1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
 
+    // Enter signs in from any field that does not use it itself (记住密码).
+    BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn2Click);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::SpeedButton1Click);
@@ -223,7 +234,7 @@ void TFrm_Clt_LoginUser::buildPicker()
     });
     connect(SpBtRefresh, &QPushButton::clicked, this, [this] {
         if (PickerKind == 1 && Box_LoginAct->tag() < 1) {
-            ShowMsg(QStringLiteral("请先选择账套！"));
+            ShowWarningMsg(QStringLiteral("请先选择账套！"));
             return;
         }
         LoadPicker();
@@ -304,11 +315,11 @@ void TFrm_Clt_LoginUser::BitBtn1Click()
     if (m_signingIn)
         return;
     if (Box_LoginAct->text().isEmpty()) {
-        ShowMsg(QStringLiteral("账套不能为空，请重新选择！"));
+        ShowWarningMsg(QStringLiteral("账套不能为空，请重新选择！"));
         return;
     }
     if (Box_LoginUser->text().isEmpty()) {
-        ShowMsg(QStringLiteral("操作员不能为空，请重新选择！"));
+        ShowWarningMsg(QStringLiteral("操作员不能为空，请重新选择！"));
         return;
     }
     SrvLoginUser();
@@ -350,7 +361,7 @@ void TFrm_Clt_LoginUser::SrvLoginUser()
         QString text = answer->msgRead ? answer->msg : QString();
         if (text.isEmpty())
             text = LangText(QStringLiteral("登陆错误！"));
-        ShowMsg(text);
+        ShowErrorMsg(text);
         if (self && self->MaskEdit1->isEnabled())
             self->MaskEdit1->setFocus();
     };
@@ -473,7 +484,7 @@ void TFrm_Clt_LoginUser::OpenPicker(int kind)
     PickerBuilding = false;
     if (kind == 1 && Box_LoginAct->tag() < 1) {
         Box_LoginAct->setFocus();
-        ShowMsg(QStringLiteral("请先选择账套！"));
+        ShowWarningMsg(QStringLiteral("请先选择账套！"));
         return;
     }
     LoginPickerEdit *picker = currentPicker();
@@ -551,7 +562,7 @@ void TFrm_Clt_LoginUser::LoadPicker()
             self->setPickerBusy(false);
         // Only the newest load speaks: older ones were overtaken by typing.
         if (seq == self->m_pickerSeq && *result != QLatin1String("ok"))
-            ShowMsg(*result);
+            ShowErrorMsg(*result);
     };
     RunWorker(this, std::move(options),
               [self, result, seq, kind, accountId, opId, condition, client](WorkerContext &ctx) mutable {

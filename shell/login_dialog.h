@@ -34,6 +34,8 @@ Q_SIGNALS:
     void dropDownRequested();
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A click anywhere on the read-only field opens the list too.
+    void mouseReleaseEvent(QMouseEvent *event) override;
 private:
     int m_tag = 0;
 };

@@ -211,6 +211,8 @@ void LoginFrameDialog::centreOnDesktop()
 
 void LoginFrameDialog::addDragHandle(QWidget *w)
 {
+    // Handles are children of the dialog and live as long as it does.
+    m_dragHandles.insert(w);
     w->installEventFilter(this);
 }
 
@@ -252,7 +254,9 @@ bool LoginFrameDialog::dragMove(QMouseEvent *event)
 
 bool LoginFrameDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched->isWidgetType() && watched != this) {
+    // Only the pictures, the panel and the labels move the window; the fields
+    // are filtered for their keys and must get their own mouse presses.
+    if (m_dragHandles.contains(watched)) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (dragPress(static_cast<QMouseEvent *>(event)))
@@ -274,7 +278,23 @@ bool LoginFrameDialog::eventFilter(QObject *watched, QEvent *event)
 
 void LoginFrameDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter on a button presses that button; from a field that does not
+        // take it (a check box) it presses the default button, if any.
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget()); focused && focused->isEnabled()) {
+            focused->click();
+            event->accept();
+            return;
+        }
+        for (QPushButton *b : findChildren<QPushButton *>())
+            if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+                b->click();
+                break;
+            }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }

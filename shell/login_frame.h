@@ -5,6 +5,7 @@
 // by pressing on the pictures, the background or the field labels.
 #include <QDialog>
 #include <QLabel>
+#include <QSet>
 
 class QGridLayout;
 class QVBoxLayout;
@@ -65,7 +66,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    // No shortcut keys of its own: Esc and Enter do not close the dialog.
+    // Esc and Enter never close the dialog; Enter presses the default button.
     void keyPressEvent(QKeyEvent *event) override;
     // Centres the window on the screen it will show on.
     void centreOnDesktop();
@@ -77,6 +78,7 @@ private:
     QVBoxLayout *m_content = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    QSet<QObject *> m_dragHandles;
 };
 
 // The red bold flat button of "点击试用" and "修改服务器配置".

@@ -9,6 +9,7 @@
 #include "shell/change_password_dialog.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/idle_monitor.h"
+#include "shell/lock_curtain.h"
 #include "shell/login_dialog.h"
 #include "shell/login_senders.h"
 
@@ -16,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -50,8 +52,9 @@ struct ConnectionValues {
 
 void TFrm_Main::installDefaultDialogs()
 {
-    RunLoginDialog = [](int mode) {
-        TFrm_Clt_LoginUser dlg(nullptr);
+    RunLoginDialog = [this](int mode) {
+        // Owned by the main window: it stays above it and goes with it.
+        TFrm_Clt_LoginUser dlg(this);
         dlg.LoginMode = mode;
         dlg.exec();
         LoginOutcome o;
@@ -76,6 +79,10 @@ void TFrm_Main::runRelogin(int loginMode)
         return;
     m_reloginRunning = true;
     LockTM->stop();
+    // Locked: nothing of the session stays readable behind the dialog.
+    std::optional<LockCurtain> curtain;
+    if (loginMode == 3)
+        curtain.emplace();
     LoginOutcome outcome;
     while (true) {
         outcome = RunLoginDialog ? RunLoginDialog(loginMode) : LoginOutcome{};
@@ -87,6 +94,7 @@ void TFrm_Main::runRelogin(int loginMode)
             break;
     }
     m_reloginRunning = false;
+    curtain.reset();
     if (outcome.signedIn) {
         ReloginFlag = 1;
         StartSession();
@@ -101,7 +109,7 @@ void TFrm_Main::runRelogin(int loginMode)
 void TFrm_Main::B_S_ConCfgClick()
 {
     if (otherDocumentsOpen()) {
-        ShowMsg(kCloseOthersText);
+        ShowWarningMsg(kCloseOthersText);
         return;
     }
     if (!AskYesNo(QStringLiteral("是否确定更改服务器配置？更换前将自动关闭当前账套！"), this))
@@ -124,7 +132,7 @@ void TFrm_Main::B_S_ConCfgClick()
 void TFrm_Main::B_S_ChangeOPClick()
 {
     if (otherDocumentsOpen()) {
-        ShowMsg(kCloseOthersText);
+        ShowWarningMsg(kCloseOthersText);
         return;
     }
     LockTM->stop();
@@ -142,7 +150,7 @@ void TFrm_Main::B_S_LockClick()
 void TFrm_Main::B_S_ChangeActClick()
 {
     if (otherDocumentsOpen()) {
-        ShowMsg(kCloseOthersText);
+        ShowWarningMsg(kCloseOthersText);
         return;
     }
     if (!AskYesNo(QStringLiteral("是否确定更换账套？更换前将自动关闭当前账套！"), this))
@@ -169,7 +177,7 @@ void TFrm_Main::LockTMTimer()
 void TFrm_Main::B_T_AzmlClick()
 {
     if (!OpenLocalFile(AppPath))
-        ShowMsg(QStringLiteral("无法打开安装目录：") + AppPath);
+        ShowErrorMsg(QStringLiteral("无法打开安装目录：") + AppPath);
 }
 
 void TFrm_Main::B_T_JsqClick()
@@ -181,11 +189,11 @@ void TFrm_Main::B_T_JsqClick()
         const QString path = QString::fromLatin1(c);
         if (QFileInfo(path).isExecutable()) {
             if (!QProcess::startDetached(path, {}))
-                ShowMsg(QStringLiteral("无法启动计算器！"));
+                ShowErrorMsg(QStringLiteral("无法启动计算器！"));
             return;
         }
     }
-    ShowMsg(QStringLiteral("本机没有安装计算器程序！"));
+    ShowWarningMsg(QStringLiteral("本机没有安装计算器程序！"));
 }
 
 void TFrm_Main::B_M_ZswjClick()
@@ -197,9 +205,9 @@ void TFrm_Main::B_M_URLClick()
 {
     const QString url = OfficialUrl.trimmed();
     if (url.isEmpty()) {
-        ShowMsg(QStringLiteral("没有设置官方网站地址！"));
+        ShowWarningMsg(QStringLiteral("没有设置官方网站地址！"));
         return;
     }
     if (!OpenWebAddress(url))
-        ShowMsg(QStringLiteral("无法打开官方网站：") + url);
+        ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
 }

@@ -137,4 +137,6 @@ void TFrm_Main::OpenStartPage()
         w->setPalette(pal);
         return w;
     });
+    if (QMdiSubWindow *sub = findDocument(StartPageCaption))
+        keepOpen(sub);
 }

@@ -41,7 +41,7 @@ QString chooseSavePath(QWidget *owner, const QString &proposed)
 void backupEnded(TFrm_Main &main, const QString &result, const QString &fileName)
 {
     if (!result.isEmpty()) {
-        ShowMsg(result);
+        ShowErrorMsg(result);
         return;
     }
     main.BackupFileName = fileName;

@@ -7,6 +7,7 @@
 #include "platform/widgets/ribbon_bar.h"
 #include "shell/idle_monitor.h"
 #include "shell/ribbon_commands.h"
+#include "shell/window_arrangement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -225,7 +227,7 @@ bool TFrm_Main::RunCommand(const QString &handler)
         return false;
     const QString denial = RibbonRightDenial(c->right);
     if (!denial.isEmpty()) {
-        ShowMsg(denial);
+        ShowWarningMsg(denial);
         return false;
     }
     if (!c->run) {
@@ -284,9 +286,27 @@ void TFrm_Main::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce && StartSessionOnShow) {
         m_shownOnce = true;
-        // FormShow: the first session start of the process
-        QTimer::singleShot(0, this, [this] { StartSession(); });
+        // FormShow: the first session start of the process, once the window
+        // has painted itself (never a black frame behind the wait box); a
+        // window that is never painted starts after a second all the same.
+        m_sessionStartPending = true;
+        QTimer::singleShot(1000, this, [this] { startPendingSession(); });
     }
+}
+
+void TFrm_Main::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_sessionStartPending)
+        QTimer::singleShot(0, this, [this] { startPendingSession(); });
+}
+
+void TFrm_Main::startPendingSession()
+{
+    if (!m_sessionStartPending)
+        return;
+    m_sessionStartPending = false;
+    StartSession();
 }
 
 void TFrm_Main::resizeEvent(QResizeEvent *event)
@@ -382,13 +402,55 @@ QWidget *TFrm_Main::OpenDocument(const QString &caption, const std::function<voi
     connect(sub, &QMdiSubWindow::windowStateChanged, sub,
             [sub](Qt::WindowStates, Qt::WindowStates now) {
                 const bool frameless = now.testFlag(Qt::WindowMaximized);
-                if (sub->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless)
+                if (sub->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+                    // New flags hide a widget: show it again as it was.
+                    const bool wasVisible = sub->isVisible();
                     sub->setWindowFlag(Qt::FramelessWindowHint, frameless);
+                    if (wasVisible)
+                        sub->show();
+                }
             });
     sub->showMaximized();
     MdiArea->setActiveSubWindow(sub);
     AddChildTab();
     return content;
+}
+
+namespace {
+
+// Refuses every close of the window it watches (Ctrl+F4, its menu, close()).
+class CloseRefusal : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void TFrm_Main::keepOpen(QMdiSubWindow *sub)
+{
+    if (sub->property("keptOpen").toBool())
+        return;
+    sub->setProperty("keptOpen", true);
+    sub->installEventFilter(new CloseRefusal(sub));
+    const bool wasVisible = sub->isVisible();
+    // A sub-window draws its close box with the system menu: both go.
+    Qt::WindowFlags flags = sub->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                            | Qt::WindowMinMaxButtonsHint;
+    flags.setFlag(Qt::WindowCloseButtonHint, false);
+    flags.setFlag(Qt::WindowSystemMenuHint, false);
+    sub->setWindowFlags(flags);
+    if (wasVisible)
+        sub->show();
 }
 
 void TFrm_Main::removeTabOf(const QString &caption)
@@ -446,14 +508,36 @@ bool TFrm_Main::otherDocumentsOpen() const
 
 // --- window commands
 
+void TFrm_Main::arrangeDocuments(bool tile)
+{
+    const QList<QMdiSubWindow *> all = documentWindows();
+    if (all.isEmpty())
+        return;
+    QMdiSubWindow *active = MdiArea->activeSubWindow();
+    // Every window gets its frame back first, so the title bar height is known.
+    for (QMdiSubWindow *w : all)
+        if (w->isMinimized() || w->isMaximized())
+            w->showNormal();
+    const QSize area = MdiArea->viewport()->size();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, all.first()) + 6;
+    const QList<QRect> rects = tile ? TileRects(area, int(all.size())) : CascadeRects(area, int(all.size()), step);
+    for (int i = 0; i < all.size(); ++i) {
+        all[i]->setGeometry(rects[i]);
+        all[i]->show();
+        all[i]->raise();
+    }
+    if (active)
+        MdiArea->setActiveSubWindow(active);
+}
+
 void TFrm_Main::B_C_CdClick()
 {
-    MdiArea->cascadeSubWindows();
+    arrangeDocuments(false);
 }
 
 void TFrm_Main::B_C_PpClick()
 {
-    MdiArea->tileSubWindows();
+    arrangeDocuments(true);
 }
 
 void TFrm_Main::B_C_PltbClick()

@@ -144,6 +144,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -156,12 +157,18 @@ private:
     void onSubWindowActivated(QMdiSubWindow *window);
     void removeTabOf(const QString &caption);
     bool otherDocumentsOpen() const;
+    // Cascade (false) or tile (true) every document window inside the area.
+    void arrangeDocuments(bool tile);
+    // The start page: no close box, and a close by any other way is refused.
+    void keepOpen(QMdiSubWindow *sub);
     void runRelogin(int loginMode);
     bool repeatBuildCheck();
     void finishExit();
     void runSessionStart(bool first);
+    void startPendingSession();
 
     bool m_shownOnce = false;
+    bool m_sessionStartPending = false;
     bool m_sessionRunning = false;
     bool m_exiting = false;
     bool m_exitDone = false; // the application has been told to end

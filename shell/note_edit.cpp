@@ -2,8 +2,8 @@
 
 #include "core/globals.h"
 #include "core/sql_text.h"
-#include "shell/office_support.h"
-#include "shell/office_text_view.h"
+#include "forms/record_text.h"
+#include "forms/link_text_view.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,12 +38,12 @@ QWidget *TFrm_Clt_NoteEdit1::fieldsBelow()
     return CheckBox1;
 }
 
-void TFrm_Clt_NoteEdit1::clearForNew()
+void TFrm_Clt_NoteEdit1::clearKind()
 {
     CheckBox1->setChecked(true);
 }
 
-void TFrm_Clt_NoteEdit1::fillFromRecord()
+void TFrm_Clt_NoteEdit1::fillKind()
 {
     if (FDM_Edit1.isOpen() && FDM_Edit1.recNo() >= 0)
         CheckBox1->setChecked(FDM_Edit1.field(u"flag").asBoolean());
@@ -59,7 +59,7 @@ bool TFrm_Clt_NoteEdit1::validate()
 OfficeRecordEditor::SavePlan TFrm_Clt_NoteEdit1::planSave(const QString &now)
 {
     const QString title = Edit1->text();
-    const QString content = office::storedText(Memo1->toPlainText());
+    const QString content = forms::storedText(Memo1->toPlainText());
     const bool priv = CheckBox1->isChecked();
     const QString flag = priv ? QStringLiteral("1") : QStringLiteral("0");
     const QString op = SqlNumber(qint64(OpId));
@@ -76,8 +76,8 @@ OfficeRecordEditor::SavePlan TFrm_Clt_NoteEdit1::planSave(const QString &now)
     }
     p.update = true;
     const bool loaded = FDM_Edit1.isOpen() && FDM_Edit1.recNo() >= 0;
-    const bool titleChanged = title != office::columnText(FDM_Edit1, QStringLiteral("title"));
-    const bool contentChanged = office::comparableText(content) != office::comparableText(office::columnText(FDM_Edit1, QStringLiteral("content")));
+    const bool titleChanged = title != forms::columnText(FDM_Edit1, QStringLiteral("title"));
+    const bool contentChanged = forms::comparableText(content) != forms::comparableText(forms::columnText(FDM_Edit1, QStringLiteral("content")));
     const bool flagChanged = !loaded || priv != FDM_Edit1.field(u"flag").asBoolean();
     if (!titleChanged && !contentChanged && !flagChanged) {
         p.unchanged = true;

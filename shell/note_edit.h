@@ -14,8 +14,8 @@ public:
 
 protected:
     QWidget *fieldsBelow() override;
-    void clearForNew() override;
-    void fillFromRecord() override;
+    void clearKind() override;
+    void fillKind() override;
     bool validate() override;
     SavePlan planSave(const QString &now) override;
 };

@@ -4,9 +4,9 @@
 #include "core/sql_text.h"
 #include "shell/note_edit.h"
 
-OfficeListSpec TFrm_Clt_NoteList::listSpec()
+forms::ListSpec TFrm_Clt_NoteList::listSpec()
 {
-    OfficeListSpec s;
+    forms::ListSpec s;
     s.caption = QStringLiteral("记事本");
     s.table = QStringLiteral("oa_note");
     s.view = QStringLiteral("v_oa_note");
@@ -16,16 +16,17 @@ OfficeListSpec TFrm_Clt_NoteList::listSpec()
     s.editRight = QStringLiteral("0102904");
     s.deleteRight = QStringLiteral("0102905");
     s.exportRight = QStringLiteral("0102906");
+    s.ownerField = QStringLiteral("opid");
     s.notOwnEditText = QStringLiteral("该记事信息不是由您所新增，不能修改！");
     s.notOwnDeleteText = QStringLiteral("该记事信息不是由您所新增，不能删除！");
     s.contentPage = QStringLiteral("记事内容");
     s.gridHint = false;
     s.columns = {
-        OfficeListColumn("title", "标题", 200),
-        OfficeListColumn("opdate", "记事时间", 150),
-        OfficeListColumn("by_op", "记事人", 80),
-        OfficeListColumn("updatetime", "更新时间", 145),
-        OfficeListColumn("by_updateop", "更新人", 90),
+        forms::listColumn("title", "标题", 200),
+        forms::listColumn("opdate", "记事时间", 150),
+        forms::listColumn("by_op", "记事人", 80),
+        forms::listColumn("updatetime", "更新时间", 145),
+        forms::listColumn("by_updateop", "更新人", 90),
     };
     return s;
 }
@@ -35,9 +36,9 @@ QString TFrm_Clt_NoteList::NoteListCondition(qint64 opId)
     return QStringLiteral("(opid=") + SqlNumber(opId) + QStringLiteral(" or flag=0)");
 }
 
-TFrm_Clt_NoteList::TFrm_Clt_NoteList(QWidget *owner) : OfficeRecordList(listSpec(), owner) {}
+TFrm_Clt_NoteList::TFrm_Clt_NoteList(QWidget *owner) : forms::ListWindow(listSpec(), owner) {}
 
-QString TFrm_Clt_NoteList::buildListCondition() const
+QString TFrm_Clt_NoteList::buildListCondition()
 {
     return NoteListCondition(OpId);
 }
@@ -45,7 +46,6 @@ QString TFrm_Clt_NoteList::buildListCondition() const
 void TFrm_Clt_NoteList::openEditor(int isModify)
 {
     TFrm_Clt_NoteEdit1 editor(this);
-    editor.IsModify = isModify;
-    editor.SourceView = cxGDBTV_M;
+    prepareEditor(editor, isModify);
     editor.exec();
 }

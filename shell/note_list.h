@@ -3,18 +3,19 @@
 // notes that are not private, with the focused one's text below; add,
 // modify and delete (own notes only), refresh and export. Modal; opened by
 // the main window's command "记事本".
-#include "shell/office_record_list.h"
+#include "forms/form_builders.h"
+#include "forms/list_window.h"
 
-class TFrm_Clt_NoteList : public OfficeRecordList {
+class TFrm_Clt_NoteList : public forms::ListWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_NoteList(QWidget *owner = nullptr);
 
-    static OfficeListSpec listSpec();
+    static forms::ListSpec listSpec();
     // The operator's own notes and every public one.
     static QString NoteListCondition(qint64 opId);
 
 protected:
     void openEditor(int isModify) override;
-    QString buildListCondition() const override;
+    QString buildListCondition() override;
 };

@@ -4,24 +4,26 @@
 // plan entry, execution record, receipt or payment). They belong to the
 // contract and follow-up windows, which register them here; until an editor
 // is registered its command is not available.
+#include "platform/data/memtable.h"
+
 #include <QString>
 #include <functional>
 
-class DataGrid;
-class MemTable;
 class QWidget;
 
 enum class ReminderEditor { Contract, Invoice, DefineWarn, Project, Exec, Charge };
 
 // What the list hands an editor: it is created with `owner`, shown modally
-// and freed; after each save it writes the saved row back into the focused
-// row of `sourceView` (a new receipt: the reloaded invoice or plan entry).
+// and freed. It reads what it needs of the record behind the reminder from
+// `focusedRecord` (a copy of the list's focused row) and, after each save,
+// hands the reloaded row (a new receipt: the reloaded invoice or plan
+// entry) to `onSaved`; the list puts it into its own row. The editor never
+// writes into the list's table itself.
 struct ReminderEditorRequest {
     QWidget *owner = nullptr;
-    DataGrid *sourceView = nullptr;
-    MemTable *sourceTable = nullptr;
+    MemTable focusedRecord;
+    std::function<void(const MemTable &savedRow)> onSaved;
     int isModify = 1;
-    bool sourceIsBanded = false;
     bool hideSaveNew = true;       // "保存新增(&S)" hidden
     int pactId = 0;
     int billType = 0;

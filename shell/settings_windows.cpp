@@ -30,9 +30,10 @@ void InstallSettingsWindows()
         TFrm_PC_UpdateVer dlg(&main);
         dlg.exec();
     });
-    // At start-up (ShowUpdateVer has set UpdateMode 2): no main window yet.
+    // ShowUpdateVer: mode 2 at start-up (no main window yet), mode 1 after a
+    // reconnection from the running main window, which owns the dialog then.
     SetUpdateDialogRunner([] {
-        TFrm_PC_UpdateVer dlg(nullptr);
+        TFrm_PC_UpdateVer dlg(UpdateMode == 1 ? static_cast<QWidget *>(Frm_Main) : nullptr);
         dlg.exec();
     });
 }

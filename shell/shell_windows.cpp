@@ -1,5 +1,7 @@
 #include "shell/shell_windows.h"
 
+#include "core/globals.h"
+#include "forms/form_window.h"
 #include "shell/about_box.h"
 #include "shell/main_tools.h"
 #include "shell/main_window.h"
@@ -20,6 +22,10 @@ CommandRunner refresh(int kind)
 
 void InstallShellWindows()
 {
+    // subsystem windows open documents through the forms layer
+    forms::SetDocumentOpener([](const QString &caption, const forms::DocumentFactory &create) -> QWidget * {
+        return Frm_Main ? Frm_Main->OpenDocument(caption, nullptr, create) : nullptr;
+    });
     TFrm_Main::SetStartPageFactory([](QWidget *owner) -> QWidget * { return new TFrm_XT_Welcome(owner); });
     SetRibbonCommandRunner(QStringLiteral("B_T_SxstClick"), refresh(0));
     SetRibbonCommandRunner(QStringLiteral("B_T_SxzjzClick"), refresh(1));

@@ -169,7 +169,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
     layout->addLayout(bottom);
 
     connect(BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::BitBtn4Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::reject);
 
     m_rules1 = std::make_unique<RowRules>(FDM_Master1, [this](int row, int) { ApplyYesNoRule(FDM_Master1, row); });
     m_rules2 = std::make_unique<RowRules>(FDM_Master2, [this](int row, int col) {
@@ -282,6 +282,37 @@ bool TFrm_Clt_SysCfg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TFrm_Clt_SysCfg::hasUnsavedEdits() const
+{
+    return (FDM_Master1.isOpen() && FDM_Master1.hasChanges()) || (FDM_Master2.isOpen() && FDM_Master2.hasChanges());
+}
+
+bool TFrm_Clt_SysCfg::mayClose()
+{
+    if (m_saving)
+        return false;
+    cxGDBTV_M1->commitEdit();
+    cxGDBTV_M2->commitEdit();
+    if (SettingsSaved == 1 || !hasUnsavedEdits())
+        return true;
+    switch (AskSaveChanges(this)) {
+    case SaveChoice::Save:
+        BitBtn4Click(); // closes the dialog when the save succeeds
+        return false;
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        return false;
+    }
+    return false;
+}
+
+void TFrm_Clt_SysCfg::reject()
+{
+    if (mayClose())
+        QDialog::reject();
+}
+
 void TFrm_Clt_SysCfg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -365,7 +396,7 @@ void TFrm_Clt_SysCfg::BitBtn4Click()
     // A value the session start cannot read never reaches the server.
     const SettingProblem problem = CheckSettingValues(FDM_Master1);
     if (problem.row >= 0) {
-        ShowMsg(problem.message);
+        ShowWarningMsg(problem.message);
         PageControl1->setCurrentWidget(cxGDBTV_M1);
         cxGDBTV_M1->focusRow(problem.row);
         cxGDBTV_M1->setFocus();

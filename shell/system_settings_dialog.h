@@ -42,6 +42,12 @@ public:
     // The day the examples are built for (today unless a test sets it).
     QDate ExampleDate;
 
+    // Edits not saved yet, in either tab.
+    bool hasUnsavedEdits() const;
+
+    // 退出, Esc and the close box: unsaved edits are asked about first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,4 +64,6 @@ private:
     bool m_saving = false;
     bool m_shownOnce = false;
     bool m_fitting = false;
+    // Asks about unsaved edits; true when the dialog may close now.
+    bool mayClose();
 };

@@ -7,7 +7,7 @@
 #include "core/worker_road.h"
 #include "platform/concurrency/worker_thread.h"
 #include "platform/os/shell_open.h"
-#include "shell/office_text_view.h"
+#include "forms/link_text_view.h"
 #include "shell/main_window.h"
 #include "shell/update_download.h"
 
@@ -390,7 +390,7 @@ void TFrm_PC_UpdateVer::downloadFinished(const DownloadResult &result)
         if (result.outcome == DownloadOutcome::Saved)
             FinishDownload();
         else if (!result.message.isEmpty())
-            ShowMsg(result.message);
+            ShowErrorMsg(result.message);
     }
     Q_EMIT downloadEnded();
 }
@@ -448,7 +448,7 @@ bool TFrm_PC_UpdateVer::eventFilter(QObject *watched, QEvent *event)
         if (watched == LB_OfficialURL) {
             const QString url = OfficialUrl.trimmed();
             if (!url.isEmpty() && !OpenWebAddress(url))
-                ShowMsg(QStringLiteral("无法打开官方网站：") + url);
+                ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
             return true;
         }
     }

@@ -2,8 +2,9 @@
 
 #include "core/globals.h"
 #include "core/startup.h"
-#include "shell/office_support.h"
-#include "shell/office_text_view.h"
+#include "forms/form_style.h"
+#include "forms/record_text.h"
+#include "forms/link_text_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : QWidget(owner)
     RichEdit1->setFrameShape(QFrame::NoFrame);
     RichEdit1->document()->setDocumentMargin(14);
     root->addWidget(RichEdit1);
-    setMinimumSize(office::MinFormWidth, office::MinFormHeight);
+    setMinimumSize(forms::MinFormWidth, forms::MinFormHeight);
     if (MainClientWidth > 0 && MainClientHeight > 0)
         resize(MainClientWidth, MainClientHeight);
     LoadLog();

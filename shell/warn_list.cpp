@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
+#include "forms/form_style.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/rights.h"
@@ -119,26 +120,21 @@ TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("提醒列表"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setStyleSheet(QStringLiteral(
-        "QDialog#Frm_XT_WarnList1 { background: #f4f7fb; }"
-        "QWidget#WarnListBar { background: #ffffff; border-bottom: 1px solid #d7e0ea; }"
-        "QLabel#LB_Caption { color: #1f3f66; font-size: 16px; font-weight: bold; }"
-        "QPushButton { padding: 5px 16px; border: 1px solid #b9c9da; border-radius: 4px; background: #ffffff; }"
-        "QPushButton:hover { background: #e8f1fb; border-color: #7fa6d0; }"
-        "QPushButton:disabled { color: #9aa6b2; }"));
+    forms::styleFlatDialog(this);
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("WarnListBar"));
+    bar->setObjectName(QStringLiteral("FormBar"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(14, 8, 14, 8);
     h->setSpacing(10);
     LB_Caption = new QLabel(bar);
     LB_Caption->setObjectName(QStringLiteral("LB_Caption"));
+    forms::setTextRole(LB_Caption, forms::TextRole::Caption);
     h->addWidget(LB_Caption);
     h->addStretch(1);
     CB_Group = new QCheckBox(QStringLiteral("分组小计"), bar);
@@ -378,17 +374,47 @@ void TFrm_XT_WarnList1::cxGDBTV_MDblClick()
     }
     ReminderEditorRequest r;
     r.owner = this;
-    r.sourceView = cxGrid1;
-    r.sourceTable = &FDM_Master1;
+    handBackTo(r);
     r.isModify = 1;
     r.hideSaveNew = true;
-    r.sourceIsBanded = false;
     if (e->editor != ReminderEditor::Contract) {
         r.pactId = focusedInt(cxGrid1, "pactid");
         r.openContext = 1;
         r.billType = ReminderKind == 2 || ReminderKind == 6 ? 1 : 0;
     }
     open(r);
+}
+
+void TFrm_XT_WarnList1::handBackTo(ReminderEditorRequest &r)
+{
+    const int row = cxGrid1->focusedRow();
+    r.focusedRecord = FocusedRowCopy(FDM_Master1, row);
+    r.onSaved = [self = QPointer<TFrm_XT_WarnList1>(this), row](const MemTable &saved) {
+        if (self)
+            ApplySavedReminderRow(self->FDM_Master1, row, saved);
+    };
+}
+
+MemTable TFrm_XT_WarnList1::FocusedRowCopy(const MemTable &rows, int row)
+{
+    MemTable one;
+    one.copyStructureFrom(rows);
+    one.open();
+    if (row >= 0 && row < rows.recordCount()) {
+        one.appendRowFrom(rows, row);
+        one.mergeChangeLog();
+        one.first();
+    }
+    return one;
+}
+
+bool TFrm_XT_WarnList1::ApplySavedReminderRow(MemTable &rows, int row, const MemTable &saved)
+{
+    // an empty or failed reload leaves the reminder row as it was
+    if (row < 0 || row >= rows.recordCount() || !saved.isOpen() || saved.recordCount() != 1)
+        return false;
+    rows.copyRowFrom(row, saved, 0);
+    return true;
 }
 
 void TFrm_XT_WarnList1::N7Click()
@@ -409,8 +435,7 @@ void TFrm_XT_WarnList1::N7Click()
     }
     ReminderEditorRequest r;
     r.owner = this;
-    r.sourceView = cxGrid1;
-    r.sourceTable = &FDM_Master1;
+    handBackTo(r);
     r.isModify = 0;
     r.hideSaveNew = true;
     r.pactId = focusedInt(cxGrid1, "pactid");

@@ -11,6 +11,7 @@
 #include <vector>
 
 class DataGrid;
+struct ReminderEditorRequest;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -60,6 +61,12 @@ public:
 
     bool isBusy() const { return m_busy > 0; }
 
+    // The focused row alone, for an editor to read.
+    static MemTable FocusedRowCopy(const MemTable &rows, int row);
+    // An editor's saved row over the reminder row it was opened from,
+    // column by name; false (nothing changed) unless it is exactly one row.
+    static bool ApplySavedReminderRow(MemTable &rows, int row, const MemTable &saved);
+
     // Opens the column configuration of a layout; true when it changed. By
     // default the list tools' "表格列配置"; an empty function restores it.
     using ColumnConfigOpener = std::function<bool(const QString &layoutName)>;
@@ -74,6 +81,7 @@ protected:
 
 private:
     void applyKindSettings();
+    void handBackTo(ReminderEditorRequest &r);
     void updateCommandStates();
     bool m_shown = false;
     int m_busy = 0;

@@ -62,7 +62,7 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("Frm_XT_Welcome"));
     setWindowTitle(StartPageCaption);
-    setMinimumSize(835, 500);
+    // No minimum of its own: tiled beside other documents it must fit its share.
     if (MainClientWidth > 0 && MainClientHeight > 0)
         resize(MainClientWidth, MainClientHeight);
 
@@ -224,7 +224,7 @@ void TFrm_XT_Welcome::CppWebBrowser1BeforeNavigate2(const QString &linkName)
         if (HasRight(l.right))
             ShowWarnList(l.kind);
         else
-            ShowMsg(RightDenialText(NavigatorDenialMenuPath + l.pathWord, QStringLiteral("浏览")));
+            ShowWarningMsg(RightDenialText(NavigatorDenialMenuPath + l.pathWord, QStringLiteral("浏览")));
         return;
     }
 }

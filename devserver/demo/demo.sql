@@ -27,7 +27,7 @@ INSERT INTO aa_staff (staffid, name, namecode, tablecode, phone, birthday, sex, 
    '南京市秦淮区太平南路66号', '', 0, 1, 0, 0, 0, 1, 1, 1, 15, 2,
    datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
   (4, '王芳', 'WF', 'YG0004', '13770001111', date('now', 'localtime', '+3 days', '-29 years'), '女', '销售代表', 2,
-   '2021-09-01', '南京市建邺区江东中路200号', '生日临近，用于员工生日提醒', 0, 0, 0, 0, 1, 0, 0, 0, 0, NULL,
+   '2021-09-01', '南京市建邺区江东中路200号', '负责华东区客户的开发与维护', 0, 0, 0, 0, 1, 0, 0, 0, 0, NULL,
    datetime('now', 'localtime'), datetime('now', 'localtime'), 1),
   (5, '刘洋', 'LY', 'YG0005', '13605152222', '1985-11-03', '男', '采购主管', 3, '2016-05-20',
    '南京市江宁区天元路8号', '', 0, 0, 0, 0, 0, 0, 1, 0, 0, NULL,
@@ -111,24 +111,28 @@ INSERT INTO aa_itemtype (itemtypeid, parentid, name, namecode, tablecode, levelc
 
 INSERT INTO oa_callboard (title, content, startdate, enddate, opdate, opid, viewcnt, updatetime, updateopid) VALUES
   ('关于启用合同管理系统的通知',
-   '各部门：' || char(13) || char(10) || '公司合同管理系统已正式启用，请各部门按规定录入合同资料，并及时登记收付款与发票。',
+   '各部门：' || char(13) || char(10)
+   || '公司合同管理系统已正式启用。自即日起，新签合同一律在系统中登记，收付款、发票和发货情况由经办人及时录入，'
+   || '纸质合同原件仍交总经理办公室归档。使用中遇到问题请与系统管理员联系（分机8001）。' || char(13) || char(10)
+   || '总经理办公室',
    datetime('now', 'localtime', '-5 days'), datetime('now', 'localtime', '+30 days'),
    datetime('now', 'localtime', '-5 days'), 1, 3, datetime('now', 'localtime', '-5 days'), 1),
   ('本月合同回款安排',
-   '请销售部于月底前完成本月到期合同的回款跟进，财务部做好收款登记。',
+   '请销售部在本月25日前逐一跟进到期合同的回款，回款情况当天在系统中登记；财务部收到款项后及时登记收款单并开具发票。'
+   || '逾期超过30天的合同，请经办人写明原因报部门经理。',
    datetime('now', 'localtime', '-1 days'), datetime('now', 'localtime', '+10 days'),
    datetime('now', 'localtime', '-1 days'), 2, 0, datetime('now', 'localtime', '-1 days'), 2),
-  ('春节放假安排（已过期）',
-   '春节期间放假七天，具体安排以行政通知为准。',
+  ('办公区消防安全检查（已结束）',
+   '行政部已于上周完成各楼层办公区的消防安全检查，检查中发现的通道堆放问题均已整改，感谢各部门配合。',
    datetime('now', 'localtime', '-60 days'), datetime('now', 'localtime', '-40 days'),
    datetime('now', 'localtime', '-60 days'), 1, 12, datetime('now', 'localtime', '-60 days'), 1);
 
 INSERT INTO oa_note (title, content, flag, opdate, opid, updatetime, updateopid) VALUES
-  ('客户拜访计划', '下周拜访南京金陵电子有限公司，洽谈年度采购合同。', 1,
+  ('客户拜访计划', '下周二拜访南京金陵电子有限公司陈经理，洽谈年度网络设备采购合同，带上报价单和样品目录。', 1,
    datetime('now', 'localtime', '-2 days'), 2, datetime('now', 'localtime', '-2 days'), 2),
-  ('发票领用登记', '本月已领用增值税专用发票二十五份，请各位按号段登记使用。', 0,
+  ('发票领用登记', '本月已领用增值税专用发票二十五份，开具后在系统中登记发票号码，作废发票交回财务部。', 0,
    datetime('now', 'localtime', '-3 days'), 3, datetime('now', 'localtime', '-3 days'), 3),
-  ('系统维护提醒', '每周五下班前备份一次数据。', 0,
+  ('每周数据备份', '每周五下班前在【工具】-【备份数据】中备份一次账套数据，备份文件另存一份到移动硬盘。', 0,
    datetime('now', 'localtime', '-7 days'), 1, datetime('now', 'localtime', '-7 days'), 1);
 
 INSERT INTO xt_log (loginflag, opdate, opid, billcode, billid, logflag, opcontent) VALUES

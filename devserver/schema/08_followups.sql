@@ -164,12 +164,12 @@ BEGIN
   SELECT RAISE(ABORT, '该发货单所属合同已归档，不能删除！');
 END;
 
--- Rights by table; the receiving side's codes (the paying side's are
--- 0101703-05, 0101803-05, 0104703-05).
+-- Rights by table. Receipts, invoices and plans take the right of either
+-- side here; the server tests the row's own side as well (pact_scope.cpp).
 INSERT INTO dev_tableright (tbname, addright, editright, delright, ownercol, ownerword) VALUES
-  ('aa_pactcharge',     '0101503', '0101504', '0101505', '', ''),
-  ('aa_pactinvoice',    '0101603', '0101604', '0101605', '', ''),
-  ('aa_pactproject',    '0104603', '0104604', '0104605', '', ''),
+  ('aa_pactcharge',     '0101503|0101703', '0101504|0101704', '0101505|0101705', '', ''),
+  ('aa_pactinvoice',    '0101603|0101803', '0101604|0101804', '0101605|0101805', '', ''),
+  ('aa_pactproject',    '0104603|0104703', '0104604|0104704', '0104605|0104705', '', ''),
   ('aa_pactexec',       '0101903', '0101904', '0101905', '', ''),
   ('aa_pactdefinewarn', '0102003', '0102004', '0102005', '', ''),
   ('aa_pactsale',       '0104403', '0104404', '0104405', '', ''),

@@ -1,5 +1,4 @@
--- Master data: the customer list view, the picture columns of the product
--- list, and the rows that other rows still use.
+-- Master data: the customer list view and the rows that other rows still use.
 
 CREATE VIEW IF NOT EXISTS v_aa_companylist AS
 SELECT a.*,
@@ -11,10 +10,6 @@ LEFT JOIN aa_staff o ON o.staffid = a.updateopid;
 
 CREATE INDEX IF NOT EXISTS aa_goods_goodstype ON aa_goods (goodstypeid);
 CREATE INDEX IF NOT EXISTS aa_company_companytype ON aa_company (companytypeid);
-
-INSERT OR IGNORE INTO dev_coltype (colname, coltype) VALUES
-  ('picfile',     'IMAGE'),
-  ('by_filename', 'NVARCHAR(200)');
 
 INSERT INTO dev_reference (tbname, keycol, reftable, refcol, message) VALUES
   ('aa_goodstype',   'goodstypeid',   'aa_goods',   'goodstypeid',   '该分类已有产品，不能删除！'),

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -431,11 +433,11 @@ QString writeGridXls(const GridExportSheet &sheet, const QString &fileName)
 
 // ------------------------------------------------------------------ front
 
-GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName, GridExportFormat format)
+GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName, GridExportFormat format, bool allRows)
 {
     GridExportResult res;
     res.fileName = fileName;
-    const GridExportSheet sheet(grid);
+    const GridExportSheet sheet(grid, allRows);
     if (!sheet.hasData()) {
         res.status = GridExportResult::Status::NoData;
         return res;
@@ -518,11 +520,35 @@ GridExportFormat gridExportFormatOfName(const QString &fileName, GridExportForma
     return fallback;
 }
 
+namespace {
+QString &lastFolderSlot()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString gridExportStartFolder(const QString &lastFolder, const QString &documentsFolder)
+{
+    for (const QString &f : {lastFolder, documentsFolder})
+        if (!f.isEmpty() && QFileInfo(f).isDir())
+            return f;
+    return QDir::homePath();
+}
+
+QString lastGridExportFolder()
+{
+    return lastFolderSlot();
+}
+
 QString chooseGridExportFile(const QString &proposedName, GridExportFormat *format)
 {
     if (chooserSlot())
         return chooserSlot()(proposedName, format);
-    QFileDialog dlg(nullptr, QString(), proposedName, gridExportFilter());
+    // Never the program folder: the last folder used, else the documents.
+    const QString folder = gridExportStartFolder(
+        lastFolderSlot(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QFileDialog dlg(nullptr, QString(), QDir(folder).filePath(proposedName), gridExportFilter());
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("xlsx"));
     // the overwrite question is ours (with the system's wording)
@@ -554,7 +580,9 @@ GridExportResult exportGridInteractive(const QWidget *owner, const DataGrid &gri
 {
     GridExportResult res;
     const GridModel *model = grid.gridModel();
-    if (model->dataRowCount() == 0 || (grid.options().checkBoxes && model->checkedCount() == 0)) {
+    const bool noneChecked = grid.options().checkBoxes && model->checkedCount() == 0;
+    const bool allRows = noneChecked && prompts.wholeListWhenNoneChecked;
+    if (model->dataRowCount() == 0 || (noneChecked && !allRows)) {
         res.status = GridExportResult::Status::NoData;
         return res;
     }
@@ -567,12 +595,13 @@ GridExportResult exportGridInteractive(const QWidget *owner, const DataGrid &gri
         res.status = GridExportResult::Status::Cancelled;
         return res;
     }
+    lastFolderSlot() = QFileInfo(fileName).absolutePath();
     if (QFileInfo::exists(fileName) && !(prompts.confirmOverwrite && prompts.confirmOverwrite(fileName))) {
         res.status = GridExportResult::Status::Declined;
         return res;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    res = exportGridToFile(grid, fileName, format);
+    res = exportGridToFile(grid, fileName, format, allRows);
     QApplication::restoreOverrideCursor();
     res.fileName = chosen.trimmed();
     return res;

@@ -30,8 +30,16 @@ struct GridExportResult {
     bool ok() const { return status == Status::Ok; }
 };
 
-// Writes the grid into fileName (replacing it).
-GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName, GridExportFormat format);
+// Writes the grid into fileName (replacing it). allRows: every row even in
+// a grid with check boxes.
+GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName, GridExportFormat format,
+                                  bool allRows = false);
+
+// The folder the save dialog starts in: the last folder an export went to
+// while it still exists, else the user's documents folder (else home).
+QString gridExportStartFolder(const QString &lastFolder, const QString &documentsFolder);
+// The folder of the last export of this process (empty before the first).
+QString lastGridExportFolder();
 
 // The file name a save dialog proposes: the owner's window text, "_" and the
 // caption of the tab page the grid sits on directly (if any), "_" and the
@@ -50,6 +58,9 @@ struct GridExportPrompts {
     std::function<QString(const QString &proposedName, GridExportFormat *format)> chooseFile;
     // Asked when the chosen file exists; true overwrites.
     std::function<bool(const QString &fileName)> confirmOverwrite;
+    // A grid with check boxes and none ticked exports every row (the grid's
+    // ticks are left alone); otherwise it has nothing to export.
+    bool wholeListWhenNoneChecked = false;
 };
 
 // The whole road: nothing to export -> NoData (no dialog); the file dialog;

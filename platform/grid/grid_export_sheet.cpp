@@ -45,7 +45,7 @@ bool variantToNumber(const QVariant &v, double *out)
 
 } // namespace
 
-GridExportSheet::GridExportSheet(const DataGrid &grid) : m_model(grid.gridModel()), m_table(grid.table())
+GridExportSheet::GridExportSheet(const DataGrid &grid, bool allRows) : m_model(grid.gridModel()), m_table(grid.table())
 {
     const GridGeometry &geo = grid.geometry();
     // columns in display order
@@ -105,7 +105,7 @@ GridExportSheet::GridExportSheet(const DataGrid &grid) : m_model(grid.gridModel(
     }
 
     // rows: every group expanded; with check boxes only the checked rows
-    const bool onlyChecked = grid.options().checkBoxes;
+    const bool onlyChecked = grid.options().checkBoxes && !allRows;
     const std::vector<int> &order = m_model->orderedTableRows();
     auto exported = [&](int tableRow) { return !onlyChecked || m_model->isChecked(tableRow); };
     const std::vector<GridModel::GroupInfo> &groups = m_model->groups();

@@ -47,7 +47,8 @@ class GridExportSheet {
 public:
     enum class RowKind { Data, Group, GroupFooter, Footer };
 
-    explicit GridExportSheet(const DataGrid &grid);
+    // allRows: every row even in a grid with check boxes (none was ticked).
+    explicit GridExportSheet(const DataGrid &grid, bool allRows = false);
 
     bool hasData() const { return m_dataRows > 0; }
     int headerRowCount() const { return m_headerRows; }

@@ -62,6 +62,18 @@ int HttpClient::responseTimeout() const
     return m_settings.responseTimeout;
 }
 
+void HttpClient::setMaxBodyBytes(qint64 bytes)
+{
+    QMutexLocker lock(&m_lock);
+    m_settings.maxBodyBytes = bytes;
+}
+
+qint64 HttpClient::maxBodyBytes() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_settings.maxBodyBytes;
+}
+
 void HttpClient::setHeader(const QByteArray &name, const QByteArray &value)
 {
     QMutexLocker lock(&m_lock);
@@ -123,6 +135,7 @@ HttpResult HttpClient::perform(const Settings &s, bool isPost, const QString &ur
     HttpTransfer::Options o;
     o.connectionTimeout = s.connectionTimeout;
     o.responseTimeout = s.responseTimeout;
+    o.maxBodyBytes = s.maxBodyBytes;
     o.headers = s.headers;
     o.followRedirects = s.followRedirects;
     return HttpTransfer::run(o, isPost ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET"), url,

@@ -32,6 +32,9 @@ public:
     static constexpr int DefaultConnectionTimeout = 5000;
     static constexpr int DefaultResponseTimeout = 30000;
     static constexpr int LongResponseTimeout = 180000;
+    // Far above the largest data set or file the server hands out; a longer
+    // answer is a fault and is refused before it fills the memory.
+    static constexpr qint64 DefaultMaxBodyBytes = qint64(512) << 20;
 
     using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -43,9 +46,13 @@ public:
 
     void setConnectionTimeout(int ms);
     int connectionTimeout() const;
-    // The longest wait for the next piece of the answer once connected.
+    // The longest the whole answer may take once connected (sending the
+    // request included), however steadily it arrives; 0 waits for ever.
     void setResponseTimeout(int ms);
     int responseTimeout() const;
+    // The longest body accepted; 0 accepts any length.
+    void setMaxBodyBytes(qint64 bytes);
+    qint64 maxBodyBytes() const;
     // Replaces a header of the same name (case-insensitive) or adds it.
     void setHeader(const QByteArray &name, const QByteArray &value);
     void removeHeader(const QByteArray &name);
@@ -64,6 +71,7 @@ private:
     struct Settings {
         int connectionTimeout = DefaultConnectionTimeout;
         int responseTimeout = DefaultResponseTimeout;
+        qint64 maxBodyBytes = DefaultMaxBodyBytes;
         HeaderList headers;
         bool followRedirects = true;
     };

@@ -14,7 +14,7 @@ constexpr qsizetype kMaxLine = 64 * 1024;        // one head line
 constexpr int kMaxHeadLines = 1000;
 constexpr qint64 kMaxReserve = qint64(1) << 30;
 
-enum class Fail { None, ConnectTimeout, ResponseTimeout, Cancelled, Closed, Socket, Malformed };
+enum class Fail { None, ConnectTimeout, ResponseTimeout, Cancelled, Closed, Socket, Malformed, TooLarge };
 
 struct Answer {
     int status = 0;
@@ -60,6 +60,10 @@ public:
         if (cancelled())
             return setFail(Fail::Cancelled, QStringLiteral("Cancelled"));
 
+        // One deadline for sending and the whole answer: a server that
+        // trickles a byte now and then cannot hold the call forever.
+        answerDeadline = opt.responseTimeout > 0 ? QDeadlineTimer(opt.responseTimeout)
+                                                 : QDeadlineTimer(QDeadlineTimer::Forever);
         if (!send(buildHead(verb, url, body, extraHeaders) + body))
             return false;
         return readAnswer(verb, answer);
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<QTcpSocket> sock;
     QByteArray buf;    // received, not yet consumed
     bool eof = false;
+    QDeadlineTimer answerDeadline{QDeadlineTimer::Forever};
 
     static int timeoutArg(int ms) { return ms > 0 ? ms : -1; }
     bool cancelled() const { return ctl.cancel && ctl.cancel->load(); }
@@ -122,9 +127,8 @@ private:
 
     // Waits in slices so that a cancel is seen; `wait` is one socket wait.
     template <typename W>
-    Fail waitSliced(int timeoutMs, W wait)
+    Fail waitSliced(const QDeadlineTimer &deadline, W wait)
     {
-        QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
         for (;;) {
             if (cancelled())
                 return Fail::Cancelled;
@@ -146,7 +150,7 @@ private:
         if (sock->write(bytes) != bytes.size())
             return setFail(Fail::Socket, sock->errorString());
         while (sock->bytesToWrite() > 0) {
-            const Fail f = waitSliced(opt.responseTimeout, [this](int ms) { return sock->waitForBytesWritten(ms); });
+            const Fail f = waitSliced(answerDeadline, [this](int ms) { return sock->waitForBytesWritten(ms); });
             if (f == Fail::Closed)
                 return setFail(Fail::Socket, sock->errorString());
             if (f != Fail::None)
@@ -160,6 +164,7 @@ private:
         switch (f) {
         case Fail::Cancelled: return setFail(f, QStringLiteral("Cancelled"));
         case Fail::ResponseTimeout: return setFail(f, QStringLiteral("Response timed out"));
+        case Fail::TooLarge: return setFail(f, QStringLiteral("Answer too large"));
         default: return setFail(Fail::Closed, QStringLiteral("The server closed the connection before answering"));
         }
     }
@@ -171,11 +176,13 @@ private:
         if (eof)
             return false;
         for (;;) {
+            if (answerDeadline.hasExpired())
+                return failWait(Fail::ResponseTimeout);
             if (sock->bytesAvailable() > 0) {
                 buf.append(sock->readAll());
                 return true;
             }
-            const Fail f = waitSliced(opt.responseTimeout, [this](int ms) { return sock->waitForReadyRead(ms); });
+            const Fail f = waitSliced(answerDeadline, [this](int ms) { return sock->waitForReadyRead(ms); });
             if (sock->bytesAvailable() > 0)
                 continue;
             if (f == Fail::None && sock->state() == QAbstractSocket::ConnectedState)
@@ -211,6 +218,8 @@ private:
     // `total`: the whole body's length when the head told it, for progress.
     bool readExact(qint64 n, QByteArray &out, qint64 total = -1)
     {
+        if (tooLarge(out.size() + n))
+            return failWait(Fail::TooLarge);
         while (n > 0) {
             if (buf.isEmpty() && !more())
                 return fail != Fail::None ? false : failWait(Fail::Closed);
@@ -222,6 +231,8 @@ private:
         }
         return true;
     }
+
+    bool tooLarge(qint64 bodySize) const { return opt.maxBodyBytes > 0 && bodySize > opt.maxBodyBytes; }
 
     void progress(qint64 got, qint64 total) const
     {
@@ -273,6 +284,8 @@ private:
             const qint64 len = lenText.toLongLong(&ok);
             if (!ok || len < 0)
                 return setFail(Fail::Malformed, QStringLiteral("Malformed answer: bad Content-Length"));
+            if (tooLarge(len))
+                return failWait(Fail::TooLarge);
             if (len < kMaxReserve)
                 a.body.reserve(qsizetype(len));
             if (!readExact(len, a.body, len))
@@ -282,6 +295,8 @@ private:
         }
         // Until the server closes.
         for (;;) {
+            if (tooLarge(a.body.size() + buf.size()))
+                return failWait(Fail::TooLarge);
             a.body.append(buf);
             buf.clear();
             progress(a.body.size(), -1);

@@ -8,7 +8,8 @@ namespace HttpTransfer {
 
 struct Options {
     int connectionTimeout = HttpClient::DefaultConnectionTimeout; // connect (and TLS handshake)
-    int responseTimeout = HttpClient::DefaultResponseTimeout;     // longest silence once connected
+    int responseTimeout = HttpClient::DefaultResponseTimeout;     // the whole answer, from connected to last byte
+    qint64 maxBodyBytes = HttpClient::DefaultMaxBodyBytes;        // a longer body is refused, not read
     HttpClient::HeaderList headers;
     bool followRedirects = true;
     int maxRedirects = 10;

@@ -482,6 +482,7 @@ private slots:
         QTest::newRow("update his own") << true << "update" << "";
         QTest::newRow("receipt on another's contract") << false << "receipt" << "数据范围";
         QTest::newRow("receipt on his own") << true << "receipt" << "";
+        QTest::newRow("payment without the paying side's right") << true << "payment" << "0101703";
         QTest::newRow("delete another's contract") << false << "delete" << "数据范围";
         QTest::newRow("approve by setting the state") << true << "state" << "审批";
         QTest::newRow("update his submitted contract") << true << "submitted" << "已提交审批";
@@ -503,9 +504,9 @@ private slots:
         MemTable reload;
         const QString where = QStringLiteral("pactid=%1").arg(pact);
         QString msg;
-        if (write == u"receipt")
+        if (write == u"receipt" || write == u"payment")
             msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pactcharge"), QStringLiteral("billdate,billtype,amt,pactid"),
-                             QStringLiteral("'2026-06-15',0,10,%1").arg(pact), QString(), QString(),
+                             QStringLiteral("'2026-06-15',%1,10,%2").arg(write == u"payment").arg(pact), QString(), QString(),
                              QStringLiteral("pactchargeid"), 0, 0, 0, QStringLiteral("aa_pactcharge"));
         else if (write == u"delete")
             msg = SrvDelete1(client, QStringLiteral("aa_pact"), where);

@@ -85,6 +85,8 @@ private slots:
     void loadShowsKindAndFixedColumns_data();
     void loadShowsKindAndFixedColumns();
     void save();
+    void orderRenumbered_data();
+    void orderRenumbered();
     void saveFailures_data();
     void saveFailures();
     void widthAndOrderChecked_data();
@@ -200,9 +202,45 @@ void TestGridColumnConfig::save()
     QCOMPARE(o.dlg.GridCfgChanged, 1);
     const QString line = fx.server.requests(kColCfg).first().json().value("insertdata0").toArray().at(0).toString();
     QVERIFY2(line.startsWith("7,'合同目录主项','tablecode','','合同编号','编号',150,1,1,"), qPrintable(line));
+
     // loaded again: what the server holds is shown
     QCOMPARE(fx.server.requests(kPack).size(), 2);
     QCOMPARE(o.dlg.windowTitle(), QStringLiteral("表格列配置(当前：自定义配置)"));
+
+    // The first column moved behind the others: the save sends 3, 1, 2.
+    fx.server.clearRequests();
+    QVERIFY(waitIdle(o.dlg));
+    rows.setValue(0, rows.findColumn(u"m_colno"), 9);
+    fx.server.reply(kColCfg, {{QStringLiteral("msg"), QString()}});
+    o.dlg.BitBtn1->click();
+    QTRY_COMPARE(fx.server.requests(kColCfg).size(), 1);
+    QVERIFY(waitIdle(o.dlg));
+    const QJsonObject body = fx.server.requests(kColCfg).first().json();
+    QStringList sent;
+    for (int r = 0; r < 3; ++r) {
+        const QString sentRow = body.value(QStringLiteral("insertdata%1").arg(r)).toArray().at(0).toString();
+        sent << sentRow.section(u',', 2, 2) + u'=' + sentRow.section(u',', 7, 7); // field name = 自定义顺序
+    }
+    QCOMPARE(sent, (QStringList{"'tablecode'=3", "'name'=1", "'remark'=2"}));
+}
+
+void TestGridColumnConfig::orderRenumbered_data()
+{
+    QTest::addColumn<QList<qint64>>("orders");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("already 1..n") << QList<qint64>{1, 2, 3} << QList<int>{1, 2, 3};
+    QTest::newRow("third moved to the end") << QList<qint64>{1, 2, 99, 4, 5} << QList<int>{1, 2, 5, 3, 4};
+    QTest::newRow("gaps and negatives") << QList<qint64>{10, -3, 40, 20} << QList<int>{2, 1, 4, 3};
+    QTest::newRow("ties keep their row order") << QList<qint64>{2, 1, 2, 1} << QList<int>{3, 1, 4, 2};
+    QTest::newRow("all zero") << QList<qint64>{0, 0, 0} << QList<int>{1, 2, 3};
+    QTest::newRow("empty") << QList<qint64>{} << QList<int>{};
+}
+
+void TestGridColumnConfig::orderRenumbered()
+{
+    QFETCH(QList<qint64>, orders);
+    QFETCH(QList<int>, numbers);
+    QCOMPARE(RenumberedColumnOrder(orders), numbers);
 }
 
 void TestGridColumnConfig::saveFailures_data()

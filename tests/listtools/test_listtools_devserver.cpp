@@ -39,7 +39,7 @@ bool makeLocalDb(const QString &path, const QStringList &seeds)
     if (!db.open(path, QString(), LocalDb::OpenMode::Create))
         return false;
     for (const QString &s : seeds) {
-        QFile f(qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb/") + s);
+        QFile f(SeedFolder() + u'/' + s);
         if (!f.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(f.readAll())))
             return false;
     }
@@ -361,3 +361,4 @@ void TestListToolsDevserver::pickerReadsTheServer()
 
 QTEST_MAIN(TestListToolsDevserver)
 #include "test_listtools_devserver.moc"
+#include "tests/support/test_paths.h"

@@ -784,12 +784,17 @@ void TestLookupFrames::addButtonOpensEditor()
     QCOMPARE(opened[0].first, LookupAddKind::Dictionary);
     const LookupAddRequest &r = opened[0].second;
     QCOMPARE(r.typedName, QStringLiteral("打"));
-    QCOMPARE(r.sourceView, h.one->cxGDBTV_Q);
+    QVERIFY(r.onSaved);
     QCOMPARE(r.dictTable, QStringLiteral("aa_unit"));
     QCOMPARE(r.dictKeyField, QStringLiteral("unitid"));
     QCOMPARE(r.dictNameField, QStringLiteral("name"));
     QCOMPARE(r.dictCaption, QStringLiteral("单位"));
     QCOMPARE(r.dictListCaption, QStringLiteral("计量单位"));
+    // the editor's saved row comes back into the lookup's own list, current
+    const int listed = h.one->FDM_Pop.recordCount();
+    r.onSaved(makeTable({{"unitid", FieldType::Int32}, {"name", FieldType::WideString}}, {{99, QStringLiteral("打包")}}));
+    QCOMPARE(h.one->FDM_Pop.recordCount(), listed + 1);
+    QCOMPARE(h.one->cxGDBTV_Q->focusedKey().toInt(), 99);
 
     // Departments need their own right and open the department editor.
     h.one->OpenLookup(h.PL_OneQuery, h.edit, QStringLiteral("aa_department"), QStringLiteral("departmentid"),
@@ -815,7 +820,7 @@ void TestLookupFrames::addButtonOpensEditor()
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened[2].first, LookupAddKind::Company);
     QCOMPARE(opened[2].second.typedName, QStringLiteral("新公司"));
-    QCOMPARE(opened[2].second.sourceView, h.two->cxGDBTV_Q);
+    QVERIFY(opened[2].second.onSaved);
 
     for (LookupAddKind k : {LookupAddKind::Dictionary, LookupAddKind::Department, LookupAddKind::Company})
         SetLookupAddEditor(k, {});

@@ -201,7 +201,7 @@ private:
 
 void TestMasterdataDevserver::initTestCase()
 {
-    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-catalog")}), qPrintable(m_server.output()));
     m_savedUrl = SrvUrl;
     SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     m_app = std::make_unique<TempAppDir>();
@@ -641,15 +641,20 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
                            QStringLiteral("goodsid=%1 or goodsid=%2 or goodsid=%3").arg(keys[0]).arg(keys[1]).arg(keys[2])));
     QCOMPARE(columnTexts(check, u"useflag"), (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
 
-    // delete: two ticked products go without a reload
+    // delete: the first product is on contracts and stays, the last one goes without a reload
     list.cxGDBTV_M->setAllChecked(false);
-    list.cxGDBTV_M->setRowChecked(0, true);
-    list.cxGDBTV_M->setRowChecked(1, true);
     const int before = list.FDM_Master1.recordCount();
+    QCOMPARE(list.FDM_Master1.text(0, list.FDM_Master1.findColumn(u"name")), QStringLiteral("千兆交换机"));
+    list.cxGDBTV_M->setRowChecked(0, true);
+    list.cxGDBTV_M->setRowChecked(before - 1, true);
+    const auto shown = closeFailureList();
+    QSignalSpy walked(&list, &MasterDocList::walkFinished);
     list.SpBtDeleteClick();
-    QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QVERIFY(list.LastLines.isEmpty());
-    QCOMPARE(list.FDM_Master1.recordCount(), before - 2);
+    QVERIFY(walked.wait(20000) || walked.count() == 1);
+    QCOMPARE(list.LastLines, QStringList{QStringLiteral("序号1：该产品已被合同使用，不能删除！")});
+    QCOMPARE(*shown, list.LastLines.first());
+    QCOMPARE(list.FDM_Master1.recordCount(), before - 1);
+    QVERIFY(list.cxGDBTV_M->checkedRows() == std::vector<int>{0});
 }
 
 void TestMasterdataDevserver::goodsEditorSaves()

@@ -1,6 +1,6 @@
 // The staff saves, the rights copy, the password reset and the import run
 // against the stand-in server.
-#include "../sheet/sheet_fixtures.h"
+#include "../platform/sheet/sheet_fixtures.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/server_request.h"

@@ -1,6 +1,6 @@
 // The import wizard, the staff selector and the operation log against the
 // stand-in server (SCREENSHOT_DIR keeps pictures of them).
-#include "../sheet/sheet_fixtures.h"
+#include "../platform/sheet/sheet_fixtures.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/rights.h"

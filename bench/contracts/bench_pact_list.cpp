@@ -1,0 +1,214 @@
+// The contract register with many contracts on the stand-in server:
+//   bench_pact_list [contracts=20000] [runs=3]
+// Times, from the request to the painted grid: the first page, every
+// contract ("全部", split into server, decode and grid), sorting and grouping
+// that full list, and a detail-tab switch; then the client's peak memory.
+#include "contracts/pact_filter_pages.h"
+#include "contracts/pact_list_window.h"
+#include "core/account_settings.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/server_request.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+#include "platform/net/session_token.h"
+#include "tests/support/devserver_process.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until the signal comes (or 60 s pass).
+template <class Signal>
+bool waitFor(TFrm_AA_PactList *w, Signal signal)
+{
+    QEventLoop loop;
+    bool got = false;
+    auto c = QObject::connect(w, signal, &loop, [&] {
+        got = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return got;
+}
+
+bool waitIdle(TFrm_AA_PactList &w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (w.busyCount() > 0 && t.elapsed() < 120000)
+        QTest::qWait(5);
+    return w.busyCount() == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int size = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+    DevserverProcess server;
+    if (!server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-size"), QString::number(size)}, 600000)) {
+        std::printf("the stand-in server did not start:\n%s\n", qPrintable(server.output()));
+        return 1;
+    }
+    AppPath = QStringLiteral(STAGE_DIR);
+    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+    AccountId = 1;
+    OpId = 1;
+    OpRightName = QStringLiteral("系统管理员权限");
+    HttpClient client;
+    JsonRequest r;
+    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+    r.addInt(QStringLiteral("accountid"), 1);
+    r.addString(QStringLiteral("loginguid"), QStringLiteral("bench"));
+    r.addInt(QStringLiteral("loginstatus"), 1);
+    r.addInt(QStringLiteral("oldopid"), 1);
+    r.addInt(QStringLiteral("newopid"), 1);
+    r.addString(QStringLiteral("pwd"), server.password(QStringLiteral("admin")));
+    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+    r.addString(QStringLiteral("loginmachine"), QStringLiteral("bench"));
+    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
+    if (!login.isValid() || login.intValue(u"myresult") != 0) {
+        std::printf("sign-in refused: %s\n", qPrintable(login.text(u"msg")));
+        return 1;
+    }
+    SessionToken = login.text(u"sessiontoken");
+
+    TFrm_AA_PactList w;
+    w.resize(1366, 768);
+    w.show();
+    // the show-time loads: trees, grids, labels, the first page
+    if (!waitIdle(w)) {
+        std::printf("the window did not finish its first load\n");
+        return 1;
+    }
+    // every contract, whatever its state or archive flag
+    w.Filters->CheckBox15->setChecked(false);
+    w.Filters->Box_UseFlag->setCurrentIndex(0);
+
+    std::vector<double> firstPage, all, allServer, allDecode, allGrid, sortAll, groupAll, tabSwitch;
+    int rows = 0, pages = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        w.SpeedButton28Click();
+        waitFor(&w, &TFrm_AA_PactList::listLoaded);
+        w.cxGrid1->repaint();
+        firstPage.push_back(ms(t));
+        pages = w.Paging.pageCount;
+        waitIdle(w);
+
+        t.restart();
+        w.SpBtAllClick();
+        waitFor(&w, &TFrm_AA_PactList::listLoaded);
+        w.cxGrid1->repaint();
+        all.push_back(ms(t));
+        rows = w.FDM_Master1.recordCount();
+        waitIdle(w);
+
+        // the same request once more, taken apart
+        JsonRequest q = ServerRequestHead();
+        q.addInt(QStringLiteral("flag"), 0);
+        q.addString(QStringLiteral("tablename"), QStringLiteral("v_aa_pactlist a"));
+        q.addString(QStringLiteral("fldname"), w.MasterFields);
+        q.addString(QStringLiteral("sort"), QStringLiteral("a.pactid asc"));
+        q.addInt(QStringLiteral("curpage"), 1);
+        q.addString(QStringLiteral("condition"), w.ListCondition);
+        HttpClient withToken(client);
+        withToken.setHeader(SessionTokenHeader, SessionToken.toLatin1());
+        t.restart();
+        const HttpResult raw = withToken.post(SrvUrl + QStringLiteral("AA_GetPackData/"), q.toJson());
+        allServer.push_back(ms(t));
+        const QJsonObject answer = QJsonDocument::fromJson(raw.body).object();
+        const QJsonArray x = answer.begin()->toArray();
+        const QByteArray content = x.isEmpty() ? QByteArray() : x.at(0).toObject().value(QStringLiteral("datacontent")).toString().toLatin1();
+        MemTable decoded;
+        t.restart();
+        DatasetCodec::decodeBase64(std::string_view(content.constData(), size_t(content.size())), decoded);
+        allDecode.push_back(ms(t));
+        t.restart();
+        w.FDM_Master1 = std::move(decoded);
+        w.cxGrid1->repaint();
+        allGrid.push_back(ms(t));
+
+        const int sortColumn = std::max(0, w.cxGrid1->columnOfField(u"name"));
+        t.restart();
+        w.cxGrid1->sortByColumn(sortColumn, run % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        w.cxGrid1->repaint();
+        sortAll.push_back(ms(t));
+
+        int groupColumn = w.cxGrid1->columnOfField(u"by_referbillcode");
+        if (groupColumn < 0)
+            groupColumn = std::max(0, w.cxGrid1->columnOfField(u"by_pacttype"));
+        t.restart();
+        w.cxGrid1->setGroupColumns({groupColumn});
+        w.cxGrid1->expandAll();
+        w.cxGrid1->repaint();
+        groupAll.push_back(ms(t));
+        w.cxGrid1->setGroupColumns({});
+
+        w.cxGrid1->focusFirstRow();
+        waitIdle(w);
+        const int page = run % 2 ? 8 : 1;     // products, invoices
+        t.restart();
+        w.PageControl2->setCurrentIndex(page);
+        waitIdle(w);
+        w.detailGrid(page)->repaint();
+        tabSwitch.push_back(ms(t));
+        w.PageControl2->setCurrentIndex(0);
+        waitIdle(w);
+    }
+
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("bench_pact_list: %d contracts on the stand-in server (%d pages), %zu columns fetched, "
+                "median of %d runs, load average %.1f\n\n",
+                rows, pages, size_t(w.MasterFields.count(QLatin1Char(',')) + 1), runs, load[0]);
+    std::printf("%-48s %10s %10s\n", "figure (request to painted grid)", "median", "goal");
+    std::printf("%-48s %8.1f ms %10s\n", "first page", median(firstPage), "< 300 ms");
+    std::printf("%-48s %8.1f ms %10s\n", "全部 (every contract)", median(all), "< 2000 ms");
+    std::printf("%-48s %8.1f ms\n", "  of which server and transfer", median(allServer));
+    std::printf("%-48s %8.1f ms\n", "  of which decode", median(allDecode));
+    std::printf("%-48s %8.1f ms\n", "  of which grid (model and paint)", median(allGrid));
+    std::printf("%-48s %8.1f ms\n", "sort the full list by name", median(sortAll));
+    std::printf("%-48s %8.1f ms\n", "group the full list", median(groupAll));
+    std::printf("%-48s %8.1f ms %10s\n", "detail-tab switch", median(tabSwitch), "< 150 ms");
+    std::printf("%-48s %8.1f MB\n", "client peak memory (max RSS)", double(u.ru_maxrss) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "forms/form_style.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace forms {
+
+namespace {
+
+QString css(QRgb c)
+{
+    return QColor(c).name();
+}
+
+// Style sheets are scoped to the widget's object name so that they never
+// reach the children.
+void ensureName(QWidget *w, const char *fallback)
+{
+    if (w->objectName().isEmpty())
+        w->setObjectName(QString::fromLatin1(fallback));
+}
+
+} // namespace
+
+void setTextRole(QLabel *label, TextRole role)
+{
+    if (!label)
+        return;
+    QPalette p = label->palette();
+    QFont f = label->font();
+    switch (role) {
+    case TextRole::Hint:
+        p.setColor(QPalette::WindowText, QColor(colour::Hint));
+        break;
+    case TextRole::UpdateLog:
+        p.setColor(QPalette::WindowText, QColor(colour::UpdateLog));
+        break;
+    case TextRole::Caption:
+        p.setColor(QPalette::WindowText, QColor(colour::Caption));
+        f.setBold(true);
+        f.setPixelSize(16);
+        break;
+    case TextRole::Link:
+        p.setColor(QPalette::WindowText, QColor(colour::Link));
+        f.setBold(true);
+        f.setUnderline(true);
+        label->setCursor(Qt::PointingHandCursor);
+        break;
+    }
+    label->setPalette(p);
+    label->setFont(f);
+}
+
+QFont headingFont(const QFont &base)
+{
+    QFont f = base;
+    f.setBold(true);
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * 1.5);
+    else
+        f.setPixelSize(f.pixelSize() * 3 / 2);
+    return f;
+}
+
+void styleToolBar(QWidget *bar)
+{
+    ensureName(bar, "FormToolBar");
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3);"
+                                      " border-bottom: 1px solid %4; }")
+                           .arg(bar->objectName(), css(colour::ToolBarTop), css(colour::ToolBarBottom),
+                                css(colour::ToolBarLine)));
+}
+
+void styleHeadPanel(QWidget *panel)
+{
+    ensureName(panel, "FormHeadPanel");
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#%1 { background: %2; border-bottom: 1px solid %3; }")
+                             .arg(panel->objectName(), css(colour::PanelBack), css(colour::PanelLine)));
+}
+
+void styleFlatDialog(QWidget *dialog)
+{
+    ensureName(dialog, "FormDialog");
+    dialog->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; }"
+                       "QWidget#FormBar { background: %3; border-bottom: 1px solid %4; }"
+                       "QPushButton { padding: 5px 16px; border: 1px solid %5; border-radius: 4px; background: %3; }"
+                       "QPushButton:hover { background: %6; border-color: %7; }"
+                       "QPushButton:disabled { color: %8; }")
+            .arg(dialog->objectName(), css(colour::WindowBack), css(colour::PanelBack), css(colour::PanelLine),
+                 css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine),
+                 css(colour::Disabled)));
+}
+
+} // namespace forms

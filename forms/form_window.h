@@ -1,0 +1,66 @@
+#pragma once
+// The frame every window of the forms layer sits in: a dialog that runs
+// modally (exec) or lives as a document window of the main window (hosted
+// in the document area, with its tab). The window writes its behaviour
+// once; how it was opened decides only what closing means.
+//
+//   modal:     "退出", Esc and the title bar's cross reject the dialog
+//   document:  the same close the document (and so its tab)
+// Either way the window keeps the least size 835 by 500.
+//
+// FormShow runs once, on the first show; FormClose once, however it closes.
+#include <QDialog>
+#include <functional>
+
+class QMdiSubWindow;
+
+namespace forms {
+
+// How a subsystem opens a document window without knowing the main window:
+// the shell installs the opener once at start-up (the document-window rule:
+// an open window of the same caption comes forward instead). Returns the
+// window, or null when there is no main window or `create` gave none.
+using DocumentFactory = std::function<QWidget *(QWidget *owner)>;
+using DocumentOpener = std::function<QWidget *(const QString &caption, const DocumentFactory &create)>;
+void SetDocumentOpener(DocumentOpener opener);
+QWidget *OpenDocumentWindow(const QString &caption, const DocumentFactory &create);
+
+class FormWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormWindow(QWidget *owner = nullptr);
+
+    // Hosted as a document window (checked when needed: the host adopts the
+    // window after it is made).
+    bool isDocument() const;
+    // Closes the window the way it was opened.
+    void closeForm();
+
+    void reject() override;
+
+Q_SIGNALS:
+    void formClosed();
+
+protected:
+    // First show; sized to the main window by default.
+    virtual void FormShow() {}
+    // Every close, once.
+    virtual void FormClose() {}
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int r) override;
+
+    // Whether the first show sizes the window to three quarters of the main
+    // window's client area (on by default).
+    bool sizeToMainOnShow = true;
+
+private:
+    QMdiSubWindow *host() const;
+    void runClose();
+
+    bool m_shown = false;
+    bool m_closed = false;
+};
+
+} // namespace forms

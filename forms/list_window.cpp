@@ -1,0 +1,500 @@
+#include "forms/list_window.h"
+
+#include "core/bill_info_dialog.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/sql_text.h"
+#include "core/worker_road.h"
+#include "forms/form_builders.h"
+#include "forms/form_style.h"
+#include "forms/link_text_view.h"
+#include "forms/record_editor.h"
+#include "forms/source_view.h"
+#include "listtools/grid_column_config.h"
+#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_geometry.h"
+#include "platform/grid/grid_layout_row.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPointer>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace forms {
+
+namespace {
+
+struct DeleteTarget {
+    int number = 0;       // position in the view + 1
+    qint64 key = 0;
+    bool own = true;
+};
+
+} // namespace
+
+QString rowFailureLine(int number, const QString &text, const QString &suffix)
+{
+    return LangText(QStringLiteral("序号")) + QString::number(number) + QStringLiteral("：") + text + suffix;
+}
+
+ListWindow::ListWindow(const ListSpec &spec, QWidget *owner) : FormWindow(owner), m_spec(spec)
+{
+    initIcons();
+    setWindowTitle(m_spec.caption);
+    buildUi();
+    ApplyGridStyles(cxGDBTV_M);
+    resize(MinFormWidth + 165, MinFormHeight + 100);
+}
+
+ListWindow::~ListWindow()
+{
+    // the grid lets go of the table before it goes
+    cxGDBTV_M->setTable(nullptr);
+}
+
+void ListWindow::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    forms::ToolBar bar(this);
+    ToolBar1 = bar.widget();
+    SpBtAdd = bar.add(QStringLiteral("新增"), QStringLiteral("add"));
+    SpBtEdit = bar.add(QStringLiteral("修改"), QStringLiteral("edit"));
+    SpBtDelete = bar.add(QStringLiteral("删除"), QStringLiteral("delete"));
+    bar.addStretch();
+    SpBtClose = bar.add(QStringLiteral("退出"), QStringLiteral("close"));
+    root->addWidget(ToolBar1);
+
+    auto *body = new QWidget(this);
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+
+    m_splitter = new QSplitter(Qt::Vertical, body);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(5);
+
+    cxGrid1 = cxGDBTV_M = new DataGrid(m_splitter);
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.checkBoxes = true;
+    o.footer = !m_spec.layoutName.isEmpty();
+    o.autoRowHeight = true;
+    o.editable = false;
+    cxGDBTV_M->setOptions(o);
+    cxGDBTV_M->setKeyField(m_spec.keyField);
+    if (!m_spec.columns.empty()) {
+        GridDefinition def;
+        def.columns = m_spec.columns;
+        for (GridColumn &c : def.columns) {
+            c.readOnly = true;
+            c.headerAlignment = Qt::AlignCenter;
+        }
+        cxGDBTV_M->setDefinition(def);
+    }
+    cxGDBTV_M->setTable(&FDM_Master1);
+    cxGDBTV_M->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGDBTV_M->viewport()->installEventFilter(this);
+    m_splitter->addWidget(cxGDBTV_M);
+    m_splitter->setStretchFactor(0, 1);
+
+    if (!m_spec.contentPage.isEmpty()) {
+        cxPageControl1 = new QTabWidget(m_splitter);
+        cxPageControl1->setDocumentMode(true);
+        cxRichEdit1 = new LinkTextView(cxPageControl1);
+        cxRichEdit1->setFrameShape(QFrame::NoFrame);
+        cxPageControl1->addTab(cxRichEdit1, m_spec.contentPage);
+        m_splitter->addWidget(cxPageControl1);
+        m_splitter->setStretchFactor(1, 1);
+    }
+    m_body->addWidget(m_splitter, 1);
+    if (m_spec.paged) {
+        pagingBar = new PagingBar(body);
+        m_body->addWidget(pagingBar);
+        connect(pagingBar, &PagingBar::actionRequested, this, &ListWindow::pageAction);
+    } else {
+        Paging.queryFlag = 0;
+    }
+    root->addWidget(body, 1);
+
+    AutoResfreshPop1 = new QMenu(this);
+    N_Refresh = AutoResfreshPop1->addAction(icon(QStringLiteral("refresh")), QStringLiteral("刷新"));
+    N_Refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    N_Refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    AutoResfreshPop1->addSeparator();
+    N8 = AutoResfreshPop1->addAction(icon(QStringLiteral("export")), QStringLiteral("导出数据"));
+    if (!m_spec.layoutName.isEmpty()) {
+        N_ColumnConfig = AutoResfreshPop1->addAction(QStringLiteral("表格列配置"));
+        connect(N_ColumnConfig, &QAction::triggered, this, &ListWindow::ColumnConfigClick);
+    }
+    addAction(N_Refresh); // F5 anywhere in the window
+
+    connect(SpBtAdd, &QToolButton::clicked, this, &ListWindow::SpBtAddClick);
+    connect(SpBtEdit, &QToolButton::clicked, this, &ListWindow::SpBtEditClick);
+    connect(SpBtDelete, &QToolButton::clicked, this, &ListWindow::SpBtDeleteClick);
+    connect(SpBtClose, &QToolButton::clicked, this, &ListWindow::closeForm);
+    connect(N_Refresh, &QAction::triggered, this, [this] { pageAction(PageAction::Refresh); });
+    connect(N8, &QAction::triggered, this, &ListWindow::N8Click);
+    connect(cxGDBTV_M, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { AutoResfreshPop1->popup(cxGDBTV_M->viewport()->mapToGlobal(pos)); });
+    connect(cxGDBTV_M, &DataGrid::focusedRowChanged, this, [this](int) { cxGDBTV_MSelectionChanged(); });
+    connect(cxGDBTV_M, &DataGrid::rowDoubleClicked, this, [this](int) { SpBtEditClick(); });
+}
+
+void ListWindow::resizeEvent(QResizeEvent *event)
+{
+    FormWindow::resizeEvent(event);
+    fitColumns();
+}
+
+void ListWindow::FormClose()
+{
+    FDM_Master1.close();
+}
+
+void ListWindow::fitColumns()
+{
+    // The columns fill the width in the proportions of their design widths.
+    // When the room is short, the time columns keep a whole time and the
+    // text columns give way, down to their captions (the grid scrolls then).
+    if (!m_spec.fitColumns || m_spec.columns.empty())
+        return;
+    const GridGeometry &geo = cxGDBTV_M->geometry();
+    const int room = cxGDBTV_M->viewport()->width() - geo.indicatorWidth - geo.indentWidth;
+    const QFontMetrics fm(cxGDBTV_M->font());
+    const int timeWidth = fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 14;
+    std::vector<int> design, least;
+    for (const GridColumn &c : m_spec.columns) {
+        const bool time = c.field.endsWith(u"date") || c.field.endsWith(u"time");
+        design.push_back(c.width);
+        least.push_back(std::max(time ? timeWidth : 40, fm.horizontalAdvance(c.caption) + 16));
+    }
+    const std::vector<int> width = fitColumnWidths(design, least, room);
+    for (size_t i = 0; i < width.size(); ++i)
+        cxGDBTV_M->setColumnWidth(int(i), width[i]);
+}
+
+bool ListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // the vertical scroll bar coming and going changes the room too
+    if (watched == cxGDBTV_M->viewport() && event->type() == QEvent::Resize && !m_fitting) {
+        m_fitting = true;
+        fitColumns();
+        m_fitting = false;
+    }
+    return FormWindow::eventFilter(watched, event);
+}
+
+void ListWindow::FormShow()
+{
+    if (m_spec.gridHint)
+        cxGDBTV_M->setToolTip(QStringLiteral("单击右键更多操作......"));
+    if (cxPageControl1) {
+        QTimer::singleShot(0, this, [this] {
+            m_splitter->setSizes({m_splitter->height() / 2, m_splitter->height() / 2});
+            fitColumns();
+        });
+    }
+    if (m_spec.layoutName.isEmpty()) {
+        pageAction(PageAction::First);
+    } else {
+        startLayoutThenLoad();
+    }
+}
+
+GridBuildOptions ListWindow::layoutBuildOptions() const
+{
+    return LayoutBuildOptions();
+}
+
+void ListWindow::startLayoutThenLoad()
+{
+    if (m_busy)
+        return;
+    ++m_busy;
+    const QString layout = m_spec.layoutName;
+    QPointer<ListWindow> self(this);
+    WorkerOptions options;
+    options.waitText = WaitLoadingText;
+    options.onBusy = [self](bool busy) {
+        if (!self || busy)
+            return;
+        --self->m_busy;
+        emit self->layoutFinished();
+        self->pageAction(PageAction::First);
+    };
+    RunWorker(this, std::move(options), [self, layout](WorkerContext &ctx) {
+        const GridCfgResult cfg = LoadGridCfg(layout, true);
+        ctx.sync([&] {
+            self->cxGDBTV_M->setDefinition(buildGridDefinition(cfg.rows, self->layoutBuildOptions()));
+        });
+    });
+}
+
+void ListWindow::pageAction(PageAction action)
+{
+    if (m_busy)
+        return;
+    if (m_spec.paged)
+        beginPageAction(Paging, action);
+    LoadData();
+}
+
+void ListWindow::LoadData()
+{
+    if (m_busy)
+        return;
+    ++m_busy;
+    ListCondition = buildListCondition();
+    HttpClient client = NHP_Master1;
+    const QString view = m_spec.view;
+    const QString fields = m_spec.fields;
+    const QString sort = m_spec.sort.isEmpty() ? m_spec.keyField + QStringLiteral(" desc") : m_spec.sort;
+    const QString condition = ListCondition;
+    const int flag = m_spec.paged ? Paging.queryFlag : 0;
+    const int page = m_spec.paged ? Paging.curPage : 1;
+    auto info = std::make_shared<PageInfo>();
+    QPointer<ListWindow> self(this);
+
+    WorkerOptions options;
+    options.waitText = WaitLoadingText;
+    options.onBusy = [self, info](bool busy) {
+        if (!self)
+            return;
+        self->cxGDBTV_M->setUpdatesEnabled(!busy);
+        if (busy)
+            return;
+        if (self->m_spec.paged) {
+            endPageLoad(self->Paging, info->page, info->count);
+            self->pagingBar->showState(self->Paging);
+        }
+        if (!self->FDM_Master1.isEmpty())
+            FocusFirstGridRow(self->cxGDBTV_M);
+        self->cxGDBTV_MSelectionChanged();
+        --self->m_busy;
+        emit self->loadFinished();
+    };
+    RunWorker(this, std::move(options), [self, client, view, fields, sort, condition, flag, page, info](WorkerContext &ctx) mutable {
+        MemTable rows;
+        SrvGetPackData(rows, client, flag, view, fields, sort, page, condition, info.get());
+        ctx.sync([&] {
+            self->FDM_Master1 = std::move(rows);
+            // the server's order shows, not a header the user clicked before
+            ClearGridSortOrder(self->cxGDBTV_M);
+        });
+    });
+}
+
+void ListWindow::cxGDBTV_MSelectionChanged()
+{
+    if (!cxRichEdit1)
+        return;
+    const int row = cxGDBTV_M->focusedRow();
+    const int col = FDM_Master1.findColumn(m_spec.contentField);
+    if (row < 0 || col < 0 || !FDM_Master1.isOpen()) {
+        cxRichEdit1->setPlainContent(QString());
+        return;
+    }
+    cxRichEdit1->setPlainContent(FDM_Master1.text(row, col));
+}
+
+qint64 ListWindow::focusedKey() const
+{
+    return cxGDBTV_M->focusedKey().toLongLong();
+}
+
+bool ListWindow::passes(const QString &right, const QString &operation)
+{
+    if (right.isEmpty() || HasRight(right))
+        return true;
+    ShowMsg(RightDenialText(m_spec.menuPath, operation));
+    return false;
+}
+
+bool ListWindow::ownRow(int row) const
+{
+    if (m_spec.ownerField.isEmpty())
+        return true;
+    const int col = FDM_Master1.findColumn(m_spec.ownerField);
+    return col >= 0 && !FDM_Master1.isNull(row, col) && FDM_Master1.intValue(row, col) == OpId;
+}
+
+void ListWindow::SpBtAddClick()
+{
+    if (!passes(m_spec.addRight, QStringLiteral("新增")))
+        return;
+    openEditor(0);
+}
+
+void ListWindow::SpBtEditClick()
+{
+    if (!passes(m_spec.editRight, QStringLiteral("修改")))
+        return;
+    if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+        return;
+    const int row = cxGDBTV_M->focusedRow();
+    if (row < 0)
+        return;
+    FDM_Master1.moveTo(row);
+    if (!ownRow(row)) {
+        ShowMsg(LangText(m_spec.notOwnEditText));
+        return;
+    }
+    openEditor(1);
+}
+
+std::vector<int> ListWindow::pickedRows() const
+{
+    std::vector<int> rows = cxGDBTV_M->checkedRows();
+    if (rows.empty() && cxGDBTV_M->focusedRow() >= 0)
+        rows.push_back(cxGDBTV_M->focusedRow());
+    return rows;
+}
+
+void ListWindow::SpBtDeleteClick()
+{
+    if (!passes(m_spec.deleteRight, QStringLiteral("删除")))
+        return;
+    if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+        return;
+    const std::vector<int> rows = pickedRows();
+    if (rows.empty())
+        return;
+    if (!AskYesNo(LangText(QStringLiteral("是否确定删除？")), this))
+        return;
+    StartDelete(rows);
+}
+
+void ListWindow::StartDelete(const std::vector<int> &tableRows)
+{
+    if (m_busy)
+        return;
+    const int keyCol = FDM_Master1.findColumn(m_spec.keyField);
+    if (keyCol < 0)
+        return;
+    // Last picked first, numbered by the rows' places in the view.
+    std::vector<DeleteTarget> targets;
+    for (auto it = tableRows.rbegin(); it != tableRows.rend(); ++it) {
+        const int row = *it;
+        if (row < 0 || row >= FDM_Master1.recordCount())
+            continue;
+        DeleteTarget t;
+        t.number = cxGDBTV_M->gridModel()->rowOfTableRow(row) + 1;
+        t.key = FDM_Master1.intValue(row, keyCol);
+        t.own = ownRow(row);
+        targets.push_back(t);
+    }
+    ++m_busy;
+    HttpClient client = NHP_Edit1;
+    const QString table = m_spec.table;
+    const QString keyField = m_spec.keyField;
+    const QString notOwn = LangText(m_spec.notOwnDeleteText);
+    const QString suffix = m_spec.failureSuffix;
+    const QString failed = LangText(QStringLiteral("操作失败："));
+    auto lines = std::make_shared<QStringList>();
+    QPointer<ListWindow> self(this);
+
+    WorkerOptions options;
+    options.waitText = WaitDeletingText;
+    options.onBusy = [self, lines](bool busy) {
+        if (!self)
+            return;
+        self->cxGDBTV_M->setUpdatesEnabled(!busy);
+        if (busy)
+            return;
+        self->cxGDBTV_MSelectionChanged();
+        self->LastDeleteLines = *lines;
+        --self->m_busy;
+        // The result list opens once the window is usable again.
+        QTimer::singleShot(0, self, [self, lines] {
+            if (!self)
+                return;
+            ShowBillInfo(self, *lines);
+            emit self->deleteFinished();
+        });
+    };
+    RunWorker(this, std::move(options),
+              [self, client, table, keyField, notOwn, suffix, failed, targets, lines](WorkerContext &ctx) mutable {
+        std::vector<qint64> deleted;
+        try {
+            for (const DeleteTarget &t : targets) {
+                if (!t.own) {
+                    lines->append(rowFailureLine(t.number, notOwn));
+                    continue;
+                }
+                const QString msg = SrvDelete1(client, table, keyField + QLatin1Char('=') + SqlNumber(t.key));
+                if (msg.isEmpty())
+                    deleted.push_back(t.key);
+                else
+                    lines->append(rowFailureLine(t.number, msg, suffix));
+            }
+        } catch (const std::exception &e) {
+            lines->append(failed + QString::fromLocal8Bit(e.what()) + QStringLiteral("！"));
+        }
+        ctx.sync([&] {
+            MemTable &t = self->FDM_Master1;
+            for (qint64 key : deleted) {
+                const int row = self->cxGDBTV_M->rowOfKey(key);
+                if (row < 0)
+                    continue;
+                self->cxGDBTV_M->setRowChecked(row, false);
+                t.deleteRow(row);
+            }
+        });
+    });
+}
+
+void ListWindow::N8Click()
+{
+    if (!passes(m_spec.exportRight, QStringLiteral("导出")))
+        return;
+    ExportGridToFile(this, cxGDBTV_M);
+}
+
+void ListWindow::ColumnConfigClick()
+{
+    if (m_spec.layoutName.isEmpty() || m_busy)
+        return;
+    if (OpenGridColumnConfig(m_spec.layoutName))
+        startLayoutThenLoad();
+}
+
+void ListWindow::prepareEditor(RecordEditor &editor, int isModify)
+{
+    editor.IsModify = isModify;
+    editor.RecordId = isModify == 1 ? focusedKey() : 0;
+    auto missed = std::make_shared<bool>(false);
+    connect(&editor, &RecordEditor::recordSaved, this, [this, missed](const SavedRecord &saved) {
+        if (applySavedRecord(saved) < 0)
+            *missed = true;
+    });
+    // A reload that did not hold the saved row: the list is read again once
+    // the editor has closed.
+    connect(&editor, &QDialog::finished, this, [this, missed](int) {
+        if (*missed)
+            QTimer::singleShot(0, this, [this] { pageAction(PageAction::Refresh); });
+    });
+}
+
+int ListWindow::applySavedRecord(const SavedRecord &saved)
+{
+    return CopyToSourceView(cxGDBTV_M, saved.row, m_spec.keyField, saved.key, saved.modified);
+}
+
+} // namespace forms

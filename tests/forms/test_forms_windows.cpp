@@ -1,0 +1,387 @@
+// The window bases on a small item list and editor against the scripted
+// server: paging requests and buttons, the delete walk with failures, the
+// editor's hand-back after 保存退出 and 保存新增, closing while a worker
+// runs, the exit question and the document host.
+#include "forms_fixture.h"
+
+#include "core/bill_info_dialog.h"
+#include "forms/paging.h"
+#include "platform/grid/data_grid.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+bool showList(ItemList &list)
+{
+    QSignalSpy loaded(&list, &forms::ListWindow::loadFinished);
+    list.show();
+    return loaded.wait(15000) || loaded.count() == 1;
+}
+
+bool press(ItemList &list, QToolButton *button)
+{
+    QSignalSpy loaded(&list, &forms::ListWindow::loadFinished);
+    button->click();
+    return loaded.wait(15000) || loaded.count() == 1;
+}
+
+bool showEditor(ItemEditor &ed)
+{
+    QSignalSpy loaded(&ed, &forms::RecordEditor::loadFinished);
+    ed.show();
+    return loaded.wait(15000) || loaded.count() == 1;
+}
+
+bool clickSave(ItemEditor &ed, QPushButton *button)
+{
+    QSignalSpy saved(&ed, &forms::RecordEditor::saveFinished);
+    button->click();
+    return saved.wait(15000) || saved.count() == 1;
+}
+
+// Closes the result list of a walk as soon as it shows, keeping its text.
+std::shared_ptr<QString> closeNextBillInfo()
+{
+    auto text = std::make_shared<QString>();
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, text] {
+        if (auto *d = qobject_cast<TFrm_Clt_ShowBillInfo *>(QApplication::activeModalWidget())) {
+            *text = d->Memo1->toPlainText();
+            d->close();
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return text;
+}
+
+QString pagingButtons(const forms::PagingBar *bar)
+{
+    QString out;
+    out += bar->SpBtFirst->isEnabled() ? u'F' : u'-';
+    out += bar->SpBtPrior->isEnabled() ? u'P' : u'-';
+    out += bar->SpBtNext->isEnabled() ? u'N' : u'-';
+    out += bar->SpBtLast->isEnabled() ? u'L' : u'-';
+    out += bar->SpBtAll->isEnabled() ? u'A' : u'-';
+    return out;
+}
+
+const ReplyMembers threePages{{QStringLiteral("datapage"), 3}, {QStringLiteral("datacount"), 25}};
+
+} // namespace
+
+class TestFormsWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void pagingRequestsAndButtons();
+    void deleteWalkListsFailures();
+    void handBackAfterSaveExit();
+    void handBackAfterSaveNew();
+    void reloadWithoutTheRowReadsTheListAgain();
+    void listClosedWhileLoading();
+    void editorClosedWhileSaving();
+    void exitQuestion_data();
+    void exitQuestion();
+    void requiredFieldAndEnter();
+    void documentHostCloses();
+};
+
+void TestFormsWindows::pagingRequestsAndButtons()
+{
+    FormsFixture f;
+    ItemList list(true);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{1, "a"}}), threePages);
+    QVERIFY(showList(list));
+    auto req = f.server.lastRequest();
+    QCOMPARE(req.text(QStringLiteral("flag")), QStringLiteral("1"));
+    QCOMPARE(req.text(QStringLiteral("curpage")), QStringLiteral("1"));
+    QCOMPARE(req.text(QStringLiteral("tablename")), QStringLiteral("v_item"));
+    QCOMPARE(req.text(QStringLiteral("sort")), QStringLiteral("itemid desc"));
+    QCOMPARE(pagingButtons(list.pagingBar), QStringLiteral("--NLA"));
+    QCOMPARE(list.pagingBar->StatusPanels[0]->text(), QStringLiteral("总记录：25"));
+    QCOMPARE(list.pagingBar->StatusPanels[1]->text(), QStringLiteral("总页数：3"));
+    QCOMPARE(list.pagingBar->StatusPanels[2]->text(), QStringLiteral("当前页：1"));
+
+    const struct {
+        QToolButton *button;
+        const char *flag;
+        const char *page;
+        const char *buttons;
+    } presses[] = {
+        {list.pagingBar->SpBtNext, "1", "2", "FPNLA"},
+        {list.pagingBar->SpBtLast, "1", "3", "FP--A"},
+        {list.pagingBar->SpBtPrior, "1", "2", "FPNLA"},
+        {list.pagingBar->SpBtFirst, "1", "1", "--NLA"},
+        {list.pagingBar->SpBtAll, "0", "1", "-----"},
+    };
+    for (const auto &p : presses) {
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{1, "a"}}), threePages);
+        QVERIFY(press(list, p.button));
+        req = f.server.lastRequest();
+        QCOMPARE(req.text(QStringLiteral("flag")), QString::fromLatin1(p.flag));
+        QCOMPARE(req.text(QStringLiteral("curpage")), QString::fromLatin1(p.page));
+        QCOMPARE(pagingButtons(list.pagingBar), QString::fromLatin1(p.buttons));
+    }
+    // a disabled button sends nothing
+    const int before = f.server.requestCount();
+    list.pagingBar->SpBtNext->click();
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), before);
+}
+
+void TestFormsWindows::deleteWalkListsFailures()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{3, "三", 1}, {2, "二", 2}, {1, "一", 1}}));
+    QVERIFY(showList(list));
+    // walked from the last row: 1 is refused, 2 is another's, 3 goes
+    f.server.reply(QStringLiteral("AA_Delete1/"), {{"msg", "已被引用"}});
+    f.server.reply(QStringLiteral("AA_Delete1/"), {{"msg", ""}});
+    const auto shown = closeNextBillInfo();
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
+    list.StartDelete({0, 1, 2});
+    QVERIFY(done.wait(15000) || done.count() == 1);
+    const auto deletes = f.server.requests(QStringLiteral("AA_Delete1/"));
+    QCOMPARE(deletes.size(), 2);
+    QCOMPARE(deletes[0].text(QStringLiteral("tbname")), QStringLiteral("t_item"));
+    QCOMPARE(deletes[0].text(QStringLiteral("condition")), QStringLiteral("itemid=1"));
+    QCOMPARE(deletes[1].text(QStringLiteral("condition")), QStringLiteral("itemid=3"));
+    QCOMPARE(list.LastDeleteLines, (QStringList{QStringLiteral("序号3：已被引用！"), QStringLiteral("序号2：不是您的，不能删除！")}));
+    QCOMPARE(*shown, list.LastDeleteLines.join(QLatin1Char('\n')));
+    QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("一")}));
+}
+
+void TestFormsWindows::handBackAfterSaveExit()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{3, "三"}, {2, "二"}, {1, "一"}}));
+    QVERIFY(showList(list));
+    list.cxGDBTV_M->focusRow(1);
+
+    ItemEditor ed(&list);
+    list.prepareEditor(ed, 1);
+    QCOMPARE(ed.RecordId, 2);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showEditor(ed));
+    QCOMPARE(f.server.lastRequest().text(QStringLiteral("condition")), QStringLiteral("itemid=2"));
+    QCOMPARE(ed.Name->text(), QStringLiteral("二"));
+
+    ed.Name->setText(QStringLiteral("二改"));
+    f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二改"}}));
+    QSignalSpy handed(&ed, &forms::RecordEditor::recordSaved);
+    QVERIFY(clickSave(ed, ed.BitBtn2));
+    QCOMPARE(handed.count(), 1);
+    QTRY_VERIFY(!ed.isVisible());
+    QCOMPARE(ed.result(), int(QDialog::Accepted));
+    QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("三"), QStringLiteral("二改"), QStringLiteral("一")}));
+    QCOMPARE(list.focusedKey(), 2);
+}
+
+void TestFormsWindows::handBackAfterSaveNew()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showList(list));
+
+    // opened to modify row 2; 保存新增 stores a new record
+    ItemEditor ed(&list);
+    list.prepareEditor(ed, 1);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showEditor(ed));
+    ed.Name->setText(QStringLiteral("新一"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), {{"msg", ""}, {"mytbid", 9}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{9, "新一"}}));
+    QVERIFY(clickSave(ed, ed.BitBtn1));
+    QVERIFY(ed.isVisible());
+    QCOMPARE(ed.IsModify, 0);
+    QCOMPARE(ed.RecordId, 0);
+    QVERIFY(ed.Name->text().isEmpty());
+    QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("新一")}));
+
+    // and every later save inserts, 保存退出 included
+    ed.Name->setText(QStringLiteral("新二"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), {{"msg", ""}, {"mytbid", 10}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{10, "新二"}}));
+    QVERIFY(clickSave(ed, ed.BitBtn2));
+    QTRY_VERIFY(!ed.isVisible());
+    QCOMPARE(f.server.requests(QStringLiteral("AA_Insert1/")).size(), 2);
+    QVERIFY(f.server.requests(QStringLiteral("AA_Update1/")).isEmpty());
+    QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("新一"), QStringLiteral("新二")}));
+    QCOMPARE(list.focusedKey(), 10);
+}
+
+void TestFormsWindows::reloadWithoutTheRowReadsTheListAgain()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showList(list));
+    {
+        ItemEditor ed(&list);
+        list.prepareEditor(ed, 1);
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+        QVERIFY(showEditor(ed));
+        ed.Name->setText(QStringLiteral("二改"));
+        f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+        // the reload comes back empty: the row stays as it was
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+        QVERIFY(clickSave(ed, ed.BitBtn2));
+        QTRY_VERIFY(!ed.isVisible());
+        QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二")});
+    }
+    // then the list reads itself again
+    QSignalSpy loaded(&list, &forms::ListWindow::loadFinished);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二改"}}));
+    QVERIFY(loaded.wait(15000) || loaded.count() == 1);
+    QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二改")});
+}
+
+void TestFormsWindows::listClosedWhileLoading()
+{
+    FormsFixture f;
+    auto *list = new ItemList;
+    QPointer<ItemList> alive(list);
+    f.server.reply(QStringLiteral("AA_GetPackData/"),
+                   FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(itemTable({{1, "一"}}))}}).delayed(400));
+    list->show();
+    QVERIFY(f.server.waitForRequests(1));
+    list->reject();
+    QVERIFY(!list->FDM_Master1.isOpen());
+    // the answer comes after the close: nothing is put into the closed window
+    QTest::qWait(700);
+    QVERIFY(alive);
+    QVERIFY(!list->FDM_Master1.isOpen());
+    delete list;
+    // and a window destroyed mid-load is never touched
+    list = new ItemList;
+    f.server.reply(QStringLiteral("AA_GetPackData/"),
+                   FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(itemTable({{1, "一"}}))}}).delayed(400));
+    list->show();
+    QVERIFY(f.server.waitForRequests(2));
+    delete list;
+    QTest::qWait(700);
+}
+
+void TestFormsWindows::editorClosedWhileSaving()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showList(list));
+    auto *ed = new ItemEditor(&list);
+    list.prepareEditor(*ed, 0);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(*ed));
+    ed->Name->setText(QStringLiteral("新"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), FakeReply::json({{"msg", ""}, {"mytbid", 5}}).delayed(400));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, "新"}}));
+    ed->BitBtn2->click();
+    QVERIFY(f.server.waitForRequests(3));
+    delete ed;
+    QTest::qWait(800);
+    // the closed editor hands nothing back
+    QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二")});
+}
+
+void TestFormsWindows::exitQuestion_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("updates");
+
+    QTest::newRow("unchanged: no question") << false << false << 0 << 0;
+    QTest::newRow("changed, no: closes unsaved") << true << false << 1 << 0;
+    QTest::newRow("changed, yes: saves and closes") << true << true << 1 << 1;
+}
+
+void TestFormsWindows::exitQuestion()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(int, updates);
+
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showList(list));
+    ItemEditor ed(&list);
+    list.prepareEditor(ed, 1);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showEditor(ed));
+    if (changed)
+        ed.Name->setText(QStringLiteral("二改"));
+    f.messages.answerNext(answer);
+    f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二改"}}));
+    ed.BitBtn3->click();
+    QTRY_VERIFY(!ed.isVisible());
+    QCOMPARE(f.messages.questionTexts().size(), questions);
+    if (questions)
+        QCOMPARE(f.messages.questionTexts().first(), QStringLiteral("当前数据已更改，是否保存？"));
+    QCOMPARE(f.server.requests(QStringLiteral("AA_Update1/")).size(), updates);
+    QCOMPARE(names(list.FDM_Master1).first(), updates ? QStringLiteral("二改") : QStringLiteral("二"));
+}
+
+void TestFormsWindows::requiredFieldAndEnter()
+{
+    FormsFixture f;
+    ItemEditor ed;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(ed));
+    const int before = f.server.requestCount();
+    ed.BitBtn2->click();
+    QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("名称不能为空，请重新输入！")});
+    QCOMPARE(f.server.requestCount(), before);
+    QVERIFY(ed.isVisible());
+
+    ed.activateWindow();
+    ed.Name->setFocus();
+    QTest::keyClick(ed.Name, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ed.Code));
+    // Enter never presses a save button
+    QCOMPARE(f.server.requestCount(), before);
+}
+
+void TestFormsWindows::documentHostCloses()
+{
+    FormsFixture f;
+    QMdiArea area;
+    area.resize(1200, 800);
+    auto *list = new ItemList;
+    QSignalSpy closed(list, &forms::FormWindow::formClosed);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{1, "一"}}));
+    QSignalSpy loaded(list, &forms::ListWindow::loadFinished);
+    QMdiSubWindow *sub = area.addSubWindow(list);
+    sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    QPointer<QMdiSubWindow> host(sub);
+    area.show();
+    sub->showMaximized();
+    QVERIFY(loaded.wait(15000) || loaded.count() == 1);
+    QVERIFY(list->isDocument());
+    QVERIFY(list->FDM_Master1.isOpen());
+    // 退出 closes the document, not just the dialog inside it
+    list->SpBtClose->click();
+    QTRY_VERIFY(!host);
+    QCOMPARE(closed.count(), 1);
+}
+
+QTEST_MAIN(TestFormsWindows)
+#include "test_forms_windows.moc"

@@ -1,0 +1,391 @@
+// The blocking HTTP client against a scripted server, called from plain
+// worker threads that have no event loop of their own.
+#include "platform/net/http_client.h"
+#include "tests/support/fake_server.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Runs f on a std::thread (no Qt event loop there) and returns its result.
+template <typename F>
+auto onWorker(F f) -> decltype(f())
+{
+    decltype(f()) result{};
+    std::thread t([&] { result = f(); });
+    t.join();
+    return result;
+}
+
+// A listening socket whose accept queue is full: new connections hang in
+// the handshake, as with a host that does not answer.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 0) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(c, F_SETFL, O_NONBLOCK);
+            ::connect(c, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+            m_fillers.push_back(c);
+        }
+        QThread::msleep(100);
+    }
+    ~SilentListener()
+    {
+        for (int c : m_fillers)
+            ::close(c);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultSettings();
+    void postSendsHeadersAndBodyAsIs();
+    void settingsArePerClient();
+    void answersOfAnyStatusAreAnswers_data();
+    void answersOfAnyStatusAreAnswers();
+    void failuresGiveNoAnswer_data();
+    void failuresGiveNoAnswer();
+    void connectionTimeOutWhenNobodyAnswers();
+    void connectionTimeOutDoesNotLimitTheAnswer();
+    void responseTimeOutBoundsTheWholeAnswer();
+    void bodiesAboveTheLimitAreRefused_data();
+    void bodiesAboveTheLimitAreRefused();
+    void getFollowsRedirects();
+    void cancelStopsAWait();
+    void manyThreadsAtOnce();
+};
+
+void TestHttpClient::defaultSettings()
+{
+    const HttpClient c;
+    QCOMPARE(c.connectionTimeout(), 5000);
+    QCOMPARE(c.responseTimeout(), 30000);
+    QCOMPARE(HttpClient(HttpClient::LongResponseTimeout).responseTimeout(), 180000);
+    QCOMPARE(c.header("accept"), QByteArray("application/json;"));
+    QCOMPARE(c.header("Accept-Charset"), QByteArray("UTF-8"));
+    QCOMPARE(c.header("Accept-Encoding"), QByteArray("UTF-8"));
+    QCOMPARE(c.header("Accept-Language"), QByteArray("zh-CN"));
+    QCOMPARE(c.header("Content-Type"), QByteArray("application/json;UTF-8;"));
+    QCOMPARE(c.header("User-Agent"), QByteArray("Embarcadero URI Client/1.0"));
+}
+
+void TestHttpClient::postSendsHeadersAndBodyAsIs()
+{
+    FakeServer server;
+    server.reply("AA_Delete1/", {{"msg", ""}});
+    HttpClient client;
+    const QByteArray body = R"({"loginflag":"0","accountid":1,"opid":2,"condition":"a=\u5408"})";
+    const HttpResult res = onWorker([&] { return client.post(server.url() + "AA_Delete1/", body); });
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QCOMPARE(res.status, 200);
+    QCOMPARE(res.body, QByteArray(R"({"result":[{"msg":""}]})"));
+    QCOMPARE(server.requestCount(), 1);
+    const FakeRequest req = server.lastRequest();
+    QCOMPARE(req.verb, QByteArray("POST"));
+    QCOMPARE(req.path, QStringLiteral("/LXSSrv/7.1/TServerMethods1/AA_Delete1/"));
+    QCOMPARE(req.method, QStringLiteral("AA_Delete1/"));
+    QCOMPARE(req.body, body);
+    QCOMPARE(req.header("Accept"), QByteArray("application/json;"));
+    QCOMPARE(req.header("Accept-Charset"), QByteArray("UTF-8"));
+    QCOMPARE(req.header("Accept-Encoding"), QByteArray("UTF-8"));
+    QCOMPARE(req.header("Accept-Language"), QByteArray("zh-CN"));
+    QCOMPARE(req.header("Content-Type"), QByteArray("application/json;UTF-8;"));
+    QCOMPARE(req.header("User-Agent"), QByteArray("Embarcadero URI Client/1.0"));
+    QCOMPARE(req.header("Content-Length"), QByteArray::number(body.size()));
+}
+
+void TestHttpClient::settingsArePerClient()
+{
+    FakeServer server;
+    server.replyAlways("X/", FakeReply::json({{"msg", ""}}));
+    HttpClient a;
+    HttpClient b(a);
+    b.setHeader("accept-language", "en");
+    b.setHeader("X-Extra", "1");
+    b.removeHeader("Accept-Charset");
+    onWorker([&] { return a.post(server.url() + "X/", "{}"); });
+    onWorker([&] { return b.post(server.url() + "X/", "{}"); });
+    const QList<FakeRequest> reqs = server.requests();
+    QCOMPARE(reqs.size(), 2);
+    QCOMPARE(reqs[0].header("Accept-Language"), QByteArray("zh-CN"));
+    QCOMPARE(reqs[0].header("Accept-Charset"), QByteArray("UTF-8"));
+    QCOMPARE(reqs[0].header("X-Extra"), QByteArray());
+    QCOMPARE(reqs[1].header("Accept-Language"), QByteArray("en"));
+    QCOMPARE(reqs[1].header("Accept-Charset"), QByteArray());
+    QCOMPARE(reqs[1].header("X-Extra"), QByteArray("1"));
+}
+
+void TestHttpClient::answersOfAnyStatusAreAnswers_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("bodyStart");
+    QTest::newRow("json") << FakeReply::json({{"msg", "x"}}) << 200 << QByteArray("{\"result\"");
+    QTest::newRow("html 500") << FakeReply::html500() << 500 << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("404 text") << FakeReply::body("nothing", 404, "text/plain") << 404 << QByteArray("nothing");
+    QTest::newRow("empty 200") << FakeReply::body("") << 200 << QByteArray();
+    QTest::newRow("in pieces") << FakeReply::json({{"msg", "abcdefghij"}}).inPieces(4, 20) << 200
+                               << QByteArray("{\"result\":[{\"msg\":\"abcdefghij\"}]}");
+    QTest::newRow("no length, ends with close")
+        << FakeReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"r\":[{}]}") << 200 << QByteArray("{\"r\":[{}]}");
+}
+
+void TestHttpClient::answersOfAnyStatusAreAnswers()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, bodyStart);
+    FakeServer server;
+    server.reply("M/", reply);
+    HttpClient client;
+    const HttpResult res = onWorker([&] { return client.post(server.url() + "M/", "{}"); });
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QCOMPARE(res.status, status);
+    QVERIFY2(res.body.startsWith(bodyStart), res.body.constData());
+    QVERIFY(res.errorText.isEmpty());
+}
+
+void TestHttpClient::failuresGiveNoAnswer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("refused") << 0;
+    QTest::newRow("closed without answer") << 1;
+    QTest::newRow("garbage instead of HTTP") << 2;
+    QTest::newRow("not an http address") << 3;
+    QTest::newRow("no host") << 4;
+}
+
+void TestHttpClient::failuresGiveNoAnswer()
+{
+    QFETCH(int, kind);
+    FakeServer server;
+    server.reply("M/", kind == 1 ? FakeReply::close() : FakeReply::raw("\x01\x02 not http at all\r\n\r\n"));
+    QString url = server.url() + "M/";
+    if (kind == 0)
+        url = FakeServer::refusedUrl() + "M/";
+    else if (kind == 3)
+        url = "ftp://127.0.0.1/x";
+    else if (kind == 4)
+        url = "http:///nohost";
+    HttpClient client;
+    client.setConnectionTimeout(3000);
+    client.setResponseTimeout(3000);
+    const HttpResult res = onWorker([&] { return client.post(url, "{}"); });
+    QVERIFY(!res.ok);
+    QCOMPARE(res.status, 0);
+    QVERIFY(res.body.isEmpty());
+    QVERIFY(!res.errorText.isEmpty());
+    QVERIFY(!res.timedOut);
+    // A dropped POST is never sent again: the server may have done the write.
+    QCOMPARE(server.requestCount(), (kind == 1 || kind == 2) ? 1 : 0);
+}
+
+void TestHttpClient::connectionTimeOutWhenNobodyAnswers()
+{
+    SilentListener silent;
+    QVERIFY(silent.port() != 0);
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, silent.port());
+        if (probe.waitForConnected(300))
+            QSKIP("this kernel completes connections to a full listener");
+    }
+    HttpClient client;
+    client.setConnectionTimeout(300);
+    client.setResponseTimeout(60000);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/M/").arg(silent.port());
+    const HttpResult res = onWorker([&] { return client.post(url, "{}"); });
+    QVERIFY(!res.ok);
+    QVERIFY(res.timedOut);
+    QCOMPARE(res.errorText, QStringLiteral("Connection timed out"));
+}
+
+// Once the request is out, only the response time-out applies.
+void TestHttpClient::connectionTimeOutDoesNotLimitTheAnswer()
+{
+    FakeServer server;
+    server.reply("M/", FakeReply::json({{"msg", "late"}}).delayed(900));
+    HttpClient client;
+    client.setConnectionTimeout(200);
+    client.setResponseTimeout(10000);
+    const HttpResult res = onWorker([&] { return client.post(server.url() + "M/", "{}"); });
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QVERIFY(res.body.contains("late"));
+}
+
+// The response time-out is one deadline for the whole answer: a long answer
+// that ends in time is kept; a silent server and one that trickles a byte
+// now and then are both cut when the deadline passes.
+void TestHttpClient::responseTimeOutBoundsTheWholeAnswer()
+{
+    FakeServer server;
+    QByteArray big(4000, 'A');
+    server.reply("slow/", FakeReply::json({{"datacontent", QString::fromLatin1(big)}}).inPieces(6, 100));
+    server.reply("silent/", FakeReply::json({{"msg", ""}}).delayed(6000));
+    server.reply("trickle/", FakeReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n" + QByteArray(60, 'x'))
+                                 .inPieces(60, 100));
+    HttpClient client;
+    client.setResponseTimeout(1500);
+    const HttpResult slow = onWorker([&] { return client.post(server.url() + "slow/", "{}"); });
+    QVERIFY2(slow.ok, qPrintable(slow.errorText));
+    QVERIFY(slow.body.contains(big));
+    for (const char *method : {"silent/", "trickle/"}) {
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResult cut = onWorker([&] { return client.post(server.url() + method, "{}"); });
+        QVERIFY2(!cut.ok, method);
+        QVERIFY(cut.timedOut);
+        QCOMPARE(cut.errorText, QStringLiteral("Response timed out"));
+        QVERIFY(cut.body.isEmpty());
+        QVERIFY2(clock.elapsed() < 5000, method); // not held until the trickle ends (6 s)
+    }
+}
+
+// However the body is framed, one longer than the limit is refused and not
+// kept; one at the limit is read whole.
+void TestHttpClient::bodiesAboveTheLimitAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray at(1000, 'b');
+    const QByteArray over(1001, 'b');
+    auto chunked = [](const QByteArray &b) { return QByteArray::number(b.size(), 16) + "\r\n" + b + "\r\n0\r\n\r\n"; };
+    const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: %1\r\n\r\n";
+    const QByteArray chunkHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray closeHead = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    QTest::newRow("length, at the limit") << QByteArray(lengthHead).replace("%1", "1000") << at << true;
+    QTest::newRow("length, over") << QByteArray(lengthHead).replace("%1", "1001") << over << false;
+    QTest::newRow("length announces a huge body")
+        << QByteArray(lengthHead).replace("%1", "99999999999") << QByteArray("b") << false;
+    QTest::newRow("chunked, at the limit") << chunkHead << chunked(at) << true;
+    QTest::newRow("chunked, over") << chunkHead << chunked(over) << false;
+    QTest::newRow("until close, at the limit") << closeHead << at << true;
+    QTest::newRow("until close, over") << closeHead << over << false;
+}
+
+void TestHttpClient::bodiesAboveTheLimitAreRefused()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    FakeServer server;
+    server.reply("M/", FakeReply::raw(head + body));
+    HttpClient client;
+    QCOMPARE(client.maxBodyBytes(), HttpClient::DefaultMaxBodyBytes);
+    client.setMaxBodyBytes(1000);
+    const HttpResult res = onWorker([&] { return client.post(server.url() + "M/", "{}"); });
+    QCOMPARE(res.ok, accepted);
+    if (accepted) {
+        QCOMPARE(res.body.size(), 1000);
+    } else {
+        QVERIFY(res.body.isEmpty());
+        QCOMPARE(res.errorText, QStringLiteral("Answer too large"));
+        QVERIFY(!res.timedOut);
+    }
+}
+
+void TestHttpClient::getFollowsRedirects()
+{
+    FakeServer server;
+    server.reply("/update/info.txt", FakeReply::redirect(server.rootUrl() + "/update/v2/info.txt"));
+    server.reply("/update/v2/info.txt", FakeReply::body("version=42", 200, "text/plain"));
+    HttpClient client;
+    client.setConnectionTimeout(3000);
+    client.setResponseTimeout(10000);
+    const HttpResult res = onWorker([&] { return client.get(server.rootUrl() + "/update/info.txt"); });
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QCOMPARE(res.body, QByteArray("version=42"));
+    const QList<FakeRequest> reqs = server.requests();
+    QCOMPARE(reqs.size(), 2);
+    QCOMPARE(reqs[0].verb, QByteArray("GET"));
+    QCOMPARE(reqs[1].path, QStringLiteral("/update/v2/info.txt"));
+    QCOMPARE(reqs[1].header("User-Agent"), QByteArray("Embarcadero URI Client/1.0"));
+
+    server.reply("/update/info.txt", FakeReply::redirect(server.rootUrl() + "/update/v2/info.txt"));
+    client.setFollowRedirects(false);
+    const HttpResult manual = onWorker([&] { return client.get(server.rootUrl() + "/update/info.txt"); });
+    QVERIFY(manual.ok);
+    QCOMPARE(manual.status, 302);
+}
+
+void TestHttpClient::cancelStopsAWait()
+{
+    FakeServer server;
+    server.reply("/big.bin", FakeReply::body("x").delayed(20000));
+    HttpClient client;
+    std::atomic<bool> cancel{false};
+    HttpTransferControl control;
+    control.cancel = &cancel;
+    std::thread stopper([&] {
+        server.waitForRequests(1);
+        cancel = true;
+    });
+    const HttpResult res = onWorker([&] { return client.get(server.rootUrl() + "/big.bin", control); });
+    stopper.join();
+    QVERIFY(!res.ok);
+    QCOMPARE(res.errorText, QStringLiteral("Cancelled"));
+}
+
+// Several windows post at the same moment, some sharing one client.
+void TestHttpClient::manyThreadsAtOnce()
+{
+    FakeServer server;
+    server.replyAlways("AA_GetPackData/", FakeReply::json({{"msg", ""}}).delayed(30));
+    HttpClient shared;
+    std::atomic<int> okCount{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            HttpClient own;
+            for (int i = 0; i < 5; ++i) {
+                const QByteArray body = "{\"t\":" + QByteArray::number(t) + ",\"i\":" + QByteArray::number(i) + "}";
+                HttpClient &c = (i % 2) ? shared : own;
+                if (c.post(server.url() + "AA_GetPackData/", body).ok)
+                    ++okCount;
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    QCOMPARE(okCount.load(), 40);
+    QSet<QByteArray> bodies;
+    for (const FakeRequest &r : server.requests())
+        bodies.insert(r.body);
+    QCOMPARE(bodies.size(), 40);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"

@@ -1,0 +1,177 @@
+// End to end against the stand-in server: sign in as the demonstration
+// administrator, see the start page in the main window with the server's
+// counts and notices, open a reminder list from it, refresh and back up.
+// With SCREENSHOT_DIR set, pictures of the start page and the reminder list
+// are written there.
+#include "start_fixture.h"
+#include "start_page_script.h"
+
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "shell/main_tools.h"
+#include "shell/main_window.h"
+#include "shell/shell_windows.h"
+#include "shell/warn_list.h"
+#include "shell/welcome_page.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/shell/devserver_sign_in.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+class TestStartDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startPageShowsTheServersCounts();
+
+private:
+    DevserverProcess m_server;
+    int m_port = 0;
+    QString m_adminPassword;
+};
+
+void TestStartDevserver::initTestCase()
+{
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    m_port = m_server.port();
+    m_adminPassword = m_server.password(QStringLiteral("admin"));
+    QVERIFY2(!m_adminPassword.isEmpty(), qPrintable(m_server.output()));
+}
+
+void TestStartDevserver::cleanupTestCase()
+{
+    m_server.stop();
+}
+
+void TestStartDevserver::startPageShowsTheServersCounts()
+{
+    StartFixture fx(false);
+    // sign in as the demonstration administrator
+    const QString linkError = LinkToDevserver(m_port);
+    QVERIFY2(linkError.isEmpty(), qPrintable(linkError));
+    HttpClient client;
+    const LoginAnswer login = SignInToDevserver(client, 1, QStringLiteral("admin"), m_adminPassword);
+    QVERIFY2(login.signedIn(), qPrintable(login.msg));
+    QVERIFY(LoadAccountSettingsFromServer(client).answered);
+    QCOMPARE(CfgYgsrDay, 7);
+
+    // the main window opens the start page in its tab
+    InstallShellWindows();
+    TFrm_Main main;
+    main.StartSessionOnShow = false;
+    main.TerminateApplication = [] {};
+    main.resize(1366, 800);
+    main.show();
+    main.OpenStartPage();
+    QMdiSubWindow *sub = main.findDocument(StartPageCaption);
+    QVERIFY(sub);
+    auto *page = qobject_cast<TFrm_XT_Welcome *>(sub->widget());
+    QVERIFY(page);
+    QSignalSpy loaded(page, &TFrm_XT_Welcome::pageLoaded);
+    QVERIFY(loaded.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
+
+    auto js = [page](const QString &script) { return RunPageScript(page, script); };
+    // 王芳's birthday is three days away, within the seven days set; nine
+    // running demonstration contracts end within the thirty days set or are overdue
+    QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_YGSR\"] .warnCount').textContent")).toString(),
+             QStringLiteral(" 1 "));
+    QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_HTJZ\"] .warnCount').textContent")).toString(),
+             QStringLiteral(" 9 "));
+    // the two current notices, newest first; the expired one is not shown
+    const QString notices = js(QStringLiteral("document.querySelector('.noticeList').textContent")).toString();
+    QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
+    QVERIFY2(notices.indexOf(QStringLiteral("2、关于启用合同管理系统的通知(admin 发布于 ")) >= 0, qPrintable(notices));
+    QVERIFY(!notices.contains(QStringLiteral("消防安全检查")));
+    // the server's two demonstration print templates are not here yet
+    QCOMPARE(page->PrintStyleCount, 2);
+    QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_DYYS\"] .warnCount').textContent")).toString(),
+             QStringLiteral(" 2 "));
+    // a moment for the page to paint before the picture
+    QTest::qWait(300);
+    SaveScreenshot(&main, QStringLiteral("start_page.png"));
+    SaveScreenshot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
+
+    // the birthday link opens its list with the staff member from the server
+    std::unique_ptr<TFrm_XT_WarnList1> list;
+    page->OpenWarnList = [&list](int kind) {
+        list = std::make_unique<TFrm_XT_WarnList1>();
+        list->ReminderKind = kind;
+        list->show();
+    };
+    js(QStringLiteral("document.querySelector('a[href=\"ShowForm_YGSR\"]').click(); true"));
+    QTRY_VERIFY_WITH_TIMEOUT(list, 10000);
+    QSignalSpy rows(list.get(), &TFrm_XT_WarnList1::rowsLoaded);
+    QVERIFY(rows.wait(20000));
+    QCOMPARE(list->windowTitle(), QStringLiteral("员工生日提醒"));
+    QCOMPARE(list->FDM_Master1.recordCount(), 1);
+    QCOMPARE(list->FDM_Master1.field(u"name").asString(), QStringLiteral("王芳"));
+    list->resize(1100, 560);
+    QTest::qWait(100);
+    SaveScreenshot(list.get(), QStringLiteral("reminder_birthdays.png"));
+    list.reset();
+
+    // a contract list from the server, shown grouped
+    auto contracts = std::make_unique<TFrm_XT_WarnList1>();
+    contracts->ReminderKind = 0;
+    QSignalSpy contractRows(contracts.get(), &TFrm_XT_WarnList1::rowsLoaded);
+    contracts->resize(1100, 560);
+    contracts->show();
+    QVERIFY(contractRows.wait(20000));
+    QVERIFY(contracts->FDM_Master1.isOpen());
+    QCOMPARE(contracts->FDM_Master1.recordCount(), 9);
+    QVERIFY(contracts->cxGrid1->columnCount() > 5);
+    SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts.png"));
+    contracts.reset();
+
+    // the print-style link fetches them and the page counts again
+    QSignalSpy rebuilt(page, &TFrm_XT_Welcome::pageBuilt);
+    fx.messages.answerNext(true);
+    js(QStringLiteral("document.querySelector('a[href=\"ShowForm_DYYS\"]').click(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts(), QStringList{QStringLiteral("同步成功！")}, 20000);
+    QCOMPARE(fx.messages.questionTexts(), QStringList{QStringLiteral("是否确定同步打印样式？")});
+    QTRY_VERIFY_WITH_TIMEOUT(rebuilt.size() > 0 && !page->isLoading(), 20000);
+    QCOMPARE(page->PrintStyleCount, 0);
+    for (const char *name : {"contract_standard.xml", "receipt_standard.xml"}) {
+        QFile f(fx.app.filePath(QStringLiteral("Print/") + QLatin1String(name)));
+        QVERIFY2(f.open(QIODevice::ReadOnly), name);
+        QVERIFY(f.readAll().contains("<printstyle"));
+    }
+    fx.messages.clear();
+
+    // refresh and backup against the stand-in server
+    main.RefreshKind = 2;
+    StartRefresh(main);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts(), QStringList{QStringLiteral("刷新成功！")}, 20000);
+    fx.messages.clear();
+    QTemporaryDir target;
+    const QString saved = target.filePath(QStringLiteral("backup.db"));
+    SetBackupSaveDialog([saved](QWidget *, const QString &) { return saved; });
+    fx.messages.answerNext(true);
+    StartBackup(main);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts().size(), 1, 30000);
+    SetBackupSaveDialog(nullptr);
+    QCOMPARE(fx.messages.infoTexts().first(), QStringLiteral("下载成功！已下载到本机电脑上：") + saved);
+    QFile db(saved);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QVERIFY(db.read(16).startsWith("SQLite format 3"));
+    QVERIFY(concurrency::waitForWorkers(20000));
+    TFrm_Main::SetStartPageFactory(nullptr);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestStartDevserver t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_start_devserver.moc"
