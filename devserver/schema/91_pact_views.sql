@@ -207,7 +207,7 @@ FROM aa_pactsaledetail a
 LEFT JOIN dev_goodscolumns gd ON gd.goodsid = a.goodsid
 LEFT JOIN aa_pactgoods pg ON pg.pactgoodsid = a.referbillid AND a.referbilltype = 0;
 
-INSERT INTO dev_coltype (colname, coltype) VALUES
+INSERT OR IGNORE INTO dev_coltype (colname, coltype) VALUES
   ('by_totalfilecnt', 'INTEGER'), ('by_showfilecnt', 'INTEGER'),
   ('by_filename', 'NVARCHAR(200)'), ('picfile', 'NVARCHAR(200)'), ('by_picfile', 'NVARCHAR(200)'),
   ('by_referbillcode', 'NVARCHAR(50)'),
