@@ -11,22 +11,9 @@
 #include <initializer_list>
 #include <utility>
 
-struct RightsSnapshot {
-    QString name = OpRightName;
-    QString detail = OpRightDetail;
-    int department = OpDepartmentId;
-    ~RightsSnapshot()
-    {
-        OpRightName = name;
-        OpRightDetail = detail;
-        OpDepartmentId = department;
-    }
-};
-
 struct ListToolsFixture {
     FakeServer server;
     TestSession session{server.url(), 1, 7};
-    RightsSnapshot rights;
     ScopedMessageCapture messages;
 
     ListToolsFixture()

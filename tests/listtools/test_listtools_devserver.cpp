@@ -21,6 +21,7 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -39,7 +40,7 @@ bool makeLocalDb(const QString &path, const QStringList &seeds)
     if (!db.open(path, QString(), LocalDb::OpenMode::Create))
         return false;
     for (const QString &s : seeds) {
-        QFile f(qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb/") + s);
+        QFile f(SeedFolder() + u'/' + s);
         if (!f.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(f.readAll())))
             return false;
     }

@@ -14,16 +14,8 @@ TempAppDir::~TempAppDir()
 }
 
 TestSession::TestSession(const QString &srvUrl, int accountId, int opId)
-    : m_url(SrvUrl), m_account(AccountId), m_op(OpId)
 {
     SrvUrl = srvUrl;
     AccountId = accountId;
     OpId = opId;
-}
-
-TestSession::~TestSession()
-{
-    SrvUrl = m_url;
-    AccountId = m_account;
-    OpId = m_op;
 }

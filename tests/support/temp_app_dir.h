@@ -1,6 +1,8 @@
 #pragma once
 // A temporary program folder for a test: AppPath points at it while the
 // fixture lives, and the previous value comes back afterwards.
+#include "tests/support/session_snapshot.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,16 +22,14 @@ private:
     QString m_previous;
 };
 
-// Session values of a signed-in operator against a test server; restored on exit.
+// Session values of a signed-in operator against a test server; every session
+// global comes back on exit.
 class TestSession {
 public:
     explicit TestSession(const QString &srvUrl, int accountId = 1, int opId = 1);
-    ~TestSession();
     TestSession(const TestSession &) = delete;
     TestSession &operator=(const TestSession &) = delete;
 
 private:
-    QString m_url;
-    int m_account;
-    int m_op;
+    SessionSnapshot m_saved;
 };

@@ -7,45 +7,20 @@
 #include "core/message_capture.h"
 #include "platform/concurrency/worker_thread.h"
 #include "platform/data/memtable.h"
+#include "tests/support/session_snapshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QString>
 #include <QTest>
 
-struct SettingsSnapshot {
-    QString srvUrl = SrvUrl, opName = OpName, rightName = OpRightName, rightDetail = OpRightDetail;
-    int accountId = AccountId, opId = OpId;
-    int idle = IdleLockMinutes, printWayId = OpPrintWayId;
-    QString printWayName = OpPrintWayName;
-    int updateMode = UpdateMode, cancelled = UpgradeCancelled, versionNo = UpdateVersionNo;
-    QString upgrader = UpgraderPath, infoUrl = UpdateInfoUrl, exeUrl = UpdateExeUrl, key = UpdatePublicKey;
-    QString official = OfficialUrl;
-
-    ~SettingsSnapshot()
-    {
-        SrvUrl = srvUrl;
-        OpName = opName;
-        OpRightName = rightName;
-        OpRightDetail = rightDetail;
-        AccountId = accountId;
-        OpId = opId;
-        IdleLockMinutes = idle;
-        OpPrintWayId = printWayId;
-        OpPrintWayName = printWayName;
-        UpdateMode = updateMode;
-        UpgradeCancelled = cancelled;
-        UpdateVersionNo = versionNo;
-        UpgraderPath = upgrader;
-        UpdateInfoUrl = infoUrl;
-        UpdateExeUrl = exeUrl;
-        UpdatePublicKey = key;
-        OfficialUrl = official;
-        ResetAccountSettings();
-    }
+// The account settings a test loads go back to their defaults afterwards.
+struct AccountSettingsReset {
+    ~AccountSettingsReset() { ResetAccountSettings(); }
 };
 
 struct SettingsFixture {
-    SettingsSnapshot session;
+    AccountSettingsReset accountSettings;
+    SessionSnapshot session;
     TempAppDir app;
     ScopedMessageCapture messages;
 

@@ -3,6 +3,7 @@
 
 #include "core/config_ini.h"
 #include "platform/os/single_instance.h"
+#include "tests/support/test_paths.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -13,7 +14,7 @@ const QString Title = QStringLiteral("岚序合同管理软件客户端7.1");
 
 QString programPath()
 {
-    return qEnvironmentVariable("TEST_BINARY_DIR") + QStringLiteral("/stage/contract-client");
+    return TestBinaryDir() + QStringLiteral("/stage/contract-client");
 }
 
 // Polls until `done` holds or about 30 s passed.

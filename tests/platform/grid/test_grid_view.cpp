@@ -6,7 +6,9 @@
 #include "platform/grid/grid_layout_row.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -84,9 +86,15 @@ GridDefinition contractDefinition(bool grouping)
     return d;
 }
 
+// SCREENSHOT_DIR keeps the pictures for a person to look at; without it they
+// are still painted and saved, into a folder removed at exit.
 QString outputDir()
 {
-    const QString dir = qEnvironmentVariable("TEST_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/grid-shots");
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        static QTemporaryDir scratch;
+        return scratch.path();
+    }
     QDir().mkpath(dir);
     return dir;
 }

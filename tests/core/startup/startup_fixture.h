@@ -3,6 +3,7 @@
 // databases made from the seed scripts, and a private runtime folder so that
 // the single-instance lock of one test never meets another's.
 #include "platform/localdb/localdb.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@
 
 inline QString seedScript(const QString &name)
 {
-    QFile f(qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb/") + name);
+    QFile f(SeedFolder() + u'/' + name);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());

@@ -1,6 +1,7 @@
 // Local database files: keys, parameters, typed loading, the seed scripts.
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
+#include "tests/support/test_paths.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +13,7 @@ namespace {
 
 QString seedFile(const QString &name)
 {
-    return qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb/") + name;
+    return SeedFolder() + u'/' + name;
 }
 
 QString readSeed(const QString &name)
@@ -199,7 +200,7 @@ void TestLocalDb::queryIntoTypedTable()
 
 void TestLocalDb::seedScripts()
 {
-    QVERIFY2(!readSeed(QStringLiteral("cltconcfg.sql")).isEmpty(), "seed scripts not found (TEST_SOURCE_DIR)");
+    QVERIFY2(!readSeed(QStringLiteral("cltconcfg.sql")).isEmpty(), qPrintable(QStringLiteral("seed scripts not found: ") + MissingTestPathsHint()));
     const QString con = m_dir.filePath(QStringLiteral("cltconcfg.mdb"));
     const QString grid = m_dir.filePath(QStringLiteral("cltgridcfg.mdb"));
     const QString print = m_dir.filePath(QStringLiteral("cltprintcfg.mdb"));

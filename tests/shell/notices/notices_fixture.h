@@ -18,19 +18,9 @@
 #include <functional>
 #include <memory>
 
-struct RightsScope {
-    QString name = OpRightName, detail = OpRightDetail;
-    ~RightsScope()
-    {
-        OpRightName = name;
-        OpRightDetail = detail;
-    }
-};
-
 struct NoticesFixture {
     FakeServer server;
     TestSession session;
-    RightsScope rights;
     ScopedMessageCapture messages;
 
     explicit NoticesFixture(int opId = 1) : session(server.url(), 1, opId)

@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
+#include "tests/support/test_paths.h"
 
 #include <QColor>
 #include <QFile>
@@ -24,7 +25,7 @@ struct LayoutLine {
 
 inline QString seedScript(const QString &name)
 {
-    QFile f(qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb/") + name);
+    QFile f(SeedFolder() + u'/' + name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/net/http_client.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <QLabel>
 #include <QtConcurrent>
@@ -58,7 +59,7 @@ void TestGridLayoutLoad::init()
     m_dir.reset();      // the previous folder gives AppPath back first
     m_dir = std::make_unique<TempAppDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY2(writeLocalLayouts(localLines()), "local layout database not written (TEST_SOURCE_DIR?)");
+    QVERIFY2(writeLocalLayouts(localLines()), qPrintable(QStringLiteral("local layout database not written: ") + MissingTestPathsHint()));
 }
 
 void TestGridLayoutLoad::operatorRowsOrDefaults_data()

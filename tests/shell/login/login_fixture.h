@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "platform/localdb/localdb.h"
+#include "tests/support/session_snapshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QDate>
@@ -13,25 +14,6 @@
 #include <QStringDecoder>
 
 #include <memory>
-
-struct SessionSnapshot {
-    QString srvUrl = SrvUrl, srvHost = SrvHost, srvCode = SrvCode, wan = WanLookupAccount, officialUrl = OfficialUrl;
-    int srvFlag = SrvFlag, srvPort = SrvPort, srvVersion = SrvVersion, sys = SrvSysDbVer, act = SrvActDbVer;
-    bool connectOk = ConnectOk, loginOk = LoginOk, conAtStart = ConCfgAtStartup, loginAtStart = LoginAtStartup;
-    int accountId = AccountId, opId = OpId, dept = OpDepartmentId, printWay = OpPrintWayId, idle = IdleLockMinutes;
-    QString accountName = AccountName, opName = OpName, rightName = OpRightName, rightDetail = OpRightDetail,
-            deptName = OpDepartmentName, printWayName = OpPrintWayName, token = SessionToken;
-
-    ~SessionSnapshot()
-    {
-        SrvUrl = srvUrl; SrvHost = srvHost; SrvCode = srvCode; WanLookupAccount = wan; OfficialUrl = officialUrl;
-        SrvFlag = srvFlag; SrvPort = srvPort; SrvVersion = srvVersion; SrvSysDbVer = sys; SrvActDbVer = act;
-        ConnectOk = connectOk; LoginOk = loginOk; ConCfgAtStartup = conAtStart; LoginAtStartup = loginAtStart;
-        AccountId = accountId; OpId = opId; OpDepartmentId = dept; OpPrintWayId = printWay; IdleLockMinutes = idle;
-        AccountName = accountName; OpName = opName; OpRightName = rightName; OpRightDetail = rightDetail;
-        OpDepartmentName = deptName; OpPrintWayName = printWayName; SessionToken = token;
-    }
-};
 
 struct LoginFixture {
     SessionSnapshot session;

@@ -9,7 +9,9 @@
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/session_snapshot.h"
 #include "tests/support/temp_app_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,32 +19,10 @@
 #include <QTest>
 #include <QWidget>
 
-struct StartSessionSnapshot {
-    QString srvUrl = SrvUrl, opName = OpName, rightName = OpRightName, rightDetail = OpRightDetail;
-    QString accountName = AccountName;
-    int accountId = AccountId, opId = OpId, dept = OpDepartmentId;
-    int sys = SrvSysDbVer, act = SrvActDbVer;
-
-    ~StartSessionSnapshot()
-    {
-        SrvUrl = srvUrl;
-        OpName = opName;
-        OpRightName = rightName;
-        OpRightDetail = rightDetail;
-        AccountName = accountName;
-        AccountId = accountId;
-        OpId = opId;
-        OpDepartmentId = dept;
-        SrvSysDbVer = sys;
-        SrvActDbVer = act;
-        ResetAccountSettings();
-    }
+// The account settings a test loads go back to their defaults afterwards.
+struct AccountSettingsReset {
+    ~AccountSettingsReset() { ResetAccountSettings(); }
 };
-
-inline QString seedFolder()
-{
-    return qEnvironmentVariable("TEST_SOURCE_DIR") + QStringLiteral("/resources/localdb");
-}
 
 // Runs the seed files into a new local database.
 inline bool makeLocalDb(const QString &path, const QStringList &seeds)
@@ -51,7 +31,7 @@ inline bool makeLocalDb(const QString &path, const QStringList &seeds)
     if (!db.open(path, QString(), LocalDb::OpenMode::Create))
         return false;
     for (const QString &s : seeds) {
-        QFile f(seedFolder() + u'/' + s);
+        QFile f(SeedFolder() + u'/' + s);
         if (!f.open(QIODevice::ReadOnly) || !db.execScript(QString::fromUtf8(f.readAll())))
             return false;
     }
@@ -59,7 +39,8 @@ inline bool makeLocalDb(const QString &path, const QStringList &seeds)
 }
 
 struct StartFixture {
-    StartSessionSnapshot session;
+    AccountSettingsReset accountSettings;
+    SessionSnapshot session;
     TempAppDir app;
     ScopedMessageCapture messages;
 
@@ -67,7 +48,7 @@ struct StartFixture {
     {
         LocalDbPassword.clear();
         QStringList grid{QStringLiteral("cltgridcfg.sql")};
-        for (const QString &f : QDir(seedFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        for (const QString &f : QDir(SeedFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
             if (f != u"cltgridcfg.sql" && f != u"cltconcfg.sql" && f != u"cltprintcfg.sql")
                 grid << f;
         QVERIFY(makeLocalDb(app.filePath(QStringLiteral("cltgridcfg.mdb")), grid));
