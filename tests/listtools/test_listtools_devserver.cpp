@@ -21,6 +21,7 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "platform/net/http_client.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <QLabel>
 #include <QtConcurrent>

@@ -3,6 +3,7 @@
 
 #include "core/config_ini.h"
 #include "platform/os/single_instance.h"
+#include "tests/support/test_paths.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,6 +1,7 @@
 // Local database files: keys, parameters, typed loading, the seed scripts.
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
+#include "tests/support/test_paths.h"
 
 #include <QDate>
 #include <QDateTime>
