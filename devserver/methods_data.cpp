@@ -17,14 +17,6 @@ QJsonObject noData(const QString &msg)
     return a;
 }
 
-// Private notes are read by their author only.
-QString readScope(const QString &table, const QString &qualifier, const OperatorInfo &op)
-{
-    if (table == u"oa_note" || table == u"v_oa_note")
-        return QStringLiteral("(%1.opid = %2 or %1.flag = 0)").arg(qualifier).arg(op.staffId);
-    return QString();
-}
-
 QJsonObject getPackData(ServerContext &ctx, const Request &r)
 {
     QJsonObject refusal;
@@ -45,11 +37,9 @@ QJsonObject getPackData(ServerContext &ctx, const Request &r)
     if (!sort.ok)
         return noData(sort.error);
 
-    const QString from = ref.alias.isEmpty() ? ref.table : ref.table + QLatin1Char(' ') + ref.alias;
-    QString where = QLatin1Char('(') + cond.sql + QLatin1Char(')');
-    const QString scope = readScope(ref.table, ref.alias.isEmpty() ? ref.table : ref.alias, *op);
-    if (!scope.isEmpty())
-        where += QStringLiteral(" and ") + scope;
+    // Row-scoped tables (private notes) are read through their scoped view.
+    const QString from = ctx.db.readSource(ref.table, ref.alias);
+    const QString where = QLatin1Char('(') + cond.sql + QLatin1Char(')');
 
     QString error;
     qint64 count = ctx.db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(from, where), {}, &error)

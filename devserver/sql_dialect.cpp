@@ -738,6 +738,18 @@ bool identifierToken(const Token &tok)
 
 } // namespace
 
+const QSet<QString> &translatedFunctions()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> n = plainFunctions();
+        for (const char *f : {"ifnull", "length", "rtrim", "substr", "instr", "like", "tsql_convert", "tsql_datediff",
+                              "tsql_dateadd", "tsql_datepart", "tsql_getdate"})
+            n.insert(QString::fromLatin1(f));
+        return n;
+    }();
+    return names;
+}
+
 bool isPlainIdentifier(QStringView text)
 {
     if (text.isEmpty())

@@ -78,6 +78,9 @@ struct TableRef {
 };
 TableRef parseTableRef(QStringView text, const Catalog &catalog);
 
+// The SQLite functions a translated fragment may call (lower case).
+const QSet<QString> &translatedFunctions();
+
 bool isPlainIdentifier(QStringView text);
 // SQL literal of a text: quotes doubled.
 QString quoteText(const QString &text);
