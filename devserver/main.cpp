@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption workersOption =
         number("workers", "Worker threads for requests (default: the number of cores).", "0");
     const QCommandLineOption signInWorkersOption =
-        number("sign-in-workers", "Worker threads that check passwords (default: a quarter of the cores, at least 2).", "0");
+        number("sign-in-workers", "Worker threads that check passwords (default: half the cores, at least 2).", "0");
     const QCommandLineOption budgetOption =
         number("query-budget-ms", "Longest time one SQL statement of a request may run.", "5000");
     const QCommandLineOption maxBodyOption = number("max-body", "Largest request body in bytes.", "33554432");
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
     if (workers == 0)
         workers = cores;
     if (signInWorkers == 0)
-        signInWorkers = qMax(2, cores / 4);
+        signInWorkers = qMax(2, cores / 2);
     limits.maxBody = maxBody;
     limits.headerTimeoutMs = int(qMin<qint64>(headerTimeout, INT_MAX));
     limits.idleTimeoutMs = int(qMin<qint64>(idleTimeout, INT_MAX));

@@ -1,5 +1,6 @@
-// Load on the stand-in server: N concurrent clients sign in, read pages and
-// insert notes for a fixed time, each over its own kept-alive connection.
+// Load on the stand-in server: N concurrent clients sign in together, then
+// read pages and insert notes for a fixed time (signing in again every 200
+// requests), each over its own kept-alive connection.
 // Prints requests per second, read and insert latency (p50/p99), sign-in
 // latency (p50/max), errors, and afterwards counts the notes in the
 // database: every acknowledged insert must be there exactly once.
@@ -154,7 +155,14 @@ struct Operator {
 };
 constexpr Operator kOperators[] = {{1, "admin123"}, {2, "zw123456"}, {3, "ln123456"}};
 
-void client(int port, int index, int runTag, Clock::time_point stop, Samples *out)
+// The timed phase starts once every client has signed in.
+struct StartLine {
+    std::atomic<int> ready = 0;
+    std::atomic<bool> go = false;
+    Clock::time_point stop;
+};
+
+void client(int port, int index, int runTag, StartLine *line, Samples *out)
 {
     Connection c(port);
     const Operator op = kOperators[index % 3];
@@ -198,12 +206,18 @@ void client(int port, int index, int runTag, Clock::time_point stop, Samples *ou
         token = r.value(QStringLiteral("sessiontoken")).toString().toStdString();
         return true;
     };
-    if (!signIn())
+    const bool signedIn = signIn();
+    ++line->ready;
+    while (!line->go)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!signedIn)
         return;
+    out->requests = 0;
+    out->errors = 0;
     static const char *const tables[] = {"v_oa_note", "v_aa_stafflist", "aa_unit", "v_oa_callboard"};
-    for (int n = 1; Clock::now() < stop; ++n) {
+    for (int n = 1; Clock::now() < line->stop; ++n) {
         QJsonObject r;
-        if (n % 100 == 0 && !signIn())
+        if (n % 200 == 0 && !signIn())
             return;
         if (random() % 5 == 0) {
             const std::string title = "bench-" + std::to_string(runTag) + "-" + std::to_string(index) + "-"
@@ -280,10 +294,14 @@ int runOnce(int clients, int seconds)
     const int runTag = clients;
     std::vector<Samples> samples(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
-    const auto start = Clock::now();
-    const auto stop = start + std::chrono::seconds(seconds);
+    StartLine line;
     for (int i = 0; i < clients; ++i)
-        threads.emplace_back(client, port, i, runTag, stop, &samples[size_t(i)]);
+        threads.emplace_back(client, port, i, runTag, &line, &samples[size_t(i)]);
+    while (line.ready < clients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto start = Clock::now();
+    line.stop = start + std::chrono::seconds(seconds);
+    line.go = true;
     for (std::thread &t : threads)
         t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -314,6 +332,8 @@ int runOnce(int clients, int seconds)
         else if (it->second > 1)
             duplicated += it->second - 1;
     }
+    // requests/s and errors count the timed phase; sign-in figures cover the
+    // first sign-in of every client too
     std::printf("%3d clients: %7.0f requests/s | read p50 %6.1f ms p99 %6.1f ms | insert p50 %6.1f ms p99 %6.1f ms | "
                 "sign-in p50 %6.0f ms max %6.0f ms | errors %ld | inserts acknowledged %zu, lost %ld, duplicated %ld\n",
                 clients, double(all.requests) / elapsed, percentile(all.read, 0.5), percentile(all.read, 0.99),
