@@ -103,7 +103,7 @@ void setLimits(sqlite3 *db)
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 256 * 1024 * 1024);
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 16 * 1024 * 1024);
     sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
-    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 8);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 500);  // the demo scripts insert rows in compound statements
     sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 32);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 2000);

@@ -6,7 +6,7 @@
 // With SCREENSHOT_DIR set, pictures of the list, the editor, the reader and
 // the notes are written there.
 #include "notices_fixture.h"
-#include "tests/shell_start/start_fixture.h"
+#include "tests/shell/start/start_fixture.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/screenshot.h"
