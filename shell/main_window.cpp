@@ -405,7 +405,12 @@ QWidget *TFrm_Main::OpenDocument(const QString &caption, const std::function<voi
                 if (sub->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
                     // New flags hide a widget: show it again as it was.
                     const bool wasVisible = sub->isVisible();
-                    sub->setWindowFlag(Qt::FramelessWindowHint, frameless);
+                    Qt::WindowFlags flags = sub->windowFlags();
+                    flags.setFlag(Qt::FramelessWindowHint, frameless);
+                    if (sub->property("keptOpen").toBool()) // the start page: still no close box
+                        flags = (flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint)
+                                & ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+                    sub->setWindowFlags(flags);
                     if (wasVisible)
                         sub->show();
                 }

@@ -132,7 +132,7 @@ INSERT INTO oa_note (title, content, flag, opdate, opid, updatetime, updateopid)
    datetime('now', 'localtime', '-2 days'), 2, datetime('now', 'localtime', '-2 days'), 2),
   ('发票领用登记', '本月已领用增值税专用发票二十五份，开具后在系统中登记发票号码，作废发票交回财务部。', 0,
    datetime('now', 'localtime', '-3 days'), 3, datetime('now', 'localtime', '-3 days'), 3),
-  ('每周数据备份', '每周五下班前在【工具】-【备份数据】中备份一次账套数据，备份文件另存一份到移动硬盘。', 0,
+  ('系统维护提醒', '每周五下班前在【工具】-【备份数据】中备份一次账套数据，备份文件另存一份到移动硬盘。', 0,
    datetime('now', 'localtime', '-7 days'), 1, datetime('now', 'localtime', '-7 days'), 1);
 
 INSERT INTO xt_log (loginflag, opdate, opid, billcode, billid, logflag, opcontent) VALUES

@@ -642,6 +642,8 @@ private slots:
         TempAppDir app;
         TestSession session(FakeServer::refusedUrl(), 1, 1);
         ScopedMessageCapture msgs(true); // yes to the cancel question
+        const bool atStartup = LoginAtStartup;
+        LoginAtStartup = false; // a re-login, after the first sign-in
         TFrm_Main main;
         main.StartSessionOnShow = false;
         main.TerminateApplication = [] {};
@@ -663,6 +665,7 @@ private slots:
         else
             main.B_S_ChangeOPClick();
         poll.stop();
+        LoginAtStartup = atStartup;
         QVERIFY(seen);
         QCOMPARE(owner, static_cast<QWidget *>(&main));
         if (lock)
