@@ -104,7 +104,7 @@ private slots:
         static const QRegularExpression scriptRe(QStringLiteral("<script>([^<]*)</script>"));
         for (auto it = scriptRe.globalMatch(t); it.hasNext();)
             inline_ << it.next().captured(1);
-        QVERIFY(inline_.size() >= 26);
+        QVERIFY(inline_.size() >= 24); // the page's handlers and scripts, the ticker's gone
         for (const QString &code : inline_) {
             const QByteArray hash = QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toBase64();
             QVERIFY2(scriptSrc.contains(QStringLiteral("'sha256-%1'").arg(QString::fromLatin1(hash))),
