@@ -263,8 +263,9 @@ void TestGridColumnConfig::saveFailures()
     o.dlg.FDM_Master1.setValue(1, o.dlg.FDM_Master1.findColumn(u"m_colcaption"), QStringLiteral("改过"));
     fx.server.reply(kColCfg, reply);
     o.dlg.BitBtn1->click();
-    QTRY_COMPARE(fx.messages.infoTexts(), QStringList{message});
+    QTRY_VERIFY(!fx.messages.infoTexts().isEmpty());
     QVERIFY(waitIdle(o.dlg));
+    QVERIFY2(fx.messages.infoTexts() == QStringList{message}, qPrintable(fx.messages.infoTexts().join(u'|')));
     // the edits stay, nothing is reloaded, the opener rebuilds nothing
     QCOMPARE(o.dlg.GridCfgChanged, 0);
     QCOMPARE(fx.server.requests(kPack).size(), 1);
