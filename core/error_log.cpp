@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -84,4 +85,28 @@ void WriteErrorLogAt(const QDateTime &when, int first, int second, int third, co
 void WriteErrorLog(int first, int second, int third, const QString &code, const QString &message) noexcept
 {
     WriteErrorLogAt(QDateTime::currentDateTime(), first, second, third, code, message);
+}
+
+QString CurrentExceptionText()
+{
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return QStringLiteral("no exception");
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown exception");
+}
+
+void LogCaughtException(const char *where) noexcept
+{
+    try {
+        WriteErrorLog(0, -1, -1, QString::fromLatin1(ErrorCodeException),
+                      QString::fromUtf8(where) + QStringLiteral(": ") + CurrentExceptionText());
+    } catch (...) {
+        // the log is the last resort: nothing left to tell
+    }
 }

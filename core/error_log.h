@@ -12,6 +12,7 @@ inline constexpr auto ErrorCodeWebGet = "W_10001";        // web GET failed (0, 
 inline constexpr auto ErrorCodeUpdateInfo = "U_10000";    // update information unreadable (0, -1, 0)
 inline constexpr auto ErrorCodeConnect = "L_10000";       // server connection failed (0, -1, -1)
 inline constexpr auto ErrorCodeImport = "C_10000";        // import result line (0, AccountId, OpId)
+inline constexpr auto ErrorCodeException = "E_10000";     // exception turned into a default answer (0, -1, -1)
 
 // Longest entry in UTF-16 code units, stamp to line end; longer messages are cut.
 inline constexpr int ErrorLogEntryMax = 65278;
@@ -21,6 +22,14 @@ void WriteErrorLog(int first, int second, int third, const QString &code, const 
 // The same at a given local time (the clock of WriteErrorLog).
 void WriteErrorLogAt(const QDateTime &when, int first, int second, int third, const QString &code,
                      const QString &message) noexcept;
+
+// Inside a catch block: the text of the exception being handled ("unknown
+// exception" when it is not a std::exception).
+QString CurrentExceptionText();
+
+// Inside a catch block that answers with a default (a failure text, false,
+// nothing): writes "where: reason" to the log first, so the reason is not lost.
+void LogCaughtException(const char *where) noexcept;
 
 // The entry text, stamp to line end, already cut to ErrorLogEntryMax.
 QString ErrorLogEntry(const QDateTime &when, int first, int second, int third, const QString &code,

@@ -1,5 +1,6 @@
 #include "generic_senders.h"
 
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "json_helpers.h"
 #include "platform/data/dataset_codec.h"
@@ -33,6 +34,7 @@ void closeQuietly(MemTable &table) noexcept
     try {
         table.close();
     } catch (...) {
+        LogCaughtException("closing a table");
     }
 }
 
@@ -70,6 +72,7 @@ bool SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
         FreeJsonValue(&reply);
         return true;
     } catch (...) {
+        LogCaughtException("SrvGetPackData");
         closeQuietly(table);
         return false;
     }
@@ -128,6 +131,7 @@ QString SrvInsert(const InsertRequest &r, MemTable &table, HttpClient &client, i
         }
         FreeJsonValue(&reply);
     } catch (...) {
+        LogCaughtException("SrvInsert1");
     }
     if (newId)
         *newId = id;
@@ -171,6 +175,7 @@ QString SrvUpdate(const UpdateRequest &r, MemTable &table, HttpClient &client)
         result = ReplyMessage(reply, kSaveFailed);
         FreeJsonValue(&reply);
     } catch (...) {
+        LogCaughtException("SrvUpdate1");
     }
     if (result.isEmpty() && reload > 0) {
         SrvGetPackData(table, client, 0, reloadview, QStringLiteral("*"), keyfield + QStringLiteral(" asc"), 1,
@@ -190,6 +195,7 @@ QString SrvDelete1(HttpClient &client, const QString &tbname, const QString &con
         result = ReplyMessage(reply, kDeleteFailed);
         FreeJsonValue(&reply);
     } catch (...) {
+        LogCaughtException("SrvDelete1");
     }
     return result;
 }
@@ -233,6 +239,7 @@ bool SrvReport(const ReportRequest &r, MemTable &table, HttpClient &client)
         FreeJsonValue(&reply);
         return loaded;
     } catch (...) {
+        LogCaughtException("SrvReport");
         closeQuietly(table);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "json_helpers.h"
 
+#include "core/error_log.h"
 #include "platform/net/server_reply.h"
 
 JsonRequest &JsonAddText(JsonRequest &object, const QString &key, const QString &text)
@@ -14,5 +15,6 @@ void FreeJsonValue(ServerReply *value) noexcept
     try {
         value->clear();
     } catch (...) {
+        LogCaughtException("FreeJsonValue");
     }
 }

@@ -1,5 +1,6 @@
 #include "server_request.h"
 
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "json_helpers.h"
 #include "platform/net/http_client.h"
@@ -25,6 +26,7 @@ ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest 
     } catch (const std::exception &e) {
         return ServerReply::failure(QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        LogCaughtException("PostToUrl");
         return ServerReply::failure(QStringLiteral("request failed"));
     }
 }

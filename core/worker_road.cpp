@@ -1,6 +1,7 @@
 #include "worker_road.h"
 
 #include "closures.h"
+#include "error_log.h"
 #include "globals.h"
 #include "messages.h"
 #include "wait_box.h"
@@ -52,10 +53,11 @@ void logDropped(const char *where, const std::exception_ptr &e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const std::exception &ex) {
-        qWarning("worker %s ended by an exception: %s", where, ex.what());
     } catch (...) {
-        qWarning("worker %s ended by an unknown exception", where);
+        const QString reason = CurrentExceptionText();
+        qWarning("worker %s ended by an exception: %s", where, qPrintable(reason));
+        WriteErrorLog(0, -1, -1, QString::fromLatin1(ErrorCodeException),
+                      QStringLiteral("worker ") + QString::fromUtf8(where) + QStringLiteral(": ") + reason);
     }
 }
 

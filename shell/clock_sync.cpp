@@ -1,5 +1,6 @@
 #include "shell/clock_sync.h"
 
+#include "core/error_log.h"
 #include "core/globals.h"
 
 #include <QElapsedTimer>
@@ -172,6 +173,7 @@ ClockSyncResult SyncClock(const QString &host, quint16 port, int timeoutMs)
         r.ok = true;
         r.text = ClockSyncOkText;
     } catch (...) {
+        LogCaughtException("clock synchronisation");
         r.text = ClockSyncFailedText;
     }
     return r;

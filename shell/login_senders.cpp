@@ -1,6 +1,7 @@
 #include "login_senders.h"
 
 #include "core/config_ini.h"
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "core/json_helpers.h"
 #include "core/messages.h"
@@ -175,6 +176,7 @@ LinkAnswer SrvLinkSrv(HttpClient &client, const QString &baseUrl, const QString 
         answer.outcome = LinkAnswer::Outcome::Failed;
         answer.errorText = QString::fromLocal8Bit(e.what());
     } catch (...) {
+        LogCaughtException("SrvLinkSrv");
         answer.outcome = LinkAnswer::Outcome::Failed;
         answer.errorText = QStringLiteral("connection failed");
     }
@@ -230,9 +232,11 @@ QString SrvGetLoginDataList(HttpClient &client, MemTable &table, int accountId, 
             return failed;
         return LangText(msg);
     } catch (...) {
+        LogCaughtException("SrvGetLoginDataList");
         try {
             table.close();
         } catch (...) {
+            LogCaughtException("SrvGetLoginDataList, closing the table");
         }
         return failed;
     }
@@ -277,6 +281,7 @@ LoginAnswer SrvXtLoginUser(HttpClient &client, const LoginRequest &request)
         answer.hasSession = readSession(reply, answer);
         answer.answered = answer.hasSession;
     } catch (...) {
+        LogCaughtException("SrvXtLoginUser");
         answer.answered = false;
         answer.hasSession = false;
     }
@@ -298,6 +303,7 @@ void SrvSignOut(HttpClient &client)
         req.addString(QStringLiteral("loginmachine"), ClientMachine);
         (void)PostToServer(client, QStringLiteral("XT_LoginUser/"), req);
     } catch (...) {
+        LogCaughtException("SrvSignOut");
     }
     SessionToken.clear();
 }
@@ -322,6 +328,7 @@ QString SrvLoginPwd(HttpClient &client, int editflag, const QString &oldpwd, con
         if (found)
             result = LangText(msg);
     } catch (...) {
+        LogCaughtException("SrvLoginPwd");
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #include "shell/main_window.h"
 
 #include "core/datamodule.h"
+#include "core/error_log.h"
 #include "core/file_utils.h"
 #include "core/globals.h"
 #include "core/messages.h"
@@ -52,6 +53,7 @@ void TFrm_Main::ExitSystem()
                             step(*self);
                     });
                 } catch (...) {
+                    LogCaughtException("exit step");
                 }
             };
             onMain([](TFrm_Main &m) { m.WaitCallback(true, WaitExitText); });
@@ -60,10 +62,12 @@ void TFrm_Main::ExitSystem()
             try {
                 SrvSignOut(*user);
             } catch (...) {
+                LogCaughtException("sign-out at exit");
             }
             try {
                 ClearTmpFolder();
             } catch (...) {
+                LogCaughtException("clearing the temporary folder");
             }
             onMain([](TFrm_Main &m) { m.WaitCallback(false, QString()); });
             onMain([](TFrm_Main &m) { m.finishExit(); });
@@ -77,6 +81,7 @@ void TFrm_Main::finishExit()
         if (Clt_DM1)
             Clt_DM1->CloseLocalConnections();
     } catch (...) {
+        LogCaughtException("closing the local databases");
     }
     m_exitDone = true;
     if (TerminateApplication)
@@ -84,6 +89,7 @@ void TFrm_Main::finishExit()
     try {
         RunUpgrader();
     } catch (...) {
+        LogCaughtException("starting the upgrader");
     }
     Q_EMIT exited();
 }

@@ -5,6 +5,7 @@
 
 #include "core/account_settings.h"
 #include "core/default_dict_values.h"
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "core/startup.h"
 #include "platform/concurrency/worker_thread.h"
@@ -72,6 +73,7 @@ void TFrm_Main::runSessionStart(bool first)
                     onMain(self, [](TFrm_Main &m) { m.OpenStartPage(); });
                 }
             } catch (...) {
+                LogCaughtException("session start");
             }
             try {
                 onMain(self, [](TFrm_Main &m) {
@@ -80,6 +82,7 @@ void TFrm_Main::runSessionStart(bool first)
                     Q_EMIT m.sessionStarted();
                 });
             } catch (...) {
+                LogCaughtException("session start");
             }
         },
         QStringLiteral("session start"));

@@ -1,5 +1,6 @@
 #include "shell/main_tools.h"
 
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "core/json_helpers.h"
 #include "core/messages.h"
@@ -85,6 +86,7 @@ QString SrvRefresh(HttpClient &client, int refreshKind)
         result = ReplyMessage(reply, kRefreshFailed);
         FreeJsonValue(&reply);
     } catch (...) {
+        LogCaughtException("SrvRefresh");
         result = kRefreshFailed;
     }
     return result;
@@ -103,6 +105,7 @@ QString SrvBakMyData(HttpClient &client, QString *backupFileName)
             *backupFileName = reply.text(u"backfile");
         FreeJsonValue(&reply);
     } catch (...) {
+        LogCaughtException("SrvBakMyData");
         result = kBackupFailed;
     }
     return result;
@@ -135,6 +138,7 @@ QString SrvGetBackupFile(HttpClient &client, const QString &backupFileName, cons
             return kDownloadFailed;
         return QString();
     } catch (...) {
+        LogCaughtException("SrvGetBackupFile");
         return kDownloadFailed;
     }
 }

@@ -1,5 +1,6 @@
 #include "shell/system_settings_dialog.h"
 
+#include "core/error_log.h"
 #include "core/generic_senders.h"
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
@@ -104,6 +105,7 @@ public:
         try {
             m_rule(row, col);
         } catch (...) {
+            LogCaughtException("system settings rule");
         }
         m_busy = false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/account_settings.h"
 #include "core/change_capture.h"
+#include "core/error_log.h"
 #include "core/messages.h"
 #include "core/server_request.h"
 #include "platform/data/memtable.h"
@@ -194,6 +195,7 @@ QString SrvSaveSysCfg(HttpClient &client, const MemTable &settings, const MemTab
         const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
         return found ? LangText(msg) : SysCfgSaveFailedText;
     } catch (...) {
+        LogCaughtException("saving the system settings");
         return SysCfgSaveFailedText;
     }
 }

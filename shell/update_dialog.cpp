@@ -1,5 +1,6 @@
 #include "shell/update_dialog.h"
 
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/startup.h"
@@ -211,6 +212,7 @@ void TFrm_PC_UpdateVer::StartCheck()
         try {
             *result = CheckClientUpdate();
         } catch (...) {
+            LogCaughtException("update check");
             *result = 0;
         }
     });
@@ -366,6 +368,7 @@ void TFrm_PC_UpdateVer::RunDownload()
                 result.outcome = DownloadOutcome::Failed;
                 result.message = UpdateNetworkErrorText + QString::fromLocal8Bit(e.what());
             } catch (...) {
+                LogCaughtException("upgrader download");
                 result.outcome = DownloadOutcome::Failed;
                 result.message = UpdateNetworkErrorText;
             }

@@ -1,5 +1,6 @@
 #include "shell/update_log_viewer.h"
 
+#include "core/error_log.h"
 #include "core/globals.h"
 #include "core/startup.h"
 #include "forms/form_style.h"
@@ -84,6 +85,7 @@ void TFrm_Clt_UpdateLog::LoadLog()
         if (QFile::exists(path))
             RichEdit1->setPlainContent(ReadLogText(path));
     } catch (...) {
+        LogCaughtException("reading the update log");
         RichEdit1->clear();
     }
 }

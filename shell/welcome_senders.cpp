@@ -1,5 +1,6 @@
 #include "shell/welcome_senders.h"
 
+#include "core/error_log.h"
 #include "core/generic_senders.h"
 #include "core/json_helpers.h"
 #include "core/server_request.h"
@@ -26,6 +27,7 @@ bool SrvWarn(MemTable &warn, HttpClient &client)
         }
         FreeJsonValue(&reply);
     } catch (...) {
+        LogCaughtException("SrvWarn");
         loaded = false;
     }
     if (loaded)
@@ -42,6 +44,7 @@ int SrvPrintWarn(MemTable &list, HttpClient &client)
             return 0;
         return CountPrintStylesToUpdate(list);
     } catch (...) {
+        LogCaughtException("SrvPrintWarn");
         return 0;
     }
 }

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -51,6 +53,8 @@ private slots:
     void unwritableLogIsSilent_data();
     void unwritableLogIsSilent();
     void concurrentWritersWriteWholeLines();
+    void caughtExceptionIsLoggedWithItsReason_data();
+    void caughtExceptionIsLoggedWithItsReason();
 };
 
 void TestErrorLog::entryFormat_data()
@@ -217,6 +221,36 @@ void TestErrorLog::concurrentWritersWriteWholeLines()
     }
     QCOMPARE(int(lines.size()), threads * perThread);
     QCOMPARE(int(seen.size()), threads * perThread);
+}
+
+void TestErrorLog::caughtExceptionIsLoggedWithItsReason_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("std::exception") << 0 << "disk full";
+    QTest::newRow("library exception") << 1 << "std::bad_alloc";
+    QTest::newRow("not an exception class") << 2 << "unknown exception";
+}
+
+// A catch-all that answers with a default text still leaves the reason in the log.
+void TestErrorLog::caughtExceptionIsLoggedWithItsReason()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    TempAppDir dir;
+    try {
+        if (kind == 0)
+            throw std::runtime_error("disk full");
+        if (kind == 1)
+            throw std::bad_alloc();
+        throw 42;
+    } catch (...) {
+        QCOMPARE(CurrentExceptionText(), reason);
+        LogCaughtException("SrvDelete1");
+    }
+    const QByteArray today = readAll(ErrorLogFile(QDate::currentDate()));
+    QVERIFY(today.startsWith(kBom));
+    QVERIFY2(today.endsWith(utf16le("] [E_10000] [0_-1_-1] SrvDelete1: " + reason + "\r\n")), today.toHex().constData());
 }
 
 QTEST_GUILESS_MAIN(TestErrorLog)

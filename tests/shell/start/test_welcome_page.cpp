@@ -289,7 +289,9 @@ private slots:
         f.messages.answerNext(true);
         f.click(QStringLiteral("ShowForm_DYYS"));
         QTRY_COMPARE_WITH_TIMEOUT(f.messages.infoTexts(), QStringList{QStringLiteral("同步成功！")}, 20000);
-        QVERIFY(built.wait(20000) || built.size() > 0);
+        // the page may be built again before the message is seen: wait for the
+        // signal only while it has not come
+        QTRY_VERIFY_WITH_TIMEOUT(built.size() > 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.page->isLoading(), 20000);
         const QList<FakeRequest> files = f.server.requests(QStringLiteral("AA_GetFile/"));
         QCOMPARE(files.size(), 2);
