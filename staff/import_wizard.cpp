@@ -10,6 +10,7 @@
 #include "staff/import_kinds.h"
 #include "staff/import_run.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>

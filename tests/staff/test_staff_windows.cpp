@@ -16,6 +16,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/shell/devserver_sign_in.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QToolButton>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>

@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
