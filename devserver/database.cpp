@@ -324,7 +324,7 @@ QString Database::readSource(const QString &table, const QString &alias) const
 {
     const QString t = table.toLower();
     const QString name = alias.isEmpty() ? t : alias;
-    if (m_catalog.rowScoped.contains(t))
+    if (m_scopedViews.contains(t))
         return QStringLiteral("temp.%1 %2").arg(scopedViewName(t), name);
     return alias.isEmpty() ? t : t + QLatin1Char(' ') + alias;
 }
@@ -354,19 +354,24 @@ Database::WriteTarget::WriteTarget(Database &db, const QString &table)
 
 Database::WriteTarget::~WriteTarget() { m_db.m_access->writeTarget.clear(); }
 
+// Tables of the catalogue's rowScoped without a scoped view (their scope
+// depends on more than the operator) stay readable by the main query, which
+// adds their scope itself; the translator still keeps them out of fragments.
 void Database::createScopedViews()
 {
+    m_scopedViews.clear();
     for (const RowScope &scope : kRowScopes) {
         const QString table = QString::fromLatin1(scope.table);
         if (!m_catalog.tables.contains(table))
             continue;
         m_catalog.rowScoped.insert(table);
-        execScript(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%2 WHERE %3")
-                       .arg(scopedViewName(table), table, QString::fromLatin1(scope.condition)),
-                   nullptr);
+        if (execScript(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%2 WHERE %3")
+                           .arg(scopedViewName(table), table, QString::fromLatin1(scope.condition)),
+                       nullptr))
+            m_scopedViews.insert(table);
     }
-    m_access->readable = m_catalog.tables - m_catalog.rowScoped;
-    for (const QString &t : m_catalog.rowScoped)
+    m_access->readable = m_catalog.tables - m_scopedViews;
+    for (const QString &t : m_scopedViews)
         m_access->readable.insert(scopedViewName(t));
 }
 

@@ -104,7 +104,9 @@ public:
     // a row-scoped table through its scoped view, named as the table (or
     // `alias`) so fragments keep their qualifiers.
     QString readSource(const QString &table, const QString &alias = QString()) const;
-    bool isRowScoped(const QString &table) const { return m_catalog.rowScoped.contains(table.toLower()); }
+    // Tables read through a scoped view (a subset of the catalogue's
+    // rowScoped, which fragments may not name at all).
+    bool isRowScoped(const QString &table) const { return m_scopedViews.contains(table.toLower()); }
     // The integer primary key column of a table, empty when none.
     QString keyColumn(const QString &table);
 
@@ -140,6 +142,7 @@ private:
     AccessState *m_access = nullptr;
     QString m_path;
     devsql::Catalog m_catalog;
+    QSet<QString> m_scopedViews;  // tables with a scoped view
     QSet<QString> m_tables;
     QHash<QString, QString> m_typeHints;
 };
