@@ -344,7 +344,7 @@ WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tabl
             staffKeys = ids.join(QLatin1Char(','));
         }
         Database::Trusted trusted(db);
-        for (const char *dependent : {"xt_staffpwd", "xt_authoritydetail", "aa_stafflvcfg"}) {
+        for (const char *dependent : {"xt_staffpwd", "dev_pwdreset", "xt_authoritydetail", "aa_stafflvcfg"}) {
             if (!staffKeys.isEmpty()
                 && !db.run(QStringLiteral("delete from %1 where staffid in (%2)").arg(QLatin1String(dependent), staffKeys),
                            {}, &error))
