@@ -21,11 +21,16 @@ RightsGrid::RightsGrid(QWidget *parent) : QTableWidget(RightsMatrix::ModuleCount
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setColumnWidth(0, 25);
+    setColumnWidth(0, 30);
     setColumnWidth(1, 180);
+    // the six operations share the room left of the module names
     for (int c = kFixedColumns; c < columnCount(); ++c)
-        setColumnWidth(c, 96);
-    horizontalHeader()->setStretchLastSection(true);
+        horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    // a selected cell keeps the window colour and its red mark
+    QPalette p = palette();
+    p.setColor(QPalette::Highlight, p.color(QPalette::Base));
+    p.setColor(QPalette::HighlightedText, Qt::red);
+    setPalette(p);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

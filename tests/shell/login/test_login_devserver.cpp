@@ -10,6 +10,7 @@
 #include "shell/login_dialog.h"
 #include "shell/login_senders.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -166,6 +167,7 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     // leaving the change keeps her out and ends the new session
     signInAsLi(login, [](TFrm_Clt_UserChangePWD *dlg) {
         QVERIFY(!dlg->SpeedButton1->isVisible());   // no reset to empty
+        SaveScreenshot(dlg, QStringLiteral("forced_password_change.png"));
         dlg->reject();
     });
     QVERIFY(!LoginOk);
