@@ -17,6 +17,7 @@
 #include "platform/widgets/wait_spinner.h"
 #include "staff/rights_grid.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -283,6 +285,17 @@ QWidget *TFrm_AA_StaffEdit1::nextOnEnter(QWidget *from)
 
 bool TFrm_AA_StaffEdit1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress) {
+        // an empty date's calendar opens on this month, not on the empty mark
+        auto *date = qobject_cast<QDateEdit *>(watched);
+        if (date && isEmptyDate(date)) {
+            QPointer<QDateEdit> box(date);
+            QTimer::singleShot(0, date, [box] {
+                if (box && box->calendarWidget() && isEmptyDate(box))
+                    box->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+            });
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *date = qobject_cast<QDateEdit *>(watched);
