@@ -95,7 +95,7 @@ QString TFrm_Clt_CompanyList::buildCondition()
 void TFrm_Clt_CompanyList::ReloadFromFirstPage()
 {
     ListCondition = QStringLiteral("1=1");
-    Navigate(PageCommand::Reset);
+    pageAction(forms::PageAction::Query);
 }
 
 void TFrm_Clt_CompanyList::SpeedButton3Click()
@@ -104,7 +104,7 @@ void TFrm_Clt_CompanyList::SpeedButton3Click()
     if (mode == CompanyShowAllMode)
         return;
     ListCondition = CompanySearchCondition(mode, Edit1->text());
-    Navigate(PageCommand::Reset);
+    pageAction(forms::PageAction::Query);
 }
 
 void TFrm_Clt_CompanyList::openEditor(int isModify)

@@ -254,7 +254,7 @@ QString TFrm_AA_GoodsList::buildCondition()
 
 void TFrm_AA_GoodsList::Query()
 {
-    Navigate(PageCommand::Reset);
+    pageAction(forms::PageAction::Query);
 }
 
 QString TFrm_AA_GoodsList::fieldListOf(const std::vector<GridLayoutRow> &rows) const

@@ -98,29 +98,8 @@ MasterDocList::MasterDocList(const MasterDocSpec &spec, QWidget *owner) : QWidge
     ApplyGridStyles(cxGDBTV_M);
     rightCol->addWidget(cxGDBTV_M, 1);
 
-    auto *pageBar = new QWidget(right);
-    auto *pageRow = new QHBoxLayout(pageBar);
-    pageRow->setContentsMargins(4, 2, 4, 2);
-    for (QLabel *&l : StatusPanels) {
-        l = new QLabel(pageBar);
-        l->setFixedWidth(105);
-        l->setFrameShape(QFrame::StyledPanel);
-        pageRow->addWidget(l);
-    }
-    pageRow->addStretch(1);
-    const auto pageButton = [pageBar, pageRow](const char16_t *text) {
-        auto *b = new QPushButton(QString::fromUtf16(text), pageBar);
-        b->setFlat(true);
-        b->setEnabled(false);
-        pageRow->addWidget(b);
-        return b;
-    };
-    BtnFirst = pageButton(u"首页");
-    BtnPrev = pageButton(u"上一页");
-    BtnNext = pageButton(u"下一页");
-    BtnLast = pageButton(u"尾页");
-    BtnAll = pageButton(u"全部");
-    rightCol->addWidget(pageBar);
+    pagingBar = new forms::PagingBar(right);
+    rightCol->addWidget(pagingBar);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({m_spec.leftWidth, 800});
@@ -153,17 +132,12 @@ MasterDocList::MasterDocList(const MasterDocSpec &spec, QWidget *owner) : QWidge
     connect(cxGDBTV_M, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(cxGDBTV_M->viewport()->mapToGlobal(p)); });
     connect(cxGDBTV_M, &DataGrid::rowDoubleClicked, this, [this](int) { SpBtEditClick(); });
-    connect(BtnFirst, &QPushButton::clicked, this, [this] { Navigate(PageCommand::First); });
-    connect(BtnPrev, &QPushButton::clicked, this, [this] { Navigate(PageCommand::Previous); });
-    connect(BtnNext, &QPushButton::clicked, this, [this] { Navigate(PageCommand::Next); });
-    connect(BtnLast, &QPushButton::clicked, this, [this] { Navigate(PageCommand::Last); });
-    connect(BtnAll, &QPushButton::clicked, this, [this] { Navigate(PageCommand::All); });
+    connect(pagingBar, &forms::PagingBar::actionRequested, this, &MasterDocList::pageAction);
     if (MainClientWidth > 0 && MainClientHeight > 0)
         resize(MainClientWidth, MainClientHeight);
     else
         resize(947, 511);
     setMinimumSize(835, 500);
-    showPageState();
 }
 
 MasterDocList::~MasterDocList()
@@ -282,9 +256,11 @@ void MasterDocList::LoadLayout()
     });
 }
 
-void MasterDocList::Navigate(PageCommand command)
+void MasterDocList::pageAction(forms::PageAction action)
 {
-    ApplyPageCommand(Paging, command);
+    if (m_busy)
+        return;
+    forms::beginPageAction(Paging, action);
     LoadData();
 }
 
@@ -299,8 +275,8 @@ void MasterDocList::LoadData()
     const QString sort = m_spec.sort;
     const QString fields = FieldList;
     const QString condition = QueryCondition;
-    const int flag = Paging.PageFlag;
-    const int page = Paging.CurPage;
+    const int flag = Paging.queryFlag;
+    const int page = Paging.curPage;
     QPointer<MasterDocList> self(this);
     auto info = std::make_shared<PageInfo>();
     WorkerOptions options;
@@ -312,6 +288,8 @@ void MasterDocList::LoadData()
         if (busy)
             return;
         --self->m_busy;
+        forms::endPageLoad(self->Paging, info->page, info->count);
+        self->pagingBar->showState(self->Paging);
         if (!self->FDM_Master1.isEmpty())
             FocusFirstGridRow(self->cxGDBTV_M);
         emit self->loadFinished();
@@ -321,25 +299,10 @@ void MasterDocList::LoadData()
         SrvGetPackData(rows, client, flag, view, fields, sort, page, condition, info.get());
         ctx.sync([&] {
             self->FDM_Master1 = std::move(rows);
-            self->Paging.PageCount = info->page;
-            self->StatusPanels[0]->setProperty("count", info->count);
-            self->showPageState();
+            // the server's order, not a header clicked before
+            ClearGridSortOrder(self->cxGDBTV_M);
         });
     });
-}
-
-void MasterDocList::showPageState()
-{
-    ClearGridSortOrder(cxGDBTV_M);
-    const PageButtons b = PageButtonsAfterLoad(Paging);
-    BtnFirst->setEnabled(b.first);
-    BtnPrev->setEnabled(b.previous);
-    BtnNext->setEnabled(b.next);
-    BtnLast->setEnabled(b.last);
-    BtnAll->setEnabled(b.all);
-    StatusPanels[0]->setText(PageCountText(StatusPanels[0]->property("count").toInt()));
-    StatusPanels[1]->setText(PagePagesText(Paging.PageCount));
-    StatusPanels[2]->setText(PageCurrentText(Paging.CurPage));
 }
 
 void MasterDocList::SpBtAddClick()

@@ -8,7 +8,7 @@
 // the condition and the editor.
 #include "masterdata/batch_walk.h"
 #include "masterdata/master_list.h"
-#include "masterdata/paging_rules.h"
+#include "forms/paging.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/net/http_client.h"
@@ -22,9 +22,7 @@ class DataGrid;
 class MasterEditor;
 class QAction;
 class QBoxLayout;
-class QLabel;
 class QMenu;
-class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
@@ -65,7 +63,7 @@ public:
     MemTable FDM_Master1;
     HttpClient NHP_Master1;
     HttpClient NHP_Edit1;
-    PagingState Paging;
+    forms::PagingState Paging;
     QString QueryCondition;   // of the last page load
     QString FieldList = QStringLiteral("*");
 
@@ -83,13 +81,12 @@ public:
     QMenu *N_Batch;           // 批量更新
     QAction *N_Export;        // 导出数据
     QAction *N_GridCfg;       // 表格列配置
-    QLabel *StatusPanels[3];
-    QPushButton *BtnFirst, *BtnPrev, *BtnNext, *BtnLast, *BtnAll;
+    forms::PagingBar *pagingBar;
 
     void LoadTree();
     void LoadLayout();        // then the page
     void LoadData();          // the page of Paging with a new condition
-    void Navigate(PageCommand command);
+    void pageAction(forms::PageAction action);
     void SpBtAddClick();
     void SpBtEditClick();
     void SpBtDeleteClick();
@@ -143,7 +140,6 @@ protected:
 private:
     void buildGrid(const std::vector<GridLayoutRow> &rows);
     void runWalk(RowWalk walk);
-    void showPageState();
 
     MasterDocSpec m_spec;
     std::vector<GridLayoutRow> m_layout;

@@ -72,6 +72,8 @@ class TestFormsRules : public QObject {
 private slots:
     void paging_data();
     void paging();
+    void pagingWalk_data();
+    void pagingWalk();
     void pageStatusTexts();
     void failureAndRequiredTexts();
     void copyToSourceView_data();
@@ -103,6 +105,66 @@ void TestFormsRules::paging_data()
     QTest::newRow("next answered by a failure") << "F3 N3 N0" << "FP--A" << 1 << 1;
     QTest::newRow("first after a failure") << "F3 N0 F3" << "--NLA" << 1 << 1;
     QTest::newRow("prior never asks below page 1") << "F0 P0" << "-----" << 1 << 1;
+    QTest::newRow("next past the end comes back") << "F5 N5 N5 N5 N5 N5" << "FP--A" << 5 << 1;
+    QTest::newRow("all answered as one page") << "F5 A1" << "-----" << 1 << 0;
+    QTest::newRow("first after all") << "F5 A1 F5" << "--NLA" << 1 << 1;
+    QTest::newRow("query after next") << "F5 N5 Q5" << "--NLA" << 1 << 1;
+    QTest::newRow("list shrank under next") << "Q2 N1" << "----A" << 1 << 1;
+}
+
+struct PageStep {
+    PageAction action;
+    int flag;           // what the action asks the server for
+    int curPage;
+    int pages;          // the answer
+    int count;
+    QString buttons;    // afterwards, as buttons() writes them
+    QString status;     // the three status texts
+};
+using PageWalk = QList<PageStep>;
+Q_DECLARE_METATYPE(PageWalk)
+
+void TestFormsRules::pagingWalk_data()
+{
+    QTest::addColumn<PageWalk>("walk");
+    QTest::newRow("three pages forth and back") << PageWalk{
+        {PageAction::Query, 1, 1, 3, 55, "--NLA", "总记录：55 总页数：3 当前页：1"},
+        {PageAction::Next, 1, 2, 3, 55, "FPNLA", "总记录：55 总页数：3 当前页：2"},
+        {PageAction::Next, 1, 3, 3, 55, "FP--A", "总记录：55 总页数：3 当前页：3"},
+        {PageAction::Prior, 1, 2, 3, 55, "FPNLA", "总记录：55 总页数：3 当前页：2"},
+        {PageAction::First, 1, 1, 3, 55, "--NLA", "总记录：55 总页数：3 当前页：1"},
+        {PageAction::Last, 1, 3, 3, 55, "FP--A", "总记录：55 总页数：3 当前页：3"},
+        {PageAction::All, 0, 1, 1, 55, "-----", "总记录：55 总页数：1 当前页：1"},
+        {PageAction::Refresh, 0, 1, 1, 55, "-----", "总记录：55 总页数：1 当前页：1"},
+    };
+    QTest::newRow("one page") << PageWalk{
+        {PageAction::Query, 1, 1, 1, 4, "-----", "总记录：4 总页数：1 当前页：1"},
+    };
+    QTest::newRow("empty answer, then last asks page 1") << PageWalk{
+        {PageAction::Query, 1, 1, 0, 0, "-----", "总记录：0 总页数：0 当前页：1"},
+        {PageAction::Last, 1, 1, 0, 0, "-----", "总记录：0 总页数：0 当前页：1"},
+    };
+    QTest::newRow("list shrank under next") << PageWalk{
+        {PageAction::Query, 1, 1, 2, 30, "--NLA", "总记录：30 总页数：2 当前页：1"},
+        {PageAction::Next, 1, 2, 1, 10, "----A", "总记录：10 总页数：1 当前页：1"},
+    };
+    QTest::newRow("failed answer counts nothing") << PageWalk{
+        {PageAction::Query, 1, 1, -1, -1, "-----", "总记录：0 总页数：0 当前页：1"},
+    };
+}
+
+void TestFormsRules::pagingWalk()
+{
+    QFETCH(PageWalk, walk);
+    PagingState s;
+    for (const PageStep &step : walk) {
+        forms::beginPageAction(s, step.action);
+        QCOMPARE(s.queryFlag, step.flag);
+        QCOMPARE(s.curPage, step.curPage);
+        forms::endPageLoad(s, step.pages, step.count);
+        QCOMPARE(::buttons(s), step.buttons);
+        QCOMPARE(forms::pageStatusTexts(s).join(QLatin1Char(' ')), step.status);
+    }
 }
 
 void TestFormsRules::paging()

@@ -588,17 +588,17 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.FDM_Master1.isOpen() && !list.isTreeLoading(); }, 30000));
     // the layout's columns, and paging over the demonstration products
     QVERIFY(list.FieldList.startsWith(QStringLiteral("goodsid,picfile,tablecode,name")));
-    QVERIFY(list.Paging.PageCount > 1);
-    QVERIFY(!list.BtnFirst->isEnabled() && !list.BtnPrev->isEnabled());
-    QVERIFY(list.BtnNext->isEnabled() && list.BtnLast->isEnabled() && list.BtnAll->isEnabled());
-    QVERIFY(list.StatusPanels[1]->text().startsWith(QStringLiteral("总页数：")));
+    QVERIFY(list.Paging.pageCount > 1);
+    QVERIFY(!list.pagingBar->SpBtFirst->isEnabled() && !list.pagingBar->SpBtPrior->isEnabled());
+    QVERIFY(list.pagingBar->SpBtNext->isEnabled() && list.pagingBar->SpBtLast->isEnabled() && list.pagingBar->SpBtAll->isEnabled());
+    QVERIFY(list.pagingBar->StatusPanels[1]->text().startsWith(QStringLiteral("总页数：")));
     QCOMPARE(list.QueryCondition, QStringLiteral("1=1 and a.useflag=0"));
     SaveScreenshot(&list, QStringLiteral("goods_list.png"));
 
-    list.BtnNext->click();
+    list.pagingBar->SpBtNext->click();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.Paging.CurPage, 2);
-    QVERIFY(list.BtnFirst->isEnabled());
+    QCOMPARE(list.Paging.curPage, 2);
+    QVERIFY(list.pagingBar->SpBtFirst->isEnabled());
 
     // a name filter and a category from the tree, quotes and wildcards literal
     list.F_Name.box->setChecked(true);
@@ -608,7 +608,7 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     list.TreeView1->setCurrentItem(network);
     list.Query();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.Paging.CurPage, 1);
+    QCOMPARE(list.Paging.curPage, 1);
     QVERIFY(list.QueryCondition.contains(QStringLiteral("(a.name like '%交换机%' or a.namecode like '%交换机%')")));
     QVERIFY(list.QueryCondition.endsWith(QStringLiteral(" and a.levelcode like '1.3.%'")));
     QVERIFY(list.FDM_Master1.recordCount() > 0);
@@ -616,10 +616,10 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
         QVERIFY2(n.contains(QStringLiteral("交换机")), qPrintable(n));
 
     // all rows in one answer: every page button off
-    list.BtnAll->click();
+    list.pagingBar->SpBtAll->click();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.Paging.PageFlag, 0);
-    QVERIFY(!list.BtnFirst->isEnabled() && !list.BtnNext->isEnabled() && !list.BtnAll->isEnabled());
+    QCOMPARE(list.Paging.queryFlag, 0);
+    QVERIFY(!list.pagingBar->SpBtFirst->isEnabled() && !list.pagingBar->SpBtNext->isEnabled() && !list.pagingBar->SpBtAll->isEnabled());
 
     // batch: the unit of three ticked products, then the disabled flag
     for (int r = 0; r < 3; ++r)
@@ -723,7 +723,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     TFrm_Clt_CompanyList list;
     list.show();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.FDM_Master1.isOpen(); }, 30000));
-    QVERIFY(list.Paging.PageCount > 1);
+    QVERIFY(list.Paging.pageCount > 1);
     SaveScreenshot(&list, QStringLiteral("company_list.png"));
 
     // the name mode with a quote: no match, and no error
