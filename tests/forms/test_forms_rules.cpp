@@ -202,18 +202,23 @@ void TestFormsRules::copyToSourceView_data()
     QTest::addColumn<QList<qint64>>("reload");
     QTest::addColumn<qint64>("key");
     QTest::addColumn<bool>("modify");
+    QTest::addColumn<QStringList>("kept");    // columns the list keeps its own of
     QTest::addColumn<QStringList>("after");   // names of the list's rows afterwards
     QTest::addColumn<int>("written");
 
     const QList<qint64> none;
-    QTest::newRow("modified row replaced") << QList<qint64>{2} << qint64(2) << true << QStringList{"n1", "N2", "n3"} << 1;
-    QTest::newRow("new row appended") << QList<qint64>{9} << qint64(9) << false << QStringList{"n1", "n2", "n3", "N9"} << 3;
-    QTest::newRow("modified row gone: appended") << QList<qint64>{7} << qint64(7) << true << QStringList{"n1", "n2", "n3", "N7"} << 3;
-    QTest::newRow("empty reload changes nothing") << none << qint64(2) << true << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("empty reload appends nothing") << none << qint64(9) << false << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("other row's reload") << QList<qint64>{3} << qint64(2) << true << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("two rows") << QList<qint64>{2, 3} << qint64(2) << true << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("no key from the server") << QList<qint64>{0} << qint64(0) << false << QStringList{"n1", "n2", "n3"} << -1;
+    const QStringList all;
+    const QStringList name{QStringLiteral("name")};
+    QTest::newRow("modified row replaced") << QList<qint64>{2} << qint64(2) << true << all << QStringList{"n1", "N2", "n3"} << 1;
+    QTest::newRow("new row appended") << QList<qint64>{9} << qint64(9) << false << all << QStringList{"n1", "n2", "n3", "N9"} << 3;
+    QTest::newRow("modified row gone: appended") << QList<qint64>{7} << qint64(7) << true << all << QStringList{"n1", "n2", "n3", "N7"} << 3;
+    QTest::newRow("empty reload changes nothing") << none << qint64(2) << true << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("empty reload appends nothing") << none << qint64(9) << false << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("other row's reload") << QList<qint64>{3} << qint64(2) << true << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("two rows") << QList<qint64>{2, 3} << qint64(2) << true << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("no key from the server") << QList<qint64>{0} << qint64(0) << false << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("kept column stays on a modified row") << QList<qint64>{2} << qint64(2) << true << name << QStringList{"n1", "n2", "n3"} << 1;
+    QTest::newRow("kept column empty on a new row") << QList<qint64>{9} << qint64(9) << false << name << QStringList{"n1", "n2", "n3", ""} << 3;
 }
 
 void TestFormsRules::copyToSourceView()
@@ -221,6 +226,7 @@ void TestFormsRules::copyToSourceView()
     QFETCH(QList<qint64>, reload);
     QFETCH(qint64, key);
     QFETCH(bool, modify);
+    QFETCH(QStringList, kept);
     QFETCH(QStringList, after);
     QFETCH(int, written);
 
@@ -232,7 +238,7 @@ void TestFormsRules::copyToSourceView()
     // the reloaded names are upper case, so a copied row shows
     for (int r = 0; r < saved.recordCount(); ++r)
         saved.setValue(r, saved.findColumn(u"name"), saved.text(r, 1).toUpper());
-    QCOMPARE(forms::CopyToSourceView(&grid, saved, QStringLiteral("itemid"), key, modify), written);
+    QCOMPARE(forms::CopyToSourceView(&grid, saved, QStringLiteral("itemid"), key, modify, kept), written);
     QStringList names;
     for (int r = 0; r < list.recordCount(); ++r)
         names << list.text(r, 1);

@@ -90,6 +90,8 @@ private slots:
     void deleteWalkListsFailures();
     void handBackAfterSaveExit();
     void handBackAfterSaveNew();
+    void recordThatDidNotLoadIsNotSaved();
+    void planThatCannotBeComposedSendsNothing();
     void reloadWithoutTheRowReadsTheListAgain();
     void listClosedWhileLoading();
     void editorClosedWhileSaving();
@@ -225,6 +227,44 @@ void TestFormsWindows::handBackAfterSaveNew()
     QVERIFY(f.server.requests(QStringLiteral("AA_Update1/")).isEmpty());
     QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("新一"), QStringLiteral("新二")}));
     QCOMPARE(list.focusedKey(), 10);
+}
+
+void TestFormsWindows::recordThatDidNotLoadIsNotSaved()
+{
+    FormsFixture f;
+    ItemEditor ed;
+    ed.IsModify = 1;
+    ed.RecordId = 2;
+    // the record is gone (or the read failed): nothing to compare a change with
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(ed));
+    QVERIFY(ed.loadFailed());
+    QTRY_COMPARE(f.messages.infoTexts(), QStringList{forms::RecordLoadFailedText});
+    QVERIFY(!ed.BitBtn1->isEnabled() && !ed.BitBtn2->isEnabled());
+    ed.Name->setText(QStringLiteral("新"));
+    const int before = f.server.requestCount();
+    ed.BitBtn2Click();
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), before);
+    QVERIFY(ed.isVisible());
+}
+
+void TestFormsWindows::planThatCannotBeComposedSendsNothing()
+{
+    FormsFixture f;
+    ItemEditor ed;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(ed));
+    ed.Name->setText(QStringLiteral("新"));
+    ed.failPlan = true;
+    QSignalSpy handed(&ed, &forms::RecordEditor::recordSaved);
+    const int before = f.server.requestCount();
+    ed.BitBtn2Click();
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), before);
+    QCOMPARE(handed.count(), 0);
+    QCOMPARE(f.messages.infoTexts().last(), QStringLiteral("保存失败：number out of range"));
+    QVERIFY(ed.isVisible());
 }
 
 void TestFormsWindows::reloadWithoutTheRowReadsTheListAgain()
