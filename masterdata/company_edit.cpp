@@ -4,9 +4,9 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
+#include "forms/record_text.h"
 #include "masterdata/category_drop_down.h"
 #include "masterdata/company_edit_fields.h"
-#include "forms/record_text.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
 
@@ -52,31 +52,14 @@ QWidget *TFrm_Clt_CompanyEdit1::firstField()
 
 void TFrm_Clt_CompanyEdit1::FormShow()
 {
-    QPointer<TFrm_Clt_CompanyEdit1> self(this);
-    WorkerOptions quiet;
-    quiet.box = WaitBoxKind::None;
-    quiet.disableWindow = false;
-    quiet.focusWindowAfter = false;
-    quiet.onBusy = [self](bool busy) {
-        if (self && !busy)
-            --self->m_sideLoads;
-    };
+    EditorSideLoads loads;
+    loads.treeTable = QStringLiteral("aa_companytype");
+    loads.treeKeyField = QStringLiteral("companytypeid");
+    loads.labelLayout = QStringLiteral("客户目录主项");
+    loads.picker = Fields->CategoryPicker;
+    loads.labelPanels = {Fields->GridPanel1, Fields->GridPanel2};
     m_sideLoads += 2;
-    HttpClient client = NHP_Edit1;
-    RunWorker(this, quiet, [self, client](WorkerContext &ctx) mutable {
-        MemTable rows;
-        SrvGetPackData(rows, client, 0, QStringLiteral("aa_companytype"), QStringLiteral("*"),
-                       QStringLiteral("tablecode asc"), 1, QString());
-        ctx.sync([&] { self->Fields->CategoryPicker->fill(rows, QStringLiteral("companytypeid")); });
-    });
-    HttpClient labelClient = NHP_Edit1;
-    RunWorker(this, quiet, [self, labelClient](WorkerContext &ctx) mutable {
-        const auto rows = LoadLabelCfg(QStringLiteral("客户目录主项"), labelClient);
-        ctx.sync([&] {
-            ApplyLabelCfg(self->Fields->GridPanel1, rows);
-            ApplyLabelCfg(self->Fields->GridPanel2, rows);
-        });
-    });
+    StartEditorSideLoads(this, NHP_Edit1, loads, [this] { --m_sideLoads; });
     forms::RecordEditor::FormShow();
 }
 

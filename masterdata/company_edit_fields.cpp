@@ -31,7 +31,7 @@ CompanyEditFields::CompanyEditFields(QWidget *parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     const auto label = [](const char16_t *text, QWidget *p) { return new QLabel(QString::fromUtf16(text), p); };
 
-    const md::EditHead h = md::buildEditHead(this, root, QStringLiteral("客户名称："), QStringLiteral("客户编号："),
+    const md::EditHead &h = m_head = md::buildEditHead(this, root, QStringLiteral("客户名称："), QStringLiteral("客户编号："),
                                              QStringLiteral("联系电话："));
     GridPanel1 = h.panel;
     Label1 = h.nameLabel;
@@ -117,12 +117,8 @@ QList<QWidget *> CompanyEditFields::enterChain() const
 
 bool CompanyEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
-        md::FillMnemonic(Edit1, Edit2);
-    else if (watched != Memo1 && md::MoveOnEnter(watched, event, enterChain())) {
-        PageControl1->setCurrentIndex(0);
+    if (md::editHeadEvent(m_head, Memo1, enterChain(), watched, event))
         return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

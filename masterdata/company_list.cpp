@@ -110,15 +110,7 @@ void TFrm_Clt_CompanyList::FormShow()
 
 GridBuildOptions TFrm_Clt_CompanyList::layoutBuildOptions() const
 {
-    GridBuildOptions options = forms::ListWindow::layoutBuildOptions();
-    const auto base = options.adjustColumn;
-    options.adjustColumn = [base](const GridLayoutRow &row, GridColumn &column) {
-        if (base)
-            base(row, column);
-        column.headerAlignment = Qt::AlignCenter;
-        column.readOnly = column.readOnly || row.d_readonly;
-    };
-    return options;
+    return md::layoutColumns(forms::ListWindow::layoutBuildOptions());
 }
 
 QString TFrm_Clt_CompanyList::buildListCondition()

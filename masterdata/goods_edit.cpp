@@ -4,9 +4,9 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
+#include "forms/record_text.h"
 #include "masterdata/category_drop_down.h"
 #include "masterdata/goods_edit_fields.h"
-#include "forms/record_text.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
 
@@ -51,37 +51,14 @@ QWidget *TFrm_AA_GoodsEdit1::firstField()
 
 void TFrm_AA_GoodsEdit1::FormShow()
 {
-    QPointer<TFrm_AA_GoodsEdit1> self(this);
-    WorkerOptions quiet;
-    quiet.box = WaitBoxKind::None;
-    quiet.disableWindow = false;
-    quiet.focusWindowAfter = false;
-
-    ++m_sideLoads;
-    WorkerOptions tree = quiet;
-    tree.onBusy = [self](bool busy) {
-        if (self && !busy)
-            --self->m_sideLoads;
-    };
-    HttpClient client = NHP_Edit1;
-    RunWorker(this, tree, [self, client](WorkerContext &ctx) mutable {
-        MemTable rows;
-        SrvGetPackData(rows, client, 0, QStringLiteral("aa_goodstype"), QStringLiteral("*"),
-                       QStringLiteral("tablecode asc"), 1, QString());
-        ctx.sync([&] { self->Fields->CategoryPicker->fill(rows, QStringLiteral("goodstypeid")); });
-    });
-
-    ++m_sideLoads;
-    WorkerOptions labels = quiet;
-    labels.onBusy = tree.onBusy;
-    HttpClient labelClient = NHP_Edit1;
-    RunWorker(this, labels, [self, labelClient](WorkerContext &ctx) mutable {
-        const auto rows = LoadLabelCfg(QStringLiteral("产品目录主项"), labelClient);
-        ctx.sync([&] {
-            ApplyLabelCfg(self->Fields->GridPanel1, rows);
-            ApplyLabelCfg(self->Fields->GridPanel2, rows);
-        });
-    });
+    EditorSideLoads loads;
+    loads.treeTable = QStringLiteral("aa_goodstype");
+    loads.treeKeyField = QStringLiteral("goodstypeid");
+    loads.labelLayout = QStringLiteral("产品目录主项");
+    loads.picker = Fields->CategoryPicker;
+    loads.labelPanels = {Fields->GridPanel1, Fields->GridPanel2};
+    m_sideLoads += 2;
+    StartEditorSideLoads(this, NHP_Edit1, loads, [this] { --m_sideLoads; });
     forms::RecordEditor::FormShow();
 }
 

@@ -33,7 +33,7 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
-    const md::EditHead h = md::buildEditHead(this, root, QStringLiteral("产品名称："), QStringLiteral("产品编号："),
+    const md::EditHead &h = m_head = md::buildEditHead(this, root, QStringLiteral("产品名称："), QStringLiteral("产品编号："),
                                              QStringLiteral("规格型号："));
     GridPanel1 = h.panel;
     Label1 = h.nameLabel;
@@ -126,12 +126,8 @@ QList<QWidget *> GoodsEditFields::enterChain() const
 
 bool GoodsEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
-        md::FillMnemonic(Edit1, Edit2);
-    else if (watched != Memo1 && md::MoveOnEnter(watched, event, enterChain())) {
-        PageControl1->setCurrentIndex(0);
+    if (md::editHeadEvent(m_head, Memo1, enterChain(), watched, event))
         return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -303,16 +303,7 @@ QString TFrm_AA_GoodsList::layoutFields(const std::vector<GridLayoutRow> &rows) 
 
 GridBuildOptions TFrm_AA_GoodsList::layoutBuildOptions() const
 {
-    GridBuildOptions options = forms::ListWindow::layoutBuildOptions();
-    const auto base = options.adjustColumn;
-    options.adjustColumn = [base](const GridLayoutRow &row, GridColumn &column) {
-        if (base)
-            base(row, column);
-        column.headerAlignment = Qt::AlignCenter;
-        column.readOnly = column.readOnly || row.d_readonly;
-        adjustGoodsColumn(row, column);
-    };
-    return options;
+    return md::layoutColumns(forms::ListWindow::layoutBuildOptions(), adjustGoodsColumn);
 }
 
 QStringList TFrm_AA_GoodsList::keptOnHandBack() const

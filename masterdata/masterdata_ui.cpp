@@ -1,7 +1,9 @@
 #include "masterdata/masterdata_ui.h"
 
+#include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/text_utils.h"
+#include "platform/grid/grid_layout_row.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -16,6 +18,20 @@
 #include <QToolButton>
 
 namespace md {
+
+GridBuildOptions layoutColumns(GridBuildOptions options, std::function<void(const GridLayoutRow &, GridColumn &)> more)
+{
+    const auto base = options.adjustColumn;
+    options.adjustColumn = [base, more](const GridLayoutRow &row, GridColumn &column) {
+        if (base)
+            base(row, column);
+        column.headerAlignment = Qt::AlignCenter;
+        column.readOnly = column.readOnly || row.d_readonly;
+        if (more)
+            more(row, column);
+    };
+    return options;
+}
 
 GridColumn listColumn(const char *field, const char16_t *caption, int width, bool check)
 {
@@ -67,6 +83,20 @@ EditHead buildEditHead(QWidget *owner, QBoxLayout *root, const QString &nameCapt
     h.pages->addTab(h.page, QStringLiteral("基本信息"));
     root->addWidget(h.pages, 1);
     return h;
+}
+
+bool editHeadEvent(const EditHead &head, QWidget *remark, const QList<QWidget *> &chain, QObject *watched,
+                   QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == head.name || watched == head.namecode)) {
+        FillMnemonic(head.name, head.namecode);
+        return false;
+    }
+    if (watched != remark && MoveOnEnter(watched, event, chain)) {
+        head.pages->setCurrentIndex(0);
+        return true;
+    }
+    return false;
 }
 
 QFrame *sunkenPanel(QWidget *parent)

@@ -6,7 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
+struct GridBuildOptions;
+struct GridLayoutRow;
 class QBoxLayout;
 class QEvent;
 class QLineEdit;
@@ -39,6 +42,15 @@ struct EditHead {
 EditHead buildEditHead(QWidget *owner, QBoxLayout *root, const QString &nameCaption, const QString &numberCaption,
                        const QString &fourthCaption);
 QLineEdit *lineEdit(QWidget *parent, int maxLength);
+// The head's events: leaving the name or the mnemonic fills the mnemonic;
+// Enter in a field of `chain` other than `remark` moves on and shows the
+// first page. True when the event was taken.
+bool editHeadEvent(const EditHead &head, QWidget *remark, const QList<QWidget *> &chain, QObject *watched,
+                   QEvent *event);
+// The layout columns of the product and customer lists: headers centred,
+// read-only where the layout says, then the list's own `more`.
+GridBuildOptions layoutColumns(GridBuildOptions options,
+                               std::function<void(const GridLayoutRow &, GridColumn &)> more = {});
 // A read-only list column of the given design width; `check` shows a check box.
 GridColumn listColumn(const char *field, const char16_t *caption, int width, bool check = false);
 // A label in the colour of required fields.
