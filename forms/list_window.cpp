@@ -159,6 +159,24 @@ void ListWindow::buildUi()
     connect(cxGDBTV_M, &DataGrid::rowDoubleClicked, this, [this](int) { SpBtEditClick(); });
 }
 
+void ListWindow::setSidePanel(QWidget *panel, int width)
+{
+    auto *root = qobject_cast<QVBoxLayout *>(layout());
+    if (!root || !panel)
+        return;
+    const int at = root->indexOf(m_bodyWidget);
+    root->removeWidget(m_bodyWidget);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(5);
+    split->addWidget(panel);
+    split->addWidget(m_bodyWidget);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({width, std::max(width, this->width() - width)});
+    root->insertWidget(at, split, 1);
+}
+
 void ListWindow::resizeEvent(QResizeEvent *event)
 {
     FormWindow::resizeEvent(event);

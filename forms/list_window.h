@@ -180,6 +180,9 @@ protected:
     bool passes(const QString &right, const QString &operation);
     // Extra room for a subclass: above the grid (filters) and below it.
     QVBoxLayout *bodyLayout() const { return m_body; }
+    // A panel left of the grid (a tree of the rows' groups), behind a
+    // splitter; `width` is its first width.
+    void setSidePanel(QWidget *panel, int width);
 
     void FormShow() override;
     void FormClose() override;
@@ -197,6 +200,7 @@ private:
     std::vector<GridLayoutRow> m_layout;
     QWidget *m_bodyWidget = nullptr;
     QVBoxLayout *m_body = nullptr;
+    QWidget *m_bodyWidget = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_fitting = false;
     int m_busy = 0;

@@ -21,6 +21,7 @@
 #include "platform/net/http_client.h"
 
 #include <QDialog>
+#include <functional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -56,6 +57,11 @@ struct SavePlan {
     int billflag = 0, billid = 0, referbillid = 0;     // insert: 1 the server numbers the record
     QString setList, checkid, checkfld, rowCondition;  // update
     QString reloadView;     // where the saved row is read back; empty: the spec's view
+    // A save of its own (a master with detail rows in one request): runs on
+    // the worker in place of the insert or update, returns the server's
+    // result ("" saved) and fills the reloaded record and, for an insert,
+    // the new key. Built on the main thread from copies only.
+    std::function<QString(HttpClient &client, MemTable &reloaded, int *newId)> send;
 };
 
 // The required-field text: caption + "不能为空，请重新输入！" ("标题" gives
