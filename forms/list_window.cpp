@@ -256,29 +256,6 @@ void ListWindow::setSource(const QString &table, const QString &view, const QStr
     cxGDBTV_M->setKeyField(keyField);
 }
 
-void ListWindow::setSidePanel(QWidget *panel, int width)
-{
-    auto *root = static_cast<QVBoxLayout *>(layout());
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
-    split->setHandleWidth(5);
-    auto *right = new QWidget(split);
-    auto *column = new QVBoxLayout(right);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    root->removeWidget(ToolBar1);
-    root->removeWidget(m_bodyWidget);
-    column->addWidget(ToolBar1);
-    column->addWidget(m_bodyWidget, 1);
-    panel->setParent(split);
-    split->addWidget(panel);
-    split->addWidget(right);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({width, std::max(width, this->width() - width)});
-    root->addWidget(split, 1);
-}
-
 void ListWindow::startLayoutThenLoad()
 {
     if (m_busy)

@@ -171,9 +171,6 @@ protected:
     // A list of several tables: the table, view and key of the next load
     // and delete.
     void setSource(const QString &table, const QString &view, const QString &keyField);
-    // A panel (trees, filter pages) left of the tool bar and the grid, in a
-    // splitter; `width` its first width.
-    void setSidePanel(QWidget *panel, int width);
     // Runs the load of a layout list again after its layout changed.
     void startLayoutThenLoad();
     // The right test with its denial text (empty right: no test).
@@ -198,7 +195,6 @@ private:
 
     ListSpec m_spec;
     std::vector<GridLayoutRow> m_layout;
-    QWidget *m_bodyWidget = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_bodyWidget = nullptr;
     QSplitter *m_splitter = nullptr;
