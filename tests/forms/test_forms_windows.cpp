@@ -88,6 +88,7 @@ class TestFormsWindows : public QObject {
 private slots:
     void pagingRequestsAndButtons();
     void deleteWalkListsFailures();
+    void deleteWalkFollowsTheShownOrder();
     void handBackAfterSaveExit();
     void handBackAfterSaveNew();
     void recordThatDidNotLoadIsNotSaved();
@@ -165,6 +166,27 @@ void TestFormsWindows::deleteWalkListsFailures()
     QCOMPARE(list.LastDeleteLines, (QStringList{QStringLiteral("序号3：已被引用！"), QStringLiteral("序号2：不是您的，不能删除！")}));
     QCOMPARE(*shown, list.LastDeleteLines.join(QLatin1Char('\n')));
     QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("一")}));
+}
+
+void TestFormsWindows::deleteWalkFollowsTheShownOrder()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{1, "c"}, {2, "a"}, {3, "b"}}));
+    QVERIFY(showList(list));
+    // shown by name: a (key 2), b (3), c (1); every delete refused
+    list.cxGDBTV_M->sortByColumn(0, Qt::AscendingOrder);
+    f.server.replyAlways(QStringLiteral("AA_Delete1/"), FakeReply::json({{"msg", "已被引用"}}));
+    closeNextBillInfo();
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
+    list.StartDelete({0, 1, 2});
+    QVERIFY(done.wait(15000) || done.count() == 1);
+    const auto deletes = f.server.requests(QStringLiteral("AA_Delete1/"));
+    QCOMPARE(deletes.size(), 3);
+    QCOMPARE(deletes[0].text(QStringLiteral("condition")), QStringLiteral("itemid=1"));
+    QCOMPARE(deletes[2].text(QStringLiteral("condition")), QStringLiteral("itemid=2"));
+    QCOMPARE(list.LastDeleteLines, (QStringList{QStringLiteral("序号3：已被引用！"), QStringLiteral("序号2：已被引用！"),
+                                                QStringLiteral("序号1：已被引用！")}));
 }
 
 void TestFormsWindows::handBackAfterSaveExit()
