@@ -53,6 +53,9 @@ public:
     bool loaded() const { return m_loaded; }
     int busyCount() const { return m_busy; }
 
+    // 取消/退出 and Esc; nothing while a save runs.
+    void reject() override;
+
 signals:
     void loadFinished();
     void saveFinished(const QString &result);
@@ -60,7 +63,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void reject() override;
 
 private:
     void FormShow();

@@ -129,6 +129,9 @@ public:
     PactTreePopup *PactTypePopup, *ItemTypePopup;
     WaitSpinner *AID_Tree, *AID_Lines, *AID_Label;
 
+    // 取消/退出 and Esc; nothing while a save runs.
+    void reject() override;
+
 signals:
     void recordSaved(const forms::SavedRecord &saved);
     // Every save, with its result ("" or "no" saved, else what was shown).
@@ -138,7 +141,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void reject() override;
 
 private:
     void buildForm();

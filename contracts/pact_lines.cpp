@@ -77,6 +77,54 @@ GridDefinition PactLineGridDefinition(PactLineKind kind, const std::vector<GridL
     return buildGridDefinition(rows, o);
 }
 
+MemTable PactLineChanges(const MemTable &lines, PactLineKind kind)
+{
+    static const QStringList goods = {QStringLiteral("pactgoodsid"), QStringLiteral("pactid"),
+                                      QStringLiteral("goodsid"),     QStringLiteral("qty"),
+                                      QStringLiteral("price"),       QStringLiteral("amt"),
+                                      QStringLiteral("d_remark"),    QStringLiteral("gsn")};
+    static const QStringList refer = {QStringLiteral("pactreferid"), QStringLiteral("pactid"),
+                                      QStringLiteral("pact2id"), QStringLiteral("remark")};
+    MemTable out;
+    if (!lines.isOpen())
+        return out;
+    std::vector<ColumnDef> cols;
+    std::vector<int> from;
+    for (const QString &name : kind == PactLineKind::Goods ? goods : refer) {
+        const int c = lines.findColumn(name);
+        if (c < 0)
+            continue;
+        cols.push_back(lines.column(c));
+        from.push_back(c);
+    }
+    out.setColumns(cols);
+    if (from.empty() || from[0] != lines.findColumn(kind == PactLineKind::Goods ? goods[0] : refer[0]))
+        return out;     // no key column: nothing can be sent
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        const RowState st = lines.rowState(row);
+        if (st != RowState::Inserted && st != RowState::Modified)
+            continue;
+        const int slot = lines.slotOfRow(row);
+        const int r = out.appendRowFrom(lines, row, RowState::Unchanged);
+        std::vector<QVariant> original;
+        for (int c : from)
+            original.push_back(lines.slotOriginal(slot, c));
+        out.setSlotState(out.slotOfRow(r), st, st == RowState::Modified ? original : std::vector<QVariant>());
+    }
+    // deleted loaded lines: their stored key is all a delete needs
+    for (int slot = 0; slot < lines.slotCount(); ++slot) {
+        if (lines.slotState(slot) != RowState::Deleted || lines.rowOfSlot(slot) >= 0)
+            continue;
+        const int r = out.recordCount();
+        out.append();
+        out.setValue(r, 0, lines.slotOriginal(slot, from[0]));
+        out.post();
+        out.setSlotState(out.slotOfRow(r), RowState::Unchanged);
+        out.deleteRow(r);
+    }
+    return out;
+}
+
 std::optional<CellStyle> PactReferLineCellStyle(const QString &field, const QString &value)
 {
     return PactSubContractCellStyle(field, value);

@@ -46,5 +46,10 @@ struct PactLineGridContext {
 GridDefinition PactLineGridDefinition(PactLineKind kind, const std::vector<GridLayoutRow> &rows,
                                       const PactLineGridContext &context, const GridPopupHandler &picker);
 
+// The pending changes of a line table on the table's own columns only: the
+// view adds columns of the product or contract (a pick copies them in) that
+// the server's table does not have. The first column is the key.
+MemTable PactLineChanges(const MemTable &lines, PactLineKind kind);
+
 // The colours of a sub-contract link's cell; the product grid has none.
 std::optional<CellStyle> PactReferLineCellStyle(const QString &field, const QString &value);

@@ -1,5 +1,6 @@
 #include "contracts/pact_save.h"
 
+#include "contracts/pact_lines.h"
 #include "core/change_capture.h"
 #include "platform/data/memtable.h"
 #include "platform/net/json_request.h"
@@ -50,9 +51,11 @@ bool BuildPactSaveBody(const PactSaveInput &in, const JsonRequest &head, const M
     body.addString(QStringLiteral("referbillid"), QStringLiteral("0"));
     // the running numbers belong to this one request
     DeltaRequest delta;
-    const bool ok = AddDetailDeltaToJson(goods, body, 0, QStringLiteral("aa_pactgoods"), QStringLiteral("pactgoodsid"),
+    const MemTable goodsChanges = PactLineChanges(goods, PactLineKind::Goods);
+    const MemTable referChanges = PactLineChanges(refer, PactLineKind::Refer);
+    const bool ok = AddDetailDeltaToJson(goodsChanges, body, 0, QStringLiteral("aa_pactgoods"), QStringLiteral("pactgoodsid"),
                                          delta, error)
-        && AddDetailDeltaToJson(refer, body, 1, QStringLiteral("aa_pactrefer"), QStringLiteral("pactreferid"), delta,
+        && AddDetailDeltaToJson(referChanges, body, 1, QStringLiteral("aa_pactrefer"), QStringLiteral("pactreferid"), delta,
                                 error);
     ResetDeltaCounters(delta);
     return ok;

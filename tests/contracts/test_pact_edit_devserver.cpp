@@ -12,6 +12,7 @@
 #include "core/message_capture.h"
 #include "core/server_request.h"
 #include "listtools/lookup_edit.h"
+#include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
@@ -51,13 +52,17 @@ void whenModal(const std::function<void(W *)> &step, bool *ran)
         auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
         if (!w)
             return;
+        // locals only from here: the timer and this closure go in the nested loops
+        const std::function<void(W *)> run = step;
+        bool *found = ran;
         poll->stop();
         poll->deleteLater();
-        *ran = true;
+        *found = true;
         QPointer<W> guard(w);
-        step(w);
-        // a failed check must not leave the modal loop running
-        if (guard && guard->isVisible() && QTest::currentTestFailed())
+        run(w);
+        // a window the step did not close (a failed check, a refused save)
+        // must not leave the modal loop running
+        if (guard && guard->isVisible())
             guard->reject();
     });
     poll->start();

@@ -89,7 +89,9 @@ MemTable goodsTable()
                   ColumnDef(QStringLiteral("price"), FieldType::Double),
                   ColumnDef(QStringLiteral("amt"), FieldType::Double),
                   ColumnDef(QStringLiteral("d_remark"), FieldType::WideString, 100),
-                  ColumnDef(QStringLiteral("by_goodsno"), FieldType::WideString, 50)});
+                  ColumnDef(QStringLiteral("by_goodsno"), FieldType::WideString, 50),
+                  // the product's own flag in the view: never sent with a line
+                  ColumnDef(QStringLiteral("useflag"), FieldType::Int32)});
     return t;
 }
 
@@ -295,13 +297,13 @@ void TestPactEditRules::saveBody()
     case 6: {
         in.saveMode = 2;
         in.pactId = 5;
-        loadedRow(goods, {11, 5, 3, 1.0, 10.0, 10.0, QVariant(), QStringLiteral("P-3")});
-        loadedRow(goods, {12, 5, 4, 1.0, 1.0, 1.0, QVariant(), QStringLiteral("P-4")});
+        loadedRow(goods, {11, 5, 3, 1.0, 10.0, 10.0, QVariant(), QStringLiteral("P-3"), 0});
+        loadedRow(goods, {12, 5, 4, 1.0, 1.0, 1.0, QVariant(), QStringLiteral("P-4"), 0});
         goods.first();
         goods.setValue(0, 3, 3.0);
         goods.setValue(0, 5, 30.0);
         goods.deleteRow(1);
-        appendRow(goods, {QVariant(), QVariant(), 3, 1.0, 12.5, 12.5, QVariant(), QStringLiteral("P-3")});
+        appendRow(goods, {QVariant(), QVariant(), 3, 1.0, 12.5, 12.5, QVariant(), QStringLiteral("P-3"), 0});
         appendRow(goods, {QVariant(), QVariant(), 4, 2.0, 3.0, 6.0, QStringLiteral("a'b")});
         loadedRow(refer, {21, 5, 8, QString(), QStringLiteral("HT-8")});
         refer.first();
