@@ -108,7 +108,8 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : QDialog(owner)
             || field.compare(u"goodsid", Qt::CaseInsensitive) == 0 || field.compare(u"by_goodsno", Qt::CaseInsensitive) == 0)
             PactLineAmount(FDM_Detail1, row);
     });
-    connect(PL_TwoQuery, &LookupPanel::closed, this, [this] { PactLineAmounts(FDM_Detail1); });
+    // queued: a pick closes the panel before it writes the line
+    connect(PL_TwoQuery, &LookupPanel::closed, this, [this] { PactLineAmounts(FDM_Detail1); }, Qt::QueuedConnection);
 
     // fits the screen: the pages scroll on a small one
     QSize size(912, 611);

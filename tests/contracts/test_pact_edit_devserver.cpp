@@ -5,12 +5,15 @@
 #include "contracts/big_field_edit.h"
 #include "contracts/pact_detail.h"
 #include "contracts/pact_edit.h"
+#include "contracts/pact_edit_widgets.h"
 #include "contracts/pact_list_window.h"
 #include "core/account_settings.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/server_request.h"
+#include "listtools/code_lookup_frame.h"
+#include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -90,6 +94,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void createModifyReopen();
+    void lookupsAndPickers();
     void detailView();
     void longText();
 
@@ -257,6 +262,67 @@ void TestPactEditDevserver::createModifyReopen()
     QCOMPARE(messages.infoTexts().size(), 1);
     QVERIFY2(messages.infoTexts()[0].contains(QStringLiteral("合同编号")), qPrintable(messages.infoTexts()[0]));
     QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+}
+
+void TestPactEditDevserver::lookupsAndPickers()
+{
+    ScopedMessageCapture messages(true);
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    const int rowsBefore = list.FDM_Master1.recordCount();
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            e->Edit1->setText(QStringLiteral("选择器合同"));
+            // category tree: a search, then Enter on the first node found
+            e->Box_Pacttype->dropDown();
+            QVERIFY(e->PactTypePopup->isVisible());
+            QVERIFY(e->PactTypePopup->Tree->topLevelItemCount() > 0);
+            SaveScreenshot(e->PactTypePopup->panel(), QStringLiteral("pact_edit_tree_popup.png"));
+            e->PactTypePopup->selectFirstFound();
+            e->PactTypePopup->pickCurrent();
+            QVERIFY(e->Box_Pacttype->tag() > 0);
+            // a code table and a salesman with his department
+            auto pick = [&](LookupEdit *box, LookupFrameBase *frame) {
+                box->dropDown();
+                QVERIFY(waitFor([&] { return !frame->isLoading() && frame->FDM_Pop.isOpen(); }));
+                QVERIFY2(!frame->FDM_Pop.isEmpty(), qPrintable(box->objectName()));
+                frame->cxGrid1->focusRow(0);
+                frame->PickCurrent();
+                QVERIFY2(box->tag() > 0, qPrintable(box->objectName()));
+            };
+            pick(e->Box_Chargecurrency, e->Frm_AA_OneQuery1);
+            pick(e->Box_Salesman, e->Frm_AA_TwoQuery1);
+            pick(e->Box_Jcompany, e->Frm_AA_TwoQuery1);
+            QVERIFY(!e->Edit10->text().isEmpty() || !e->Edit11->text().isEmpty());
+            // the product picker from the line grid
+            e->PageControl1->setCurrentIndex(2);
+            e->AddGoodsLine();
+            e->OpenGoodsPicker(e->cxGrid2);
+            QVERIFY(waitFor([&] {
+                return !e->Frm_AA_TwoQuery1->isLoading() && e->Frm_AA_TwoQuery1->FDM_Pop.isOpen();
+            }));
+            SaveScreenshot(e, QStringLiteral("pact_edit_goods_picker.png"));
+            e->Frm_AA_TwoQuery1->cxGrid1->focusRow(0);
+            e->Frm_AA_TwoQuery1->PickCurrent();
+            QTest::qWait(50);
+            MemTable &g = e->FDM_Detail1;
+            QCOMPARE(g.recordCount(), 1);
+            QVERIFY(g.intValue(0, g.findColumn(u"goodsid")) > 0);
+            QCOMPARE(g.floatValue(0, g.findColumn(u"amt")),
+                     g.floatValue(0, g.findColumn(u"qty")) * g.floatValue(0, g.findColumn(u"price")));
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.SpBtAddClick();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QVERIFY(!masterText(list, "by_salesman").isEmpty() || !list.FDM_Master1.hasField(u"by_salesman"));
 }
 
 void TestPactEditDevserver::detailView()
