@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PactDetailNav PactDetailNavState(int rowTotal, int rowCurrent)
 {
     PactDetailNav n;
@@ -148,6 +150,9 @@ void TFrm_AA_PactDetail1::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     EnsureMinFormSize(this);
+    // the values take the width the captions leave
+    const int room = cxGrid2->viewport()->width();
+    cxGrid2->setColumnWidth(1, std::max(200, room - cxGrid2->column(0).width - 2));
 }
 
 void TFrm_AA_PactDetail1::FormShow()
