@@ -98,6 +98,15 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : QDialog(owner)
     connect(Edit20, &CurrencyEdit::valueChanged, this, [this] { UpdateRateAmounts(0); });
     connect(Edit22, &CurrencyEdit::valueChanged, this, [this] { UpdateRateAmounts(1); });
 
+    // the remark holds at most 500 characters
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = Memo1->toPlainText();
+        if (t.size() <= 500)
+            return;
+        Memo1->setPlainText(t.left(500));
+        Memo1->moveCursor(QTextCursor::End);
+    });
+
     // the tree searches
     connect(PactTypePopup, &PactTreePopup::searchChanged, this, [this](const QString &t) { startTreeSearch(1, t); });
     connect(ItemTypePopup, &PactTreePopup::searchChanged, this, [this](const QString &t) { startTreeSearch(2, t); });

@@ -120,6 +120,7 @@ private slots:
     void approvalLockOnForm_data();
     void approvalLockOnForm();
     void rateAmountsOnForm();
+    void remarkLimit();
     void columnConfigKeepsPendingLines();
     void addLineRights();
     void bigFieldSaves_data();
@@ -329,6 +330,15 @@ void TestPactEdit::rateAmountsOnForm()
     e.Edit4->setValue(Decimal::fromDouble(-3, 2));
     e.UpdateRateAmounts(0);
     QCOMPARE(e.Edit4->value()->toDouble(), 0.0);
+}
+
+void TestPactEdit::remarkLimit()
+{
+    TFrm_AA_PactEdit1 e;
+    prepare(e, 0);
+    e.Memo1->setPlainText(QString(600, QChar(0x5408)));
+    QCOMPARE(e.Memo1->toPlainText().size(), 500);
+    QCOMPARE(e.controlsRecord().remark.size(), 500);
 }
 
 void TestPactEdit::columnConfigKeepsPendingLines()
