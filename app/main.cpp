@@ -1,5 +1,6 @@
 // The start-up road of the client.
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -19,6 +20,7 @@
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
 #include "shell/staff_commands.h"
+#include "platform/sheet/spreadsheet_reader.h"
 
 #include <exception>
 #include <memory>
@@ -37,6 +39,10 @@ int main(int argc, char **argv)
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
     InstallStaffCommands();
+    // Workbooks in the old .xls format are parsed out of process.
+    const QString sheetReader = QCoreApplication::applicationDirPath() + QStringLiteral("/contract-sheet-reader");
+    if (QFileInfo::exists(sheetReader))
+        SpreadsheetReader::setXlsReaderProgram(sheetReader);
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

@@ -24,6 +24,9 @@ std::unique_ptr<SpreadsheetBook> MakeXlsxBookFromData(const QByteArray &data);
 // temporary file)
 std::unique_ptr<SpreadsheetBook> MakeXlsBook(const QString &path);
 std::unique_ptr<SpreadsheetBook> MakeXlsBookFromData(const QByteArray &data);
+// .xls read by the reader program (see SpreadsheetReader::setXlsReaderProgram)
+std::unique_ptr<SpreadsheetBook> MakeIsolatedXlsBook(const QString &program, const QString &path);
+std::unique_ptr<SpreadsheetBook> MakeIsolatedXlsBookFromData(const QString &program, const QByteArray &data);
 
 // Error texts shared by both formats.
 namespace SheetErrors {

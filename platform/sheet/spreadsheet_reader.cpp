@@ -24,8 +24,10 @@ bool SpreadsheetReader::open(const QString &path)
     f.close();
     if (head.startsWith(kZipMagic))
         return openBook(MakeXlsxBook(path), head);
-    if (head.startsWith(kCompoundMagic))
-        return openBook(MakeXlsBook(path), head);
+    if (head.startsWith(kCompoundMagic)) {
+        const QString program = xlsReaderProgram();
+        return openBook(program.isEmpty() ? MakeXlsBook(path) : MakeIsolatedXlsBook(program, path), head);
+    }
     m_error = SheetErrors::NotWorkbook;
     return false;
 }
@@ -35,8 +37,11 @@ bool SpreadsheetReader::openData(const QByteArray &data)
     close();
     if (data.startsWith(kZipMagic))
         return openBook(MakeXlsxBookFromData(data), data.left(8));
-    if (data.startsWith(kCompoundMagic))
-        return openBook(MakeXlsBookFromData(data), data.left(8));
+    if (data.startsWith(kCompoundMagic)) {
+        const QString program = xlsReaderProgram();
+        return openBook(program.isEmpty() ? MakeXlsBookFromData(data) : MakeIsolatedXlsBookFromData(program, data),
+                        data.left(8));
+    }
     m_error = SheetErrors::NotWorkbook;
     return false;
 }

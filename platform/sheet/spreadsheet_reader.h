@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 
+class QIODevice;
 class SpreadsheetBook;
 
 class SpreadsheetReader {
@@ -36,8 +37,18 @@ public:
 
     QString errorText() const { return m_error; }
 
+    // .xls files are read by this program (a separate process) when set, so
+    // a workbook that crashes the parser ends that process, not the caller.
+    // Unset, they are read in this process.
+    static void setXlsReaderProgram(const QString &program);
+    static QString xlsReaderProgram();
+
 private:
     bool openBook(std::unique_ptr<SpreadsheetBook> book, const QByteArray &head);
     std::unique_ptr<SpreadsheetBook> m_book;
     QString m_error;
 };
+
+// The reader program's work: args are <file> [<sheet index>]; the answer goes
+// to `out`. Returns the program's exit code.
+int RunXlsReaderProgram(const QStringList &args, QIODevice &out);

@@ -37,6 +37,12 @@ Table readFirst(const QByteArray &book, QString *error = nullptr)
     return tableOf(sheet);
 }
 
+// Sets the .xls reader program for one case.
+struct ReaderProgramGuard {
+    explicit ReaderProgramGuard(const QString &program) { SpreadsheetReader::setXlsReaderProgram(program); }
+    ~ReaderProgramGuard() { SpreadsheetReader::setXlsReaderProgram(QString()); }
+};
+
 } // namespace
 
 class TestSpreadsheetReader : public QObject {
@@ -45,7 +51,9 @@ private slots:
     void cellTexts_data();
     void cellTexts();
     void sheetsAndFiles();
+    void xlsTable_data();
     void xlsTable();
+    void xlsReaderProgramThatDies();
     void badWorkbooks_data();
     void badWorkbooks();
     void numberAndFormatTexts();
@@ -138,8 +146,17 @@ void TestSpreadsheetReader::sheetsAndFiles()
     QVERIFY(!reader.readSheet(QStringLiteral("nope"), sheet));
 }
 
+void TestSpreadsheetReader::xlsTable_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("in this process") << QString();
+    QTest::newRow("in the reader program") << QStringLiteral(SHEET_READER_BIN);
+}
+
 void TestSpreadsheetReader::xlsTable()
 {
+    QFETCH(QString, program);
+    ReaderProgramGuard guard(program);
     Biff8Writer w;
     const int plain = w.xf({});
     Biff8Writer::XfSpec dateSpec;
@@ -170,6 +187,32 @@ void TestSpreadsheetReader::xlsTable()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(readFirst(f.readAll()), tableOf(sheet));
+}
+
+// A workbook that brings the reader program down is an error, not a crash.
+void TestSpreadsheetReader::xlsReaderProgramThatDies()
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dies.sh"));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nkill -SEGV $$\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray xls = MakeTableXls("S", {{"a"}, {"1"}});
+    {
+        ReaderProgramGuard guard(script);
+        QString error;
+        QVERIFY(readFirst(xls, &error).isEmpty());
+        QVERIFY2(error.startsWith(SheetErrors::Damaged), qPrintable(error));
+    }
+    {
+        ReaderProgramGuard guard(QStringLiteral(SHEET_READER_BIN));
+        QString error;
+        QVERIFY(readFirst(xls.left(600), &error).isEmpty());
+        QVERIFY2(error.startsWith(SheetErrors::Damaged), qPrintable(error));
+        QCOMPARE(readFirst(xls), Table({{"a"}, {"1"}}));
+    }
 }
 
 void TestSpreadsheetReader::badWorkbooks_data()
