@@ -153,6 +153,7 @@ private:
     void setMasterFieldsWritable(MemTable &t);
     QString sortText() const;
     void notProvided();
+    void SpeedButton19Click();
 
     std::array<MemTable, kDetailCount> FDM_Detail;
     std::array<DataGrid *, kDetailCount> m_detailGrids{};

@@ -12,6 +12,7 @@
 #include "masterdata/masterdata_ui.h"
 #include "platform/grid/data_grid.h"
 
+#include "printing/printing_open.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,10 +166,8 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterDocList(listSpec(),
     LB_Hint = new HintLabel(QStringLiteral("提示：表格中的产品字段可以自定义配置"), this, [this] { GridCfgClick(); });
     TopBar->insertWidget(0, LB_Hint);
     SpBtPrint = md::toolButton(this, QStringLiteral("打印"), QStringLiteral("print"));
-    // label printing comes with the printing windows
-    SpBtPrint->setEnabled(false);
-    SpBtPrint->setToolTip(QStringLiteral("尚未提供"));
     TopBar->insertWidget(TopBar->indexOf(SpBtClose), SpBtPrint);
+    connect(SpBtPrint, &QToolButton::clicked, this, &TFrm_AA_GoodsList::SpBtPrintClick);
 
     const struct {
         const char16_t *caption;
@@ -330,5 +329,21 @@ void TFrm_AA_GoodsList::BatchUpdate(const QString &field, int patchKind)
     const PatchChoice c = *choice;
     StartBatchUpdate(set, TickedBatchTargets(), [field, c](MemTable &t, int row) {
         PatchListRow(t, row, field, c, field == u"useflag");
+    });
+}
+
+void TFrm_AA_GoodsList::SpBtPrintClick()
+{
+    if (!passes(QStringLiteral("0100907"), QStringLiteral("打印")))
+        return;
+    if (PrintRunActive()) {
+        ShowMsg(PrintBusyMessage);
+        return;
+    }
+    PopupPrintStyleMenu(SpBtPrint, true, [this](const PrintStyleMenuItem &style) {
+        QList<qint64> ids;
+        for (const BatchTarget &t : TickedBatchTargets())
+            ids.append(t.key);
+        PrintSelectedGoods(this, style.recId, FDM_Master1, ids);
     });
 }

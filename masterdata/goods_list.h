@@ -51,6 +51,8 @@ public:
     void Query();
     // A batch-update item: the column and the picker kind (-1: the category tree).
     void BatchUpdate(const QString &field, int patchKind);
+    // "打印": the label styles' menu, then the labels of the ticked products.
+    void SpBtPrintClick();
 
 protected:
     QString buildCondition() override;
