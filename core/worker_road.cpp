@@ -193,13 +193,21 @@ void RunWorker(QWidget *window, WorkerOptions options, std::function<void(Worker
                 logDropped("job", std::current_exception());
             }
         }
+        // The message is shown in the same main-thread step that gives the
+        // window back, so nobody sees the window idle before its message.
         try {
-            concurrency::runOnMainThread([&] { WorkerRun::finish(*ctx, *opts); });
+            concurrency::runOnMainThread([&] {
+                try {
+                    WorkerRun::finish(*ctx, *opts);
+                } catch (...) {
+                    logDropped("hide step", std::current_exception());
+                }
+                if (!ctx->message().isEmpty())
+                    ShowMsg(ctx->message());
+            });
         } catch (...) {
-            logDropped("hide step", std::current_exception());
+            logDropped("message step", std::current_exception());
         }
-        if (!ctx->message().isEmpty())
-            ShowMsg(ctx->message());
     }, QStringLiteral("worker"));
 }
 
