@@ -11,6 +11,7 @@
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
 #include "platform/net/http_client.h"
+#include "platform/report/report_designer.h"
 #include "platform/report/report_engine.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_prepared.h"
@@ -177,6 +178,23 @@ bool OutputPrintJob(PrintJob &job, const PrintRunRequest &req, QWidget *parent)
         ShowMsg(job.error);
         return false;
     }
+    if (req.design) {
+        // The designer edits the style's file; the fetched data names the fields.
+        QStringList fields;
+        for (int n = 0; n < 5; ++n) {
+            const MemTable &t = *job.tables[size_t(n)];
+            for (int c = 0; c < t.columnCount(); ++c)
+                fields << QStringLiteral("frxDBDataset%1.%2").arg(n + 1).arg(t.column(c).name);
+        }
+        report::ReportDesignerDialog dlg(job.engine->fileName(), fields, parent);
+        dlg.setMessageSink([](const QString &m) { ShowMsg(m); });
+        dlg.setSaveQuestion([&dlg] {
+            const SaveChoice c = AskSaveChanges(&dlg);
+            return c == SaveChoice::Save ? 0 : c == SaveChoice::Discard ? 1 : 2;
+        });
+        dlg.exec();
+        return false;
+    }
     QString err;
     const auto prepared = job.engine->prepare(&err);
     if (!prepared) {
@@ -184,7 +202,7 @@ bool OutputPrintJob(PrintJob &job, const PrintRunRequest &req, QWidget *parent)
         return false;
     }
     const QString title = job.style.styleName;
-    if (req.preview || req.design) {
+    if (req.preview) {
         report::ReportPreviewDialog dlg(prepared, title, parent);
         dlg.setMessageSink([](const QString &m) { ShowMsg(m); });
         dlg.exec();

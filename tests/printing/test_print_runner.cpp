@@ -15,6 +15,7 @@
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/printing/printcfg_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,11 +57,7 @@ struct Fixture {
     Fixture()
     {
         LocalDbPassword.clear();
-        LocalDb db;
-        QVERIFY(db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString(), LocalDb::OpenMode::Create));
-        QFile seed(SeedFolder() + QStringLiteral("/cltprintcfg.sql"));
-        QVERIFY(seed.open(QIODevice::ReadOnly));
-        QVERIFY(db.execScript(QString::fromUtf8(seed.readAll())));
+        QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
         QDir(app.path()).mkpath(QStringLiteral("Print"));
         QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Print_bak/Sample_pactlist.fr3"),
                             app.filePath(QStringLiteral("Print/aa_pactlist1.fr3"))));

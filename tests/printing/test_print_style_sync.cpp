@@ -9,6 +9,7 @@
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/printing/printcfg_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,11 +59,9 @@ void TestPrintStyleSync::sync()
     FakeServer server;
     TestSession signedIn(server.url());
     LocalDbPassword.clear();
+    QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
     LocalDb db;
-    QVERIFY(db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString(), LocalDb::OpenMode::Create));
-    QFile seed(SeedFolder() + QStringLiteral("/cltprintcfg.sql"));
-    QVERIFY(seed.open(QIODevice::ReadOnly));
-    QVERIFY(db.execScript(QString::fromUtf8(seed.readAll())));
+    QVERIFY(db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString()));
     QDir(app.path()).mkpath(QStringLiteral("Print"));
     const QString localFile = app.filePath(QStringLiteral("Print/aa_pactlist1.fr3"));
     if (localRow) {

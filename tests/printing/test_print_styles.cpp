@@ -11,6 +11,7 @@
 #include "platform/localdb/localdb.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/printing/printcfg_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,7 @@ struct Fixture {
     {
         LocalDbPassword.clear();
         OpRightName = QStringLiteral("系统管理员权限");
-        LocalDb db;
-        QVERIFY(db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString(), LocalDb::OpenMode::Create));
-        QFile seed(SeedFolder() + QStringLiteral("/cltprintcfg.sql"));
-        QVERIFY(seed.open(QIODevice::ReadOnly));
-        QVERIFY(db.execScript(QString::fromUtf8(seed.readAll())));
+        QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
         QDir(app.path()).mkpath(QStringLiteral("Print"));
         QDir(app.path()).mkpath(QStringLiteral("Print_bak"));
         for (int k = 0; k < 4; ++k)
