@@ -20,6 +20,15 @@
 
 namespace {
 
+// Processor time of this process in ms: on a busy machine the wall time
+// also counts the waits for a core.
+long cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return long(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + long(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 long peakKb()
 {
     rusage u{};
@@ -149,6 +158,7 @@ int main(int argc, char **argv)
 
     // The first preview page: load, lay out, draw page 1.
     t.restart();
+    const long cpu0 = cpuMs();
     ReportEngine engine;
     QString err;
     if (!engine.loadFromData(templ, &err)) {
@@ -169,12 +179,14 @@ int main(int argc, char **argv)
     t.restart();
     const QImage first = prepared->renderPage(0, 96);
     const qint64 firstPaintMs = t.elapsed();
+    const long cpuFirst = cpuMs() - cpu0;
     t.restart();
     if (!report::exportPdf(*prepared, pdfOut, QStringLiteral("bench"), &err)) {
         std::fprintf(stderr, "pdf: %s\n", qPrintable(err));
         return 1;
     }
     const qint64 pdfMs = t.elapsed();
+    const long cpuAll = cpuMs() - cpu0;
 
     qint64 items = 0;
     for (const auto &p : prepared->pages)
@@ -186,9 +198,9 @@ int main(int argc, char **argv)
     std::printf("load template   %lld ms\n", loadMs);
     std::printf("layout          %lld ms\n", layoutMs);
     std::printf("first page draw %lld ms\n", firstPaintMs);
-    std::printf("first preview   %lld ms (load + layout + draw)\n", loadMs + layoutMs + firstPaintMs);
+    std::printf("first preview   %lld ms (load + layout + draw), processor %ld ms\n", loadMs + layoutMs + firstPaintMs, cpuFirst);
     std::printf("pdf             %lld ms -> %s (%lld KB)\n", pdfMs, qPrintable(pdfOut), QFileInfo(pdfOut).size() / 1024);
-    std::printf("whole pdf       %lld ms (load + layout + pdf)\n", loadMs + layoutMs + pdfMs);
+    std::printf("whole pdf       %lld ms (load + layout + pdf), processor %ld ms\n", loadMs + layoutMs + pdfMs, cpuAll);
     std::printf("peak memory     %ld MB\n", peakKb() / 1024);
     return first.isNull() ? 1 : 0;
 }

@@ -271,6 +271,16 @@ private:
     {
         if (!m_error.isEmpty())
             return nullptr;
+        // Deep nesting ends the parse before it ends the stack.
+        struct Depth {
+            int &d;
+            explicit Depth(int &x) : d(++x) {}
+            ~Depth() { --d; }
+        } depth(m_depth);
+        if (m_depth > 200) {
+            fail(QStringLiteral("expression nested too deeply"));
+            return nullptr;
+        }
         if (m_tok.type == Token::Number) {
             auto n = std::make_unique<ExprNode>();
             n->value = m_tok.number;
@@ -403,6 +413,7 @@ private:
     Lexer m_lex;
     Token m_tok;
     QString m_error;
+    int m_depth = 0;
 };
 
 bool usesNameIn(const ExprNode *n, QStringView lower)

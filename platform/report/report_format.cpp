@@ -203,6 +203,9 @@ QString formatPercent(const QString &pattern, const QVariantList &args)
                 ++j;
             prec = pattern.mid(s, j - s).toInt();
         }
+        // A template's "%999999999d" must not claim the memory.
+        width = std::min(width, 256);
+        prec = std::min(prec, 64);
         if (j >= n) {
             out += pattern.mid(i);
             break;

@@ -109,6 +109,12 @@ bool readTree(const QByteArray &data, ReportNode &root, QString *error)
     while (!xr.atEnd()) {
         const auto tok = xr.readNext();
         if (tok == QXmlStreamReader::StartElement) {
+            // Real templates nest a few levels; the tree is walked recursively.
+            if (stack.size() >= 256) {
+                if (error)
+                    *error = QStringLiteral("第 %1 行第 %2 列：元素嵌套层次过深").arg(xr.lineNumber()).arg(xr.columnNumber());
+                return false;
+            }
             ReportNode *n = nullptr;
             if (stack.empty()) {
                 if (haveRoot)

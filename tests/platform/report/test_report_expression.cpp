@@ -168,6 +168,7 @@ void TestReportExpression::refused_data()
     QTest::newRow("division by zero") << "1 / 0";
     QTest::newRow("text times number") << "'a' * 2";
     QTest::newRow("empty") << "";
+    QTest::newRow("nested too deeply") << QString(5000, u'(') + u'1' + QString(5000, u')');
 }
 
 void TestReportExpression::refused()
@@ -211,6 +212,7 @@ void TestReportExpression::formats_data()
     QTest::newRow("%2.2f") << "fkNumeric" << "%2.2f" << QVariant(1234.5) << "1234.50";
     QTest::newRow("%g") << "fkNumeric" << "%g" << QVariant(3.0) << "3";
     QTest::newRow("%d") << "fkNumeric" << "%d" << QVariant(42.9) << "42";
+    QTest::newRow("huge width kept small") << "fkNumeric" << "%444444444.3f" << QVariant(1.5) << QString(251, u' ') + "1.500";
     QTest::newRow("numeric text") << "fkNumeric" << "#,##0.00" << QVariant(QStringLiteral("1500")) << "1,500.00";
     QTest::newRow("not a number") << "fkNumeric" << "#,##0.00" << QVariant(QStringLiteral("abc")) << "abc";
     QTest::newRow("date") << "fkDateTime" << "yyyy-mm-dd" << QVariant(QDate(2024, 2, 9)) << "2024-02-09";

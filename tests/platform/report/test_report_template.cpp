@@ -97,6 +97,8 @@ void TestReportTemplate::brokenFiles_data()
     QTest::newRow("unclosed element") << QByteArray("<TfrxReport>\n  <TfrxReportPage>\n</TfrxReport>") << false << QStringLiteral("第 3 行");
     QTest::newRow("not xml") << QByteArray("PK\x03\x04 binary") << false << QStringLiteral("第 1 行");
     QTest::newRow("empty") << QByteArray() << false << QString();
+    QTest::newRow("nested too deeply") << QByteArray("<TfrxReport>").append(QByteArray("<a>").repeated(5000)) << false
+                                       << QStringLiteral("嵌套层次过深");
 }
 
 void TestReportTemplate::brokenFiles()
