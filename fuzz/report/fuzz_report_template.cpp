@@ -9,6 +9,12 @@
 #include <QPainter>
 #include <cstdlib>
 
+// The font configuration's process-wide cache lives until exit.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int argc = 1;
