@@ -1,5 +1,6 @@
 // Staff saves with their rights ("AA_EditMulit/"), the rights copy
-// ("XT_RightCopy/") and the mark of a password reset.
+// ("XT_RightCopy/") and the mark of a password reset, which the sign-in
+// answer reports and a change of the password clears.
 #include "database.h"
 #include "methods.h"
 #include "server_context.h"
@@ -169,6 +170,45 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods)
 {
     methods.insert(QStringLiteral("AA_EditMulit"), editMulti);
     methods.insert(QStringLiteral("XT_RightCopy"), rightCopy);
+
+    // After an administrator's reset the sign-in answer carries "pwdreset" 1:
+    // the client has the member choose a new password before going on.
+    const MethodHandler login = methods.value(QStringLiteral("XT_LoginUser"));
+    if (login) {
+        methods.insert(QStringLiteral("XT_LoginUser"), [login](ServerContext &ctx, const Request &r) {
+            QJsonObject a = login(ctx, r);
+            const bool signedIn = r.integer(QStringLiteral("loginstatus")) >= 1
+                                  && a.value(QStringLiteral("myresult")).toInt(2) <= 1;
+            if (signedIn && hasPasswordResetMark(ctx.db, r.integer(QStringLiteral("newopid"))))
+                a.insert(QStringLiteral("pwdreset"), 1);
+            return a;
+        });
+    }
+    // Deleting log rows leaves a row of its own: who deleted what.
+    const MethodHandler remove = methods.value(QStringLiteral("AA_Delete1"));
+    if (remove) {
+        methods.insert(QStringLiteral("AA_Delete1"), [remove](ServerContext &ctx, const Request &r) {
+            const bool logRows = r.text(QStringLiteral("tbname")).trimmed().compare(QStringLiteral("xt_log"), Qt::CaseInsensitive) == 0;
+            QJsonObject a = remove(ctx, r);
+            if (logRows && a.value(QStringLiteral("msg")).toString().isEmpty())
+                ctx.log(int(r.integer(QStringLiteral("opid"))),
+                        QStringLiteral("删除系统日志：%1").arg(r.text(QStringLiteral("condition")).left(200)));
+            return a;
+        });
+    }
+    // A one-time password is replaced by a chosen one, never by an empty one.
+    const MethodHandler password = methods.value(QStringLiteral("XT_LoginPWD"));
+    if (password) {
+        methods.insert(QStringLiteral("XT_LoginPWD"), [password](ServerContext &ctx, const Request &r) {
+            const qint64 kind = r.integer(QStringLiteral("editflag"));
+            const qint64 actor = r.integer(QStringLiteral("oldopid"));
+            if (kind == 0 || (kind == 2 && r.text(QStringLiteral("newpwd")).isEmpty())) {
+                if (hasPasswordResetMark(ctx.db, actor))
+                    return msgAnswer(QStringLiteral("管理员已重置您的密码，请设置新的登录密码！"));
+            }
+            return password(ctx, r);
+        });
+    }
 }
 
 } // namespace devserver

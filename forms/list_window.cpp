@@ -80,7 +80,7 @@ void ListWindow::buildUi()
     SpBtClose = bar.add(QStringLiteral("退出"), QStringLiteral("close"));
     root->addWidget(ToolBar1);
 
-    auto *body = new QWidget(this);
+    auto *body = m_bodyWidget = new QWidget(this);
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
@@ -155,6 +155,24 @@ void ListWindow::buildUi()
             [this](const QPoint &pos) { AutoResfreshPop1->popup(cxGDBTV_M->viewport()->mapToGlobal(pos)); });
     connect(cxGDBTV_M, &DataGrid::focusedRowChanged, this, [this](int) { cxGDBTV_MSelectionChanged(); });
     connect(cxGDBTV_M, &DataGrid::rowDoubleClicked, this, [this](int) { SpBtEditClick(); });
+}
+
+void ListWindow::setSidePanel(QWidget *panel, int width)
+{
+    auto *root = qobject_cast<QVBoxLayout *>(layout());
+    if (!root || !panel)
+        return;
+    const int at = root->indexOf(m_bodyWidget);
+    root->removeWidget(m_bodyWidget);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(5);
+    split->addWidget(panel);
+    split->addWidget(m_bodyWidget);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({width, std::max(width, this->width() - width)});
+    root->insertWidget(at, split, 1);
 }
 
 void ListWindow::resizeEvent(QResizeEvent *event)

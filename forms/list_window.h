@@ -149,6 +149,9 @@ protected:
     virtual GridBuildOptions layoutBuildOptions() const;
     // Extra room for a subclass: above the grid (filters) and below it.
     QVBoxLayout *bodyLayout() const { return m_body; }
+    // A panel left of the grid (a tree of the rows' groups), behind a
+    // splitter; `width` is its first width.
+    void setSidePanel(QWidget *panel, int width);
 
     void FormShow() override;
     void FormClose() override;
@@ -165,6 +168,7 @@ private:
 
     ListSpec m_spec;
     QVBoxLayout *m_body = nullptr;
+    QWidget *m_bodyWidget = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_fitting = false;
     int m_busy = 0;

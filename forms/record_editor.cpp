@@ -252,6 +252,8 @@ void RecordEditor::save()
         int newId = 0;
         if (plan.unchanged) {
             r = QStringLiteral("no");
+        } else if (plan.send) {
+            r = LangText(plan.send(client, reloaded, &newId));
         } else if (plan.update) {
             UpdateRequest u;
             u.tbname = spec.table;

@@ -17,6 +17,7 @@
 #include "platform/net/http_client.h"
 
 #include <QDialog>
+#include <functional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -47,6 +48,11 @@ struct SavePlan {
     bool unchanged = false;                            // nothing to send: the result is "no"
     QString fldname, fldcontent, condition, repeat;    // insert
     QString setList, checkid, checkfld, rowCondition;  // update
+    // A save of its own (a master with detail rows in one request): runs on
+    // the worker in place of the insert or update, returns the server's
+    // result ("" saved) and fills the reloaded record and, for an insert,
+    // the new key. Built on the main thread from copies only.
+    std::function<QString(HttpClient &client, MemTable &reloaded, int *newId)> send;
 };
 
 // The required-field text: caption + "不能为空，请重新输入！" ("标题" gives

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
+#include "forms/form_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -94,11 +95,29 @@ TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner)
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_UserChangePWD::SpeedButton1Click);
 }
 
+void TFrm_Clt_UserChangePWD::setForcedChange(const QString &oneTimePassword)
+{
+    m_forced = true;
+    setWindowTitle(QStringLiteral("请修改登陆密码"));
+    MaskEdit1->setText(oneTimePassword);
+    MaskEdit1->setReadOnly(true);
+    SpeedButton1->hide();
+    if (!LB_Forced) {
+        LB_Forced = new QLabel(QStringLiteral("管理员已重置您的登陆密码，请设置新密码后再进入系统。"), this);
+        LB_Forced->setWordWrap(true);
+        forms::setTextRole(LB_Forced, forms::TextRole::UpdateLog);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, LB_Forced);
+    }
+}
+
 void TFrm_Clt_UserChangePWD::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     ComboBox1->setText(OpName);
-    MaskEdit1->setFocus();
+    if (m_forced)
+        MaskEdit2->setFocus();
+    else
+        MaskEdit1->setFocus();
 }
 
 void TFrm_Clt_UserChangePWD::BitBtn1Click()
@@ -115,13 +134,18 @@ void TFrm_Clt_UserChangePWD::BitBtn1Click()
         MaskEdit2->setFocus();
         return;
     }
+    if (m_forced && (MaskEdit2->text().isEmpty() || MaskEdit2->text() == MaskEdit1->text())) {
+        ShowWarningMsg(QStringLiteral("请输入一个新的登陆密码（不能为空，也不能与一次性密码相同）！"));
+        MaskEdit2->setFocus();
+        return;
+    }
     PasswordEditFlag = 2;
     SavePassword();
 }
 
 void TFrm_Clt_UserChangePWD::SpeedButton1Click()
 {
-    if (m_saving)
+    if (m_saving || m_forced)
         return;
     if (!AskYesNo(LangText(QStringLiteral("是否确定重置登陆密码为空？")), this))
         return;
@@ -161,6 +185,7 @@ void TFrm_Clt_UserChangePWD::SavePassword()
         }
         // The remembered sign-in of this operator keeps working.
         UpdateRememberedPassword(accountId, opId, editflag == 2 ? newpwd : QString());
+        self->ChangedPassword = editflag == 2 ? newpwd : QString();
         self->accept();
     };
     RunWorker(this, std::move(options), [result, client, editflag, oldpwd, newpwd, opId](WorkerContext &) mutable {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -14,6 +15,13 @@ public:
     explicit TFrm_Clt_UserChangePWD(QWidget *owner = nullptr);
 
     int PasswordEditFlag = 2;
+    // After an administrator's reset: the one-time password is the old one,
+    // a new non-empty one is required and there is no reset to empty.
+    void setForcedChange(const QString &oneTimePassword);
+    bool isForcedChange() const { return m_forced; }
+    // The new password after a successful change.
+    QString ChangedPassword;
+    QLabel *LB_Forced = nullptr;
 
     // "保存(&S)"
     void BitBtn1Click();
@@ -37,4 +45,5 @@ protected:
 private:
     void SavePassword();
     bool m_saving = false;
+    bool m_forced = false;
 };

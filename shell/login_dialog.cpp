@@ -1,5 +1,6 @@
 #include "login_dialog.h"
 
+#include "change_password_dialog.h"
 #include "conn_config_dialog.h"
 #include "login_senders.h"
 #include "remembered_login.h"
@@ -371,8 +372,46 @@ void TFrm_Clt_LoginUser::SrvLoginUser()
     });
 }
 
-void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &password)
+namespace {
+
+// The session globals, kept while a forced password change decides whether
+// the new sign-in stands.
+struct SessionGlobals {
+    QString rightName = OpRightName, rightDetail = OpRightDetail;
+    int idle = IdleLockMinutes;
+    int departmentId = OpDepartmentId;
+    QString departmentName = OpDepartmentName;
+    int printWayId = OpPrintWayId;
+    QString printWayName = OpPrintWayName;
+    QString token = SessionToken;
+    QString accountName = AccountName;
+    int accountId = AccountId;
+    QString opName = OpName;
+    int opId = OpId;
+
+    void restore() const
+    {
+        OpRightName = rightName;
+        OpRightDetail = rightDetail;
+        IdleLockMinutes = idle;
+        OpDepartmentId = departmentId;
+        OpDepartmentName = departmentName;
+        OpPrintWayId = printWayId;
+        OpPrintWayName = printWayName;
+        SessionToken = token;
+        AccountName = accountName;
+        AccountId = accountId;
+        OpName = opName;
+        OpId = opId;
+    }
+};
+
+} // namespace
+
+void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &typedPassword)
 {
+    QString password = typedPassword;
+    const SessionGlobals before;
     if (!answer.msg.isEmpty())
         ShowMsg(answer.msg);
     const int accountId = Box_LoginAct->tag();
@@ -405,6 +444,21 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
     AccountId = accountId;
     OpName = Box_LoginUser->text();
     OpId = opId;
+    if (answer.passwordReset) {
+        // The one-time password of an administrator's reset opens nothing
+        // until the operator has chosen his own.
+        TFrm_Clt_UserChangePWD change(this);
+        change.setForcedChange(password);
+        if (change.exec() != QDialog::Accepted) {
+            SrvSignOut(NHP_User);
+            before.restore();
+            ShowWarningMsg(QStringLiteral("必须修改登陆密码后才能进入系统！"));
+            MaskEdit1->clear();
+            MaskEdit1->setFocus();
+            return;
+        }
+        password = change.ChangedPassword;
+    }
     LoginOk = true;
     if (LoginMode != 3) {
         RememberedLogin remembered;

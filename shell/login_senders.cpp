@@ -271,6 +271,7 @@ LoginAnswer SrvXtLoginUser(HttpClient &client, const LoginRequest &request)
             return answer;
         answer.msgRead = true;
         answer.sessionToken = reply.text(u"sessiontoken").trimmed();
+        answer.passwordReset = reply.intValue(u"pwdreset") == 1;
         if (answer.myresult >= 1) {
             // "1" signs in without session data; the members may still come.
             if (answer.myresult == 1)

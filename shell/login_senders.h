@@ -74,6 +74,9 @@ struct LoginAnswer {
     int printWayId = 0;
     QString printWayName;
     QString sessionToken;     // empty when the server issues none
+    // An administrator reset the password to a one-time one: the operator
+    // must choose a new one before going on ("pwdreset" 1).
+    bool passwordReset = false;
     bool signedIn() const { return answered && myresult <= 1; }
 };
 // One sign-in. Reads nothing into the session: the caller commits the

@@ -5,7 +5,10 @@
 #include "staff/import_kinds.h"
 #include "staff/import_wizard.h"
 #include "staff/op_log.h"
+#include "staff/staff_edit.h"
+#include "staff/staff_list.h"
 #include "staff/staff_selector.h"
+#include "staff/sys_log.h"
 
 void InstallStaffCommands()
 {
@@ -21,6 +24,11 @@ void InstallStaffCommands()
             wizard.exec();
         });
     }
+    SetRibbonDocumentWindow(QStringLiteral("B_B_StaffListClick"),
+                            [](QWidget *owner) -> QWidget * { return new TFrm_Clt_StaffList(owner); });
+    SetRibbonDocumentWindow(QStringLiteral("B_S_SysLogClick"),
+                            [](QWidget *owner) -> QWidget * { return new TFrm_Clt_SysLog(owner); });
+    InstallStaffLookupEditor();
     InstallOpLogWindow();
     InstallStaffSelector();
 }

@@ -143,8 +143,10 @@ void RightsMatrix::applyChanges(MemTable &rights)
                 rights.append();
                 rights.field(col).setString(code);
                 rights.post();
-            } else if (!c.mark && row >= 0) {
-                rights.deleteRow(row);
+            } else if (!c.mark) {
+                // a code stored twice is revoked only when every row of it goes
+                for (int r = rowOf(code); r >= 0; r = rowOf(code))
+                    rights.deleteRow(r);
             }
             c.loaded = c.mark;
         }

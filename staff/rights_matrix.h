@@ -52,7 +52,7 @@ public:
     bool countChanges(int *granted = nullptr, int *revoked = nullptr) const;
     // ApplyRightChanges: a changed marked cell appends a row with only
     // "tablecode" set unless the table has the code already; a changed empty
-    // cell deletes the table's row of the code. The cells then count as
+    // cell deletes the table's rows of the code. The cells then count as
     // loaded. Rows of codes outside the matrix stay as they are.
     void applyChanges(MemTable &rights);
 

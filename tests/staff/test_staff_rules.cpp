@@ -121,7 +121,7 @@ void TestStaffRules::rightsDelta_data()
     QTest::newRow("column granted") << Rows {{4, "0100106"}} << "col 6 1" << QStringList {"0100206", "0107206"}
                                     << QStringList {} << 71;
     QTest::newRow("code stored twice") << Rows {{30, "0100303"}, {31, "0100303"}} << "t 3 3" << QStringList {}
-                                       << QStringList {"authoritydetailid=30"} << 0;
+                                       << QStringList {"authoritydetailid=30", "authoritydetailid=31"} << 0;
 }
 
 void TestStaffRules::rightsDelta()

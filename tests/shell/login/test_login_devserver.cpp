@@ -10,8 +10,11 @@
 #include "shell/login_dialog.h"
 #include "shell/login_senders.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/screenshot.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -23,6 +26,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void connectAndSignIn();
+    void resetPasswordMustBeChanged();
 
 private:
     DevserverProcess m_server;
@@ -114,6 +118,87 @@ void TestLoginDevserver::connectAndSignIn()
     again.password = QStringLiteral("new-Pass-1");
     QVERIFY(SrvXtLoginUser(client, again).signedIn());
     SrvSignOut(client);
+}
+
+void TestLoginDevserver::resetPasswordMustBeChanged()
+{
+    // An administrator resets 李娜's password to a one-time one; signing in
+    // with it opens the change of password, and only a change lets her in.
+    LoginFixture fx;
+    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port);
+    HttpClient admin;
+    LoginRequest asAdmin;
+    asAdmin.accountId = 1;
+    asAdmin.newOpId = asAdmin.oldOpId = 1;
+    asAdmin.password = QStringLiteral("new-Pass-1");   // changed by the case before
+    const LoginAnswer signedIn = SrvXtLoginUser(admin, asAdmin);
+    QVERIFY(signedIn.signedIn());
+    SessionToken = signedIn.sessionToken;
+    AccountId = 1;
+    OpId = 1;
+    OpName = QStringLiteral("admin");
+    QCOMPARE(SrvLoginPwd(admin, 1, QString(), QStringLiteral("Once-4kW9"), 3), QString());
+    QVERIFY(!signedIn.passwordReset);
+
+    auto signInAsLi = [&](TFrm_Clt_LoginUser &login, const std::function<void(TFrm_Clt_UserChangePWD *)> &change) {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dlg = qobject_cast<TFrm_Clt_UserChangePWD *>(QApplication::activeModalWidget())) {
+                if (!dlg->isForcedChange() || seen)
+                    return;
+                seen = true;
+                change(dlg);
+            }
+        });
+        poll.start();
+        login.MaskEdit1->setText(QStringLiteral("Once-4kW9"));
+        QTest::mouseClick(login.BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seen && !login.isSigningIn() && !QApplication::activeModalWidget(), 15000);
+    };
+
+    TFrm_Clt_LoginUser login;
+    login.LoginMode = 1;
+    login.show();
+    login.Box_LoginAct->setPick(1, QStringLiteral("演示账套"));
+    login.Box_LoginUser->setPick(3, QStringLiteral("李娜"));
+    LoginOk = false;
+    // leaving the change keeps her out and ends the new session
+    signInAsLi(login, [](TFrm_Clt_UserChangePWD *dlg) {
+        QVERIFY(!dlg->SpeedButton1->isVisible());   // no reset to empty
+        SaveScreenshot(dlg, QStringLiteral("forced_password_change.png"));
+        dlg->reject();
+    });
+    QVERIFY(!LoginOk);
+    QVERIFY(fx.messages.infoTexts().contains(QStringLiteral("必须修改登陆密码后才能进入系统！")));
+    QVERIFY(SessionToken.isEmpty() || OpId != 3);
+
+    // an empty new password is refused in the dialog, a real one lets her in
+    fx.messages.clear();
+    signInAsLi(login, [&](TFrm_Clt_UserChangePWD *dlg) {
+        dlg->MaskEdit2->clear();
+        dlg->MaskEdit3->clear();
+        dlg->BitBtn1Click();
+        QCOMPARE(fx.messages.infoTexts().size(), 1);
+        dlg->MaskEdit2->setText(QStringLiteral("li-own-2"));
+        dlg->MaskEdit3->setText(QStringLiteral("li-own-2"));
+        dlg->BitBtn1Click();
+    });
+    QVERIFY(LoginOk);
+    QCOMPARE(OpId, 3);
+
+    // the mark is gone: the own password signs in plainly, the one-time one no more
+    HttpClient client;
+    LoginRequest li;
+    li.accountId = 1;
+    li.newOpId = li.oldOpId = 3;
+    li.password = QStringLiteral("li-own-2");
+    const LoginAnswer own = SrvXtLoginUser(client, li);
+    QVERIFY(own.signedIn());
+    QVERIFY(!own.passwordReset);
+    li.password = QStringLiteral("Once-4kW9");
+    QVERIFY(!SrvXtLoginUser(client, li).signedIn());
 }
 
 QTEST_MAIN(TestLoginDevserver)

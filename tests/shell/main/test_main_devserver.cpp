@@ -13,6 +13,7 @@
 #include "shell/login_dialog.h"
 #include "shell/login_senders.h"
 #include "shell/main_window.h"
+#include "shell/staff_commands.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/temp_app_dir.h"
@@ -161,6 +162,20 @@ void TestMainDevserver::signInWorkLockAndExit()
     QVERIFY(started.wait(30000));
     QCOMPARE(OpName, QStringLiteral("张伟"));
     QVERIFY(main.LockTM->isActive());
+
+    // The staff list and the system log open from the ribbon as documents
+    // (the system log for an administrator only).
+    InstallStaffCommands();
+    QVERIFY(main.RunCommand(QStringLiteral("B_B_StaffListClick")));
+    QTRY_VERIFY_WITH_TIMEOUT(main.findDocument(QStringLiteral("员工目录")), 10000);
+    messages.clear();
+    main.RunCommand(QStringLiteral("B_S_SysLogClick"));
+    QVERIFY(!main.findDocument(QStringLiteral("系统日志")));   // 张伟 is no administrator
+    QVERIFY(!messages.infoTexts().isEmpty());
+    if (const QString dir = qEnvironmentVariable("SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(1000);
+        QVERIFY(main.grab().save(dir + QStringLiteral("/main_staff_list.png")));
+    }
 
     // Exit: the question, the sign-out, the end.
     QSignalSpy exited(&main, &TFrm_Main::exited);

@@ -101,11 +101,15 @@ struct WelcomeFixture : StartFixture {
     }
     QVariant js(const QString &script) { return RunPageScript(page.get(), script); }
     // Clicks the page's link of that name as the user would.
+    // Returns once the click was answered (a command, a list, a message), or
+    // after a short while for a click that must do nothing.
     void click(const QString &link)
     {
+        const int before = answered();
         js(QStringLiteral("document.querySelector('a[href=\"%1\"]').click(); true").arg(link));
-        QTest::qWait(150);
+        QTest::qWaitFor([&] { return answered() > before; }, 150);
     }
+    int answered() const { return int(commands.size() + lists.size() + messages.messages().size()); }
     QString countShown(const QString &link)
     {
         return js(QStringLiteral("document.querySelector('a[href=\"%1\"] .warnCount').textContent").arg(link)).toString();
@@ -302,7 +306,7 @@ private slots:
         QVERIFY(a.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), QByteArray("template contract_a.fr3"));
         QCOMPARE(f.page->PrintStyleCount, 0);
-        QCOMPARE(f.countShown(QStringLiteral("ShowForm_DYYS")), QStringLiteral(" 0 "));
+        QTRY_COMPARE(f.countShown(QStringLiteral("ShowForm_DYYS")), QStringLiteral(" 0 "));
     }
 
     void foreignNavigationIsRefused_data()
@@ -320,8 +324,13 @@ private slots:
     void foreignNavigationIsRefused()
     {
         QFETCH(QString, script);
-        WelcomeFixture f;
-        f.open();
+        // One page serves every row: each row checks the page is still the
+        // one shown, so a row that got away would fail the rows after it too.
+        if (!m_sharedPage) {
+            m_sharedPage = std::make_unique<WelcomeFixture>();
+            m_sharedPage->open();
+        }
+        WelcomeFixture &f = *m_sharedPage;
         const QUrl shown = f.page->CppWebBrowser1->url();
         f.js(script + QStringLiteral(";true"));
         QTest::qWait(400);
@@ -330,6 +339,11 @@ private slots:
         QVERIFY(f.commands.isEmpty());
         QVERIFY(f.lists.isEmpty());
     }
+
+    void cleanupTestCase() { m_sharedPage.reset(); }
+
+private:
+    std::unique_ptr<WelcomeFixture> m_sharedPage;
 };
 
 int main(int argc, char **argv)
