@@ -5,7 +5,7 @@
 
 namespace report {
 
-QColor colorFromDelphi(const QString &value, const QColor &fallback)
+QColor colorFromTemplate(const QString &value, const QColor &fallback)
 {
     const QString v = value.trimmed();
     if (v.isEmpty())
@@ -215,14 +215,14 @@ CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
     o.rect = QRectF(n.num(u"Left"), n.num(u"Top"), n.num(u"Width"), n.num(u"Height"));
     o.visible = n.flag(u"Visible", true);
     o.font = fontFromNode(n);
-    o.textColor = colorFromDelphi(n.attr(u"Font.Color"), Qt::black);
+    o.textColor = colorFromTemplate(n.attr(u"Font.Color"), Qt::black);
     if (!o.textColor.isValid())
         o.textColor = Qt::black;
     o.frameTyp = frameTypOf(n.attr(u"Frame.Typ"));
     o.frameWidth = n.num(u"Frame.Width", 1);
-    o.frameColor = colorFromDelphi(n.attr(u"Frame.Color"), Qt::black);
+    o.frameColor = colorFromTemplate(n.attr(u"Frame.Color"), Qt::black);
     o.frameStyle = penStyleOf(n.attr(u"Frame.Style"));
-    o.fill = colorFromDelphi(n.has(u"Fill.BackColor") ? n.attr(u"Fill.BackColor") : n.attr(u"Color"), QColor());
+    o.fill = colorFromTemplate(n.has(u"Fill.BackColor") ? n.attr(u"Fill.BackColor") : n.attr(u"Color"), QColor());
     o.dataSet = n.has(u"DataSetName") ? n.attr(u"DataSetName") : n.attr(u"DataSet");
     o.dataField = n.attr(u"DataField");
 
@@ -265,7 +265,7 @@ CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
     } else if (t == u"TfrxLineView") {
         o.kind = CompiledObject::Line;
         o.diagonal = n.flag(u"Diagonal");
-        o.frameColor = colorFromDelphi(n.attr(u"Frame.Color", n.attr(u"Color")), Qt::black);
+        o.frameColor = colorFromTemplate(n.attr(u"Frame.Color", n.attr(u"Color")), Qt::black);
     } else if (t == u"TfrxShapeView") {
         o.kind = CompiledObject::Shape;
         static const char16_t *shapes[] = {u"skRectangle", u"skRoundRectangle", u"skEllipse", u"skTriangle",
@@ -292,7 +292,7 @@ CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
         const QString expr = n.attr(u"Expression");
         if (!expr.isEmpty())
             o.checkExpr = Expression::parse(expr);
-        o.frameColor = colorFromDelphi(n.attr(u"CheckColor"), Qt::black);
+        o.frameColor = colorFromTemplate(n.attr(u"CheckColor"), Qt::black);
     } else {
         o.kind = CompiledObject::Unsupported;
     }

@@ -6,7 +6,7 @@
 
 namespace report {
 
-QColor colorFromDelphi(const QString &value, const QColor &fallback = QColor());
+QColor colorFromTemplate(const QString &value, const QColor &fallback = QColor());
 QFont fontFromNode(const ReportNode &n, const QString &prefix = QStringLiteral("Font."));
 // The image inside a "Picture.PropData" hex stream (JPEG, PNG or BMP sniffed).
 QImage imageFromPropData(const QString &hex);
