@@ -5,9 +5,12 @@
 #include "platform/report/report_designer.h"
 #include "platform/report/report_engine.h"
 #include "platform/report/report_prepared.h"
+#include "platform/report/report_preview.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +54,8 @@ void TestReportDesigner::editSaveAndPreview()
         d.redo();
         QVERIFY(!d.reportTemplate().root().findByName(added));
         const QString qr = d.addObject(QStringLiteral("TfrxBarcode2DView"));
+        d.resize(1100, 700);
+        SaveScreenshot(&d, QStringLiteral("report_designer.png"));
         QVERIFY(d.isModified());
         QVERIFY(d.save());
         QVERIFY(!d.isModified());
@@ -78,6 +83,26 @@ void TestReportDesigner::editSaveAndPreview()
     }
     QVERIFY(caption);
     QVERIFY(moved);
+
+    // The preview: find moves to the hit, zoom and page setup stay usable.
+    ReportPreviewDialog preview(r, QStringLiteral("合同产品"));
+    QStringList shown;
+    preview.setMessageSink([&](const QString &m) { shown << m; });
+    preview.resize(1000, 700);
+    preview.show();
+    QVERIFY(preview.findNext(QStringLiteral("办公用品3")));
+    QVERIFY(!preview.findNext(QStringLiteral("没有这段文字")));
+    preview.setZoom(100);
+    QCOMPARE(preview.scale(), 1.0);
+    preview.setZoom(0);
+    QVERIFY(preview.scale() < 1.0);
+    preview.setZoom(-1);
+    SaveScreenshot(&preview, QStringLiteral("report_preview.png"));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    QVERIFY(preview.exportPdfTo(pdf));
+    QVERIFY(preview.wasOutput());
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    QVERIFY(shown.isEmpty());
 }
 
 void TestReportDesigner::unreadableFile()
