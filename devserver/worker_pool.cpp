@@ -45,7 +45,7 @@ void WorkerPool::run(ServerContext &ctx)
             call = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        call.reply(asciiReply(m_routes.answer(ctx, call.method, call.body, call.token, call.peer)));
+        call.reply(m_routes.reply(ctx, call.method, call.body, call.token, call.peer));
     }
 }
 
