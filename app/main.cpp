@@ -15,6 +15,7 @@
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "shell/masterdata_windows.h"
+#include "shell/printing_windows.h"
 #include "shell/office_windows.h"
 #include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     InstallOfficeWindows();
     InstallSettingsWindows();
     InstallMasterdataWindows();
+    InstallPrintingWindows();
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
     InstallStaffCommands();

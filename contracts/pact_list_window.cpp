@@ -11,12 +11,14 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/rights.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/grid_column_config.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
+#include "printing/printing_open.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -186,10 +188,11 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     SpeedButton1 = button(right, "SpeedButton1", QStringLiteral("属性查询"));
     for (QPushButton *b : {SpBtClose, SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator, SpeedButton1})
         bar->addWidget(b);
-    for (QPushButton *b : {SpBtDelete, SpeedButton19, SpdOperator})
+    for (QPushButton *b : {SpBtDelete, SpdOperator})
         markNotProvided(b);
     connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtEditClick);
+    connect(SpeedButton19, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton19Click);
     LB_Hint = new QLabel(QStringLiteral("提示：表格中的合同字段可以自定义配置"), right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
@@ -418,6 +421,27 @@ bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFrm_AA_PactList::SpeedButton19Click()
+{
+    if (!HasRight(QStringLiteral("0101307"))) {
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("打印")));
+        return;
+    }
+    if (PrintRunActive()) {
+        ShowMsg(PrintBusyMessage);
+        return;
+    }
+    PopupPrintStyleMenu(SpeedButton19, false, [this](const PrintStyleMenuItem &style) {
+        // from the last picked row to the first
+        const int key = FDM_Master1.findColumn(u"pactid");
+        QList<qint64> ids;
+        const std::vector<int> rows = cxGrid1->selectedRows();
+        for (auto it = rows.rbegin(); key >= 0 && it != rows.rend(); ++it)
+            ids.append(FDM_Master1.intValue(*it, key));
+        PrintSelectedContracts(this, style, FDM_Master1, ids);
+    });
 }
 
 void TFrm_AA_PactList::notProvided()

@@ -160,6 +160,7 @@ private:
     void openContractEditor(int isModify);
     void openBigField(int fieldFlag);
     int focusedPactId() const;
+    void SpeedButton19Click();
 
     std::array<MemTable, kDetailCount> FDM_Detail;
     std::array<DataGrid *, kDetailCount> m_detailGrids{};

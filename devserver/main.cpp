@@ -3,6 +3,7 @@
 #include "demo_data.h"
 #include "http_routes.h"
 #include "http_server.h"
+#include "methods.h"
 #include "server_context.h"
 #include "sql_functions.h"
 #include "worker_pool.h"
@@ -167,7 +168,8 @@ int main(int argc, char *argv[])
         if (!(demoSize >= 0 ? generateDemoContracts(ctx.db, demoSize, today, &error)
                             : loadDemoContracts(ctx.db, today, &error)))
             return fail(QStringLiteral("cannot load the demonstration contracts: %1").arg(error));
-        if (!loadDemoPrintTemplates(ctx.db, ctx.templateDir(), &error))
+        if (!loadDemoPrintTemplates(ctx.db, ctx.templateDir(), &error)
+            || !loadDemoReportStyles(ctx.db, ctx.templateDir(), &error))
             return fail(QStringLiteral("cannot load the demonstration print templates: %1").arg(error));
         say(QStringLiteral("demo account set: 演示账套"));
         for (const QString &l : logins)

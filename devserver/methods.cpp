@@ -15,6 +15,7 @@ QHash<QString, MethodHandler> allMethods()
     addStaffMethods(methods);
     addPactMethods(methods);  // after the staff save it hands on
     addImportMethods(methods);
+    addPrintMethods(methods);
     return methods;
 }
 

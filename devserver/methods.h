@@ -37,6 +37,12 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods);
 // Spreadsheet import rows (methods_import.cpp): AA_InputData.
 void addImportMethods(QHash<QString, MethodHandler> &methods);
 
+// Printing (methods_print.cpp): PR_Print, PR_File.
+void addPrintMethods(QHash<QString, MethodHandler> &methods);
+class Database;
+// The demonstration report styles of the four kinds with our sample templates.
+bool loadDemoReportStyles(Database &db, const QString &templateDir, QString *error);
+
 QHash<QString, MethodHandler> allMethods();
 
 } // namespace devserver

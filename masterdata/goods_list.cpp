@@ -17,6 +17,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
 
+#include "printing/printing_open.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,10 +191,8 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpe
     LB_Hint = new HintLabel(QStringLiteral("提示：表格中的产品字段可以自定义配置"), this, [this] { ColumnConfigClick(); });
     bar->insertWidget(bar->indexOf(SpBtDelete) + 1, LB_Hint);
     SpBtPrint = forms::makeToolButton(this, QStringLiteral("打印"), QString());
-    // label printing comes with the printing windows
-    SpBtPrint->setEnabled(false);
-    SpBtPrint->setToolTip(QStringLiteral("尚未提供"));
     bar->insertWidget(bar->indexOf(SpBtClose), SpBtPrint);
+    connect(SpBtPrint, &QToolButton::clicked, this, &TFrm_AA_GoodsList::SpBtPrintClick);
     N_Batch = AddBatchMenu(*this);
 
     const struct {
@@ -356,5 +355,21 @@ void TFrm_AA_GoodsList::BatchUpdate(const QString &field, int patchKind)
     const PatchChoice c = *choice;
     StartBatchUpdate(*this, set, TickedBatchTargets(*this), [field, c](MemTable &t, int row) {
         PatchListRow(t, row, field, c, field == u"useflag");
+    });
+}
+
+void TFrm_AA_GoodsList::SpBtPrintClick()
+{
+    if (!passes(QStringLiteral("0100907"), QStringLiteral("打印")))
+        return;
+    if (PrintRunActive()) {
+        ShowMsg(PrintBusyMessage);
+        return;
+    }
+    PopupPrintStyleMenu(SpBtPrint, true, [this](const PrintStyleMenuItem &style) {
+        QList<qint64> ids;
+        for (const BatchTarget &t : TickedBatchTargets(*this))
+            ids.append(t.key);
+        PrintSelectedGoods(this, style.recId, FDM_Master1, ids);
     });
 }

@@ -62,6 +62,8 @@ public:
     // A batch-update item: the column and the picker kind (-1: the category tree).
     void BatchUpdate(const QString &field, int patchKind);
     bool isTreeLoading() const;
+    // "打印": the label styles' menu, then the labels of the ticked products.
+    void SpBtPrintClick();
 
 protected:
     void FormShow() override;

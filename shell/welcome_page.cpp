@@ -7,7 +7,7 @@
 #include "platform/widgets/wait_spinner.h"
 #include "shell/main_window.h"
 #include "shell/navigator_page.h"
-#include "shell/print_style_sync.h"
+#include "printing/print_style_sync.h"
 #include "shell/warn_list.h"
 #include "shell/welcome_senders.h"
 

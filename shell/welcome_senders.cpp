@@ -6,7 +6,7 @@
 #include "core/server_request.h"
 #include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
-#include "shell/print_style_sync.h"
+#include "printing/print_style_sync.h"
 
 bool LoadCallboard(MemTable &notices, HttpClient &client)
 {

@@ -92,10 +92,11 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY2(notices.indexOf(QStringLiteral("1、本月合同回款安排(张伟 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY2(notices.indexOf(QStringLiteral("2、关于启用合同管理系统的通知(admin 发布于 ")) >= 0, qPrintable(notices));
     QVERIFY(!notices.contains(QStringLiteral("消防安全检查")));
-    // the server's two demonstration print templates are not here yet
-    QCOMPARE(page->PrintStyleCount, 2);
+    // the server's six demonstration print templates (two plain, one report
+    // style of each kind) are not here yet
+    QCOMPARE(page->PrintStyleCount, 6);
     QCOMPARE(js(QStringLiteral("document.querySelector('a[href=\"ShowForm_DYYS\"] .warnCount').textContent")).toString(),
-             QStringLiteral(" 2 "));
+             QStringLiteral(" 6 "));
     // a moment for the page to paint before the picture
     QTest::qWait(300);
     SaveScreenshot(&main, QStringLiteral("start_page.png"));
@@ -167,6 +168,11 @@ void TestStartDevserver::startPageShowsTheServersCounts()
         QFile f(fx.app.filePath(QStringLiteral("Print/") + QLatin1String(name)));
         QVERIFY2(f.open(QIODevice::ReadOnly), name);
         QVERIFY(f.readAll().contains("<printstyle"));
+    }
+    for (const char *name : {"aa_barcode1.fr3", "aa_pactlist1.fr3", "aa_pactdetail1.fr3", "aa_pactgoods1.fr3"}) {
+        QFile f(fx.app.filePath(QStringLiteral("Print/") + QLatin1String(name)));
+        QVERIFY2(f.open(QIODevice::ReadOnly), name);
+        QVERIFY(f.readAll().contains("<TfrxReport"));
     }
     fx.messages.clear();
 

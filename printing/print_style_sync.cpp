@@ -1,4 +1,6 @@
-#include "shell/print_style_sync.h"
+#include "printing/print_style_sync.h"
+
+#include "printing/print_styles.h"
 
 #include "core/datamodule.h"
 #include "core/globals.h"
@@ -12,6 +14,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -69,30 +73,27 @@ QVariant flagValue(const QVariant &v)
 }
 
 // Writes the template into the "Print" folder; false when the name from the
-// server is not a plain file name or the file cannot be written.
-bool storeTemplate(const QString &printFile, const QByteArray &content)
+// server is not a plain file name or the file cannot be written. With
+// keepLocal an existing file is first copied aside, so local work survives.
+bool storeTemplate(const QString &printFile, const QByteArray &content, bool keepLocal)
 {
     const QString folder = AppPath + QStringLiteral("/Print");
     QDir().mkpath(folder);
     const std::optional<QString> path = SafeFilePath(folder, printFile);
     if (!path)
         return false;
+    if (keepLocal && QFile::exists(*path)) {
+        const QString aside = *path + u'.' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+            + QStringLiteral(".bak");
+        QFile::remove(aside);
+        if (!QFile::copy(*path, aside))
+            return false;
+    }
     QSaveFile f(*path);
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit();
 }
 
 } // namespace
-
-bool OpenLocalPrintDb(LocalDb &db, QString *error)
-{
-    if (Clt_DM1 && !Clt_DM1->FDMG_ConPool().isEmpty())
-        return Clt_DM1->OpenPooled(PoolPrintCfgName, db, error);
-    if (db.open(AppPath + QLatin1Char('/') + PrintCfgFileName, LocalDbPassword))
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
-}
 
 bool PrintStyleNeedsUpdate(bool hasLocalRow, const QVariant &localPosted, const QVariant &serverPosted)
 {
@@ -127,7 +128,7 @@ int CountPrintStylesToUpdate(MemTable &list)
     if (!list.isOpen() || list.isEmpty())
         return 0;
     LocalDb db;
-    if (!OpenLocalPrintDb(db))
+    if (!OpenPrintCfgDb(db))
         return 0;
     int count = 0;
     for (int row = 0; row < list.recordCount(); ++row) {
@@ -166,7 +167,7 @@ QString SyncPrintCfg(bool emptyFirst, MemTable &list, HttpClient &client)
 {
     LocalDb db;
     QString error;
-    if (!OpenLocalPrintDb(db, &error))
+    if (!OpenPrintCfgDb(db, &error))
         return kSyncFailed + error;
     if (emptyFirst && !db.exec(QStringLiteral("delete from printcfg")))
         return kSyncFailed + db.lastError();
@@ -185,7 +186,15 @@ QString SyncPrintCfg(bool emptyFirst, MemTable &list, HttpClient &client)
         if (!PrintStyleNeedsUpdate(has, has ? local->rows[0].value(0) : QVariant(), serverPosted))
             continue;
         const QByteArray content = SrvGetTemplateFile(client, printFile);
-        if (content.isEmpty() || !storeTemplate(printFile, content))
+        bool keepLocal = false;
+        if (has) {
+            // never synchronised or uploaded, or edited since: local work
+            const QDateTime posted = postedTime(local->rows[0].value(0));
+            const std::optional<QString> path = SafeFilePath(AppPath + QStringLiteral("/Print"), printFile);
+            keepLocal = !posted.isValid()
+                || (path && QFileInfo(*path).lastModified() > posted.addSecs(60));
+        }
+        if (content.isEmpty() || !storeTemplate(printFile, content, keepLocal))
             continue;
         bool ok;
         if (!has) {

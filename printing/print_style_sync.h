@@ -10,10 +10,6 @@ class HttpClient;
 class LocalDb;
 class MemTable;
 
-// Opens a connection to the local print-style database (the data module's
-// pool when it exists, else the file beside the program).
-bool OpenLocalPrintDb(LocalDb &db, QString *error = nullptr);
-
 // A server style needs fetching when there is no local row for it, when the
 // local row's "postdatetime" is empty, or when it is earlier than the
 // server's.
@@ -34,7 +30,9 @@ int CountPrintStylesToUpdate(MemTable &list);
 // a local row appended; an outdated local row is downloaded again and its
 // "stylename", "MydefineName", "defaultstyle", "remark", "postdatetime" and
 // "postop" updated. A template that cannot be downloaded is left for the
-// next time. Returns empty on success, else "同步失败！详细信息：" and why
+// next time. A local template the user may have changed (its style never
+// synchronised or uploaded, or the file newer than the style's time) is
+// first kept beside it as "<file>.<time>.bak". Returns empty on success, else "同步失败！详细信息：" and why
 // (the rows handled before stay).
 QString SyncPrintCfg(bool emptyFirst, MemTable &list, HttpClient &client);
 

@@ -1,0 +1,17 @@
+#pragma once
+// Turning template objects into compiled objects: fonts, colours, frames,
+// parsed memo text, pictures stored in the template.
+#include "report_prepared.h"
+#include "report_template.h"
+
+namespace report {
+
+QColor colorFromTemplate(const QString &value, const QColor &fallback = QColor());
+QFont fontFromNode(const ReportNode &n, const QString &prefix = QStringLiteral("Font."));
+// The image inside a "Picture.PropData" hex stream (JPEG, PNG or BMP sniffed).
+QImage imageFromPropData(const QString &hex);
+// Compiles one object; the image of a stored picture goes to `images`.
+CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images);
+bool isReportObjectTag(QStringView tag);
+
+} // namespace report

@@ -1,0 +1,554 @@
+#include "report_designer.h"
+
+#include "report_compile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyleOptionGraphicsItem>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace report {
+
+namespace {
+constexpr double kGrid = 3.7795275591;   // 1 mm
+double snap(double v)
+{
+    return std::round(v / kGrid) * kGrid;
+}
+QString num(double v)
+{
+    return QString::number(std::round(v * 100) / 100, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+} // namespace
+
+// One object on the canvas: drawn from its node, moved and resized by mouse.
+class DesignItem : public QGraphicsRectItem {
+public:
+    DesignItem(ReportDesignerDialog *d, const ReportNode &n, double bandTop)
+        : m_d(d), m_name(n.name()), m_bandTop(bandTop)
+    {
+        setRect(0, 0, std::max(2.0, n.num(u"Width")), std::max(2.0, n.num(u"Height")));
+        setPos(n.num(u"Left"), bandTop + n.num(u"Top"));
+        setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
+        m_label = n.tag == u"TfrxMemoView" || n.tag == u"TfrxSysMemoView" ? n.attr(u"Text")
+                  : n.tag == u"TfrxPictureView"                          ? QStringLiteral("[图片] ") + n.attr(u"DataField")
+                  : n.tag == u"TfrxBarCodeView"                          ? QStringLiteral("[条码] ") + n.attr(u"Expression")
+                  : n.tag == u"TfrxBarcode2DView"                        ? QStringLiteral("[二维码] ") + n.attr(u"Expression")
+                  : n.tag == u"TfrxLineView"                             ? QString()
+                                                                         : n.tag;
+        m_font = fontFromNode(n);
+        m_align = n.attr(u"HAlign") == u"haRight" ? Qt::AlignRight : n.attr(u"HAlign") == u"haCenter" ? Qt::AlignHCenter : Qt::AlignLeft;
+        m_line = n.tag == u"TfrxLineView";
+    }
+    const QString &name() const { return m_name; }
+
+    void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QRectF r = rect();
+        if (m_line) {
+            p->setPen(QPen(Qt::black, 1));
+            p->drawLine(r.topLeft(), r.width() < r.height() ? r.bottomLeft() : r.topRight());
+        } else {
+            p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
+            p->drawRect(r);
+            p->setPen(Qt::black);
+            p->setFont(m_font);
+            p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+        }
+        if (isSelected()) {
+            p->setPen(QPen(QColor(0, 120, 215), 0));
+            p->drawRect(r);
+            p->fillRect(QRectF(r.bottomRight() - QPointF(5, 5), QSizeF(5, 5)), QColor(0, 120, 215));
+        }
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        m_resizing = QRectF(rect().bottomRight() - QPointF(7, 7), QSizeF(8, 8)).contains(e->pos());
+        m_start = pos();
+        QGraphicsRectItem::mousePressEvent(e);
+        m_d->selectObject(m_name);
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        if (m_resizing) {
+            setRect(QRectF(0, 0, std::max(2.0, snap(e->pos().x())), std::max(2.0, snap(e->pos().y()))));
+            return;
+        }
+        QGraphicsRectItem::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        QGraphicsRectItem::mouseReleaseEvent(e);
+        const QString name = m_name;
+        ReportDesignerDialog *d = m_d;
+        if (m_resizing) {
+            const QRectF r = rect();
+            d->snapshot();
+            d->m_updating = true;
+            if (ReportNode *n = d->nodeByName(name)) {
+                n->setAttr(QStringLiteral("Width"), num(r.width()));
+                n->setAttr(QStringLiteral("Height"), num(r.height()));
+            }
+            d->m_updating = false;
+            d->m_modified = true;
+            d->rebuild();   // deletes this item: nothing after this line
+            return;
+        }
+        if (pos() != m_start)
+            d->itemMoved(name, QPointF(snap(pos().x()), snap(pos().y() - m_bandTop)));
+    }
+
+private:
+    ReportDesignerDialog *m_d;
+    QString m_name;
+    double m_bandTop;
+    QString m_label;
+    QFont m_font;
+    Qt::Alignment m_align;
+    bool m_line = false;
+    bool m_resizing = false;
+    QPointF m_start;
+};
+
+ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringList &fields, QWidget *parent)
+    : QDialog(parent), m_path(path), m_fields(fields)
+{
+    setWindowTitle(QStringLiteral("报表设计 - ") + QFileInfo(path).fileName());
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1100, 760);
+    m_template.loadFromFile(path, &m_error);
+
+    m_scene = new QGraphicsScene(this);
+    m_view = new QGraphicsView(m_scene, this);
+    m_view->setBackgroundBrush(QColor(0xA0, 0xA0, 0xA0));
+    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
+        if (m_updating)
+            return;
+        const auto sel = m_scene->selectedItems();
+        if (!sel.isEmpty())
+            if (auto *it = dynamic_cast<DesignItem *>(sel.front()))
+                m_selected = it->name();
+        showProperties();
+    });
+
+    auto *tools = new QHBoxLayout;
+    auto tool = [&](const QString &text, auto fn) {
+        auto *b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, fn);
+        tools->addWidget(b);
+        return b;
+    };
+    tool(QStringLiteral("保存"), [this] {
+        if (save() && m_sink)
+            m_sink(QStringLiteral("保存成功！"));
+    });
+    tool(QStringLiteral("撤销"), [this] { undo(); });
+    tool(QStringLiteral("重做"), [this] { redo(); });
+    tool(QStringLiteral("文本"), [this] { addObject(QStringLiteral("TfrxMemoView")); });
+    tool(QStringLiteral("图片"), [this] { addObject(QStringLiteral("TfrxPictureView")); });
+    tool(QStringLiteral("线条"), [this] { addObject(QStringLiteral("TfrxLineView")); });
+    tool(QStringLiteral("条码"), [this] { addObject(QStringLiteral("TfrxBarCodeView")); });
+    tool(QStringLiteral("二维码"), [this] { addObject(QStringLiteral("TfrxBarcode2DView")); });
+    tool(QStringLiteral("删除"), [this] { deleteSelected(); });
+    tools->addStretch();
+    tool(QStringLiteral("关闭"), [this] { reject(); });
+
+    auto *props = new QFormLayout;
+    m_name = new QLineEdit(this);
+    m_name->setReadOnly(true);
+    m_text = new QPlainTextEdit(this);
+    m_text->setMaximumHeight(90);
+    m_fieldPicker = new QComboBox(this);
+    m_fieldPicker->addItem(QStringLiteral("插入字段……"));
+    for (const QString &f : m_fields)
+        m_fieldPicker->addItem(f);
+    auto spin = [this](double max) {
+        auto *s = new QDoubleSpinBox(this);
+        s->setRange(-max, max);
+        s->setDecimals(2);
+        return s;
+    };
+    m_left = spin(5000);
+    m_top = spin(5000);
+    m_width = spin(5000);
+    m_height = spin(5000);
+    m_fontSize = new QSpinBox(this);
+    m_fontSize->setRange(1, 200);
+    m_bold = new QCheckBox(QStringLiteral("粗体"), this);
+    m_align = new QComboBox(this);
+    m_align->addItem(QStringLiteral("左对齐"), QStringLiteral("haLeft"));
+    m_align->addItem(QStringLiteral("居中"), QStringLiteral("haCenter"));
+    m_align->addItem(QStringLiteral("右对齐"), QStringLiteral("haRight"));
+    m_frame = new QSpinBox(this);
+    m_frame->setRange(0, 15);
+    m_format = new QLineEdit(this);
+    m_bandHeight = spin(5000);
+    props->addRow(QStringLiteral("名称"), m_name);
+    props->addRow(QStringLiteral("文本/表达式"), m_text);
+    props->addRow(QString(), m_fieldPicker);
+    props->addRow(QStringLiteral("左"), m_left);
+    props->addRow(QStringLiteral("上"), m_top);
+    props->addRow(QStringLiteral("宽"), m_width);
+    props->addRow(QStringLiteral("高"), m_height);
+    props->addRow(QStringLiteral("字号(像素)"), m_fontSize);
+    props->addRow(QString(), m_bold);
+    props->addRow(QStringLiteral("对齐"), m_align);
+    props->addRow(QStringLiteral("边框(位)"), m_frame);
+    props->addRow(QStringLiteral("格式"), m_format);
+    props->addRow(QStringLiteral("所在带区高"), m_bandHeight);
+    auto *apply = new QPushButton(QStringLiteral("应用"), this);
+    apply->setAutoDefault(false);
+    props->addRow(QString(), apply);
+    connect(apply, &QPushButton::clicked, this, [this] { applyProperties(); });
+    connect(m_fieldPicker, &QComboBox::activated, this, [this](int i) {
+        if (i <= 0)
+            return;
+        const QString f = m_fieldPicker->itemText(i);
+        const qsizetype dot = f.indexOf(u'.');
+        m_text->insertPlainText(QStringLiteral("[%1.\"%2\"]").arg(f.left(dot), f.mid(dot + 1)));
+        m_fieldPicker->setCurrentIndex(0);
+    });
+
+    auto *side = new QWidget(this);
+    side->setLayout(props);
+    side->setFixedWidth(300);
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_view, 1);
+    body->addWidget(side);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(tools);
+    lay->addLayout(body, 1);
+    rebuild();
+}
+
+ReportDesignerDialog::~ReportDesignerDialog() = default;
+
+ReportNode *ReportDesignerDialog::nodeByName(const QString &name)
+{
+    return name.isEmpty() ? nullptr : m_template.root().findByName(name);
+}
+
+ReportNode *ReportDesignerDialog::bandOf(const QString &objectName)
+{
+    for (ReportNode *page : m_template.pages())
+        for (ReportNode &band : page->children)
+            for (const ReportNode &o : band.children)
+                if (o.name() == objectName)
+                    return &band;
+    return nullptr;
+}
+
+void ReportDesignerDialog::rebuild()
+{
+    m_updating = true;
+    m_scene->clear();
+    double y = 0;
+    for (ReportNode *page : m_template.pages()) {
+        const double w = (page->num(u"PaperWidth", 210) - page->num(u"LeftMargin", 10) - page->num(u"RightMargin", 10))
+                         * kReportPxPerMm;
+        std::vector<ReportNode *> bands;
+        for (ReportNode &b : page->children)
+            if (bandKindOf(b.tag) != BandKind::None)
+                bands.push_back(&b);
+        std::stable_sort(bands.begin(), bands.end(), [](ReportNode *a, ReportNode *b) { return a->num(u"Top") < b->num(u"Top"); });
+        for (ReportNode *b : bands) {
+            const double h = std::max(4.0, b->num(u"Height"));
+            auto *caption = m_scene->addRect(QRectF(0, y, w, 16), QPen(Qt::NoPen), QColor(0xD8, 0xE4, 0xF0));
+            auto *label = m_scene->addSimpleText(b->tag.mid(4) + QStringLiteral(": ") + b->name());
+            label->setPos(4, y + 1);
+            caption->setZValue(-1);
+            y += 16;
+            m_scene->addRect(QRectF(0, y, w, h), QPen(QColor(0xB0, 0xB0, 0xB0)), Qt::white)->setZValue(-2);
+            for (const ReportNode &o : b->children)
+                if (isReportObjectTag(o.tag)) {
+                    auto *it = new DesignItem(this, o, y);
+                    m_scene->addItem(it);
+                    if (o.name() == m_selected)
+                        it->setSelected(true);
+                }
+            y += h + 4;
+        }
+        y += 24;
+    }
+    m_scene->setSceneRect(m_scene->itemsBoundingRect().adjusted(-8, -8, 8, 8));
+    m_updating = false;
+    showProperties();
+}
+
+void ReportDesignerDialog::showProperties()
+{
+    const ReportNode *n = nodeByName(m_selected);
+    const ReportNode *band = n ? bandOf(m_selected) : nullptr;
+    m_updating = true;
+    m_name->setText(n ? m_selected : QString());
+    m_text->setPlainText(n ? (n->has(u"Expression") ? n->attr(u"Expression") : n->attr(u"Text")) : QString());
+    m_left->setValue(n ? n->num(u"Left") : 0);
+    m_top->setValue(n ? n->num(u"Top") : 0);
+    m_width->setValue(n ? n->num(u"Width") : 0);
+    m_height->setValue(n ? n->num(u"Height") : 0);
+    m_fontSize->setValue(n ? std::abs(n->integer(u"Font.Height", -13)) : 13);
+    m_bold->setChecked(n && (n->integer(u"Font.Style") & 1));
+    m_align->setCurrentIndex(std::max(0, m_align->findData(n ? n->attr(u"HAlign", QStringLiteral("haLeft")) : QStringLiteral("haLeft"))));
+    m_frame->setValue(n ? n->integer(u"Frame.Typ") : 0);
+    m_format->setText(n ? n->attr(u"DisplayFormat.FormatStr") : QString());
+    m_bandHeight->setValue(band ? band->num(u"Height") : 0);
+    m_updating = false;
+}
+
+void ReportDesignerDialog::applyProperties()
+{
+    ReportNode *n = nodeByName(m_selected);
+    if (!n)
+        return;
+    snapshot();
+    const QString text = m_text->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    n->setAttr(n->has(u"Expression") ? QStringLiteral("Expression") : QStringLiteral("Text"), text);
+    n->setAttr(QStringLiteral("Left"), num(m_left->value()));
+    n->setAttr(QStringLiteral("Top"), num(m_top->value()));
+    n->setAttr(QStringLiteral("Width"), num(m_width->value()));
+    n->setAttr(QStringLiteral("Height"), num(m_height->value()));
+    n->setAttr(QStringLiteral("Font.Height"), QString::number(-m_fontSize->value()));
+    const int style = n->integer(u"Font.Style");
+    n->setAttr(QStringLiteral("Font.Style"), QString::number(m_bold->isChecked() ? (style | 1) : (style & ~1)));
+    n->setAttr(QStringLiteral("HAlign"), m_align->currentData().toString());
+    n->setAttr(QStringLiteral("Frame.Typ"), QString::number(m_frame->value()));
+    if (!m_format->text().isEmpty() || n->has(u"DisplayFormat.FormatStr")) {
+        n->setAttr(QStringLiteral("DisplayFormat.FormatStr"), m_format->text());
+        if (!n->has(u"DisplayFormat.Kind"))
+            n->setAttr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric"));
+    }
+    if (ReportNode *band = bandOf(m_selected))
+        band->setAttr(QStringLiteral("Height"), num(m_bandHeight->value()));
+    m_modified = true;
+    rebuild();
+}
+
+void ReportDesignerDialog::snapshot()
+{
+    m_undo.push_back(m_template.root());
+    if (m_undo.size() > 100)
+        m_undo.erase(m_undo.begin());
+    m_redo.clear();
+}
+
+void ReportDesignerDialog::undo()
+{
+    if (m_undo.empty())
+        return;
+    m_redo.push_back(m_template.root());
+    m_template.root() = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_modified = true;
+    rebuild();
+}
+
+void ReportDesignerDialog::redo()
+{
+    if (m_redo.empty())
+        return;
+    m_undo.push_back(m_template.root());
+    m_template.root() = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_modified = true;
+    rebuild();
+}
+
+void ReportDesignerDialog::selectObject(const QString &name)
+{
+    m_selected = name;
+    showProperties();
+}
+
+QString ReportDesignerDialog::selectedObject() const
+{
+    return m_selected;
+}
+
+void ReportDesignerDialog::itemMoved(const QString &name, const QPointF &bandPos)
+{
+    ReportNode *n = nodeByName(name);
+    if (!n)
+        return;
+    snapshot();
+    n->setAttr(QStringLiteral("Left"), num(std::max(0.0, bandPos.x())));
+    n->setAttr(QStringLiteral("Top"), num(std::max(0.0, bandPos.y())));
+    m_selected = name;
+    m_modified = true;
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void ReportDesignerDialog::moveSelected(double dx, double dy)
+{
+    ReportNode *n = nodeByName(m_selected);
+    if (!n)
+        return;
+    snapshot();
+    n->setAttr(QStringLiteral("Left"), num(std::max(0.0, n->num(u"Left") + dx)));
+    n->setAttr(QStringLiteral("Top"), num(std::max(0.0, n->num(u"Top") + dy)));
+    m_modified = true;
+    rebuild();
+}
+
+void ReportDesignerDialog::resizeSelected(double dw, double dh)
+{
+    ReportNode *n = nodeByName(m_selected);
+    if (!n)
+        return;
+    snapshot();
+    n->setAttr(QStringLiteral("Width"), num(std::max(1.0, n->num(u"Width") + dw)));
+    n->setAttr(QStringLiteral("Height"), num(std::max(1.0, n->num(u"Height") + dh)));
+    m_modified = true;
+    rebuild();
+}
+
+void ReportDesignerDialog::setSelectedAttr(const QString &attr, const QString &value)
+{
+    ReportNode *n = nodeByName(m_selected);
+    if (!n)
+        return;
+    snapshot();
+    n->setAttr(attr, value);
+    m_modified = true;
+    rebuild();
+}
+
+QString ReportDesignerDialog::uniqueName(const QString &prefix) const
+{
+    for (int i = 1;; ++i) {
+        const QString name = prefix + QString::number(i);
+        if (!m_template.root().findByName(name))
+            return name;
+    }
+}
+
+QString ReportDesignerDialog::addObject(const QString &tag)
+{
+    ReportNode *band = bandOf(m_selected);
+    if (!band)
+        for (ReportNode *page : m_template.pages()) {
+            for (ReportNode &b : page->children)
+                if (isDataBand(bandKindOf(b.tag)) || (!band && bandKindOf(b.tag) != BandKind::None))
+                    band = &b;
+            if (band)
+                break;
+        }
+    if (!band) {
+        if (m_sink)
+            m_sink(QStringLiteral("模板中没有带区，无法添加对象。"));
+        return QString();
+    }
+    snapshot();
+    ReportNode o;
+    o.tag = tag;
+    const QString prefix = tag == u"TfrxMemoView" ? QStringLiteral("Memo") : tag == u"TfrxPictureView" ? QStringLiteral("Picture")
+                           : tag == u"TfrxLineView"  ? QStringLiteral("Line")
+                           : tag == u"TfrxBarCodeView" ? QStringLiteral("BarCode")
+                                                       : QStringLiteral("QRCode");
+    o.attrs = {{QStringLiteral("Name"), uniqueName(prefix)}, {QStringLiteral("Left"), QStringLiteral("0")},
+               {QStringLiteral("Top"), QStringLiteral("0")},
+               {QStringLiteral("Width"), tag == u"TfrxLineView" ? QStringLiteral("100") : QStringLiteral("94.49")},
+               {QStringLiteral("Height"), tag == u"TfrxLineView" ? QStringLiteral("0") : QStringLiteral("18.9")}};
+    if (tag == u"TfrxMemoView")
+        o.setAttr(QStringLiteral("Text"), QStringLiteral("文本"));
+    else if (tag == u"TfrxBarCodeView")
+        o.setAttr(QStringLiteral("BarType"), QStringLiteral("bcCode128")), o.setAttr(QStringLiteral("Expression"), QStringLiteral("'123456'"));
+    else if (tag == u"TfrxBarcode2DView")
+        o.setAttr(QStringLiteral("BarType"), QStringLiteral("bcCodeQR")), o.setAttr(QStringLiteral("Expression"), QStringLiteral("'123456'")),
+            o.setAttr(QStringLiteral("Height"), QStringLiteral("56")), o.setAttr(QStringLiteral("Width"), QStringLiteral("56"));
+    const QString name = o.name();
+    band->children.push_back(std::move(o));
+    m_selected = name;
+    m_modified = true;
+    rebuild();
+    return name;
+}
+
+void ReportDesignerDialog::deleteSelected()
+{
+    ReportNode *band = bandOf(m_selected);
+    if (!band)
+        return;
+    snapshot();
+    std::erase_if(band->children, [this](const ReportNode &o) { return o.name() == m_selected; });
+    m_selected.clear();
+    m_modified = true;
+    rebuild();
+}
+
+bool ReportDesignerDialog::save()
+{
+    QString err;
+    if (!m_template.saveToFile(m_path, &err)) {
+        if (m_sink)
+            m_sink(QStringLiteral("保存失败：%1").arg(err));
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+void ReportDesignerDialog::keyPressEvent(QKeyEvent *e)
+{
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const double step = (e->modifiers() & Qt::ControlModifier) ? 1 : kGrid;
+    auto act = [&](double dx, double dy) { shift ? resizeSelected(dx, dy) : moveSelected(dx, dy); };
+    if (!m_selected.isEmpty() && !m_text->hasFocus()) {
+        switch (e->key()) {
+        case Qt::Key_Left: act(-step, 0); return;
+        case Qt::Key_Right: act(step, 0); return;
+        case Qt::Key_Up: act(0, -step); return;
+        case Qt::Key_Down: act(0, step); return;
+        case Qt::Key_Delete: deleteSelected(); return;
+        default: break;
+        }
+    }
+    if (e->matches(QKeySequence::Undo)) {
+        undo();
+        return;
+    }
+    if (e->matches(QKeySequence::Redo)) {
+        redo();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void ReportDesignerDialog::reject()
+{
+    if (m_modified) {
+        int answer = 0;
+        if (m_ask) {
+            answer = m_ask();
+        } else {
+            const auto b = QMessageBox::question(this, QStringLiteral("询问"), QStringLiteral("报表已修改，是否保存？"),
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            answer = b == QMessageBox::Yes ? 0 : b == QMessageBox::No ? 1 : 2;
+        }
+        if (answer == 2 || (answer == 0 && !save()))
+            return;
+    }
+    QDialog::reject();
+}
+
+} // namespace report

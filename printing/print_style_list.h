@@ -1,0 +1,47 @@
+#pragma once
+// TFrm_PR_PrintCfgList ("打印配置"): the local print styles per report kind,
+// with design, new, title, import, export, restore, delete, preview and upload.
+#include "platform/data/memtable.h"
+
+#include <QDialog>
+
+class DataGrid;
+class QPushButton;
+class QTreeWidget;
+
+class TFrm_PR_PrintCfgList : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_PR_PrintCfgList(QWidget *owner = nullptr);
+
+    QTreeWidget *TreeView1;
+    DataGrid *cxGDBTV_M;
+    MemTable Query_Print;
+    QPushButton *BtnDesign, *BtnAdd, *BtnTitle, *BtnImport, *BtnExport, *BtnRestore, *BtnDelete, *BtnPreview,
+        *BtnUpload, *BtnClose;
+    int Flag1 = 0, Flag2 = 1;    // PrintStyleKind
+    QString ListCondition = QStringLiteral(" 1=1");
+
+    // Reloads the kind's styles and focuses `recId` (or the first row).
+    void LoadPrintStyles(int recId = 0);
+    void selectKind(int flag2);
+
+    void BtnDesignClick();
+    void BtnAddClick();
+    void BtnTitleClick();
+    void BtnImportClick(const QString &chosenFile = QString());
+    void BtnExportClick(const QString &chosenPath = QString());
+    void BtnRestoreClick();
+    void BtnDeleteClick();
+    void BtnPreviewClick();
+    void BtnUploadClick();
+
+private:
+    bool passes(const char *right, const QString &operation);
+    int focusedRecId() const;
+    QString focusedText(const char *column) const;
+    // AppPath/Print/<PrintFile> of the focused row, or empty when the name
+    // is not a plain file name.
+    QString focusedFile() const;
+    void openEditor(int isModify, const QString &source, const QString &presetName);
+};

@@ -1,0 +1,116 @@
+// The designer on a copy of a sample: move a field, change a caption, add
+// and delete objects, undo and redo, save; the preview then shows the change.
+#include "report_fixtures.h"
+
+#include "platform/report/report_designer.h"
+#include "platform/report/report_engine.h"
+#include "platform/report/report_prepared.h"
+#include "platform/report/report_preview.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/test_paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace report;
+
+class TestReportDesigner : public QObject {
+    Q_OBJECT
+private slots:
+    void editSaveAndPreview();
+    void unreadableFile();
+};
+
+void TestReportDesigner::editSaveAndPreview()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aa_pactgoods1.fr3"));
+    QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Print_bak/Sample_pactgoods.fr3"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList messages;
+    {
+        ReportDesignerDialog d(path, {QStringLiteral("frxDBDataset1.tablecode")});
+        d.setMessageSink([&](const QString &m) { messages << m; });
+        QVERIFY(d.isLoaded());
+        d.show();
+        // move the contract number 10 px right and 2 mm down by keys
+        d.selectObject(QStringLiteral("HVal0"));
+        d.moveSelected(10, 0);
+        QTest::keyClick(&d, Qt::Key_Down);
+        QTest::keyClick(&d, Qt::Key_Down);
+        // change a caption
+        d.selectObject(QStringLiteral("HCap0"));
+        d.setSelectedAttr(QStringLiteral("Text"), QStringLiteral("编号："));
+        // add and delete
+        const QString added = d.addObject(QStringLiteral("TfrxMemoView"));
+        QVERIFY(!added.isEmpty());
+        QVERIFY(d.reportTemplate().root().findByName(added));
+        d.deleteSelected();
+        QVERIFY(!d.reportTemplate().root().findByName(added));
+        d.undo();
+        QVERIFY(d.reportTemplate().root().findByName(added));
+        d.redo();
+        QVERIFY(!d.reportTemplate().root().findByName(added));
+        const QString qr = d.addObject(QStringLiteral("TfrxBarcode2DView"));
+        d.resize(1100, 700);
+        SaveScreenshot(&d, QStringLiteral("report_designer.png"));
+        QVERIFY(d.isModified());
+        QVERIFY(d.save());
+        QVERIFY(!d.isModified());
+        QVERIFY(messages.isEmpty());
+        QVERIFY(d.reportTemplate().root().findByName(qr));
+    }
+    ReportEngine e;
+    QVERIFY(e.loadFromFile(path));
+    const ReportNode *val = e.reportTemplate().root().findByName(u"HVal0");
+    QCOMPARE(val->num(u"Left"), 86.0 + 10);
+    QVERIFY(std::abs(val->num(u"Top") - (44 + 2 * 3.78)) < 0.02);
+    // the rest of the file is as it was
+    QCOMPARE(e.reportTemplate().root().attr(u"ScriptLanguage"), QStringLiteral("PascalScript"));
+    MemTable head = reportfixtures::pactHead();
+    MemTable lines = reportfixtures::pactLines();
+    e.setDataSet(QStringLiteral("frxDBDataset1"), &head);
+    e.setDataSet(QStringLiteral("frxDBDataset2"), &lines);
+    const auto r = e.prepare();
+    QVERIFY(r);
+    bool caption = false, moved = false;
+    for (const PageItem &i : r->pages[0].items) {
+        const QString &name = r->objects[size_t(i.object)].name;
+        caption |= name == u"HCap0" && i.text == u"编号：";
+        moved |= name == u"HVal0" && std::abs(i.rect.left() - (10 * kReportPxPerMm + 96)) < 0.5;
+    }
+    QVERIFY(caption);
+    QVERIFY(moved);
+
+    // The preview: find moves to the hit, zoom and page setup stay usable.
+    ReportPreviewDialog preview(r, QStringLiteral("合同产品"));
+    QStringList shown;
+    preview.setMessageSink([&](const QString &m) { shown << m; });
+    preview.resize(1000, 700);
+    preview.show();
+    QVERIFY(preview.findNext(QStringLiteral("办公用品3")));
+    QVERIFY(!preview.findNext(QStringLiteral("没有这段文字")));
+    preview.setZoom(100);
+    QCOMPARE(preview.scale(), 1.0);
+    preview.setZoom(0);
+    QVERIFY(preview.scale() < 1.0);
+    preview.setZoom(-1);
+    SaveScreenshot(&preview, QStringLiteral("report_preview.png"));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    QVERIFY(preview.exportPdfTo(pdf));
+    QVERIFY(preview.wasOutput());
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    QVERIFY(shown.isEmpty());
+}
+
+void TestReportDesigner::unreadableFile()
+{
+    ReportDesignerDialog d(QStringLiteral("/nonexistent/x.fr3"), {});
+    QVERIFY(!d.isLoaded());
+    QVERIFY(!d.loadError().isEmpty());
+}
+
+QTEST_MAIN(TestReportDesigner)
+#include "test_report_designer.moc"
