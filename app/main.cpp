@@ -15,6 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
+#include "shell/qrcode_commands.h"
 #include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
     InstallStaffCommands();
+    InstallQrCodeCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

@@ -11,12 +11,14 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/rights.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/grid_column_config.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
+#include "qrcode/qrcode_open.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -308,6 +310,18 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
             GridBuildMode = 1;
             StartRebuildGrids();
         }
+    });
+    // 个人二维码: guarded by the list's export right, on the whole table the list holds.
+    QAction *qrCode = AutoResfreshPop1->addAction(QStringLiteral("个人二维码"));
+    qrCode->setObjectName(QStringLiteral("N73"));
+    connect(qrCode, &QAction::triggered, this, [this] {
+        if (!HasRight(QStringLiteral("0101306"))) {
+            ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("导出")));
+            return;
+        }
+        if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+            return;
+        OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
     });
     for (const char *later : {"新增合同", "修改合同", "删除合同", "合同详情", "打印", "审批", "批量更新", "导出图文"}) {
         QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
