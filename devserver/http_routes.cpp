@@ -46,6 +46,7 @@ HttpRoutes::HttpRoutes(ServerContext &ctx)
                        const QByteArray body = asciiReply(answer(method, request.body(), token));
                        return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
                    });
+    addViewDataRoute(m_server, m_ctx);
     m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         responder.write(asciiReply(msgAnswer(QStringLiteral("地址不正确"))), QByteArrayLiteral("application/json"),
                         QHttpServerResponder::StatusCode::NotFound);

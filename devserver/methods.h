@@ -3,8 +3,11 @@
 // the members of its answer object.
 #include <QHash>
 #include <QJsonObject>
+#include <QPair>
 #include <QString>
 #include <functional>
+
+class QHttpServer;
 
 namespace devserver {
 
@@ -38,5 +41,10 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods);
 void addImportMethods(QHash<QString, MethodHandler> &methods);
 
 QHash<QString, MethodHandler> allMethods();
+
+// The page behind a contract QR code, GET "U_ViewData/…" (methods_qr.cpp):
+// the HTTP status and the HTML page.
+QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style);
+void addViewDataRoute(QHttpServer &server, ServerContext &ctx);
 
 } // namespace devserver
