@@ -1,7 +1,10 @@
-// The contract list's 个人二维码 command: its export right, nothing on an
-// empty list, and the window opened on the focused contract with the
-// list's whole table.
+// The commands that open the QR windows: the contract list's 个人二维码
+// (its export right, nothing on an empty list, the window opened on the
+// focused contract with the list's whole table) and the ribbon's
+// 打印二维码内容配置.
 #include "qrcode/pact_qr_window.h"
+#include "shell/qrcode_commands.h"
+#include "shell/ribbon_commands.h"
 #include "tests/contracts/pact_fixture.h"
 
 #include <QAction>
@@ -29,6 +32,7 @@ private slots:
     void guardedByTheExportRight();
     void emptyListDoesNothing();
     void opensOnTheFocusedContract();
+    void ribbonCommandProvided();
 };
 
 void TestQrCodeListCommand::guardedByTheExportRight()
@@ -91,6 +95,17 @@ void TestQrCodeListCommand::opensOnTheFocusedContract()
     poll.stop();
     QCOMPARE(pactId, 32);
     QCOMPARE(rows, 3);
+}
+
+void TestQrCodeListCommand::ribbonCommandProvided()
+{
+    const RibbonCommand *c = FindRibbonCommand(QStringLiteral("B_A_EwmnrszClick"));
+    QVERIFY(c);
+    QVERIFY(!c->run);
+    InstallQrCodeCommands();
+    c = FindRibbonCommand(QStringLiteral("B_A_EwmnrszClick"));
+    QVERIFY(c->run);
+    QCOMPARE(c->right, QStringLiteral("0103102"));
 }
 
 QTEST_MAIN(TestQrCodeListCommand)
