@@ -2,9 +2,11 @@
 // GET ".../U_ViewData/<host>/<account>/<staff>/<pact>?json=false".
 // Read-only: it shows the columns of a QR style (shared rows of
 // aa_stafflvcfg, "style" 1 to 6 in the query, 1 when absent) for a contract
-// of this account set, and only through a staff member who may sign in.
+// of this account set, only through a staff member who may sign in and
+// within that member's data scope.
 // Every text in the page is HTML-escaped and the page carries no script.
 #include "methods.h"
+#include "pact_scope.h"
 #include "server_context.h"
 
 #include <QHttpServer>
@@ -98,8 +100,12 @@ QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId,
     QStringList select;
     for (const ShownColumn &c : shown)
         select << c.column;
-    // the names are checked against the view's own columns above
-    Statement st(ctx.db.handle(), QStringLiteral("select %1 from %2 where pactid = ?").arg(select.join(u','), view));
+    // The names are checked against the view's own columns above. The page
+    // shows what the staff member himself may read, within his data scope.
+    const QString scope = pactReadScope(view, view, *staff);
+    Statement st(ctx.db.handle(), QStringLiteral("select %1 from %2 where pactid = ?%3")
+                                      .arg(select.join(u','), view,
+                                           scope.isEmpty() ? QString() : QStringLiteral(" and (") + scope + u')'));
     st.bind(1, pactId);
     if (!st.ok() || !st.next())
         return notFound;

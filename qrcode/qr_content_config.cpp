@@ -205,6 +205,20 @@ void TFrm_Clt_PicFile7::showEvent(QShowEvent *event)
     LoadQrLayout();
 }
 
+void TFrm_Clt_PicFile7::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns();
+}
+
+void TFrm_Clt_PicFile7::fitColumns()
+{
+    std::vector<int> widths;
+    for (const ConfigColumn &c : kColumns)
+        widths.push_back(c.width);
+    FitGridColumns(cxGrid1, widths);
+}
+
 void TFrm_Clt_PicFile7::setBusy(bool busy)
 {
     m_busy = busy;
@@ -219,6 +233,7 @@ void TFrm_Clt_PicFile7::applyRows(MemTable &&rows, const QString &source)
 {
     FDM_Layout = std::move(rows);
     LayoutSource = source;
+    fitColumns();
     setWindowTitle(LangText(QStringLiteral("打印二维码内容配置(当前：")) + LangText(LayoutSource)
                    + QStringLiteral(")--注：打印二维码后，扫描二维码显示的内容"));
 }

@@ -47,10 +47,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyRows(MemTable &&rows, const QString &source);
     void setBusy(bool busy);
+    void fitColumns();
 
     QString m_previewHtml;
     bool m_shown = false;

@@ -154,6 +154,8 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
         QVERIFY(QTest::qWaitFor([&] { return !cfg.isBusy() && cfg.isEnabled(); }, 20000));
         QVERIFY(cfg.windowTitle().contains(QStringLiteral("自定义配置")));
         QVERIFY(cfg.previewHtml().contains(QStringLiteral("<th>&lt;编号&#39;&gt;</th>")));
+        if (qEnvironmentVariableIsSet("SCREENSHOT_DIR"))
+            QTest::qWait(1500);   // the preview paints on its own
         SaveScreenshot(&cfg, QStringLiteral("qr_content_config_saved.png"));
     }
     // the shared rows of style 2 carry no owner and the style
@@ -209,6 +211,15 @@ void TestQrCodeDevserver::pageRefusesUnknownIds()
     QCOMPARE(fetch(base + QStringLiteral("1/4/1?json=false")).first, 404);        // may not sign in
     QCOMPARE(fetch(base + QStringLiteral("1/999/1?json=false")).first, 404);      // no such staff
     QCOMPARE(fetch(base + QStringLiteral("7/1/1?json=false")).first, 404);        // no such account set
+
+    // 张伟 sees only his own contracts, and so does the page shown for him
+    MemTable other;
+    QVERIFY(SrvGetPackData(other, m_client, 0, QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"),
+                           QStringLiteral("pactid asc"), 1, QStringLiteral("salesmanid<>2")));
+    QVERIFY(other.recordCount() > 0);
+    const QString foreign = QString::number(other.intValue(0, 0));
+    QCOMPARE(fetch(base + QStringLiteral("1/1/") + foreign + QStringLiteral("?json=false")).first, 200);
+    QCOMPARE(fetch(base + QStringLiteral("1/2/") + foreign + QStringLiteral("?json=false")).first, 404);
 }
 
 QTEST_MAIN(TestQrCodeDevserver)
