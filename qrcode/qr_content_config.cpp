@@ -160,9 +160,9 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
     BitBtn3->setAutoDefault(false);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(cxGrid1, 5);
+    top->addWidget(cxGrid1, 3);
     top->addWidget(BtPreview, 0, Qt::AlignVCenter);
-    top->addWidget(WebBrowser1, 4);
+    top->addWidget(WebBrowser1, 2);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("二维码样式："), this));
     bottom->addWidget(CB_Style);
