@@ -229,7 +229,7 @@ void TFrm_AA_PactList::StartLoadPactList()
                 return;
             self->setMasterFieldsWritable(rows);
             self->FDM_Master1 = std::move(rows);
-            self->Paging = PageLoaded(self->Paging, info.page, info.count);
+            forms::endPageLoad(self->Paging, info.page, info.count);
             self->UpdatePageStatus();
         });
     });

@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -266,30 +265,10 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     });
     tv->addWidget(cxGrid1, 1);
 
-    auto *paging = new QHBoxLayout;
-    paging->setContentsMargins(0, 0, 0, 0);
-    StatusBar1 = new QStatusBar(top);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    for (size_t i = 0; i < StatusPanels.size(); ++i) {
-        StatusPanels[i] = new QLabel(StatusBar1);
-        StatusPanels[i]->setFixedWidth(105);
-        StatusBar1->addWidget(StatusPanels[i]);
-    }
-    paging->addWidget(StatusBar1, 1);
-    SpBtFirst = button(top, "SpBtFirst", QStringLiteral("首页"));
-    SpBtPrior = button(top, "SpBtPrior", QStringLiteral("上一页"));
-    SpBtNext = button(top, "SpBtNext", QStringLiteral("下一页"));
-    SpBtLast = button(top, "SpBtLast", QStringLiteral("尾页"));
-    SpBtAll = button(top, "SpBtAll", QStringLiteral("全部"));
-    for (QPushButton *b : {SpBtFirst, SpBtPrior, SpBtNext, SpBtLast, SpBtAll})
-        paging->addWidget(b);
-    tv->addLayout(paging);
-    connect(SpBtFirst, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtFirstClick);
-    connect(SpBtPrior, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtPriorClick);
-    connect(SpBtNext, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtNextClick);
-    connect(SpBtLast, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtLastClick);
-    connect(SpBtAll, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAllClick);
+    PagingBar1 = new forms::PagingBar(top);
+    PagingBar1->setObjectName(QStringLiteral("PagingBar1"));
+    tv->addWidget(PagingBar1);
+    connect(PagingBar1, &forms::PagingBar::actionRequested, this, &TFrm_AA_PactList::pageAction);
     split->addWidget(top);
 
     AutoResfreshPop1 = new QMenu(this);
@@ -395,7 +374,7 @@ void TFrm_AA_PactList::FormShow()
         CfgQueryTab = 0;
     PageControl1->setCurrentIndex(CfgQueryTab < 0 ? 0 : CfgQueryTab);
     Filters->SetDefaults(QDate::currentDate());
-    Paging = PagingState{};
+    Paging = forms::PagingState{};
     BaseCondition = QStringLiteral("1=1");
     TreeLoadMode = 0;
     StartLoadTrees();
@@ -446,41 +425,41 @@ void TFrm_AA_PactList::notProvided()
     ShowMsg(kNotProvided);
 }
 
+void TFrm_AA_PactList::pageAction(forms::PageAction action)
+{
+    forms::beginPageAction(Paging, action);
+    StartLoadPactList();
+}
+
 void TFrm_AA_PactList::SpBtFirstClick()
 {
-    Paging = PressPage(Paging, PagePress::First);
-    StartLoadPactList();
+    pageAction(forms::PageAction::First);
 }
 
 void TFrm_AA_PactList::SpBtPriorClick()
 {
-    Paging = PressPage(Paging, PagePress::Prior);
-    StartLoadPactList();
+    pageAction(forms::PageAction::Prior);
 }
 
 void TFrm_AA_PactList::SpBtNextClick()
 {
-    Paging = PressPage(Paging, PagePress::Next);
-    StartLoadPactList();
+    pageAction(forms::PageAction::Next);
 }
 
 void TFrm_AA_PactList::SpBtLastClick()
 {
-    Paging = PressPage(Paging, PagePress::Last);
-    StartLoadPactList();
+    pageAction(forms::PageAction::Last);
 }
 
 void TFrm_AA_PactList::SpBtAllClick()
 {
-    Paging = PressPage(Paging, PagePress::All);
-    StartLoadPactList();
+    pageAction(forms::PageAction::All);
 }
 
 void TFrm_AA_PactList::SpeedButton28Click()
 {
     BaseCondition = QStringLiteral("1=1");
-    Paging = PressPage(Paging, PagePress::NewQuery);
-    StartLoadPactList();
+    pageAction(forms::PageAction::Query);
 }
 
 void TFrm_AA_PactList::TreeViewClick()
@@ -497,18 +476,12 @@ void TFrm_AA_PactList::ReloadWithBaseCondition(const QString &base)
 {
     BaseCondition = base;
     SkipFiltersOnce = true;
-    Paging = PressPage(Paging, PagePress::NewQuery);
-    StartLoadPactList();
+    pageAction(forms::PageAction::Query);
 }
 
 void TFrm_AA_PactList::UpdatePageStatus()
 {
     ClearBandedGridSortOrder(cxGrid1);
     cxGrid1->expandAll();
-    const std::array<QPushButton *, PageButtonCount> b = {SpBtFirst, SpBtPrior, SpBtNext, SpBtLast, SpBtAll};
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i]->setEnabled(Paging.enabled[i]);
-    const auto texts = PageStatusTexts(Paging);
-    for (size_t i = 0; i < texts.size(); ++i)
-        StatusPanels[i]->setText(texts[i]);
+    PagingBar1->showState(Paging);
 }

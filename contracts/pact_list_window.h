@@ -5,7 +5,7 @@
 // tabs for the focused contract. Every server call runs on a worker; the
 // tables behind the grids are filled on the main thread.
 #include "contracts/detail_load_guard.h"
-#include "contracts/pact_paging.h"
+#include "forms/paging.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/net/http_client.h"
@@ -24,7 +24,6 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
-class QStatusBar;
 class QTabWidget;
 class QTreeWidget;
 class TFrm_AA_OneQuery;
@@ -40,7 +39,7 @@ public:
     ~TFrm_AA_PactList() override;
 
     // --- members of the list (all start at zero or empty)
-    PagingState Paging;                 // QueryFlag, CurPage, PageCount, PageCommand, buttons
+    forms::PagingState Paging;          // queryFlag, curPage, pageCount, pageCommand, buttons
     int CurPactId = 0;
     int TreeLoadMode = 0;
     int GridBuildMode = 0;
@@ -64,6 +63,7 @@ public:
     void ReloadWithBaseCondition(const QString &base);
 
     // --- paging bar and query buttons
+    void pageAction(forms::PageAction action);
     void SpBtFirstClick();
     void SpBtPriorClick();
     void SpBtNextClick();
@@ -112,13 +112,7 @@ public:
     MemTable FDM_Edit1;
     HttpClient NHP_Master1;
     HttpClient NHP_Edit1;
-    QStatusBar *StatusBar1 = nullptr;
-    std::array<QLabel *, 3> StatusPanels{};
-    QPushButton *SpBtFirst = nullptr;
-    QPushButton *SpBtPrior = nullptr;
-    QPushButton *SpBtNext = nullptr;
-    QPushButton *SpBtLast = nullptr;
-    QPushButton *SpBtAll = nullptr;
+    forms::PagingBar *PagingBar1 = nullptr; // the status panels and 首页 … 全部
     QTabWidget *PageControl2 = nullptr;
     std::array<WaitSpinner *, kDetailCount> AID_Detail{};
     QMenu *AutoResfreshPop1 = nullptr;

@@ -4,12 +4,112 @@
 #include "sql_functions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QtGlobal>
 #include <sqlite3.h>
 
 namespace devserver {
 
+// What the authorizer and the progress handler of one connection know.
+struct AccessState {
+    bool armed = false;      // inside a client request
+    int trusted = 0;         // Database::Trusted depth
+    QString writeTarget;     // Database::WriteTarget
+    int opId = 0;            // dev_opid()
+    QSet<QString> readable;  // top-level reads allowed while armed
+    QElapsedTimer clock;     // of the running statement
+    int budgetMs = 5000;
+    int refusals = 0;        // statements refused by the authorizer so far
+};
+
 namespace {
+
+// Rows of these are read through a scoped view only: the author's own and
+// the shared ones.
+struct RowScope {
+    const char *table;
+    const char *condition;  // over the table's columns; dev_opid() is the request's operator
+};
+constexpr RowScope kRowScopes[] = {
+    {"oa_note", "opid = dev_opid() or flag = 0"},
+    {"v_oa_note", "opid = dev_opid() or flag = 0"},
+};
+
+QString scopedViewName(const QString &table) { return QStringLiteral("scoped_") + table; }
+
+thread_local AccessState *tl_access = nullptr;
+
+int authorize(void *user, int action, const char *a3, const char *a4, const char *, const char *inner)
+{
+    auto *s = static_cast<AccessState *>(user);
+    if (!s->armed || s->trusted > 0)
+        return SQLITE_OK;
+    auto deny = [&](const char *what, const char *name) {
+        ++s->refusals;
+        qWarning("contract-devserver: refused %s %s", what, name ? name : "");
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return SQLITE_OK;
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(a3).toLower();
+        if (isHiddenTable(table))
+            return deny("read of", a3);
+        // Inside a view of the schema (or a scoped view): its text is ours.
+        if (inner)
+            return SQLITE_OK;
+        if (s->readable.contains(table) || (!s->writeTarget.isEmpty() && table == s->writeTarget))
+            return SQLITE_OK;
+        return deny("read of", a3);
+    }
+    case SQLITE_FUNCTION: {
+        if (inner)
+            return SQLITE_OK;
+        const QString name = QString::fromUtf8(a4).toLower();
+        static const QSet<QString> server = {QStringLiteral("dev_anniversary")};
+        if (devsql::translatedFunctions().contains(name) || server.contains(name))
+            return SQLITE_OK;
+        return deny("function", a4);
+    }
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (isHiddenTable(QString::fromUtf8(a3)))
+            return deny("write of", a3);
+        return SQLITE_OK;
+    default:
+        // PRAGMA, ATTACH, DETACH, schema changes, recursive queries, virtual tables
+        return deny("statement kind", QByteArray::number(action).constData());
+    }
+}
+
+int progress(void *user)
+{
+    const auto *s = static_cast<const AccessState *>(user);
+    return s->armed && s->budgetMs > 0 && s->clock.isValid() && s->clock.elapsed() > s->budgetMs ? 1 : 0;
+}
+
+void fnOpId(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int(ctx, static_cast<const AccessState *>(sqlite3_user_data(ctx))->opId);
+}
+
+void setLimits(sqlite3 *db)
+{
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 256 * 1024 * 1024);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 16 * 1024 * 1024);
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 500);  // the demo scripts insert rows in compound statements
+    sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 32);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 2000);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 2000);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 10);
+}
 
 QString sqliteError(sqlite3 *db)
 {
@@ -33,13 +133,33 @@ bool isHiddenTable(const QString &name)
 
 // --- Statement
 
+namespace {
+
+QString statementError(sqlite3 *db, int rc)
+{
+    if (rc == SQLITE_AUTH)
+        return QStringLiteral("不允许访问该数据");
+    if (rc == SQLITE_INTERRUPT)
+        return QStringLiteral("查询用时超过 %1 毫秒，已停止，请缩小查询范围")
+            .arg(tl_access ? tl_access->budgetMs : 0);
+    return sqliteError(db);
+}
+
+} // namespace
+
 Statement::Statement(sqlite3 *db, const QString &sql)
     : m_db(db)
 {
+    if (tl_access)
+        tl_access->clock.start();
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK) {
-        m_error = sqliteError(db);
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK) {
+        // a refused function comes back as a plain error
+        const bool refused = sqlite3_extended_errcode(db) == SQLITE_AUTH
+            || QByteArray(sqlite3_errmsg(db)).startsWith("not authorized");
+        m_error = statementError(db, refused ? SQLITE_AUTH : rc);
         m_stmt = nullptr;
         return;
     }
@@ -106,7 +226,7 @@ bool Statement::next()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        m_error = sqliteError(m_db);
+        m_error = statementError(m_db, rc);
     return false;
 }
 
@@ -141,11 +261,17 @@ Database::~Database()
 {
     if (m_db)
         sqlite3_close(m_db);
+    if (tl_access == m_access)
+        tl_access = nullptr;
+    delete m_access;
 }
 
-bool Database::open(const QString &path, QString *error)
+bool Database::open(const QString &path, QString *error, const DatabaseLimits &limits)
 {
     m_path = path;
+    if (!m_access)
+        m_access = new AccessState;
+    m_access->budgetMs = limits.statementMs;
     const QByteArray p = path.toUtf8();
     if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         if (error)
@@ -154,20 +280,104 @@ bool Database::open(const QString &path, QString *error)
         m_db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(m_db, 5000);
-    if (!devsql::registerFunctions(m_db)) {
+    sqlite3_busy_timeout(m_db, 10000);
+    setLimits(m_db);
+    if (!devsql::registerFunctions(m_db)
+        || sqlite3_create_function_v2(m_db, "dev_opid", 0, SQLITE_UTF8, m_access, fnOpId, nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
         if (error)
             *error = sqliteError(m_db);
         return false;
     }
-    if (!execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"), error))
+    // FULL: an acknowledged commit survives an operating-system crash too.
+    if (!execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"), error))
         return false;
+    sqlite3_set_authorizer(m_db, authorize, m_access);
+    sqlite3_progress_handler(m_db, 1000, progress, m_access);
     refreshCatalog();
     return true;
 }
 
+void Database::beginRequest(int opId)
+{
+    m_access->opId = opId;
+    m_access->armed = true;
+    m_access->trusted = 0;
+    m_access->writeTarget.clear();
+    tl_access = m_access;
+}
+
+void Database::endRequest()
+{
+    rollback();
+    m_access->armed = false;
+    m_access->opId = 0;
+    if (tl_access == m_access)
+        tl_access = nullptr;
+}
+
+void Database::setRequestOperator(int opId) { m_access->opId = opId; }
+
+int Database::refusals() const { return m_access ? m_access->refusals : 0; }
+
+QString Database::readSource(const QString &table, const QString &alias) const
+{
+    const QString t = table.toLower();
+    const QString name = alias.isEmpty() ? t : alias;
+    if (m_scopedViews.contains(t))
+        return QStringLiteral("temp.%1 %2").arg(scopedViewName(t), name);
+    return alias.isEmpty() ? t : t + QLatin1Char(' ') + alias;
+}
+
+QString Database::keyColumn(const QString &table)
+{
+    Trusted trusted(*this);
+    Statement st(m_db, QStringLiteral("select name from pragma_table_info(?) where pk = 1 and "
+                                      "upper(type) like 'INT%'"));
+    st.bind(1, table);
+    return st.next() ? st.text(0) : QString();
+}
+
+Database::Trusted::Trusted(Database &db)
+    : m_db(db)
+{
+    ++m_db.m_access->trusted;
+}
+
+Database::Trusted::~Trusted() { --m_db.m_access->trusted; }
+
+Database::WriteTarget::WriteTarget(Database &db, const QString &table)
+    : m_db(db)
+{
+    m_db.m_access->writeTarget = table.toLower();
+}
+
+Database::WriteTarget::~WriteTarget() { m_db.m_access->writeTarget.clear(); }
+
+// Tables of the catalogue's rowScoped without a scoped view (their scope
+// depends on more than the operator) stay readable by the main query, which
+// adds their scope itself; the translator still keeps them out of fragments.
+void Database::createScopedViews()
+{
+    m_scopedViews.clear();
+    for (const RowScope &scope : kRowScopes) {
+        const QString table = QString::fromLatin1(scope.table);
+        if (!m_catalog.tables.contains(table))
+            continue;
+        m_catalog.rowScoped.insert(table);
+        if (execScript(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%2 WHERE %3")
+                           .arg(scopedViewName(table), table, QString::fromLatin1(scope.condition)),
+                       nullptr))
+            m_scopedViews.insert(table);
+    }
+    m_access->readable = m_catalog.tables - m_scopedViews;
+    for (const QString &t : m_scopedViews)
+        m_access->readable.insert(scopedViewName(t));
+}
+
 bool Database::isEmpty()
 {
+    Trusted trusted(*this);
     return scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name='sysinfo'")).toInt()
         == 0;
 }
@@ -264,6 +474,7 @@ QString Database::lastError() const { return sqliteError(m_db); }
 
 QStringList Database::columnsOf(const QString &table)
 {
+    Trusted trusted(*this);
     QStringList cols;
     Statement st(m_db, QStringLiteral("select name from pragma_table_info(?)"));
     st.bind(1, table);
@@ -274,11 +485,12 @@ QStringList Database::columnsOf(const QString &table)
 
 void Database::refreshCatalog()
 {
+    Trusted trusted(*this);
     m_catalog = devsql::Catalog();
-    // Private notes and contracts are read through the scoped main query only.
-    m_catalog.rowScoped = {QStringLiteral("oa_note"), QStringLiteral("v_oa_note")};
+    // Contracts and their records are read within the operator's data scope,
+    // which a fragment could bypass.
     for (const QString &t : pactScopedInFragments())
-        m_catalog.rowScoped.insert(t);
+        m_catalog.fragmentRefused.insert(t);
     m_tables.clear();
     m_typeHints.clear();
     QList<QPair<QString, QString>> objects;
@@ -309,6 +521,7 @@ void Database::refreshCatalog()
                 m_catalog.dateColumns.insert(col);
         }
     }
+    createScopedViews();
 }
 
 // --- Transaction

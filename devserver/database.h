@@ -42,6 +42,14 @@ private:
     QString m_error;
 };
 
+struct AccessState;
+
+// Limits of every connection: the time one statement may run and SQLite's
+// own size limits.
+struct DatabaseLimits {
+    int statementMs = 5000;
+};
+
 class Database {
 public:
     Database() = default;
@@ -49,7 +57,7 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    bool open(const QString &path, QString *error);
+    bool open(const QString &path, QString *error, const DatabaseLimits &limits = {});
     sqlite3 *handle() const { return m_db; }
     QString path() const { return m_path; }
 
@@ -80,10 +88,61 @@ public:
 
     QString lastError() const;
 
+    // A client request runs between beginRequest() and endRequest(): its
+    // statements may read only the catalogue's tables and views (row-scoped
+    // ones only through readSource()), call only the translator's functions
+    // and the server's own, and never run PRAGMA, ATTACH or schema changes;
+    // each statement has the time budget of DatabaseLimits.
+    void beginRequest(int opId);
+    void endRequest();
+    // The operator whose rows the scoped views show (0 before sign-in).
+    void setRequestOperator(int opId);
+    // How many times the authorizer refused something on this connection.
+    int refusals() const;
+
+    // The FROM item that reads `table` as the request's operator may see it:
+    // a row-scoped table through its scoped view, named as the table (or
+    // `alias`) so fragments keep their qualifiers.
+    QString readSource(const QString &table, const QString &alias = QString()) const;
+    // Tables read through a scoped view (a subset of the catalogue's
+    // rowScoped, which fragments may not name at all).
+    bool isRowScoped(const QString &table) const { return m_scopedViews.contains(table.toLower()); }
+    // The integer primary key column of a table, empty when none.
+    QString keyColumn(const QString &table);
+
+    // The server's own statements on hidden tables (passwords, catalogue)
+    // inside a request.
+    class Trusted {
+    public:
+        explicit Trusted(Database &db);
+        ~Trusted();
+        Trusted(const Trusted &) = delete;
+        Trusted &operator=(const Trusted &) = delete;
+
+    private:
+        Database &m_db;
+    };
+    // A write statement whose own table (row-scoped or not) it may read:
+    // the SET expressions of an update read the row they change.
+    class WriteTarget {
+    public:
+        WriteTarget(Database &db, const QString &table);
+        ~WriteTarget();
+        WriteTarget(const WriteTarget &) = delete;
+        WriteTarget &operator=(const WriteTarget &) = delete;
+
+    private:
+        Database &m_db;
+    };
+
 private:
+    void createScopedViews();
+
     sqlite3 *m_db = nullptr;
+    AccessState *m_access = nullptr;
     QString m_path;
     devsql::Catalog m_catalog;
+    QSet<QString> m_scopedViews;  // tables with a scoped view
     QSet<QString> m_tables;
     QHash<QString, QString> m_typeHints;
 };

@@ -2,8 +2,6 @@
 
 #include "server_context.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -32,33 +30,18 @@ QByteArray asciiReply(const QJsonObject &answer)
     return out;
 }
 
-HttpRoutes::HttpRoutes(ServerContext &ctx)
-    : m_ctx(ctx)
-    , m_methods(allMethods())
+HttpRoutes::HttpRoutes()
+    : m_methods(allMethods())
 {
-    m_server.route(QStringLiteral("/LXSSrv/7.1/TServerMethods1/<arg>/"), QHttpServerRequest::Method::Post,
-                   [this](const QString &method, const QHttpServerRequest &request) {
-                       QString token;
-                       for (const auto &h : request.headers()) {
-                           if (h.first.compare(SessionTokenHeader, Qt::CaseInsensitive) == 0)
-                               token = QString::fromLatin1(h.second).trimmed();
-                       }
-                       const QByteArray body = asciiReply(answer(method, request.body(), token));
-                       return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
-                   });
-    addViewDataRoute(m_server, m_ctx);
-    m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
-        responder.write(asciiReply(msgAnswer(QStringLiteral("地址不正确"))), QByteArrayLiteral("application/json"),
-                        QHttpServerResponder::StatusCode::NotFound);
-    });
 }
 
-quint16 HttpRoutes::listen(quint16 port)
+bool HttpRoutes::checksPassword(const QString &method)
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return method == u"XT_LoginUser" || method == u"XT_LoginPWD";
 }
 
-QJsonObject HttpRoutes::answer(const QString &method, const QByteArray &body, const QString &token)
+QJsonObject HttpRoutes::answer(ServerContext &ctx, const QString &method, const QByteArray &body, const QString &token,
+                               const QString &peer) const
 {
     const auto handler = m_methods.constFind(method);
     if (handler == m_methods.constEnd())
@@ -67,8 +50,11 @@ QJsonObject HttpRoutes::answer(const QString &method, const QByteArray &body, co
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return msgAnswer(QStringLiteral("请求内容不是 JSON 对象"));
-    const Request request(method, doc.object(), token);
-    return (*handler)(m_ctx, request);
+    const Request request(method, doc.object(), token, peer);
+    ctx.db.beginRequest(0);
+    const QJsonObject a = (*handler)(ctx, request);
+    ctx.db.endRequest();
+    return a;
 }
 
 } // namespace devserver

@@ -1,10 +1,9 @@
 #pragma once
-// The HTTP side: POST "/LXSSrv/7.1/TServerMethods1/<method>/" with a JSON
-// body, answered with {"result":[{…}]} in pure ASCII.
+// The methods behind "/LXSSrv/7.1/TServerMethods1/<method>/": a JSON body
+// in, {"result":[{…}]} in pure ASCII out.
 #include "methods.h"
 
 #include <QByteArray>
-#include <QHttpServer>
 #include <QJsonObject>
 
 namespace devserver {
@@ -13,17 +12,17 @@ class ServerContext;
 
 class HttpRoutes {
 public:
-    explicit HttpRoutes(ServerContext &ctx);
-    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
-    quint16 listen(quint16 port);
+    HttpRoutes();
 
-    // The answer to one call (also used without HTTP).
-    QJsonObject answer(const QString &method, const QByteArray &body, const QString &token);
+    // The answer to one call on a worker's context.
+    QJsonObject answer(ServerContext &ctx, const QString &method, const QByteArray &body, const QString &token,
+                       const QString &peer) const;
+    // Methods that check passwords: they run on workers of their own, so
+    // slow hashing never holds up reads.
+    static bool checksPassword(const QString &method);
 
 private:
-    ServerContext &m_ctx;
     QHash<QString, MethodHandler> m_methods;
-    QHttpServer m_server;
 };
 
 // {"result":[answer]} with every character above 127 as a \u escape.

@@ -2,13 +2,16 @@
 #include "demo_contracts.h"
 #include "demo_data.h"
 #include "http_routes.h"
+#include "http_server.h"
 #include "server_context.h"
 #include "sql_functions.h"
+#include "worker_pool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdio>
 
 using namespace devserver;
@@ -65,8 +68,52 @@ int main(int argc, char *argv[])
     const QCommandLineOption nowOption(QStringLiteral("now"),
                                        QStringLiteral("Fixed server clock, \"yyyy-mm-dd hh:mm:ss\" (tests)."),
                                        QStringLiteral("time"));
-    parser.addOptions({portOption, dbOption, demoOption, demoSizeOption, catalogOption, codeOption, filesOption, pageOption, nowOption});
+    auto number = [](const char *name, const char *help, const char *fallback) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(help), QStringLiteral("n"),
+                                  QString::fromLatin1(fallback));
+    };
+    const int cores = qMax(2, QThread::idealThreadCount());
+    const QCommandLineOption workersOption =
+        number("workers", "Worker threads for requests (default: the number of cores).", "0");
+    const QCommandLineOption signInWorkersOption =
+        number("sign-in-workers", "Worker threads that check passwords (default: half the cores, at least 2).", "0");
+    const QCommandLineOption budgetOption =
+        number("query-budget-ms", "Longest time one SQL statement of a request may run.", "5000");
+    const QCommandLineOption maxBodyOption = number("max-body", "Largest request body in bytes.", "33554432");
+    const QCommandLineOption headerTimeoutOption =
+        number("header-timeout-ms", "Time a client has to send a request's headers.", "10000");
+    const QCommandLineOption idleTimeoutOption =
+        number("idle-timeout-ms", "Time an idle connection is kept open.", "60000");
+    const QCommandLineOption maxConnectionsOption = number("max-connections", "Most open connections.", "512");
+    const QCommandLineOption sessionIdleOption =
+        number("session-idle-min", "Minutes after which an unused session ends (0: never).", "480");
+    parser.addOptions({portOption, dbOption, demoOption, demoSizeOption, catalogOption, codeOption, filesOption, pageOption, nowOption,
+                       workersOption, signInWorkersOption, budgetOption, maxBodyOption, headerTimeoutOption,
+                       idleTimeoutOption, maxConnectionsOption, sessionIdleOption});
     parser.process(app);
+    auto positive = [&](const QCommandLineOption &o, qint64 *out) {
+        bool good = false;
+        *out = parser.value(o).toLongLong(&good);
+        return good && *out >= 0;
+    };
+    qint64 workers = 0, signInWorkers = 0, budget = 0, sessionIdle = 0;
+    HttpLimits limits;
+    qint64 maxBody = 0, headerTimeout = 0, idleTimeout = 0, maxConnections = 0;
+    if (!positive(workersOption, &workers) || !positive(signInWorkersOption, &signInWorkers)
+        || !positive(budgetOption, &budget) || !positive(maxBodyOption, &maxBody)
+        || !positive(headerTimeoutOption, &headerTimeout) || !positive(idleTimeoutOption, &idleTimeout)
+        || !positive(maxConnectionsOption, &maxConnections) || !positive(sessionIdleOption, &sessionIdle))
+        return fail(QStringLiteral("the numeric options need whole numbers of 0 or more"));
+    if (workers == 0)
+        workers = cores;
+    if (signInWorkers == 0)
+        signInWorkers = qMax(2, cores / 2);
+    limits.maxBody = maxBody;
+    limits.headerTimeoutMs = int(qMin<qint64>(headerTimeout, INT_MAX));
+    limits.idleTimeoutMs = int(qMin<qint64>(idleTimeout, INT_MAX));
+    limits.maxConnections = int(qMax<qint64>(1, qMin<qint64>(maxConnections, 100000)));
+    DatabaseLimits dbLimits;
+    dbLimits.statementMs = int(qMin<qint64>(budget, INT_MAX));
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -95,13 +142,15 @@ int main(int argc, char *argv[])
     const QString dbPath = QFileInfo(parser.value(dbOption)).absoluteFilePath();
     const bool existed = QFileInfo(dbPath).exists() && QFileInfo(dbPath).size() > 0;
 
-    ServerContext ctx;
-    ctx.options.code = parser.value(codeOption);
-    ctx.options.pageSize = pageSize;
-    ctx.options.filesDir = parser.isSet(filesOption) ? QFileInfo(parser.value(filesOption)).absoluteFilePath()
-                                                     : dbPath + QStringLiteral(".files");
+    SharedState shared;
+    shared.options.code = parser.value(codeOption);
+    shared.options.pageSize = pageSize;
+    shared.options.filesDir = parser.isSet(filesOption) ? QFileInfo(parser.value(filesOption)).absoluteFilePath()
+                                                        : dbPath + QStringLiteral(".files");
+    shared.sessions.setIdleLimit(sessionIdle * 60 * 1000);
+    ServerContext ctx(shared);
     QString error;
-    if (!ctx.db.open(dbPath, &error))
+    if (!ctx.db.open(dbPath, &error, dbLimits))
         return fail(QStringLiteral("cannot open %1: %2").arg(dbPath, error));
     const bool fresh = ctx.db.isEmpty();
     if (demo && (!fresh || existed))
@@ -129,8 +178,29 @@ int main(int argc, char *argv[])
     QDir().mkpath(ctx.backupDir());
     QDir().mkpath(ctx.templateDir());
 
-    HttpRoutes routes(ctx);
-    const quint16 bound = routes.listen(quint16(port));
+    // Every worker has its own connection; password checks have workers of
+    // their own, so hashing never holds up reads.
+    auto contexts = [&](qint64 count, std::vector<std::unique_ptr<ServerContext>> *out) {
+        for (qint64 i = 0; i < count; ++i) {
+            auto c = std::make_unique<ServerContext>(shared);
+            if (!c->db.open(dbPath, &error, dbLimits))
+                return false;
+            out->push_back(std::move(c));
+        }
+        return true;
+    };
+    std::vector<std::unique_ptr<ServerContext>> general, signIn;
+    if (!contexts(workers, &general) || !contexts(signInWorkers, &signIn))
+        return fail(QStringLiteral("cannot open %1: %2").arg(dbPath, error));
+    const HttpRoutes routes;
+    WorkerPool pool(routes, std::move(general));
+    WorkerPool signInPool(routes, std::move(signIn));
+    HttpServer server(limits, [&](const QString &method, QByteArray body, const QString &token, const QString &peer,
+                                  std::function<void(QByteArray)> reply) {
+        Call call{method, std::move(body), token, peer, std::move(reply)};
+        (HttpRoutes::checksPassword(method) ? signInPool : pool).submit(std::move(call));
+    });
+    const quint16 bound = server.listen(quint16(port));
     if (bound == 0)
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     say(QStringLiteral("listening on 127.0.0.1:%1").arg(bound));

@@ -7,8 +7,6 @@
 #include <QString>
 #include <functional>
 
-class QHttpServer;
-
 namespace devserver {
 
 class ServerContext;
@@ -45,6 +43,9 @@ QHash<QString, MethodHandler> allMethods();
 // The page behind a contract QR code, GET "U_ViewData/…" (methods_qr.cpp):
 // the HTTP status and the HTML page.
 QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style);
-void addViewDataRoute(QHttpServer &server, ServerContext &ctx);
+// The same for the rest of the address after "U_ViewData/": the three digits
+// of the status, then the page's UTF-8 bytes.
+inline const QString ViewDataMethod = QStringLiteral("U_ViewData");
+QByteArray viewDataReply(ServerContext &ctx, const QByteArray &target);
 
 } // namespace devserver

@@ -47,7 +47,8 @@ QJsonObject getPackData(ServerContext &ctx, const Request &r)
     if (!sort.ok)
         return noData(sort.error);
 
-    const QString from = ref.alias.isEmpty() ? ref.table : ref.table + QLatin1Char(' ') + ref.alias;
+    // Row-scoped tables (private notes) are read through their scoped view.
+    const QString from = ctx.db.readSource(ref.table, ref.alias);
     QString where = QLatin1Char('(') + cond.sql + QLatin1Char(')');
     const QString scope = readScope(ref.table, ref.alias.isEmpty() ? ref.table : ref.alias, *op);
     if (!scope.isEmpty())

@@ -25,6 +25,9 @@ QJsonObject linkSrv(ServerContext &ctx, const Request &r)
 {
     const QString code = ctx.options.code;
     const bool codeOk = code.isEmpty() || equalSecrets(r.text(QStringLiteral("cltpwd")), code);
+    if (!code.isEmpty() && codeOk)
+        ctx.signIns.linked(r.peer());
+    Database::Trusted trusted(ctx.db);
     QJsonObject a;
     a.insert(QStringLiteral("linkstatus"), QStringLiteral("ok"));
     a.insert(QStringLiteral("srv_version"), kServerVersion);
@@ -103,15 +106,31 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     }
     if (status < 1 || status > 4)
         return loginRefused(QStringLiteral("登录方式不正确！"));
-    if (!ctx.accountInUse(accountId))
+    // The verification code: given with this request or, as the client
+    // does, by the connection check of the same address before it.
+    const QString code = ctx.options.code;
+    if (!code.isEmpty() && !equalSecrets(r.text(QStringLiteral("cltpwd")), code) && !ctx.signIns.hasLinked(r.peer()))
+        return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
+    const QString password = r.text(QStringLiteral("pwd"));
+    if (const int wait = ctx.signIns.waitSeconds(newOp, r.peer()); wait > 0)
+        return loginRefused(QStringLiteral("登录失败次数过多，请 %1 秒后再试！").arg(wait));
+    if (!ctx.accountInUse(accountId)) {
+        spendPasswordCheck(password);
         return loginRefused(QStringLiteral("账套不存在或已停用，请重新选择！"));
+    }
     const auto op = ctx.loadOperator(newOp);
-    if (!op || !op->active)
+    if (!op || !op->active) {
+        // as slow as a wrong password: the time does not tell who exists
+        spendPasswordCheck(password);
+        ctx.signIns.failed(newOp, r.peer());
         return loginRefused(QStringLiteral("操作员不存在或不允许登录，请重新选择！"));
-    if (!passwordMatches(ctx.db, newOp, r.text(QStringLiteral("pwd")))) {
+    }
+    if (!passwordMatches(ctx.db, newOp, password)) {
+        ctx.signIns.failed(newOp, r.peer());
         ctx.log(newOp, QStringLiteral("登录失败：密码错误"));
         return loginRefused(QStringLiteral("密码错误，请重新输入！"));
     }
+    ctx.signIns.succeeded(newOp, r.peer());
     const QString token = ctx.sessions.signIn(guid, accountId, newOp);
     const QString where = QStringLiteral("%1 %2").arg(r.text(QStringLiteral("loginmachine")),
                                                      r.text(QStringLiteral("loginclt"))).trimmed();
@@ -165,6 +184,8 @@ QJsonObject loginPwd(ServerContext &ctx, const Request &r)
     if (!storePassword(ctx.db, target, password, &error))
         return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
     setPasswordResetMark(ctx.db, target, kind == 1);
+    // A changed password ends the operator's other sessions; a reset ends all.
+    ctx.sessions.endSessionsOf(target, target == actor ? r.token() : QString());
     ctx.log(actor, kind == 1 ? QStringLiteral("重置员工 %1 的登录密码").arg(target)
                              : (kind == 0 ? QStringLiteral("重置登录密码为空") : QStringLiteral("修改登录密码")));
     return msgAnswer(QString());

@@ -9,10 +9,8 @@
 #include "pact_scope.h"
 #include "server_context.h"
 
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace devserver {
@@ -120,18 +118,21 @@ QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId,
     return {200, page(QStringLiteral("合同信息"), body)};
 }
 
-void addViewDataRoute(QHttpServer &server, ServerContext &ctx)
+QByteArray viewDataReply(ServerContext &ctx, const QByteArray &target)
 {
-    server.route(QStringLiteral("/LXSSrv/7.1/TServerMethods1/U_ViewData/<arg>/<arg>/<arg>/<arg>"),
-                 QHttpServerRequest::Method::Get,
-                 [&ctx](const QString &, int accountId, int staffId, int pactId, const QHttpServerRequest &request) {
-                     const QUrlQuery query(request.url());
-                     const int style = query.queryItemValue(QStringLiteral("style")).toInt();
-                     const QPair<int, QString> answer = viewDataPage(ctx, accountId, staffId, pactId, style);
-                     return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"), answer.second.toUtf8(),
-                                                answer.first == 200 ? QHttpServerResponse::StatusCode::Ok
-                                                                    : QHttpServerResponse::StatusCode::NotFound);
-                 });
+    // "<host>/<account>/<staff>/<pact>?json=false[&style=N]"; the host only names the server.
+    const QUrl url(QStringLiteral("http://local/") + QString::fromUtf8(target));
+    const QStringList parts = url.path().mid(1).split(u'/');
+    int ids[3] = {};
+    bool ok = parts.size() == 4;
+    for (int i = 0; ok && i < 3; ++i)
+        ids[i] = parts[i + 1].toInt(&ok);
+    const int style = QUrlQuery(url).queryItemValue(QStringLiteral("style")).toInt();
+    ctx.db.beginRequest(0);
+    const QPair<int, QString> answer = ok ? viewDataPage(ctx, ids[0], ids[1], ids[2], style)
+                                          : viewDataPage(ctx, 0, 0, 0, style);
+    ctx.db.endRequest();
+    return QByteArray::number(answer.first) + answer.second.toUtf8();
 }
 
 } // namespace devserver

@@ -38,7 +38,11 @@ QJsonObject refresh(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
+    // It rewrites every table's codes and key counters: administrators only.
+    if (!op->admin)
+        return msgAnswer(denialText(QStringLiteral("admin"), QString()));
     const qint64 kind = r.integer(QStringLiteral("refreshflag"));
+    Database::Trusted trusted(ctx.db);
     QStringList tables;
     {
         Statement st(ctx.db.handle(), QStringLiteral("select name from sqlite_master where type = 'table'"));

@@ -218,10 +218,7 @@ QJsonObject deleteAll(ServerContext &ctx, const OperatorInfo &op, const Request 
         return msgAnswer(denialText(rule.delRight, QStringLiteral("删除")));
     Transaction tx(ctx.db);
     for (const QString &other : ctx.db.catalog().tables) {
-        if (other == t->table || !devsql::isPlainIdentifier(other)
-            || ctx.db.scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {other})
-                       .toInt()
-                == 0
+        if (other == t->table || !devsql::isPlainIdentifier(other) || !ctx.db.isTable(other)
             || !ctx.db.columnsOf(other).contains(t->key, Qt::CaseInsensitive))
             continue;
         if (!ctx.db.run(QStringLiteral("update %1 set %2 = null where %2 is not null").arg(other, t->key), {}, &error))

@@ -23,6 +23,8 @@ const QStringList &contractRecordTables()
         QStringLiteral("aa_pactdefinewarn"), QStringLiteral("v_aa_pactdefinewarnlist"),
         QStringLiteral("aa_pactsale"),       QStringLiteral("v_aa_pactsalelist"),
         QStringLiteral("aa_pactsaledetail"), QStringLiteral("v_aa_pactsaledetaillist"),
+        // the sums the contract view shows, kept by triggers
+        QStringLiteral("aa_pacttotals"),
     };
     return tables;
 }

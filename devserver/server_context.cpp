@@ -106,6 +106,7 @@ std::optional<OperatorInfo> ServerContext::requireOperator(const Request &r, int
         answer = msgAnswer(QStringLiteral("操作员不存在或已停用，请重新登录！"));
         return std::nullopt;
     }
+    db.setRequestOperator(op->staffId);
     return op;
 }
 

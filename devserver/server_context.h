@@ -19,6 +19,14 @@ struct Options {
     int pageSize = 100;  // rows per page of "AA_GetPackData/" with flag 1
 };
 
+// What every worker's context shares: sessions, the sign-in back-off and
+// the options. Its members lock themselves; options are fixed at start.
+struct SharedState {
+    SessionTable sessions;
+    SignInGuard signIns;
+    Options options;
+};
+
 // The operator as the server knows him now (not as the client says).
 struct OperatorInfo {
     int staffId = 0;
@@ -37,11 +45,13 @@ struct OperatorInfo {
 
 class Request {
 public:
-    Request(QString method, QJsonObject body, QString token = {})
-        : m_method(std::move(method)), m_body(std::move(body)), m_token(std::move(token)) {}
+    Request(QString method, QJsonObject body, QString token = {}, QString peer = {})
+        : m_method(std::move(method)), m_body(std::move(body)), m_token(std::move(token)), m_peer(std::move(peer)) {}
     const QString &method() const { return m_method; }
     // The session token of the request's header (SessionTokenHeader).
     const QString &token() const { return m_token; }
+    // The client's network address.
+    const QString &peer() const { return m_peer; }
     const QJsonObject &body() const { return m_body; }
     bool has(const QString &key) const { return m_body.contains(key); }
     // A member read through its text form (numbers as decimal text).
@@ -55,13 +65,19 @@ private:
     QString m_method;
     QJsonObject m_body;
     QString m_token;
+    QString m_peer;
 };
 
+// One per worker thread: its own database connection and the shared state.
 class ServerContext {
 public:
+    explicit ServerContext(SharedState &shared)
+        : sessions(shared.sessions), signIns(shared.signIns), options(shared.options) {}
+
     Database db;
-    SessionTable sessions;
-    Options options;
+    SessionTable &sessions;
+    SignInGuard &signIns;
+    const Options &options;
 
     QString backupDir() const;    // backups made by "XT_BakMyData/"
     QString templateDir() const;  // print templates of the server's list

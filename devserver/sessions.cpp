@@ -8,6 +8,7 @@ namespace devserver {
 
 QString SessionTable::signIn(const QString &guid, int accountId, int opId)
 {
+    QMutexLocker lock(&m_mutex);
     if (!guid.isEmpty()) {
         for (auto it = m_sessions.begin(); it != m_sessions.end();)
             it = it->guid == guid ? m_sessions.erase(it) : std::next(it);
@@ -15,7 +16,14 @@ QString SessionTable::signIn(const QString &guid, int accountId, int opId)
     unsigned char raw[32];
     randombytes_buf(raw, sizeof raw);
     const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
-    m_sessions.insert(token, Session{accountId, opId, guid, QDateTime::currentDateTime()});
+    Session s{accountId, opId, guid, QDateTime::currentDateTime(), {}};
+    s.lastUse.start();
+    m_sessions.insert(token, s);
+    // Sessions left idle are dropped as new ones come.
+    if (m_idleMs > 0) {
+        for (auto it = m_sessions.begin(); it != m_sessions.end();)
+            it = it->lastUse.hasExpired(m_idleMs) ? m_sessions.erase(it) : std::next(it);
+    }
     return token;
 }
 
@@ -23,16 +31,91 @@ bool SessionTable::signOut(const QString &token, int accountId, int opId)
 {
     if (!holds(token, accountId, opId))
         return false;
+    QMutexLocker lock(&m_mutex);
     m_sessions.remove(token);
     return true;
 }
 
-bool SessionTable::holds(const QString &token, int accountId, int opId) const
+bool SessionTable::holds(const QString &token, int accountId, int opId)
 {
     if (token.isEmpty())
         return false;
-    const auto it = m_sessions.constFind(token);
-    return it != m_sessions.constEnd() && it->accountId == accountId && it->opId == opId;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_sessions.find(token);
+    if (it == m_sessions.end() || it->accountId != accountId || it->opId != opId)
+        return false;
+    if (m_idleMs > 0 && it->lastUse.hasExpired(m_idleMs)) {
+        m_sessions.erase(it);
+        return false;
+    }
+    it->lastUse.start();
+    return true;
+}
+
+void SessionTable::endSessionsOf(int opId, const QString &keep)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_sessions.begin(); it != m_sessions.end();)
+        it = it->opId == opId && it.key() != keep ? m_sessions.erase(it) : std::next(it);
+}
+
+namespace {
+constexpr int kFreeTriesPerOperator = 5;
+constexpr int kFreeTriesPerPeer = 20;
+constexpr int kLongestWait = 60;            // seconds
+constexpr qint64 kLinkLifetimeMs = 12 * 3600 * 1000;
+} // namespace
+
+int SignInGuard::wait(const Failures &f, int freeTries)
+{
+    if (f.count < freeTries || !f.last.isValid())
+        return 0;
+    const int shift = qMin(f.count - freeTries, 6);
+    const qint64 waitMs = qMin<qint64>(qint64(1000) << shift, kLongestWait * 1000);
+    const qint64 left = waitMs - f.last.elapsed();
+    return left > 0 ? int((left + 999) / 1000) : 0;
+}
+
+int SignInGuard::waitSeconds(int opId, const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    return qMax(wait(m_byOperator.value(opId), kFreeTriesPerOperator), wait(m_byPeer.value(peer), kFreeTriesPerPeer));
+}
+
+void SignInGuard::failed(int opId, const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    for (Failures *f : {&m_byOperator[opId], &m_byPeer[peer]}) {
+        ++f->count;
+        f->last.start();
+    }
+}
+
+void SignInGuard::succeeded(int opId, const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_byOperator.remove(opId);
+    m_byPeer.remove(peer);
+}
+
+void SignInGuard::linked(const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_links[peer].start();
+}
+
+bool SignInGuard::hasLinked(const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_links.find(peer);
+    if (it == m_links.end())
+        return false;
+    if (it->hasExpired(kLinkLifetimeMs)) {
+        m_links.erase(it);
+        return false;
+    }
+    it->start();
+    return true;
 }
 
 bool initPasswords() { return sodium_init() >= 0; }
@@ -57,10 +140,19 @@ bool verifyPassword(const QString &hash, const QString &password)
 
 bool passwordMatches(Database &db, int staffId, const QString &password)
 {
+    Database::Trusted trusted(db);
     const QVariant hash = db.scalar(QStringLiteral("select pwdhash from xt_staffpwd where staffid = ?"), {staffId});
-    if (!hash.isValid() || hash.isNull())
-        return password.isEmpty();
+    if (!hash.isValid() || hash.isNull()) {
+        spendPasswordCheck(password);
+        return false;
+    }
     return verifyPassword(hash.toString(), password);
+}
+
+void spendPasswordCheck(const QString &password)
+{
+    static const QString dummy = hashPassword(QStringLiteral("no operator has this password"));
+    verifyPassword(dummy, password);
 }
 
 bool storePassword(Database &db, int staffId, const QString &password, QString *error)
@@ -70,6 +162,7 @@ bool storePassword(Database &db, int staffId, const QString &password, QString *
         *error = QStringLiteral("密码加密失败");
         return false;
     }
+    Database::Trusted trusted(db);
     return db.run(QStringLiteral("insert or replace into xt_staffpwd (staffid, pwdhash) values (?, ?)"),
                   {staffId, hash}, error);
 }

@@ -2,23 +2,31 @@
 // Signed-in operators, opened by "XT_LoginUser/" and closed by its sign-out,
 // and the salted password hashes behind the sign-in.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 
 namespace devserver {
 
 class Database;
 
+// Shared by the worker threads: every member locks.
 class SessionTable {
 public:
+    // A session unused for this long ends (0: never).
+    void setIdleLimit(qint64 ms) { m_idleMs = ms; }
     // Opens a session and returns its token, a random secret the client
     // sends with every later request. A client signing in again (another
     // operator, an unlock) under the same guid ends its earlier session.
     QString signIn(const QString &guid, int accountId, int opId);
     // Ends the session of `token` when it is that operator's.
     bool signOut(const QString &token, int accountId, int opId);
-    // The operator named by a request is the one its token was issued to.
-    bool holds(const QString &token, int accountId, int opId) const;
+    // The operator named by a request is the one its token was issued to,
+    // and the session has not been idle too long. Counts as a use.
+    bool holds(const QString &token, int accountId, int opId);
+    // Ends every session of an operator but `keep` (after a password change).
+    void endSessionsOf(int opId, const QString &keep = QString());
 
 private:
     struct Session {
@@ -26,8 +34,37 @@ private:
         int opId = 0;
         QString guid;
         QDateTime since;
+        QElapsedTimer lastUse;
     };
+    mutable QMutex m_mutex;
     QHash<QString, Session> m_sessions; // by token
+    qint64 m_idleMs = 0;
+};
+
+// Back-off of failed sign-ins per operator and per client address, and the
+// addresses that gave the verification code. Shared by the worker threads.
+class SignInGuard {
+public:
+    // Seconds to wait before the next attempt may be checked; 0 = now.
+    int waitSeconds(int opId, const QString &peer);
+    void failed(int opId, const QString &peer);
+    void succeeded(int opId, const QString &peer);
+
+    // The client at `peer` gave the right verification code; it stays
+    // known while it keeps using the server.
+    void linked(const QString &peer);
+    bool hasLinked(const QString &peer);
+
+private:
+    struct Failures {
+        int count = 0;
+        QElapsedTimer last;
+    };
+    static int wait(const Failures &f, int freeTries);
+    QMutex m_mutex;
+    QHash<int, Failures> m_byOperator;
+    QHash<QString, Failures> m_byPeer;
+    QHash<QString, QElapsedTimer> m_links;
 };
 
 // Salted, slow hashes (libsodium's password hashing). initPasswords() once
@@ -35,8 +72,11 @@ private:
 bool initPasswords();
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &hash, const QString &password);
-// The operator's stored hash; an operator without one has the empty password.
+// The operator's stored hash; an operator without one cannot sign in.
 bool passwordMatches(Database &db, int staffId, const QString &password);
+// The same work as checking a password, for an operator who cannot sign
+// in: the answer's time does not tell who exists.
+void spendPasswordCheck(const QString &password);
 bool storePassword(Database &db, int staffId, const QString &password, QString *error);
 // Compares without leaking the position of the first difference.
 bool equalSecrets(const QString &a, const QString &b);

@@ -626,7 +626,7 @@ private:
                 const QString table = t[i].text.toLower();
                 if (!cat.tables.contains(table))
                     return setError(QStringLiteral("未知的表或视图：%1").arg(t[i].text));
-                if (cat.rowScoped.contains(table))
+                if (cat.rowScoped.contains(table) || cat.fragmentRefused.contains(table))
                     return setError(QStringLiteral("子查询中不允许使用：%1").arg(t[i].text));
                 appendChunk(out, table);
                 ++i;
@@ -737,6 +737,18 @@ bool identifierToken(const Token &tok)
 }
 
 } // namespace
+
+const QSet<QString> &translatedFunctions()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> n = plainFunctions();
+        for (const char *f : {"ifnull", "length", "rtrim", "substr", "instr", "like", "tsql_convert", "tsql_datediff",
+                              "tsql_dateadd", "tsql_datepart", "tsql_getdate"})
+            n.insert(QString::fromLatin1(f));
+        return n;
+    }();
+    return names;
+}
 
 bool isPlainIdentifier(QStringView text)
 {

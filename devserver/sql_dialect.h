@@ -29,6 +29,7 @@ constexpr int kMaxNesting = 64;
 struct Catalog {
     QSet<QString> tables;       // readable tables and views
     QSet<QString> dateColumns;  // columns holding dates or date-times
+    QSet<QString> fragmentRefused; // read only through the main query's data scope
     QSet<QString> rowScoped;    // read with a per-operator row scope: never inside a fragment
 };
 
@@ -77,6 +78,9 @@ struct TableRef {
     QString alias;  // empty when none
 };
 TableRef parseTableRef(QStringView text, const Catalog &catalog);
+
+// The SQLite functions a translated fragment may call (lower case).
+const QSet<QString> &translatedFunctions();
 
 bool isPlainIdentifier(QStringView text);
 // SQL literal of a text: quotes doubled.

@@ -40,6 +40,7 @@ bool copyRights(Database &db, qint64 source, qint64 target, QString *error)
 
 void setPasswordResetMark(Database &db, qint64 staffId, bool mark)
 {
+    Database::Trusted trusted(db);  // the server's own bookkeeping
     if (mark)
         db.run(QStringLiteral("insert or ignore into dev_pwdreset (staffid) values (?)"), {staffId});
     else
@@ -48,6 +49,7 @@ void setPasswordResetMark(Database &db, qint64 staffId, bool mark)
 
 bool hasPasswordResetMark(Database &db, qint64 staffId)
 {
+    Database::Trusted trusted(db);
     return db.scalar(QStringLiteral("select count(*) from dev_pwdreset where staffid = ?"), {staffId}).toInt() > 0;
 }
 

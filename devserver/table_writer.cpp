@@ -7,6 +7,8 @@
 #include "sql_functions.h"
 #include "write_rules.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 namespace {
@@ -52,9 +54,54 @@ bool condition(Database &db, const QString &text, QString *sql, QString *error)
     return true;
 }
 
+// Counts only rows the operator may read: a duplicate test or an ownership
+// check must not tell him about rows hidden from him.
 int countRows(Database &db, const QString &table, const QString &where, QString *error)
 {
-    return db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where), {}, error).toInt();
+    return db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(db.readSource(table), where), {}, error)
+        .toInt();
+}
+
+// Staff flags that decide who signs in and who is an administrator.
+const QStringList &signInFlags()
+{
+    static const QStringList flags = {QStringLiteral("gly_flag"), QStringLiteral("loginflag_p"),
+                                      QStringLiteral("loginflag_m")};
+    return flags;
+}
+
+// Only administrators change an administrator's row.
+QString adminRowRefusal(Database &db, const OperatorInfo &op, const QString &table, const QString &where)
+{
+    if (table != u"aa_staff" || op.admin)
+        return QString();
+    QString error;
+    const int admins = countRows(db, table, where + QStringLiteral(" and gly_flag <> 0"), &error);
+    if (!error.isEmpty())
+        return QStringLiteral("操作失败：%1").arg(error);
+    return admins > 0 ? denialText(QStringLiteral("admin"), QString()) : QString();
+}
+
+// A row-scoped table is written by key: the keys come from its scoped view
+// under the client's condition, so rows hidden from the operator are never
+// matched. False with `error` set when the keys cannot be read.
+bool scopedKeys(Database &db, const QString &table, const QString &where, QString *keyWhere, QString *error)
+{
+    const QString key = db.keyColumn(table);
+    if (key.isEmpty()) {
+        *error = QStringLiteral("表 %1 没有主键").arg(table);
+        return false;
+    }
+    QStringList ids;
+    Statement st(db.handle(), QStringLiteral("select %1 from %2 where %3").arg(key, db.readSource(table), where));
+    while (st.next())
+        ids.append(QString::number(st.int64(0)));
+    if (!st.ok() || st.failed()) {
+        *error = st.error();
+        return false;
+    }
+    *keyWhere = ids.isEmpty() ? QStringLiteral("0") : QStringLiteral("%1 in (%2)").arg(key, ids.join(QLatin1Char(',')));
+    return true;
 }
 
 } // namespace
@@ -87,7 +134,11 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
         const auto numberRule = loadNumberRule(db, row.numberSeries);
         if (!numberRule)
             return refused(QStringLiteral("没有编号规则：%1").arg(row.numberSeries));
-        const QString number = nextNumber(db, *numberRule, table, op.departmentMark, devsql::now().date(), &error);
+        QString number;
+        {
+            Database::WriteTarget target(db, table);  // numbers of every row, hidden ones too
+            number = nextNumber(db, *numberRule, table, op.departmentMark, devsql::now().date(), &error);
+        }
         if (number.isEmpty())
             return refused(error);
         const int at = indexOfColumn(columns, QStringLiteral("tablecode"));
@@ -125,9 +176,11 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
         }
     }
     if (table == u"aa_staff" && !op.admin) {
-        const int at = indexOfColumn(columns, QStringLiteral("gly_flag"));
-        if (at >= 0 && !isFalseLiteral(values[at]))
-            return refused(denialText(QStringLiteral("admin"), QString()));
+        for (const QString &flag : signInFlags()) {
+            const int at = indexOfColumn(columns, flag);
+            if (at >= 0 && !isFalseLiteral(values[at]))
+                return refused(denialText(QStringLiteral("admin"), QString()));
+        }
     }
     if (!row.linkColumn.isEmpty()) {
         if (!devsql::isPlainIdentifier(row.linkColumn) || !known.contains(row.linkColumn, Qt::CaseInsensitive))
@@ -151,9 +204,11 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     r.ok = true;
     r.newKey = db.lastInsertRowId();
     const QString key = row.keyColumn.trimmed();
-    if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive))
+    if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive)) {
+        Database::WriteTarget target(db, table);  // the row just written, also of a row-scoped table
         r.newKey = db.scalar(QStringLiteral("select %1 from %2 where rowid = ?").arg(key, table), {r.newKey})
                        .toLongLong();
+    }
     return r;
 }
 
@@ -196,9 +251,16 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
                                          &error);
             ownSettings = error.isEmpty() && others == 0;
         }
-        if (!op.admin && setColumns.contains(QStringLiteral("gly_flag")))
+        if (!op.admin && std::any_of(signInFlags().begin(), signInFlags().end(),
+                                     [&](const QString &f) { return setColumns.contains(f); }))
             return refused(denialText(QStringLiteral("admin"), QString()));
+        const QString adminRow = adminRowRefusal(db, op, table, where);
+        if (!adminRow.isEmpty())
+            return refused(adminRow);
     }
+    const QString key = db.keyColumn(table).toLower();
+    if (!key.isEmpty() && setColumns.contains(key))
+        return refused(QStringLiteral("不能修改关键列：%1").arg(key));
     if (!readingCount) {
         if (!ownSettings && !hasRight(op, rule.editRight))
             return refused(denialText(rule.editRight, QStringLiteral("修改")));
@@ -228,8 +290,15 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
     QStringList sets;
     for (const devsql::Assignment &a : items)
         sets.append(a.column + QStringLiteral(" = ") + a.expr);
-    if (!db.run(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), {},
-                &error))
+    if (db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
+        return refused(QStringLiteral("保存失败：%1").arg(error));
+    bool updated = false;
+    {
+        Database::WriteTarget target(db, table);
+        updated = db.run(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where),
+                         {}, &error);
+    }
+    if (!updated)
         return refused(QStringLiteral("保存失败：%1").arg(error));
     if (db.changes() == 0)
         return refused(QStringLiteral("要修改的记录不存在，可能已被删除！"));
@@ -255,19 +324,39 @@ WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tabl
     where = QLatin1Char('(') + where + QLatin1Char(')');
     QString refusal = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("删除"));
     if (refusal.isEmpty())
+        refusal = adminRowRefusal(db, op, table, where);
+    if (refusal.isEmpty())
         refusal = referenceRefusal(db, table, where);
     if (!refusal.isEmpty())
         return refused(refusal);
+    if (db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
+        return refused(QStringLiteral("删除失败：%1").arg(error));
     if (table == u"aa_staff") {
         // A staff member takes his password, rights and layouts with him.
-        for (const char *dependent : {"xt_staffpwd", "xt_authoritydetail", "aa_stafflvcfg"}) {
-            if (!db.run(QStringLiteral("delete from %1 where staffid in (select staffid from aa_staff where %2)")
-                            .arg(QLatin1String(dependent), where),
-                        {}, &error))
+        QString staffKeys;
+        {
+            QStringList ids;
+            Statement st(db.handle(), QStringLiteral("select staffid from aa_staff where %1").arg(where));
+            while (st.next())
+                ids.append(QString::number(st.int64(0)));
+            if (!st.ok() || st.failed())
+                return refused(QStringLiteral("删除失败：%1").arg(st.error()));
+            staffKeys = ids.join(QLatin1Char(','));
+        }
+        Database::Trusted trusted(db);
+        for (const char *dependent : {"xt_staffpwd", "dev_pwdreset", "xt_authoritydetail", "aa_stafflvcfg"}) {
+            if (!staffKeys.isEmpty()
+                && !db.run(QStringLiteral("delete from %1 where staffid in (%2)").arg(QLatin1String(dependent), staffKeys),
+                           {}, &error))
                 return refused(QStringLiteral("删除失败：%1").arg(error));
         }
     }
-    if (!db.run(QStringLiteral("delete from %1 where %2").arg(table, where), {}, &error))
+    bool deleted = false;
+    {
+        Database::WriteTarget target(db, table);
+        deleted = db.run(QStringLiteral("delete from %1 where %2").arg(table, where), {}, &error);
+    }
+    if (!deleted)
         return refused(QStringLiteral("删除失败：%1").arg(error));
     WriteResult r;
     r.ok = true;

@@ -10,6 +10,7 @@ TableRule tableRule(Database &db, const QString &table)
     TableRule r;
     if (!db.isTable(table))
         return r;
+    Database::Trusted trusted(db);
     Statement st(db.handle(), QStringLiteral("select addright, editright, delright, ownercol, ownerword "
                                              "from dev_tableright where tbname = ?"));
     st.bind(1, table.toLower());
@@ -30,8 +31,10 @@ QString ownershipRefusal(Database &db, const TableRule &rule, const QString &tab
     if (rule.ownerCol.isEmpty() || !devsql::isPlainIdentifier(rule.ownerCol))
         return QString();
     QString error;
+    // Within the read scope: a row hidden from the operator is answered as
+    // "no such row", never as somebody else's.
     const QVariant others = db.scalar(QStringLiteral("select count(*) from %1 where (%2) and %3 is not ?")
-                                          .arg(table, where, rule.ownerCol),
+                                          .arg(db.readSource(table), where, rule.ownerCol),
                                       {opId}, &error);
     if (!error.isEmpty())
         return QStringLiteral("操作失败：%1").arg(error);
@@ -47,6 +50,7 @@ QString referenceRefusal(Database &db, const QString &table, const QString &wher
     };
     QList<Ref> refs;
     {
+        Database::Trusted trusted(db);
         Statement st(db.handle(), QStringLiteral("select keycol, reftable, refcol, message from dev_reference "
                                                  "where tbname = ?"));
         st.bind(1, table.toLower());
@@ -60,7 +64,7 @@ QString referenceRefusal(Database &db, const QString &table, const QString &wher
         QString error;
         const QVariant used = db.scalar(
             QStringLiteral("select count(*) from %1 r where r.%2 in (select %3 from %4 where (%5))")
-                .arg(ref.reftable, ref.refcol, ref.keycol, table, where),
+                .arg(ref.reftable, ref.refcol, ref.keycol, db.readSource(table), where),
             {}, &error);
         if (!error.isEmpty())
             return QStringLiteral("操作失败：%1").arg(error);

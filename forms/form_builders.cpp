@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -97,6 +98,17 @@ void addSaveButtonRow(QBoxLayout *into, const SaveButtons &buttons)
         if (p)
             row->addWidget(p);
     into->addLayout(row);
+}
+
+void addSaveButtonColumn(QBoxLayout *row, const SaveButtons &buttons)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addStretch(1);
+    for (QPushButton *p : {buttons.saveNew, buttons.saveExit, buttons.cancel})
+        if (p)
+            column->addWidget(p);
+    row->addLayout(column);
 }
 
 std::vector<QLabel *> addFieldRows(QGridLayout *grid, int &row, const std::vector<FieldRow> &rows)

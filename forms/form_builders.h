@@ -52,6 +52,8 @@ struct SaveButtons {
 SaveButtons makeSaveButtons(QWidget *parent);
 // The line and the row of the buttons, at the end of `into`.
 void addSaveButtonRow(QBoxLayout *into, const SaveButtons &buttons);
+// The same buttons in a column at the right end of `row`, at its foot.
+void addSaveButtonColumn(QBoxLayout *row, const SaveButtons &buttons);
 
 // Caption and field, one per grid row from `row` on: the caption in column
 // 0 (right-aligned), the field in column 1. `row` ends after the last one.

@@ -82,7 +82,7 @@ void FormWindow::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     m_closed = false;
-    setMinimumSize(minimumSize().expandedTo(QSize(MinFormWidth, MinFormHeight)));
+    setMinimumSize(minimumSize().expandedTo(leastSize));
     if (sizeToMainOnShow && !isDocument())
         SizeFormToMain(this);
     FormShow();

@@ -6,7 +6,7 @@
 //
 //   modal:     "退出", Esc and the title bar's cross reject the dialog
 //   document:  the same close the document (and so its tab)
-// Either way the window keeps the least size 835 by 500.
+// Either way the window keeps the least size 835 by 500 (leastSize).
 //
 // FormShow runs once, on the first show; FormClose once, however it closes.
 #include <QDialog>
@@ -54,6 +54,9 @@ protected:
     // Whether the first show sizes the window to three quarters of the main
     // window's client area (on by default).
     bool sizeToMainOnShow = true;
+    // The least size kept from the first show; a small modal list may set
+    // its own (its design size).
+    QSize leastSize{835, 500};
 
 private:
     QMdiSubWindow *host() const;

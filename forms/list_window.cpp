@@ -18,6 +18,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_geometry.h"
 #include "platform/grid/grid_layout_row.h"
+#include "platform/grid/grid_model.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -52,6 +53,7 @@ QString rowFailureLine(int number, const QString &text, const QString &suffix)
 
 ListWindow::ListWindow(const ListSpec &spec, QWidget *owner) : FormWindow(owner), m_spec(spec)
 {
+    FieldList = m_spec.fields;
     initIcons();
     setWindowTitle(m_spec.caption);
     buildUi();
@@ -241,6 +243,19 @@ GridBuildOptions ListWindow::layoutBuildOptions() const
     return LayoutBuildOptions();
 }
 
+QString ListWindow::layoutFields(const std::vector<GridLayoutRow> &) const
+{
+    return m_spec.fields;
+}
+
+void ListWindow::setSource(const QString &table, const QString &view, const QString &keyField)
+{
+    m_spec.table = table;
+    m_spec.view = view;
+    m_spec.keyField = keyField;
+    cxGDBTV_M->setKeyField(keyField);
+}
+
 void ListWindow::startLayoutThenLoad()
 {
     if (m_busy)
@@ -260,7 +275,11 @@ void ListWindow::startLayoutThenLoad()
     RunWorker(this, std::move(options), [self, layout](WorkerContext &ctx) {
         const GridCfgResult cfg = LoadGridCfg(layout, true);
         ctx.sync([&] {
+            // the old rows do not fit the new columns
+            self->FDM_Master1.close();
+            self->m_layout = cfg.rows;
             self->cxGDBTV_M->setDefinition(buildGridDefinition(cfg.rows, self->layoutBuildOptions()));
+            self->FieldList = self->layoutFields(cfg.rows);
         });
     });
 }
@@ -282,7 +301,7 @@ void ListWindow::LoadData()
     ListCondition = buildListCondition();
     HttpClient client = NHP_Master1;
     const QString view = m_spec.view;
-    const QString fields = m_spec.fields;
+    const QString fields = FieldList;
     const QString sort = m_spec.sort.isEmpty() ? m_spec.keyField + QStringLiteral(" desc") : m_spec.sort;
     const QString condition = ListCondition;
     const int flag = m_spec.paged ? Paging.queryFlag : 0;
@@ -406,10 +425,10 @@ void ListWindow::StartDelete(const std::vector<int> &tableRows)
     const int keyCol = FDM_Master1.findColumn(m_spec.keyField);
     if (keyCol < 0)
         return;
-    // Last picked first, numbered by the rows' places in the view.
+    // Snapshot on the main thread, numbered by the rows' places in the view,
+    // the last first.
     std::vector<DeleteTarget> targets;
-    for (auto it = tableRows.rbegin(); it != tableRows.rend(); ++it) {
-        const int row = *it;
+    for (int row : tableRows) {
         if (row < 0 || row >= FDM_Master1.recordCount())
             continue;
         DeleteTarget t;
@@ -418,61 +437,87 @@ void ListWindow::StartDelete(const std::vector<int> &tableRows)
         t.own = ownRow(row);
         targets.push_back(t);
     }
-    ++m_busy;
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const DeleteTarget &a, const DeleteTarget &b) { return a.number > b.number; });
     HttpClient client = NHP_Edit1;
     const QString table = m_spec.table;
     const QString keyField = m_spec.keyField;
     const QString notOwn = LangText(m_spec.notOwnDeleteText);
     const QString suffix = m_spec.failureSuffix;
     const QString failed = LangText(QStringLiteral("操作失败："));
-    auto lines = std::make_shared<QStringList>();
-    QPointer<ListWindow> self(this);
-
-    WorkerOptions options;
-    options.waitText = WaitDeletingText;
-    options.onBusy = [self, lines](bool busy) {
-        if (!self)
-            return;
-        self->cxGDBTV_M->setUpdatesEnabled(!busy);
-        if (busy)
-            return;
-        self->cxGDBTV_MSelectionChanged();
-        self->LastDeleteLines = *lines;
-        --self->m_busy;
-        // The result list opens once the window is usable again.
-        QTimer::singleShot(0, self, [self, lines] {
-            if (!self)
-                return;
-            ShowBillInfo(self, *lines);
-            emit self->deleteFinished();
-        });
-    };
-    RunWorker(this, std::move(options),
-              [self, client, table, keyField, notOwn, suffix, failed, targets, lines](WorkerContext &ctx) mutable {
-        std::vector<qint64> deleted;
+    WalkRun run = [client, table, keyField, notOwn, suffix, failed, targets](std::vector<qint64> &deleted,
+                                                                            QStringList &lines) mutable {
         try {
             for (const DeleteTarget &t : targets) {
                 if (!t.own) {
-                    lines->append(rowFailureLine(t.number, notOwn));
+                    lines.append(rowFailureLine(t.number, notOwn));
                     continue;
                 }
                 const QString msg = SrvDelete1(client, table, keyField + QLatin1Char('=') + SqlNumber(t.key));
                 if (msg.isEmpty())
                     deleted.push_back(t.key);
                 else
-                    lines->append(rowFailureLine(t.number, msg, suffix));
+                    lines.append(rowFailureLine(t.number, LangText(msg), suffix));
             }
         } catch (const std::exception &e) {
-            lines->append(failed + QString::fromLocal8Bit(e.what()) + QStringLiteral("！"));
+            lines.append(failed + QString::fromLocal8Bit(e.what()) + QStringLiteral("！"));
         }
+    };
+    QPointer<ListWindow> self(this);
+    WalkApply remove = [self](MemTable &t, int row) {
+        self->cxGDBTV_M->setRowChecked(row, false);
+        t.deleteRow(row);
+    };
+    walk(WaitDeletingText, std::move(run), std::move(remove), true);
+}
+
+void ListWindow::StartWalk(const QString &waitText, WalkRun run, WalkApply apply)
+{
+    walk(waitText, std::move(run), std::move(apply), false);
+}
+
+void ListWindow::walk(const QString &waitText, WalkRun run, WalkApply apply, bool deleting)
+{
+    if (m_busy)
+        return;
+    ++m_busy;
+    auto lines = std::make_shared<QStringList>();
+    QPointer<ListWindow> self(this);
+
+    WorkerOptions options;
+    options.waitText = waitText;
+    options.onBusy = [self, lines, deleting](bool busy) {
+        if (!self)
+            return;
+        self->cxGDBTV_M->setUpdatesEnabled(!busy);
+        if (busy)
+            return;
+        self->cxGDBTV_MSelectionChanged();
+        if (deleting)
+            self->LastDeleteLines = *lines;
+        self->LastWalkLines = *lines;
+        // The result list opens once the window is usable again; the walk
+        // counts as running until then.
+        QTimer::singleShot(0, self, [self, lines, deleting] {
+            if (!self)
+                return;
+            --self->m_busy;
+            ShowBillInfo(self, *lines);
+            if (deleting)
+                emit self->deleteFinished();
+            emit self->walkFinished();
+        });
+    };
+    RunWorker(this, std::move(options), [self, run, apply, lines](WorkerContext &ctx) {
+        std::vector<qint64> done;
+        run(done, *lines);
         ctx.sync([&] {
-            MemTable &t = self->FDM_Master1;
-            for (qint64 key : deleted) {
+            if (!self)
+                return;
+            for (qint64 key : done) {
                 const int row = self->cxGDBTV_M->rowOfKey(key);
-                if (row < 0)
-                    continue;
-                self->cxGDBTV_M->setRowChecked(row, false);
-                t.deleteRow(row);
+                if (row >= 0 && apply)
+                    apply(self->FDM_Master1, row);
             }
         });
     });
@@ -512,7 +557,7 @@ void ListWindow::prepareEditor(RecordEditor &editor, int isModify)
 
 int ListWindow::applySavedRecord(const SavedRecord &saved)
 {
-    return CopyToSourceView(cxGDBTV_M, saved.row, m_spec.keyField, saved.key, saved.modified);
+    return CopyToSourceView(cxGDBTV_M, saved.row, m_spec.keyField, saved.key, saved.modified, keptOnHandBack());
 }
 
 } // namespace forms

@@ -23,6 +23,7 @@
 #include "platform/net/http_client.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class DataGrid;
@@ -102,8 +103,11 @@ public:
     PagingState Paging;
     // The condition of the last load; rebuilt before every load.
     QString ListCondition;
-    // The failure lines of the last delete walk.
+    // "fldname" of the loads: the spec's, or made from the layout (layoutFields).
+    QString FieldList;
+    // The failure lines of the last delete walk, and of the last walk of any kind.
     QStringList LastDeleteLines;
+    QStringList LastWalkLines;
 
     void LoadData();
     void SpBtAddClick();
@@ -127,6 +131,17 @@ public:
     // on a worker; a non-empty result opens in the result list.
     void StartDelete(const std::vector<int> &tableRows);
 
+    // A walk over rows on a worker behind the wait box: `run` sends the
+    // requests and gives the keys accepted and the failure lines; each
+    // accepted row still in the list goes to `apply` on the main thread; the
+    // lines open in the result list once the window is usable again.
+    using WalkRun = std::function<void(std::vector<qint64> &done, QStringList &lines)>;
+    using WalkApply = std::function<void(MemTable &table, int row)>;
+    void StartWalk(const QString &waitText, WalkRun run, WalkApply apply);
+
+    // The rows of the operator's layout last read (layout lists).
+    const std::vector<GridLayoutRow> &layoutRows() const { return m_layout; }
+
     // Hands an editor its key and mode (0 new, 1 the focused row) and takes
     // its saved rows into this list.
     void prepareEditor(RecordEditor &editor, int isModify);
@@ -138,6 +153,7 @@ public:
 Q_SIGNALS:
     void loadFinished();
     void deleteFinished();
+    void walkFinished();
     void layoutFinished();
 
 protected:
@@ -147,6 +163,18 @@ protected:
     virtual QString buildListCondition() { return QString(); }
     // The build options of a layout list.
     virtual GridBuildOptions layoutBuildOptions() const;
+    // "fldname" of a layout list's loads, from its layout (the spec's by default).
+    virtual QString layoutFields(const std::vector<GridLayoutRow> &rows) const;
+    // Columns of a saved row that never overwrite the list's (pictures the
+    // reload does not carry).
+    virtual QStringList keptOnHandBack() const { return {}; }
+    // A list of several tables: the table, view and key of the next load
+    // and delete.
+    void setSource(const QString &table, const QString &view, const QString &keyField);
+    // Runs the load of a layout list again after its layout changed.
+    void startLayoutThenLoad();
+    // The right test with its denial text (empty right: no test).
+    bool passes(const QString &right, const QString &operation);
     // Extra room for a subclass: above the grid (filters) and below it.
     QVBoxLayout *bodyLayout() const { return m_body; }
     // A panel left of the grid (a tree of the rows' groups), behind a
@@ -161,12 +189,12 @@ protected:
 private:
     void buildUi();
     void fitColumns();
-    void startLayoutThenLoad();
-    bool passes(const QString &right, const QString &operation);
+    void walk(const QString &waitText, WalkRun run, WalkApply apply, bool deleting);
     bool ownRow(int row) const;
     std::vector<int> pickedRows() const;
 
     ListSpec m_spec;
+    std::vector<GridLayoutRow> m_layout;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_bodyWidget = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -110,8 +110,9 @@ PagingBar::PagingBar(QWidget *parent) : QWidget(parent)
         row->addWidget(panel);
     }
     row->addStretch(1);
-    auto button = [this, row](const QString &text, PageAction action) {
+    auto button = [this, row](const char *name, const QString &text, PageAction action) {
         QToolButton *b = makeToolButton(this, text, QString());
+        b->setObjectName(QLatin1String(name));
         b->setMinimumWidth(60);
         b->setEnabled(false);
         row->addWidget(b);
@@ -121,11 +122,11 @@ PagingBar::PagingBar(QWidget *parent) : QWidget(parent)
         });
         return b;
     };
-    SpBtFirst = button(QStringLiteral("首页"), PageAction::First);
-    SpBtPrior = button(QStringLiteral("上一页"), PageAction::Prior);
-    SpBtNext = button(QStringLiteral("下一页"), PageAction::Next);
-    SpBtLast = button(QStringLiteral("尾页"), PageAction::Last);
-    SpBtAll = button(QStringLiteral("全部"), PageAction::All);
+    SpBtFirst = button("SpBtFirst", QStringLiteral("首页"), PageAction::First);
+    SpBtPrior = button("SpBtPrior", QStringLiteral("上一页"), PageAction::Prior);
+    SpBtNext = button("SpBtNext", QStringLiteral("下一页"), PageAction::Next);
+    SpBtLast = button("SpBtLast", QStringLiteral("尾页"), PageAction::Last);
+    SpBtAll = button("SpBtAll", QStringLiteral("全部"), PageAction::All);
     showState(PagingState());
 }
 

@@ -47,7 +47,8 @@ void endPageLoad(PagingState &s, int pageCount, int dataCount);
 QStringList pageStatusTexts(const PagingState &s);
 
 // The paging bar: the three status panels on the left, the five buttons on
-// the right. It only shows a state and reports clicks of enabled buttons.
+// the right (named after their members). It only shows a state and reports
+// clicks of enabled buttons.
 class PagingBar : public QWidget {
     Q_OBJECT
 public:

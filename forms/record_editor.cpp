@@ -11,11 +11,13 @@
 #include "forms/record_text.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 namespace forms {
@@ -48,6 +50,17 @@ void RecordEditor::buildUi()
     if (m_built)
         return;
     m_built = true;
+    if (m_spec.buttonsBeside) {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(10);
+        auto *fields = new QVBoxLayout;
+        fields->setContentsMargins(0, 0, 0, 0);
+        row->addLayout(fields, 1);
+        buildFields(fields);
+        addSaveButtonColumn(row, {BitBtn1, BitBtn2, BitBtn3});
+        return;
+    }
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 12);
     root->setSpacing(10);
@@ -137,6 +150,14 @@ void RecordEditor::LoadRecord()
         SrvGetPackData(record, client, 0, view, QStringLiteral("*"), sort, 1, condition);
         ctx.sync([&] {
             self->FDM_Edit1 = std::move(record);
+            if (self->IsModify == 1 && (!self->FDM_Edit1.isOpen() || self->FDM_Edit1.recordCount() != 1)) {
+                // nothing to compare a change with: saving could only do harm
+                self->m_loadFailed = true;
+                self->BitBtn1->setEnabled(false);
+                self->BitBtn2->setEnabled(false);
+                ctx.setMessage(LangText(RecordLoadFailedText));
+                return;
+            }
             self->showRecord();
         });
     });
@@ -154,6 +175,15 @@ void RecordEditor::showRecord()
 void RecordEditor::resetForNew()
 {
     clearForNew();
+    TypedName.clear();
+}
+
+QPushButton *RecordEditor::firstEnabledSaveButton() const
+{
+    for (QPushButton *b : {BitBtn1, BitBtn2})
+        if (b->isEnabled())
+            return b;
+    return BitBtn3;
 }
 
 void RecordEditor::focusFirst()
@@ -220,9 +250,15 @@ void RecordEditor::reject()
 
 void RecordEditor::save()
 {
-    if (!validate())
+    if (m_loadFailed || !validate())
         return;
-    const SavePlan plan = planSave(nowText());
+    SavePlan plan;
+    try {
+        plan = planSave(nowText());
+    } catch (const std::exception &e) {
+        ShowMsg(LangText(QStringLiteral("保存失败：")) + QString::fromUtf8(e.what()));
+        return;
+    }
     ++m_busy;
     HttpClient client = NHP_Edit1;
     const EditorSpec spec = m_spec;
@@ -261,7 +297,7 @@ void RecordEditor::save()
             u.checkid = plan.checkid;
             u.checkfld = plan.checkfld;
             u.condition = plan.rowCondition;
-            u.reloadview = spec.view;
+            u.reloadview = plan.reloadView.isEmpty() ? spec.view : plan.reloadView;
             u.keyfield = spec.keyField;
             r = LangText(SrvUpdate(u, reloaded, client));
         } else {
@@ -272,7 +308,10 @@ void RecordEditor::save()
             in.condition = plan.condition;
             in.repeat = plan.repeat;
             in.tbid = spec.keyField;
-            in.reloadview = spec.view;
+            in.billflag = plan.billflag;
+            in.billid = plan.billid;
+            in.referbillid = plan.referbillid;
+            in.reloadview = plan.reloadView.isEmpty() ? spec.view : plan.reloadView;
             r = LangText(SrvInsert(in, reloaded, client, &newId));
         }
         *result = r;

@@ -13,6 +13,10 @@
 // on exit and something changed).
 //
 // Enter in a field moves to the next one (nextOnEnter).
+//
+// A record opened to modify that does not load (not exactly one row) cannot
+// be saved: the message, and both save buttons off. A save whose plan cannot
+// be composed (planSave throws) is a failure with a message; nothing is sent.
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
@@ -33,7 +37,10 @@ struct EditorSpec {
     QString editRight;      // enables "保存退出(&A)" (empty: always)
     QString labelLayout;    // the operator's captions of this label layout; empty: none
     bool askOnExit = false; // "当前数据已更改，是否保存？" when leaving with changes
+    bool buttonsBeside = false; // the save buttons in a column right of the fields
 };
+
+inline const QString RecordLoadFailedText = QStringLiteral("读取数据失败，不能保存！请关闭窗口后重试。");
 
 // What an editor hands back after a save.
 struct SavedRecord {
@@ -47,7 +54,9 @@ struct SavePlan {
     bool update = false;
     bool unchanged = false;                            // nothing to send: the result is "no"
     QString fldname, fldcontent, condition, repeat;    // insert
+    int billflag = 0, billid = 0, referbillid = 0;     // insert: 1 the server numbers the record
     QString setList, checkid, checkfld, rowCondition;  // update
+    QString reloadView;     // where the saved row is read back; empty: the spec's view
     // A save of its own (a master with detail rows in one request): runs on
     // the worker in place of the insert or update, returns the server's
     // result ("" saved) and fills the reloaded record and, for an insert,
@@ -69,6 +78,9 @@ public:
     qint64 RecordId = 0;
     // Set by the buttons: 0 save and new, 1 insert and close, 2 update and close.
     int SaveMode = 0;
+    // A name the opener offers the first new record (a lookup's typed text);
+    // clearForNew uses it, then it is cleared.
+    QString TypedName;
 
     MemTable FDM_Edit1;     // the record as last read from the server
     HttpClient NHP_Edit1;
@@ -86,6 +98,8 @@ public:
 
     // A load or a save is running.
     bool isBusy() const { return m_busy > 0; }
+    // The record opened to modify did not load: nothing can be saved.
+    bool loadFailed() const { return m_loadFailed; }
     const EditorSpec &spec() const { return m_spec; }
 
 Q_SIGNALS:
@@ -107,6 +121,7 @@ protected:
     // Checks in order; the first failure shows its text, focuses its field
     // and returns false.
     virtual bool validate() = 0;
+    // Throws (std::exception) when the fields cannot make a request.
     virtual SavePlan planSave(const QString &now) = 0;
     // The field that takes the focus after a load and a save.
     virtual QWidget *firstField() { return nullptr; }
@@ -122,6 +137,10 @@ protected:
     bool require(QWidget *field, const QString &text, const QString &message);
     // The same with the standard text of the caption.
     bool requireField(QWidget *field, const QString &text, const QString &caption);
+
+    // "保存新增" or else "保存退出" when enabled, else "取消退出" (where Enter
+    // in the last field goes).
+    QPushButton *firstEnabledSaveButton() const;
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -142,6 +161,7 @@ private:
     bool m_shown = false;
     bool m_built = false;
     bool m_leaving = false;
+    bool m_loadFailed = false;
     int m_busy = 0;
 };
 

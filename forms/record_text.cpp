@@ -27,6 +27,11 @@ QString nowText()
     return QDateTime::currentDateTime().toString(ProcessDateTimeFormat);
 }
 
+QString todayText()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 std::optional<QString> canonicalDateTime(const QString &text)
 {
     static const QRegularExpression form(

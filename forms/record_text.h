@@ -13,8 +13,9 @@ QString storedText(const QString &typed);
 // A text with "\r\n" read as "\n", for comparing typed and stored texts.
 QString comparableText(const QString &text);
 
-// The client's clock as "yyyy-mm-dd hh:mm:ss".
+// The client's clock as "yyyy-mm-dd hh:mm:ss", and its date "yyyy-mm-dd".
 QString nowText();
+QString todayText();
 
 // A date-and-time text of an editor in the process's format: "yyyy-mm-dd
 // hh:mm:ss", also accepted without seconds or without the time (midnight).

@@ -3,6 +3,9 @@
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
 
+#include <QStringList>
+#include <vector>
+
 namespace forms {
 
 bool holdsExactly(const MemTable &reloaded, const QString &keyField, qint64 key)
@@ -13,7 +16,8 @@ bool holdsExactly(const MemTable &reloaded, const QString &keyField, qint64 key)
     return col >= 0 && !reloaded.isNull(0, col) && reloaded.intValue(0, col) == key;
 }
 
-int CopyToSourceView(DataGrid *view, const MemTable &reloaded, const QString &keyField, qint64 key, bool modify)
+int CopyToSourceView(DataGrid *view, const MemTable &reloaded, const QString &keyField, qint64 key, bool modify,
+                     const QStringList &kept)
 {
     if (!view || !view->table() || !holdsExactly(reloaded, keyField, key))
         return -1;
@@ -22,13 +26,30 @@ int CopyToSourceView(DataGrid *view, const MemTable &reloaded, const QString &ke
         target.copyStructureFrom(reloaded);
     if (!target.isOpen())
         target.open();
-    int row = modify ? view->rowOfKey(key) : -1;
-    if (row >= 0 && row < target.recordCount())
-        target.copyRowFrom(row, reloaded, 0);
-    else
-        row = target.appendRowFrom(reloaded, 0);
-    view->focusRow(row);
-    return row;
+    MemTable row = reloaded;
+    for (const QString &name : kept) {
+        const int c = row.findColumn(name);
+        if (c >= 0)
+            row.setValue(0, c, QVariant());
+    }
+    int at = modify ? view->rowOfKey(key) : -1;
+    if (at >= 0 && at < target.recordCount()) {
+        std::vector<QVariant> own;
+        for (const QString &name : kept) {
+            const int c = target.findColumn(name);
+            own.push_back(c >= 0 ? target.value(at, c) : QVariant());
+        }
+        target.copyRowFrom(at, row, 0);
+        for (int i = 0; i < kept.size(); ++i) {
+            const int c = target.findColumn(kept[i]);
+            if (c >= 0)
+                target.setValue(at, c, own[size_t(i)]);
+        }
+    } else {
+        at = target.appendRowFrom(row, 0);
+    }
+    view->focusRow(at);
+    return at;
 }
 
 } // namespace forms

@@ -77,19 +77,8 @@ void TFrm_AA_OneQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataG
                                   const QString &extraCondition)
 {
     Q_UNUSED(keyFieldAgain);
-    LookupRequest r;
-    r.targetKind = targetKind;
-    r.targetDataSet = targetDataSet;
-    r.targetGrid = targetGrid;
-    r.targetView = targetView;
-    r.targetColumn = targetColumn;
-    r.hostPanel = hostPanel;
-    r.targetEdit = targetEdit;
-    r.source = table;
-    r.keyField = keyField;
-    r.fieldList = fieldList;
-    r.extraCondition = extraCondition;
-    OpenLookup(r);
+    OpenLookup(PositionalLookupRequest(targetKind, targetDataSet, targetGrid, targetView, targetColumn, hostPanel,
+                                       targetEdit, table, keyField, fieldList, extraCondition));
 }
 
 void TFrm_AA_OneQuery::OpenLookup(const LookupRequest &r)

@@ -268,20 +268,10 @@ void TFrm_AA_TwoQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataG
                                   const QString &keyFieldAgain, const QString &extraCondition)
 {
     Q_UNUSED(keyFieldAgain);
-    LookupRequest r;
-    r.targetKind = targetKind;
-    r.targetDataSet = targetDataSet;
-    r.targetGrid = targetGrid;
-    r.targetView = targetView;
-    r.targetColumn = targetColumn;
-    r.hostPanel = hostPanel;
-    r.targetEdit = targetEdit;
+    LookupRequest r = PositionalLookupRequest(targetKind, targetDataSet, targetGrid, targetView, targetColumn,
+                                              hostPanel, targetEdit, source, keyField, fieldList, extraCondition);
     r.infoEdits.assign(infoEdits.begin(), infoEdits.end());
     r.departmentEdit = departmentEdit;
-    r.source = source;
-    r.keyField = keyField;
-    r.fieldList = fieldList;
-    r.extraCondition = extraCondition;
     OpenLookup(r);
 }
 

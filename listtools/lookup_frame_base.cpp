@@ -42,6 +42,26 @@ QString LookupLikeCondition(const QStringList &columns, const QString &text)
     return QStringLiteral(" (") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
+LookupRequest PositionalLookupRequest(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
+                                      DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
+                                      LookupEdit *targetEdit, const QString &source, const QString &keyField,
+                                      const QString &fieldList, const QString &extraCondition)
+{
+    LookupRequest r;
+    r.targetKind = targetKind;
+    r.targetDataSet = targetDataSet;
+    r.targetGrid = targetGrid;
+    r.targetView = targetView;
+    r.targetColumn = targetColumn;
+    r.hostPanel = hostPanel;
+    r.targetEdit = targetEdit;
+    r.source = source;
+    r.keyField = keyField;
+    r.fieldList = fieldList;
+    r.extraCondition = extraCondition;
+    return r;
+}
+
 LookupFrameBase::LookupFrameBase(QWidget *parent) : QFrame(parent)
 {
     resize(LookupPanel::kDefaultWidth, LookupPanel::kDefaultHeight);

@@ -52,6 +52,13 @@ struct LookupRequest {
     std::vector<QWidget *> infoEdits;              // entity frame only, up to 7
 };
 
+// The target and the list of an opening in the hosts' positional order, as
+// both frames' positional OpenLookup take them.
+LookupRequest PositionalLookupRequest(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
+                                      DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
+                                      LookupEdit *targetEdit, const QString &source, const QString &keyField,
+                                      const QString &fieldList, const QString &extraCondition);
+
 class LookupFrameBase : public QFrame {
     Q_OBJECT
 public:

@@ -1,6 +1,9 @@
 #include "masterdata/category_drop_down.h"
 
+#include "core/generic_senders.h"
 #include "core/grid_layout.h"
+#include "core/worker_road.h"
+#include "platform/data/memtable.h"
 #include "listtools/lookup_edit.h"
 
 #include <QHBoxLayout>
@@ -86,4 +89,43 @@ bool CategoryDropDown::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void StartEditorSideLoads(QWidget *owner, const HttpClient &client, const EditorSideLoads &loads,
+                          std::function<void()> ended)
+{
+    QPointer<QWidget> self(owner);
+    QPointer<CategoryDropDown> picker(loads.picker);
+    WorkerOptions quiet;
+    quiet.box = WaitBoxKind::None;
+    quiet.disableWindow = false;
+    quiet.focusWindowAfter = false;
+    quiet.onBusy = [self, ended](bool busy) {
+        if (self && !busy && ended)
+            ended();
+    };
+    HttpClient treeClient = client;
+    const QString table = loads.treeTable;
+    const QString key = loads.treeKeyField;
+    RunWorker(owner, quiet, [picker, treeClient, table, key](WorkerContext &ctx) mutable {
+        MemTable rows;
+        SrvGetPackData(rows, treeClient, 0, table, QStringLiteral("*"), QStringLiteral("tablecode asc"), 1, QString());
+        ctx.sync([&] {
+            if (picker)
+                picker->fill(rows, key);
+        });
+    });
+    HttpClient labelClient = client;
+    const QString layout = loads.labelLayout;
+    QList<QPointer<QWidget>> panels;
+    for (QWidget *w : loads.labelPanels)
+        panels << QPointer<QWidget>(w);
+    RunWorker(owner, quiet, [panels, labelClient, layout](WorkerContext &ctx) mutable {
+        const auto rows = LoadLabelCfg(layout, labelClient);
+        ctx.sync([&] {
+            for (const QPointer<QWidget> &panel : panels)
+                if (panel)
+                    ApplyLabelCfg(panel, rows);
+        });
+    });
 }

@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/text_utils.h"
+#include "forms/form_builders.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/tree_sender.h"
 
@@ -37,7 +38,8 @@ TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(QWidget *owner) : QDialog(owner)
     grid->addWidget(Edit2, 1, 1);
     root->addWidget(panel, 1);
 
-    const md::SaveButtons buttons = md::saveButtonColumn(this, root);
+    const forms::SaveButtons buttons = forms::makeSaveButtons(this);
+    forms::addSaveButtonColumn(root, buttons);
     BitBtn1 = buttons.saveNew;
     BitBtn2 = buttons.saveExit;
     BitBtn3 = buttons.cancel;

@@ -8,6 +8,7 @@
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "masterdata/category_tree_edit.h"
+#include "forms/form_builders.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/tree_sender.h"
 
@@ -19,25 +20,21 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TFrm_Clt_TreeList::TFrm_Clt_TreeList(QWidget *owner) : QDialog(owner)
+TFrm_Clt_TreeList::TFrm_Clt_TreeList(QWidget *owner) : forms::FormWindow(owner)
 {
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    forms::initIcons();
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    QBoxLayout *bar = nullptr;
-    root->addWidget(md::toolBar(this, &bar));
-    SpBtAdd1 = md::toolButton(this, QStringLiteral("新增同级"), QStringLiteral("add"));
-    SpBtAdd2 = md::toolButton(this, QStringLiteral("新增下级"), QStringLiteral("add"));
-    SpBtEdit = md::toolButton(this, QStringLiteral("修改"), QStringLiteral("edit"));
-    SpBtDelete = md::toolButton(this, QStringLiteral("删除"), QStringLiteral("delete"));
-    SpeedButton1 = md::toolButton(this, QStringLiteral("开始更新"), QStringLiteral("edit"));
-    SpBtClose = md::toolButton(this, QStringLiteral("退出"), QStringLiteral("close"));
-    for (QToolButton *b : {SpBtAdd1, SpBtAdd2, SpBtEdit, SpBtDelete})
-        bar->addWidget(b);
-    bar->addStretch(1);
-    bar->addWidget(SpeedButton1);
-    bar->addWidget(SpBtClose);
+    forms::ToolBar bar(this);
+    SpBtAdd1 = bar.add(QStringLiteral("新增同级"), QStringLiteral("add"));
+    SpBtAdd2 = bar.add(QStringLiteral("新增下级"), QStringLiteral("add"));
+    SpBtEdit = bar.add(QStringLiteral("修改"), QStringLiteral("edit"));
+    SpBtDelete = bar.add(QStringLiteral("删除"), QStringLiteral("delete"));
+    bar.addStretch();
+    SpeedButton1 = bar.add(QStringLiteral("开始更新"), QStringLiteral("edit"));
+    SpBtClose = bar.add(QStringLiteral("退出"), QStringLiteral("close"));
+    root->addWidget(bar.widget());
     SpeedButton1->hide();
 
     TreeView1 = new QTreeWidget(this);
@@ -64,7 +61,7 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(QWidget *owner) : QDialog(owner)
     connect(SpBtEdit, &QToolButton::clicked, this, &TFrm_Clt_TreeList::SpBtEditClick);
     connect(SpBtDelete, &QToolButton::clicked, this, &TFrm_Clt_TreeList::SpBtDeleteClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFrm_Clt_TreeList::SpeedButton1Click);
-    connect(SpBtClose, &QToolButton::clicked, this, &QDialog::reject);
+    connect(SpBtClose, &QToolButton::clicked, this, &TFrm_Clt_TreeList::closeForm);
     connect(N_Refresh, &QAction::triggered, this, &TFrm_Clt_TreeList::LoadData);
     connect(N4, &QAction::triggered, this, &TFrm_Clt_TreeList::N4Click);
     connect(N_ExpandAll, &QAction::triggered, TreeView1, &QTreeWidget::expandAll);
@@ -75,8 +72,9 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(QWidget *owner) : QDialog(owner)
         if (TreeMode == 1)
             SpeedButton1Click();
     });
+    sizeToMainOnShow = false;
+    leastSize = QSize(470, 500);
     resize(kClientWidth, kClientHeight);
-    setMinimumSize(470, 500);
 }
 
 TFrm_Clt_TreeList::~TFrm_Clt_TreeList() = default;
@@ -88,15 +86,6 @@ void TFrm_Clt_TreeList::ShowPickMode()
         b->hide();
     N4->setVisible(false);
     SpeedButton1->show();
-}
-
-void TFrm_Clt_TreeList::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TFrm_Clt_TreeList::FormShow()

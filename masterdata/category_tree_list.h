@@ -4,11 +4,11 @@
 // renumbered, deleted when they have no sub-nodes, or the whole table);
 // TreeMode 1 picks a node for a batch update: the opener calls
 // ShowPickMode(), shows the window and reads Pick() when Confirmed is 1.
+#include "forms/form_window.h"
 #include "masterdata/tree_rules.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <optional>
 
 class QAction;
@@ -17,7 +17,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TFrm_Clt_TreeList : public QDialog {
+class TFrm_Clt_TreeList : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_TreeList(QWidget *owner = nullptr);
@@ -51,7 +51,7 @@ public:
     // The selected node's id and name once Confirmed is 1 (-1 for "全部").
     std::optional<TreePick> Pick() const;
 
-    void FormShow();
+    void FormShow() override;
     void LoadData();
     void SpBtAdd1Click();
     void SpBtAdd2Click();
@@ -65,15 +65,11 @@ public:
 signals:
     void loadFinished();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     bool passes(const QString &operation);
     void openEditor(NodeEditMode mode);
     QTreeWidgetItem *selectedItem() const;
 
-    bool m_shown = false;
     bool m_loading = false;
 };
 

@@ -4,9 +4,11 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
+#include "forms/record_text.h"
 #include "masterdata/category_drop_down.h"
 #include "masterdata/company_edit_fields.h"
 #include "masterdata/record_values.h"
+#include "masterdata/save_plans.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,63 +18,52 @@
 
 namespace {
 
-MasterEditorSpec companySpec()
+forms::EditorSpec companySpec()
 {
-    MasterEditorSpec s;
+    forms::EditorSpec s;
     s.caption = QStringLiteral("客户资料");
     s.table = QStringLiteral("aa_company");
     s.view = QStringLiteral("v_aa_companylist a");
     s.keyField = QStringLiteral("companyid");
     s.addRight = QStringLiteral("0100603");
+    s.buttonsBeside = true;
     s.editRight = QStringLiteral("0100604");
     return s;
 }
 
 } // namespace
 
-TFrm_Clt_CompanyEdit1::TFrm_Clt_CompanyEdit1(QWidget *owner) : MasterEditor(companySpec(), owner)
+TFrm_Clt_CompanyEdit1::TFrm_Clt_CompanyEdit1(QWidget *owner) : forms::RecordEditor(companySpec(), owner)
 {
-    Fields = new CompanyEditFields(this);
-    fieldsArea()->addWidget(Fields);
+    buildUi();
     resize(kClientWidth, kClientHeight);
-    setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(sizeHint()));
 }
 
-QWidget *TFrm_Clt_CompanyEdit1::nameField() const
+void TFrm_Clt_CompanyEdit1::buildFields(QVBoxLayout *root)
+{
+    Fields = new CompanyEditFields(this);
+    root->addWidget(Fields);
+}
+
+QWidget *TFrm_Clt_CompanyEdit1::firstField()
 {
     return Fields->Edit1;
 }
 
-void TFrm_Clt_CompanyEdit1::startSideLoads()
+void TFrm_Clt_CompanyEdit1::FormShow()
 {
-    QPointer<TFrm_Clt_CompanyEdit1> self(this);
-    WorkerOptions quiet;
-    quiet.box = WaitBoxKind::None;
-    quiet.disableWindow = false;
-    quiet.focusWindowAfter = false;
-    quiet.onBusy = [self](bool busy) {
-        if (self && !busy)
-            --self->m_sideLoads;
-    };
+    EditorSideLoads loads;
+    loads.treeTable = QStringLiteral("aa_companytype");
+    loads.treeKeyField = QStringLiteral("companytypeid");
+    loads.labelLayout = QStringLiteral("客户目录主项");
+    loads.picker = Fields->CategoryPicker;
+    loads.labelPanels = {Fields->GridPanel1, Fields->GridPanel2};
     m_sideLoads += 2;
-    HttpClient client = NHP_Edit1;
-    RunWorker(this, quiet, [self, client](WorkerContext &ctx) mutable {
-        MemTable rows;
-        SrvGetPackData(rows, client, 0, QStringLiteral("aa_companytype"), QStringLiteral("*"),
-                       QStringLiteral("tablecode asc"), 1, QString());
-        ctx.sync([&] { self->Fields->CategoryPicker->fill(rows, QStringLiteral("companytypeid")); });
-    });
-    HttpClient labelClient = NHP_Edit1;
-    RunWorker(this, quiet, [self, labelClient](WorkerContext &ctx) mutable {
-        const auto rows = LoadLabelCfg(QStringLiteral("客户目录主项"), labelClient);
-        ctx.sync([&] {
-            ApplyLabelCfg(self->Fields->GridPanel1, rows);
-            ApplyLabelCfg(self->Fields->GridPanel2, rows);
-        });
-    });
+    StartEditorSideLoads(this, NHP_Edit1, loads, [this] { --m_sideLoads; });
+    forms::RecordEditor::FormShow();
 }
 
-void TFrm_Clt_CompanyEdit1::showRecord()
+void TFrm_Clt_CompanyEdit1::fillFromRecord()
 {
     Fields->showRecord(FDM_Edit1);
 }
@@ -82,22 +73,22 @@ void TFrm_Clt_CompanyEdit1::clearForNew()
     Fields->clearForNew(TypedName, DefaultCompanyTypeId, DefaultCompanyTypeName);
 }
 
-QString TFrm_Clt_CompanyEdit1::validate(QWidget **focus)
+bool TFrm_Clt_CompanyEdit1::validate()
 {
     int field = -1;
     const QString message = CompanySaveMessage(SaveMode == 2, Fields->values(), Fields->Label1->text(),
                                                Fields->Label3->text(), &field);
-    *focus = field == 1 ? static_cast<QWidget *>(Fields->Edit3)
-                        : field == 2 ? static_cast<QWidget *>(Fields->CB_JF) : static_cast<QWidget *>(Fields->Edit1);
-    return message;
+    if (message.isEmpty())
+        return true;
+    QWidget *focus = field == 1 ? static_cast<QWidget *>(Fields->Edit3)
+        : field == 2            ? static_cast<QWidget *>(Fields->CB_JF)
+                                : static_cast<QWidget *>(Fields->Edit1);
+    return require(focus, QString(), message);
 }
 
-InsertPlan TFrm_Clt_CompanyEdit1::planInsert()
+forms::SavePlan TFrm_Clt_CompanyEdit1::planSave(const QString &now)
 {
-    return CompanyInsertPlan(Fields->values(), todayText(), nowText(), OpId);
-}
-
-UpdatePlan TFrm_Clt_CompanyEdit1::planUpdate()
-{
-    return CompanyUpdatePlan(RecordId, CompanyValuesOf(FDM_Edit1), Fields->values(), nowText(), OpId);
+    if (SaveMode == 2)
+        return ToSavePlan(CompanyUpdatePlan(RecordId, CompanyValuesOf(FDM_Edit1), Fields->values(), now, OpId));
+    return ToSavePlan(CompanyInsertPlan(Fields->values(), forms::todayText(), now, OpId));
 }

@@ -2,11 +2,11 @@
 // TFrm_Clt_CompanyEdit1 ("客户资料"): one customer or supplier of
 // "aa_company", read from "v_aa_companylist". At least one party flag is
 // required; new companies with an empty number are numbered by the server.
-#include "masterdata/master_editor.h"
+#include "forms/record_editor.h"
 
 class CompanyEditFields;
 
-class TFrm_Clt_CompanyEdit1 : public MasterEditor {
+class TFrm_Clt_CompanyEdit1 : public forms::RecordEditor {
     Q_OBJECT
 public:
     explicit TFrm_Clt_CompanyEdit1(QWidget *owner = nullptr);
@@ -21,13 +21,13 @@ public:
     bool sideLoadsRunning() const { return m_sideLoads > 0; }
 
 protected:
-    void showRecord() override;
+    void FormShow() override;
+    void buildFields(QVBoxLayout *root) override;
     void clearForNew() override;
-    QString validate(QWidget **focus) override;
-    InsertPlan planInsert() override;
-    UpdatePlan planUpdate() override;
-    QWidget *nameField() const override;
-    void startSideLoads() override;
+    void fillFromRecord() override;
+    bool validate() override;
+    forms::SavePlan planSave(const QString &now) override;
+    QWidget *firstField() override;
 
 private:
     int m_sideLoads = 0;

@@ -29,53 +29,34 @@ CompanyEditFields::CompanyEditFields(QWidget *parent) : QWidget(parent)
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    const auto edit = [](QWidget *p, int max) {
-        auto *e = new QLineEdit(p);
-        e->setMaxLength(max);
-        return e;
-    };
     const auto label = [](const char16_t *text, QWidget *p) { return new QLabel(QString::fromUtf16(text), p); };
 
-    GridPanel1 = new QWidget(this);
-    auto *head = new QGridLayout(GridPanel1);
-    Label1 = md::requiredLabel(QStringLiteral("客户名称："), GridPanel1);
-    Label3 = md::requiredLabel(QStringLiteral("客户编号："), GridPanel1);
-    Edit1 = edit(GridPanel1, 200);
-    Edit2 = edit(GridPanel1, 200);
-    Edit3 = edit(GridPanel1, 50);
-    Edit3->setPlaceholderText(QStringLiteral("编号为空，保存新增时系统自动编号"));
-    Edit4 = edit(GridPanel1, 100);
-    head->addWidget(Label1, 0, 0, Qt::AlignRight);
-    head->addWidget(Edit1, 0, 1);
-    head->addWidget(label(u"助记码：", GridPanel1), 0, 2, Qt::AlignRight);
-    head->addWidget(Edit2, 0, 3);
-    head->addWidget(Label3, 1, 0, Qt::AlignRight);
-    head->addWidget(Edit3, 1, 1);
-    head->addWidget(label(u"联系电话：", GridPanel1), 1, 2, Qt::AlignRight);
-    head->addWidget(Edit4, 1, 3);
-    head->setColumnStretch(1, 1);
-    head->setColumnStretch(3, 1);
-    root->addWidget(GridPanel1);
-
-    PageControl1 = new QTabWidget(this);
-    GridPanel2 = new QWidget(PageControl1);
-    PageControl1->addTab(GridPanel2, QStringLiteral("基本信息"));
-    root->addWidget(PageControl1, 1);
+    const md::EditHead &h = m_head = md::buildEditHead(this, root, QStringLiteral("客户名称："), QStringLiteral("客户编号："),
+                                             QStringLiteral("联系电话："));
+    GridPanel1 = h.panel;
+    Label1 = h.nameLabel;
+    Edit1 = h.name;
+    Edit2 = h.namecode;
+    Label3 = h.numberLabel;
+    Edit3 = h.number;
+    Edit4 = h.fourth;
+    PageControl1 = h.pages;
+    GridPanel2 = h.page;
     auto *g = new QGridLayout(GridPanel2);
     QWidget *p = GridPanel2;
     Box_Goodstype = new LookupEdit(p);
     CategoryPicker = new CategoryDropDown(Box_Goodstype, this);
-    Edit5 = edit(p, 50);
-    Edit6 = edit(p, 50);
-    Edit7 = edit(p, 10);
-    Edit8 = edit(p, 100);
-    Edit9 = edit(p, 50);
-    Edit10 = edit(p, 50);
-    Edit11 = edit(p, 50);
-    Edit12 = edit(p, 50);
-    Edit13 = edit(p, 50);
-    Edit14 = edit(p, 50);
-    Edit15 = edit(p, 100);
+    Edit5 = md::lineEdit(p, 50);
+    Edit6 = md::lineEdit(p, 50);
+    Edit7 = md::lineEdit(p, 10);
+    Edit8 = md::lineEdit(p, 100);
+    Edit9 = md::lineEdit(p, 50);
+    Edit10 = md::lineEdit(p, 50);
+    Edit11 = md::lineEdit(p, 50);
+    Edit12 = md::lineEdit(p, 50);
+    Edit13 = md::lineEdit(p, 50);
+    Edit14 = md::lineEdit(p, 50);
+    Edit15 = md::lineEdit(p, 100);
     CategoryPicker->setNextFocus(Edit5);
     Memo1 = new QTextEdit(p);
     Memo1->setAcceptRichText(false);
@@ -136,12 +117,8 @@ QList<QWidget *> CompanyEditFields::enterChain() const
 
 bool CompanyEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
-        md::FillMnemonic(Edit1, Edit2);
-    else if (watched != Memo1 && md::MoveOnEnter(watched, event, enterChain())) {
-        PageControl1->setCurrentIndex(0);
+    if (md::editHeadEvent(m_head, Memo1, enterChain(), watched, event))
         return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

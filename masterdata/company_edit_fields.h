@@ -4,6 +4,7 @@
 // bank, remark, the party and disabled flags, update note), their Enter
 // chain and the mnemonic rule. The editor window hosts it.
 #include "masterdata/company_rules.h"
+#include "masterdata/masterdata_ui.h"
 
 #include <QWidget>
 
@@ -46,4 +47,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+private:
+    md::EditHead m_head;
 };

@@ -2,12 +2,18 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "forms/form_builders.h"
+#include "forms/record_text.h"
+#include "masterdata/category_pages.h"
 #include "masterdata/company_edit.h"
+#include "masterdata/list_batch.h"
 #include "masterdata/masterdata_ui.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/grid_layout_row.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,28 +24,29 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-MasterDocSpec TFrm_Clt_CompanyList::listSpec()
+forms::ListSpec TFrm_Clt_CompanyList::listSpec()
 {
-    MasterDocSpec s;
+    forms::ListSpec s;
     s.caption = QStringLiteral("客户目录");
     s.table = QStringLiteral("aa_company");
     s.view = QStringLiteral("v_aa_companylist a");
     s.keyField = QStringLiteral("companyid");
     s.sort = QStringLiteral("companyid asc");
-    s.gridName = QStringLiteral("客户目录主项");
-    s.treeTable = QStringLiteral("aa_companytype");
-    s.treeKeyField = QStringLiteral("companytypeid");
+    s.layoutName = QStringLiteral("客户目录主项");
     s.menuPath = QStringLiteral("基础数据->员工资料->客户目录");
     s.addRight = QStringLiteral("0100603");
     s.editRight = QStringLiteral("0100604");
     s.deleteRight = QStringLiteral("0100605");
     s.exportRight = QStringLiteral("0100606");
-    s.leftWidth = 195;
+    s.gridHint = true;
+    s.paged = true;
     return s;
 }
 
-TFrm_Clt_CompanyList::TFrm_Clt_CompanyList(QWidget *owner) : MasterDocList(listSpec(), owner)
+TFrm_Clt_CompanyList::TFrm_Clt_CompanyList(QWidget *owner) : forms::ListWindow(listSpec(), owner)
 {
+    Categories = new CategoryPages(QStringLiteral("aa_companytype"), QStringLiteral("companytypeid"), this);
+    TreeView1 = Categories->TreeView1;
     auto *radios = new QWidget(this);
     auto *radioRow = new QHBoxLayout(radios);
     RB_All = new QRadioButton(QStringLiteral("全部"), radios);
@@ -50,19 +57,23 @@ TFrm_Clt_CompanyList::TFrm_Clt_CompanyList(QWidget *owner) : MasterDocList(listS
         radioRow->addWidget(r);
         connect(r, &QRadioButton::clicked, this, &TFrm_Clt_CompanyList::ReloadFromFirstPage);
     }
-    static_cast<QVBoxLayout *>(LeftPages->parentWidget()->layout())->addWidget(radios);
+    Categories->column()->addWidget(radios);
+    setSidePanel(Categories, 195);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->addItems(CompanySearchModes());
     ComboBox1->setMaxVisibleItems(8);
     Edit1 = new QLineEdit(this);
     Edit1->setMinimumWidth(160);
-    SpeedButton3 = md::toolButton(this, QStringLiteral("查询"), QStringLiteral("search"));
-    TopBar->insertWidget(0, new QLabel(QStringLiteral("字段名："), this));
-    TopBar->insertWidget(1, ComboBox1);
-    TopBar->insertWidget(2, new QLabel(QStringLiteral("条件："), this));
-    TopBar->insertWidget(3, Edit1);
-    TopBar->insertWidget(4, SpeedButton3);
+    SpeedButton3 = forms::makeToolButton(this, QStringLiteral("查询"), QString());
+    auto *bar = static_cast<QHBoxLayout *>(ToolBar1->layout());
+    int at = bar->indexOf(SpBtDelete) + 1;
+    bar->insertWidget(at++, new QLabel(QStringLiteral("字段名："), this));
+    bar->insertWidget(at++, ComboBox1);
+    bar->insertWidget(at++, new QLabel(QStringLiteral("条件："), this));
+    bar->insertWidget(at++, Edit1);
+    bar->insertWidget(at++, SpeedButton3);
+    N_Batch = AddBatchMenu(*this);
 
     QAction *type = N_Batch->addAction(QStringLiteral("更新客户类别"));
     N_Batch->addSeparator();
@@ -83,19 +94,35 @@ TFrm_Clt_CompanyList::TFrm_Clt_CompanyList(QWidget *owner) : MasterDocList(listS
         else
             Edit1->setFocus();
     });
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { ReloadFromFirstPage(); });
+    connect(Categories, &CategoryPages::nodeClicked, this, &TFrm_Clt_CompanyList::ReloadFromFirstPage);
 }
 
-QString TFrm_Clt_CompanyList::buildCondition()
+bool TFrm_Clt_CompanyList::isTreeLoading() const
+{
+    return Categories->isLoading();
+}
+
+void TFrm_Clt_CompanyList::FormShow()
+{
+    Categories->LoadTree();
+    forms::ListWindow::FormShow();
+}
+
+GridBuildOptions TFrm_Clt_CompanyList::layoutBuildOptions() const
+{
+    return md::layoutColumns(forms::ListWindow::layoutBuildOptions());
+}
+
+QString TFrm_Clt_CompanyList::buildListCondition()
 {
     const int use = RB_Normal->isChecked() ? 1 : RB_Stopped->isChecked() ? 2 : 0;
-    return CompanyListCondition(ListCondition, use, SelectedCategory().levelcode);
+    return CompanyListCondition(SearchCondition, use, Categories->selected().levelcode);
 }
 
 void TFrm_Clt_CompanyList::ReloadFromFirstPage()
 {
-    ListCondition = QStringLiteral("1=1");
-    Navigate(PageCommand::Reset);
+    SearchCondition = QStringLiteral("1=1");
+    pageAction(forms::PageAction::Query);
 }
 
 void TFrm_Clt_CompanyList::SpeedButton3Click()
@@ -103,21 +130,19 @@ void TFrm_Clt_CompanyList::SpeedButton3Click()
     const int mode = ComboBox1->currentIndex();
     if (mode == CompanyShowAllMode)
         return;
-    ListCondition = CompanySearchCondition(mode, Edit1->text());
-    Navigate(PageCommand::Reset);
+    SearchCondition = CompanySearchCondition(mode, Edit1->text());
+    pageAction(forms::PageAction::Query);
 }
 
 void TFrm_Clt_CompanyList::openEditor(int isModify)
 {
     TFrm_Clt_CompanyEdit1 editor(this);
-    editor.IsModify = isModify;
-    editor.SourceView = cxGDBTV_M;
+    prepareEditor(editor, isModify);
     if (isModify == 0) {
-        const Category c = SelectedCategory();
+        const CategoryPages::Category c = Categories->selected();
         editor.DefaultCompanyTypeId = c.id;
         editor.DefaultCompanyTypeName = c.name;
     }
-    takeSavedRows(&editor);
     editor.exec();
 }
 
@@ -128,7 +153,7 @@ void TFrm_Clt_CompanyList::BatchUpdate(const QString &field, int patchKind)
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
         return;
     const bool category = field == u"companytypeid";
-    const auto choice = PickPatchValue(patchKind, category ? QStringLiteral("aa_companytype") : QString());
+    const auto choice = PickPatchValue(this, patchKind, category ? QStringLiteral("aa_companytype") : QString());
     if (!choice)
         return;
     // clearing one party flag of a company that lacks the other is refused row by row
@@ -141,9 +166,9 @@ void TFrm_Clt_CompanyList::BatchUpdate(const QString &field, int patchKind)
         return CompanyBatchRefusal(field, value, FDM_Master1.intValue(row, jCol) != 0,
                                    FDM_Master1.intValue(row, yCol) != 0);
     };
-    const QString set = CompanyBatchSetText(field, value, MasterEditor::nowText(), OpId);
+    const QString set = CompanyBatchSetText(field, value, forms::nowText(), OpId);
     const PatchChoice c = *choice;
-    StartBatchUpdate(set, TickedBatchTargets(refusal), [field, c, category](MemTable &t, int row) {
+    StartBatchUpdate(*this, set, TickedBatchTargets(*this, refusal), [field, c, category](MemTable &t, int row) {
         PatchListRow(t, row, field, c, !category);
     });
 }

@@ -2,34 +2,43 @@
 
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/record_values.h"
+#include "masterdata/save_plans.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 
-MasterEditorSpec departmentSpec()
+forms::EditorSpec departmentSpec()
 {
-    MasterEditorSpec s;
+    forms::EditorSpec s;
     s.caption = QStringLiteral("部门资料");
     s.table = QStringLiteral("aa_department");
     s.view = QStringLiteral("aa_department");
     s.keyField = QStringLiteral("departmentid");
     s.addRight = QStringLiteral("0100203");
     s.editRight = QStringLiteral("0100204");
+    s.buttonsBeside = true;
     return s;
 }
 
 } // namespace
 
-TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(QWidget *owner) : MasterEditor(departmentSpec(), owner)
+TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(QWidget *owner) : forms::RecordEditor(departmentSpec(), owner)
+{
+    buildUi();
+    resize(kClientWidth, kClientHeight);
+}
+
+void TFrm_Clt_DepartmentEdit1::buildFields(QVBoxLayout *root)
 {
     auto *panel = new QWidget(this);
     auto *g = new QGridLayout(panel);
+    g->setContentsMargins(0, 0, 0, 0);
     const auto edit = [panel](int max) {
         auto *e = new QLineEdit(panel);
         e->setMaxLength(max);
@@ -53,25 +62,34 @@ TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(QWidget *owner) : MasterEdito
     g->addWidget(Edit3, 4, 1);
     g->addWidget(CheckBox1, 5, 1);
     g->setRowStretch(6, 1);
-    fieldsArea()->addWidget(panel);
-    for (QLineEdit *e : {Edit1, Edit5, Edit2, Edit4})
-        e->installEventFilter(this);
+    root->addWidget(panel);
+    chainOnEnter({Edit1, Edit5, Edit2, Edit4, Edit3});
     setTabOrder(Edit1, Edit5);
     setTabOrder(Edit5, Edit2);
     setTabOrder(Edit2, Edit4);
     setTabOrder(Edit4, Edit3);
     setTabOrder(Edit3, CheckBox1);
-    resize(kClientWidth, kClientHeight);
-    setFixedSize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
 }
 
 bool TFrm_Clt_DepartmentEdit1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit5))
         md::FillMnemonic(Edit1, Edit5);
-    else if (md::MoveOnEnter(watched, event, {Edit1, Edit5, Edit2, Edit4, Edit3}))
-        return true;
-    return MasterEditor::eventFilter(watched, event);
+    return forms::RecordEditor::eventFilter(watched, event);
+}
+
+QWidget *TFrm_Clt_DepartmentEdit1::nextOnEnter(QWidget *from)
+{
+    const QList<QWidget *> chain = {Edit1, Edit5, Edit2, Edit4, Edit3};
+    const int at = int(chain.indexOf(from));
+    if (at < 0)
+        return nullptr;
+    return at + 1 < chain.size() ? chain[at + 1] : firstEnabledSaveButton();
+}
+
+QWidget *TFrm_Clt_DepartmentEdit1::firstField()
+{
+    return Edit1;
 }
 
 DepartmentValues TFrm_Clt_DepartmentEdit1::typed() const
@@ -79,7 +97,7 @@ DepartmentValues TFrm_Clt_DepartmentEdit1::typed() const
     return {Edit1->text(), Edit5->text(), Edit2->text(), Edit4->text(), Edit3->text(), CheckBox1->isChecked()};
 }
 
-void TFrm_Clt_DepartmentEdit1::showRecord()
+void TFrm_Clt_DepartmentEdit1::fillFromRecord()
 {
     const DepartmentValues v = DepartmentValuesOf(FDM_Edit1);
     Edit1->setText(v.name);
@@ -98,28 +116,14 @@ void TFrm_Clt_DepartmentEdit1::clearForNew()
     CheckBox1->setChecked(false);
 }
 
-QString TFrm_Clt_DepartmentEdit1::validate(QWidget **focus)
+bool TFrm_Clt_DepartmentEdit1::validate()
 {
-    *focus = Edit1;
-    return Edit1->text().isEmpty() ? DepartmentNameMessage : QString();
+    return require(Edit1, Edit1->text(), DepartmentNameMessage);
 }
 
-InsertPlan TFrm_Clt_DepartmentEdit1::planInsert()
+forms::SavePlan TFrm_Clt_DepartmentEdit1::planSave(const QString &)
 {
-    return DepartmentInsertPlan(typed());
-}
-
-UpdatePlan TFrm_Clt_DepartmentEdit1::planUpdate()
-{
-    return DepartmentUpdatePlan(RecordId, DepartmentValuesOf(FDM_Edit1), typed());
-}
-
-QWidget *TFrm_Clt_DepartmentEdit1::nameField() const
-{
-    return Edit1;
-}
-
-QWidget *TFrm_Clt_DepartmentEdit1::lastEnterField() const
-{
-    return Edit3;
+    if (SaveMode == 2)
+        return ToSavePlan(DepartmentUpdatePlan(RecordId, DepartmentValuesOf(FDM_Edit1), typed()));
+    return ToSavePlan(DepartmentInsertPlan(typed()));
 }

@@ -1,13 +1,13 @@
 #pragma once
 // TFrm_Clt_DepartmentEdit1 ("部门资料"): one department. The saved row goes
-// back to the opener through rowSaved.
+// back to the opener through recordSaved.
+#include "forms/record_editor.h"
 #include "masterdata/department_rules.h"
-#include "masterdata/master_editor.h"
 
 class QCheckBox;
 class QLineEdit;
 
-class TFrm_Clt_DepartmentEdit1 : public MasterEditor {
+class TFrm_Clt_DepartmentEdit1 : public forms::RecordEditor {
     Q_OBJECT
 public:
     explicit TFrm_Clt_DepartmentEdit1(QWidget *owner = nullptr);
@@ -23,13 +23,13 @@ public:
     QCheckBox *CheckBox1;   // 停用标志
 
 protected:
-    void showRecord() override;
+    void buildFields(QVBoxLayout *root) override;
     void clearForNew() override;
-    QString validate(QWidget **focus) override;
-    InsertPlan planInsert() override;
-    UpdatePlan planUpdate() override;
-    QWidget *nameField() const override;
-    QWidget *lastEnterField() const override;
+    void fillFromRecord() override;
+    bool validate() override;
+    forms::SavePlan planSave(const QString &now) override;
+    QWidget *firstField() override;
+    QWidget *nextOnEnter(QWidget *from) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

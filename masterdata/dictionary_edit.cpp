@@ -1,27 +1,29 @@
 #include "masterdata/dictionary_edit.h"
 
+#include "core/messages.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/record_values.h"
+#include "masterdata/save_plans.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 
-MasterEditorSpec dictSpec(const QString &table, const QString &key, const QString &caption)
+forms::EditorSpec dictSpec(const QString &table, const QString &key, const QString &caption)
 {
-    MasterEditorSpec s;
+    forms::EditorSpec s;
     s.caption = caption;
     s.table = table;
     s.view = table;
     s.keyField = key;
     s.addRight = QStringLiteral("0100103");
     s.editRight = QStringLiteral("0100104");
+    s.buttonsBeside = true;
     return s;
 }
 
@@ -29,8 +31,14 @@ MasterEditorSpec dictSpec(const QString &table, const QString &key, const QStrin
 
 TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(const QString &dictTable, const QString &dictKeyField,
                                      const QString &dictCaption, QWidget *owner)
-    : MasterEditor(dictSpec(dictTable, dictKeyField, dictCaption), owner), DictTable(dictTable),
+    : forms::RecordEditor(dictSpec(dictTable, dictKeyField, dictCaption), owner), DictTable(dictTable),
       DictKeyField(dictKeyField), DictCaption(dictCaption)
+{
+    buildUi();
+    resize(kClientWidth, kClientHeight);
+}
+
+void TFrm_AA_BaseEdit1::buildFields(QVBoxLayout *root)
 {
     auto *panel = md::sunkenPanel(this);
     auto *g = new QGridLayout(panel);
@@ -47,20 +55,29 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(const QString &dictTable, const QString &di
     g->addWidget(Edit2, 1, 1, 1, 2);
     g->addWidget(CheckBox1, 2, 1);
     g->addWidget(CheckBox2, 2, 2);
-    fieldsArea()->addWidget(panel);
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
-    resize(kClientWidth, kClientHeight);
-    setFixedSize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+    root->addWidget(panel);
+    chainOnEnter({Edit1, Edit2});
 }
 
 bool TFrm_AA_BaseEdit1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
         md::FillMnemonic(Edit1, Edit2);
-    else if (md::MoveOnEnter(watched, event, {Edit1, Edit2}))
-        return true;
-    return MasterEditor::eventFilter(watched, event);
+    return forms::RecordEditor::eventFilter(watched, event);
+}
+
+QWidget *TFrm_AA_BaseEdit1::nextOnEnter(QWidget *from)
+{
+    if (from == Edit1)
+        return Edit2;
+    if (from == Edit2)
+        return firstEnabledSaveButton();
+    return nullptr;
+}
+
+QWidget *TFrm_AA_BaseEdit1::firstField()
+{
+    return Edit1;
 }
 
 DictionaryValues TFrm_AA_BaseEdit1::typed() const
@@ -68,7 +85,7 @@ DictionaryValues TFrm_AA_BaseEdit1::typed() const
     return {Edit1->text(), Edit2->text(), CheckBox1->isChecked(), CheckBox2->isChecked()};
 }
 
-void TFrm_AA_BaseEdit1::showRecord()
+void TFrm_AA_BaseEdit1::fillFromRecord()
 {
     const DictionaryValues v = DictionaryValuesOf(FDM_Edit1);
     Edit1->setText(v.name);
@@ -85,28 +102,19 @@ void TFrm_AA_BaseEdit1::clearForNew()
     CheckBox2->setChecked(false);
 }
 
-QString TFrm_AA_BaseEdit1::validate(QWidget **focus)
+bool TFrm_AA_BaseEdit1::validate()
 {
-    *focus = Edit1;
-    return DictionaryNameMessage(DictCaption, Edit1->text());
+    const QString message = DictionaryNameMessage(DictCaption, Edit1->text());
+    if (message.isEmpty())
+        return true;
+    ShowMsg(LangText(message));
+    Edit1->setFocus();
+    return false;
 }
 
-InsertPlan TFrm_AA_BaseEdit1::planInsert()
+forms::SavePlan TFrm_AA_BaseEdit1::planSave(const QString &)
 {
-    return DictionaryInsertPlan(DictTable, DictKeyField, DictCaption, typed());
-}
-
-UpdatePlan TFrm_AA_BaseEdit1::planUpdate()
-{
-    return DictionaryUpdatePlan(DictTable, DictKeyField, RecordId, DictionaryValuesOf(FDM_Edit1), typed());
-}
-
-QWidget *TFrm_AA_BaseEdit1::nameField() const
-{
-    return Edit1;
-}
-
-QWidget *TFrm_AA_BaseEdit1::lastEnterField() const
-{
-    return Edit2;
+    if (SaveMode == 2)
+        return ToSavePlan(DictionaryUpdatePlan(DictTable, DictKeyField, RecordId, DictionaryValuesOf(FDM_Edit1), typed()));
+    return ToSavePlan(DictionaryInsertPlan(DictTable, DictKeyField, DictCaption, typed()));
 }

@@ -1,15 +1,15 @@
 #pragma once
 // TFrm_AA_BaseEdit1: one row of a system dictionary (name, mnemonic, default
 // and disabled flags). The opener gives the table, its key column and the
-// caption word; the saved row goes back through rowSaved.
+// caption word; the saved row goes back through recordSaved.
+#include "forms/record_editor.h"
 #include "masterdata/dictionary_rules.h"
-#include "masterdata/master_editor.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-class TFrm_AA_BaseEdit1 : public MasterEditor {
+class TFrm_AA_BaseEdit1 : public forms::RecordEditor {
     Q_OBJECT
 public:
     TFrm_AA_BaseEdit1(const QString &dictTable, const QString &dictKeyField, const QString &dictCaption,
@@ -29,13 +29,13 @@ public:
     QCheckBox *CheckBox2;   // 停用标志
 
 protected:
-    void showRecord() override;
+    void buildFields(QVBoxLayout *root) override;
     void clearForNew() override;
-    QString validate(QWidget **focus) override;
-    InsertPlan planInsert() override;
-    UpdatePlan planUpdate() override;
-    QWidget *nameField() const override;
-    QWidget *lastEnterField() const override;
+    void fillFromRecord() override;
+    bool validate() override;
+    forms::SavePlan planSave(const QString &now) override;
+    QWidget *firstField() override;
+    QWidget *nextOnEnter(QWidget *from) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -3,14 +3,13 @@
 #include "core/datamodule.h"
 #include "core/globals.h"
 #include "masterdata/dictionary_edit.h"
-#include "platform/grid/data_grid.h"
+#include "masterdata/masterdata_ui.h"
 
-#include <QSplitter>
 #include <QTreeWidget>
 
-MasterListSpec TFrm_AA_BaseList::listSpec()
+forms::ListSpec TFrm_AA_BaseList::listSpec()
 {
-    MasterListSpec s;
+    forms::ListSpec s;
     s.caption = QStringLiteral("系统字典");
     s.sort = QStringLiteral("defaultflag desc,name asc");
     s.menuPath = QStringLiteral("权限组->基础数据->系统字典");
@@ -18,16 +17,17 @@ MasterListSpec TFrm_AA_BaseList::listSpec()
     s.editRight = QStringLiteral("0100104");
     s.deleteRight = QStringLiteral("0100105");
     s.exportRight = QStringLiteral("0100106");
+    s.gridHint = true;
     s.columns = {
-        ListColumn("name", u"名称", 168),
-        ListColumn("namecode", u"助记码", 120),
-        ListColumn("defaultflag", u"默认标志", 90, true),
-        ListColumn("useflag", u"停用标志", 90, true),
+        md::listColumn("name", u"名称", 168),
+        md::listColumn("namecode", u"助记码", 120),
+        md::listColumn("defaultflag", u"默认标志", 90, true),
+        md::listColumn("useflag", u"停用标志", 90, true),
     };
     return s;
 }
 
-TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget *owner) : MasterList(listSpec(), owner)
+TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget *owner) : forms::ListWindow(listSpec(), owner)
 {
     TreeView1 = new QTreeWidget(this);
     TreeView1->setHeaderHidden(true);
@@ -44,27 +44,24 @@ TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget *owner) : MasterList(listSpec(), owne
         auto *item = new QTreeWidgetItem(TreeView1, QStringList{e.nodeCaption});
         item->setIcon(0, icon);
     }
-    splitter()->insertWidget(0, TreeView1);
-    splitter()->setStretchFactor(0, 0);
-    splitter()->setStretchFactor(1, 1);
+    sizeToMainOnShow = false;
+    leastSize = QSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
+    setSidePanel(TreeView1, 145);
+    // the first dictionary is the one the first load reads
+    TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+    takeDictionary(0);
     // only a mouse click on a node loads it
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
-    resize(kClientWidth, kClientHeight);
 }
 
-void TFrm_AA_BaseList::showEvent(QShowEvent *event)
+void TFrm_AA_BaseList::takeDictionary(int index)
 {
-    // the first dictionary is chosen before the base's first load
-    if (!m_started) {
-        m_started = true;
-        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
-        const DictionaryEntry &e = DictionaryTree().front();
-        DictTable = e.table;
-        DictKeyField = e.keyField;
-        DictCaption = e.caption;
-    }
-    MasterList::showEvent(event);
-    splitter()->setSizes({145, qMax(200, width() - 150)});
+    const DictionaryEntry &e = DictionaryTree()[size_t(index)];
+    DictTable = e.table;
+    DictKeyField = e.keyField;
+    DictCaption = e.caption;
+    setSource(DictTable, DictTable, DictKeyField);
 }
 
 void TFrm_AA_BaseList::selectDictionary(int index)
@@ -80,19 +77,13 @@ void TFrm_AA_BaseList::TreeView1Click()
     QTreeWidgetItem *item = TreeView1->currentItem();
     if (!item || isBusy())
         return;
-    const DictionaryEntry &e = DictionaryTree()[size_t(TreeView1->indexOfTopLevelItem(item))];
-    DictTable = e.table;
-    DictKeyField = e.keyField;
-    DictCaption = e.caption;
-    cxGDBTV_M->setKeyField(DictKeyField);
+    takeDictionary(TreeView1->indexOfTopLevelItem(item));
     LoadData();
 }
 
 void TFrm_AA_BaseList::openEditor(int isModify)
 {
     TFrm_AA_BaseEdit1 editor(DictTable, DictKeyField, DictCaption, this);
-    editor.IsModify = isModify;
-    editor.SourceView = cxGDBTV_M;
-    takeSavedRows(&editor);
+    prepareEditor(editor, isModify);
     editor.exec();
 }

@@ -3,16 +3,16 @@
 // the rows of the chosen one; add and modify through the dictionary item
 // editor, delete the ticked rows, refresh and export. The main window
 // re-reads the default dictionary values after it closes.
+#include "forms/list_window.h"
 #include "masterdata/dictionary_rules.h"
-#include "masterdata/master_list.h"
 
 class QTreeWidget;
 
-class TFrm_AA_BaseList : public MasterList {
+class TFrm_AA_BaseList : public forms::ListWindow {
     Q_OBJECT
 public:
     explicit TFrm_AA_BaseList(QWidget *owner = nullptr);
-    static MasterListSpec listSpec();
+    static forms::ListSpec listSpec();
 
     static constexpr int kClientWidth = 598;
     static constexpr int kClientHeight = 544;
@@ -27,11 +27,8 @@ public:
     void selectDictionary(int index);
 
 protected:
-    QString currentTable() const override { return DictTable; }
-    QString currentKeyField() const override { return DictKeyField; }
     void openEditor(int isModify) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    bool m_started = false;
+    void takeDictionary(int index);
 };

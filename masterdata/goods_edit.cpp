@@ -4,9 +4,11 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
+#include "forms/record_text.h"
 #include "masterdata/category_drop_down.h"
 #include "masterdata/goods_edit_fields.h"
 #include "masterdata/record_values.h"
+#include "masterdata/save_plans.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,69 +17,52 @@
 
 namespace {
 
-MasterEditorSpec goodsSpec()
+forms::EditorSpec goodsSpec()
 {
-    MasterEditorSpec s;
+    forms::EditorSpec s;
     s.caption = QStringLiteral("产品资料");
     s.table = QStringLiteral("aa_goods");
     s.view = QStringLiteral("v_aa_goodslist a");
     s.keyField = QStringLiteral("goodsid");
     s.addRight = QStringLiteral("0100903");
+    s.buttonsBeside = true;
     s.editRight = QStringLiteral("0100904");
     return s;
 }
 
 } // namespace
 
-TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *owner) : MasterEditor(goodsSpec(), owner)
+TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(QWidget *owner) : forms::RecordEditor(goodsSpec(), owner)
 {
-    Fields = new GoodsEditFields(this);
-    fieldsArea()->addWidget(Fields);
+    buildUi();
     resize(kClientWidth, kClientHeight);
-    setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(sizeHint()));
 }
 
-QWidget *TFrm_AA_GoodsEdit1::nameField() const
+void TFrm_AA_GoodsEdit1::buildFields(QVBoxLayout *root)
+{
+    Fields = new GoodsEditFields(this);
+    root->addWidget(Fields);
+}
+
+QWidget *TFrm_AA_GoodsEdit1::firstField()
 {
     return Fields->Edit1;
 }
 
-void TFrm_AA_GoodsEdit1::startSideLoads()
+void TFrm_AA_GoodsEdit1::FormShow()
 {
-    QPointer<TFrm_AA_GoodsEdit1> self(this);
-    WorkerOptions quiet;
-    quiet.box = WaitBoxKind::None;
-    quiet.disableWindow = false;
-    quiet.focusWindowAfter = false;
-
-    ++m_sideLoads;
-    WorkerOptions tree = quiet;
-    tree.onBusy = [self](bool busy) {
-        if (self && !busy)
-            --self->m_sideLoads;
-    };
-    HttpClient client = NHP_Edit1;
-    RunWorker(this, tree, [self, client](WorkerContext &ctx) mutable {
-        MemTable rows;
-        SrvGetPackData(rows, client, 0, QStringLiteral("aa_goodstype"), QStringLiteral("*"),
-                       QStringLiteral("tablecode asc"), 1, QString());
-        ctx.sync([&] { self->Fields->CategoryPicker->fill(rows, QStringLiteral("goodstypeid")); });
-    });
-
-    ++m_sideLoads;
-    WorkerOptions labels = quiet;
-    labels.onBusy = tree.onBusy;
-    HttpClient labelClient = NHP_Edit1;
-    RunWorker(this, labels, [self, labelClient](WorkerContext &ctx) mutable {
-        const auto rows = LoadLabelCfg(QStringLiteral("产品目录主项"), labelClient);
-        ctx.sync([&] {
-            ApplyLabelCfg(self->Fields->GridPanel1, rows);
-            ApplyLabelCfg(self->Fields->GridPanel2, rows);
-        });
-    });
+    EditorSideLoads loads;
+    loads.treeTable = QStringLiteral("aa_goodstype");
+    loads.treeKeyField = QStringLiteral("goodstypeid");
+    loads.labelLayout = QStringLiteral("产品目录主项");
+    loads.picker = Fields->CategoryPicker;
+    loads.labelPanels = {Fields->GridPanel1, Fields->GridPanel2};
+    m_sideLoads += 2;
+    StartEditorSideLoads(this, NHP_Edit1, loads, [this] { --m_sideLoads; });
+    forms::RecordEditor::FormShow();
 }
 
-void TFrm_AA_GoodsEdit1::showRecord()
+void TFrm_AA_GoodsEdit1::fillFromRecord()
 {
     Fields->showRecord(FDM_Edit1);
 }
@@ -87,23 +72,20 @@ void TFrm_AA_GoodsEdit1::clearForNew()
     Fields->clearForNew(TypedName, DefaultGoodsTypeId, DefaultGoodsTypeName);
 }
 
-QString TFrm_AA_GoodsEdit1::validate(QWidget **focus)
+bool TFrm_AA_GoodsEdit1::validate()
 {
     bool numberField = false;
     const QString message = GoodsSaveMessage(SaveMode == 2, Fields->values(), Fields->Label1->text(),
                                              Fields->Label3->text(), &numberField);
-    *focus = numberField ? Fields->Edit3 : Fields->Edit1;
-    if (message.isEmpty())
-        Fields->normaliseNumbers();
-    return message;
+    if (!message.isEmpty())
+        return require(numberField ? Fields->Edit3 : Fields->Edit1, QString(), message);
+    Fields->normaliseNumbers();
+    return true;
 }
 
-InsertPlan TFrm_AA_GoodsEdit1::planInsert()
+forms::SavePlan TFrm_AA_GoodsEdit1::planSave(const QString &now)
 {
-    return GoodsInsertPlan(Fields->values(), todayText(), nowText(), OpId);
-}
-
-UpdatePlan TFrm_AA_GoodsEdit1::planUpdate()
-{
-    return GoodsUpdatePlan(RecordId, GoodsValuesOf(FDM_Edit1), Fields->values(), nowText(), OpId);
+    if (SaveMode == 2)
+        return ToSavePlan(GoodsUpdatePlan(RecordId, GoodsValuesOf(FDM_Edit1), Fields->values(), now, OpId));
+    return ToSavePlan(GoodsInsertPlan(Fields->values(), forms::todayText(), now, OpId));
 }

@@ -20,13 +20,6 @@
 
 namespace {
 
-QLineEdit *lineEdit(QWidget *parent, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
-    return e;
-}
-
 QString textOf(const MemTable &t, const char *column)
 {
     const int c = t.findColumn(QString::fromLatin1(column));
@@ -40,31 +33,17 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
-    GridPanel1 = new QWidget(this);
-    auto *head = new QGridLayout(GridPanel1);
-    Label1 = md::requiredLabel(QStringLiteral("产品名称："), GridPanel1);
-    Edit1 = lineEdit(GridPanel1, 200);
-    Edit2 = lineEdit(GridPanel1, 200);
-    Label3 = md::requiredLabel(QStringLiteral("产品编号："), GridPanel1);
-    Edit3 = lineEdit(GridPanel1, 50);
-    Edit3->setPlaceholderText(QStringLiteral("编号为空，保存新增时系统自动编号"));
-    Edit4 = lineEdit(GridPanel1, 100);
-    head->addWidget(Label1, 0, 0, Qt::AlignRight);
-    head->addWidget(Edit1, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("助记码："), GridPanel1), 0, 2, Qt::AlignRight);
-    head->addWidget(Edit2, 0, 3);
-    head->addWidget(Label3, 1, 0, Qt::AlignRight);
-    head->addWidget(Edit3, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("规格型号："), GridPanel1), 1, 2, Qt::AlignRight);
-    head->addWidget(Edit4, 1, 3);
-    head->setColumnStretch(1, 1);
-    head->setColumnStretch(3, 1);
-    root->addWidget(GridPanel1);
-
-    PageControl1 = new QTabWidget(this);
-    GridPanel2 = new QWidget(PageControl1);
-    PageControl1->addTab(GridPanel2, QStringLiteral("基本信息"));
-    root->addWidget(PageControl1, 1);
+    const md::EditHead &h = m_head = md::buildEditHead(this, root, QStringLiteral("产品名称："), QStringLiteral("产品编号："),
+                                             QStringLiteral("规格型号："));
+    GridPanel1 = h.panel;
+    Label1 = h.nameLabel;
+    Edit1 = h.name;
+    Edit2 = h.namecode;
+    Label3 = h.numberLabel;
+    Edit3 = h.number;
+    Edit4 = h.fourth;
+    PageControl1 = h.pages;
+    GridPanel2 = h.page;
     auto *g = new QGridLayout(GridPanel2);
 
     PL_OneQuery = new LookupPanel(this);
@@ -79,7 +58,7 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
         });
         return box;
     };
-    Edit5 = lineEdit(GridPanel2, 50);
+    Edit5 = md::lineEdit(GridPanel2, 50);
     Box_Goodstype = new LookupEdit(GridPanel2);
     CategoryPicker = new CategoryDropDown(Box_Goodstype, this);
     Box_Texture = codeBox("aa_texture", "textureid");
@@ -88,8 +67,8 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
     Box_Brand = codeBox("aa_brand", "brandid");
     Box_Color = codeBox("aa_color", "colorid");
     CategoryPicker->setNextFocus(Box_Texture);
-    Edit6 = lineEdit(GridPanel2, 50);
-    Edit7 = lineEdit(GridPanel2, 50);
+    Edit6 = md::lineEdit(GridPanel2, 50);
+    Edit7 = md::lineEdit(GridPanel2, 50);
     Box_Store = codeBox("aa_store", "storeid");
     const auto number = [this](int kind) {
         auto *e = new CurrencyEdit(GridPanel2);
@@ -147,12 +126,8 @@ QList<QWidget *> GoodsEditFields::enterChain() const
 
 bool GoodsEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
-        md::FillMnemonic(Edit1, Edit2);
-    else if (watched != Memo1 && md::MoveOnEnter(watched, event, enterChain())) {
-        PageControl1->setCurrentIndex(0);
+    if (md::editHeadEvent(m_head, Memo1, enterChain(), watched, event))
         return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 // remark, disabled flag, update note), their Enter chain and the mnemonic
 // rule. The editor window hosts it; it knows nothing of loading or saving.
 #include "masterdata/goods_rules.h"
+#include "masterdata/masterdata_ui.h"
 
 #include <QWidget>
 
@@ -68,4 +69,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+private:
+    md::EditHead m_head;
 };

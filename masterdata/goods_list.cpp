@@ -6,11 +6,16 @@
 #include "core/messages.h"
 #include "core/sql_text.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
+#include "forms/record_text.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/lookup_edit.h"
+#include "masterdata/category_pages.h"
+#include "masterdata/list_batch.h"
 #include "masterdata/goods_edit.h"
 #include "masterdata/masterdata_ui.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/grid_layout_row.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,38 +59,56 @@ private:
     std::function<void()> m_click;
 };
 
+// The product list's own column kinds: the print state and the currency decimals.
+void adjustGoodsColumn(const GridLayoutRow &row, GridColumn &column)
+{
+    if (row.s_truecolname.compare(QLatin1String("printqty"), Qt::CaseInsensitive) == 0
+        && column.editor == GridEditorKind::ImageCombo) {
+        ImageComboItem item;
+        item.value = 0;
+        item.imageIndex = 0;
+        item.text = QStringLiteral("待打印");
+        if (Clt_DM1 && !Clt_DM1->cxImgs_PrintStatus.isEmpty())
+            item.icon = Clt_DM1->cxImgs_PrintStatus.first();
+        column.imageItems = {item};
+    }
+    if (column.editor == GridEditorKind::Currency)
+        column.decimals = row.d_decimalplaces;
+}
+
 } // namespace
 
-MasterDocSpec TFrm_AA_GoodsList::listSpec()
+forms::ListSpec TFrm_AA_GoodsList::listSpec()
 {
-    MasterDocSpec s;
+    forms::ListSpec s;
     s.caption = QStringLiteral("产品目录");
     s.table = QStringLiteral("aa_goods");
     s.view = QStringLiteral("v_aa_goodslist a");
     s.keyField = QStringLiteral("goodsid");
     s.sort = QStringLiteral("goodsid asc");
-    s.gridName = GridName;
-    s.treeTable = QStringLiteral("aa_goodstype");
-    s.treeKeyField = QStringLiteral("goodstypeid");
+    s.layoutName = GridName;
     s.menuPath = QStringLiteral("基础数据->员工资料->产品目录");
     s.addRight = QStringLiteral("0100903");
     s.editRight = QStringLiteral("0100904");
     s.deleteRight = QStringLiteral("0100905");
     s.exportRight = QStringLiteral("0100906");
-    s.leftWidth = 220;
+    s.gridHint = true;
+    s.paged = true;
     return s;
 }
 
-TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterDocList(listSpec(), owner)
+TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpec(), owner)
 {
+    Categories = new CategoryPages(QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"), this);
+    TreeView1 = Categories->TreeView1;
     PL_OneQuery = new LookupPanel(this);
     Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
 
     const auto addPage = [this](const char16_t *title) {
-        auto *page = new QWidget(LeftPages);
+        auto *page = new QWidget(Categories->LeftPages);
         auto *g = new QGridLayout(page);
         g->setColumnStretch(2, 1);
-        LeftPages->addTab(page, QString::fromUtf16(title));
+        Categories->LeftPages->addTab(page, QString::fromUtf16(title));
         return page;
     };
     FilterPage1 = addPage(u"查询条件1");
@@ -160,15 +183,18 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterDocList(listSpec(),
     BtnQuery = new QPushButton(QStringLiteral("查询"), this);
     for (QPushButton *b : {BtnCheckAll, BtnClearAll, BtnQuery})
         buttons->addWidget(b);
-    static_cast<QVBoxLayout *>(LeftPages->parentWidget()->layout())->addLayout(buttons);
+    Categories->column()->addLayout(buttons);
+    setSidePanel(Categories, 220);
 
-    LB_Hint = new HintLabel(QStringLiteral("提示：表格中的产品字段可以自定义配置"), this, [this] { GridCfgClick(); });
-    TopBar->insertWidget(0, LB_Hint);
-    SpBtPrint = md::toolButton(this, QStringLiteral("打印"), QStringLiteral("print"));
+    auto *bar = static_cast<QHBoxLayout *>(ToolBar1->layout());
+    LB_Hint = new HintLabel(QStringLiteral("提示：表格中的产品字段可以自定义配置"), this, [this] { ColumnConfigClick(); });
+    bar->insertWidget(bar->indexOf(SpBtDelete) + 1, LB_Hint);
+    SpBtPrint = forms::makeToolButton(this, QStringLiteral("打印"), QString());
     // label printing comes with the printing windows
     SpBtPrint->setEnabled(false);
     SpBtPrint->setToolTip(QStringLiteral("尚未提供"));
-    TopBar->insertWidget(TopBar->indexOf(SpBtClose), SpBtPrint);
+    bar->insertWidget(bar->indexOf(SpBtClose), SpBtPrint);
+    N_Batch = AddBatchMenu(*this);
 
     const struct {
         const char16_t *caption;
@@ -195,7 +221,7 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : MasterDocList(listSpec(),
         CheckAllBoxes(FilterPage2, false);
     });
     connect(BtnQuery, &QPushButton::clicked, this, &TFrm_AA_GoodsList::Query);
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { Query(); });
+    connect(Categories, &CategoryPages::nodeClicked, this, &TFrm_AA_GoodsList::Query);
 
     // FormShow's starting values
     DateFrom->setDate(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
@@ -243,21 +269,26 @@ GoodsFilter TFrm_AA_GoodsList::CurrentFilter() const
     f.remark = text(F_Remark);
     f.fuzzy = text(F_Fuzzy);
     f.useState = Box_UseFlag->currentIndex();
-    f.levelcode = SelectedCategory().levelcode;
+    f.levelcode = Categories->selected().levelcode;
     return f;
 }
 
-QString TFrm_AA_GoodsList::buildCondition()
+bool TFrm_AA_GoodsList::isTreeLoading() const
+{
+    return Categories->isLoading();
+}
+
+QString TFrm_AA_GoodsList::buildListCondition()
 {
     return GoodsListCondition(CurrentFilter());
 }
 
 void TFrm_AA_GoodsList::Query()
 {
-    Navigate(PageCommand::Reset);
+    pageAction(forms::PageAction::Query);
 }
 
-QString TFrm_AA_GoodsList::fieldListOf(const std::vector<GridLayoutRow> &rows) const
+QString TFrm_AA_GoodsList::layoutFields(const std::vector<GridLayoutRow> &rows) const
 {
     QString list = QStringLiteral("goodsid");
     for (const GridLayoutRow &r : rows) {
@@ -270,24 +301,20 @@ QString TFrm_AA_GoodsList::fieldListOf(const std::vector<GridLayoutRow> &rows) c
     return list;
 }
 
-void TFrm_AA_GoodsList::adjustColumn(const GridLayoutRow &row, GridColumn &column) const
+GridBuildOptions TFrm_AA_GoodsList::layoutBuildOptions() const
 {
-    if (row.s_truecolname.compare(QLatin1String("printqty"), Qt::CaseInsensitive) == 0
-        && column.editor == GridEditorKind::ImageCombo) {
-        ImageComboItem item;
-        item.value = 0;
-        item.imageIndex = 0;
-        item.text = QStringLiteral("待打印");
-        if (Clt_DM1 && !Clt_DM1->cxImgs_PrintStatus.isEmpty())
-            item.icon = Clt_DM1->cxImgs_PrintStatus.first();
-        column.imageItems = {item};
-    }
-    if (column.editor == GridEditorKind::Currency)
-        column.decimals = row.d_decimalplaces;
+    return md::layoutColumns(forms::ListWindow::layoutBuildOptions(), adjustGoodsColumn);
 }
 
-void TFrm_AA_GoodsList::startSideLoads()
+QStringList TFrm_AA_GoodsList::keptOnHandBack() const
 {
+    return GoodsWriteBackSkip;
+}
+
+
+void TFrm_AA_GoodsList::FormShow()
+{
+    Categories->LoadTree();
     QPointer<TFrm_AA_GoodsList> self(this);
     WorkerOptions quiet;
     quiet.box = WaitBoxKind::None;
@@ -301,19 +328,18 @@ void TFrm_AA_GoodsList::startSideLoads()
             ApplyLabelCfg(self->FilterPage2, rows);
         });
     });
+    forms::ListWindow::FormShow();
 }
 
 void TFrm_AA_GoodsList::openEditor(int isModify)
 {
     TFrm_AA_GoodsEdit1 editor(this);
-    editor.IsModify = isModify;
-    editor.SourceView = cxGDBTV_M;
+    prepareEditor(editor, isModify);
     if (isModify == 0) {
-        const Category c = SelectedCategory();
+        const CategoryPages::Category c = Categories->selected();
         editor.DefaultGoodsTypeId = c.id;
         editor.DefaultGoodsTypeName = c.name;
     }
-    takeSavedRows(&editor, GoodsWriteBackSkip);
     editor.exec();
 }
 
@@ -323,12 +349,12 @@ void TFrm_AA_GoodsList::BatchUpdate(const QString &field, int patchKind)
         return;
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
         return;
-    const auto choice = PickPatchValue(patchKind, patchKind == -1 ? QStringLiteral("aa_goodstype") : QString());
+    const auto choice = PickPatchValue(this, patchKind, patchKind == -1 ? QStringLiteral("aa_goodstype") : QString());
     if (!choice)
         return;
-    const QString set = GoodsPatchSetText(field, choice->value, MasterEditor::nowText(), OpId);
+    const QString set = GoodsPatchSetText(field, choice->value, forms::nowText(), OpId);
     const PatchChoice c = *choice;
-    StartBatchUpdate(set, TickedBatchTargets(), [field, c](MemTable &t, int row) {
+    StartBatchUpdate(*this, set, TickedBatchTargets(*this), [field, c](MemTable &t, int row) {
         PatchListRow(t, row, field, c, field == u"useflag");
     });
 }

@@ -3,22 +3,32 @@
 // the category tree and two pages of filters, the editor, the batch
 // updates of the ticked rows, delete, export and the column configuration.
 #include "masterdata/goods_rules.h"
-#include "masterdata/master_doc_list.h"
+#include "forms/list_window.h"
 
+class CategoryPages;
 class LookupEdit;
 class LookupPanel;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
 class TFrm_AA_OneQuery;
 
-class TFrm_AA_GoodsList : public MasterDocList {
+class TFrm_AA_GoodsList : public forms::ListWindow {
     Q_OBJECT
 public:
     explicit TFrm_AA_GoodsList(QWidget *owner = nullptr);
-    static MasterDocSpec listSpec();
+    static forms::ListSpec listSpec();
+
+    CategoryPages *Categories;
+    QTreeWidget *TreeView1;       // the category tree
+    QMenu *N_Batch;               // 批量更新
 
     QWidget *FilterPage1;
     QWidget *FilterPage2;
@@ -51,11 +61,13 @@ public:
     void Query();
     // A batch-update item: the column and the picker kind (-1: the category tree).
     void BatchUpdate(const QString &field, int patchKind);
+    bool isTreeLoading() const;
 
 protected:
-    QString buildCondition() override;
+    void FormShow() override;
+    QString buildListCondition() override;
     void openEditor(int isModify) override;
-    QString fieldListOf(const std::vector<GridLayoutRow> &rows) const override;
-    void adjustColumn(const GridLayoutRow &row, GridColumn &column) const override;
-    void startSideLoads() override;
+    QString layoutFields(const std::vector<GridLayoutRow> &rows) const override;
+    GridBuildOptions layoutBuildOptions() const override;
+    QStringList keptOnHandBack() const override;
 };

@@ -1,5 +1,6 @@
 #include "masterdata/masterdata_hooks.h"
 
+#include "forms/source_view.h"
 #include "listtools/editor_hooks.h"
 #include "masterdata/company_edit.h"
 #include "masterdata/department_edit.h"
@@ -11,23 +12,27 @@ namespace {
 // The lookup is the opener: each saved row goes back to it (it appends the
 // row to its own list and makes it current); a save whose row could not be
 // read back hands an empty table, and the lookup reads its list again.
-template <typename Editor>
-void run(Editor &editor, const LookupAddRequest &r, const QStringList &skip = {})
+void run(forms::RecordEditor &editor, const LookupAddRequest &r, const QStringList &kept = {})
 {
     editor.IsModify = 0;
     editor.TypedName = r.typedName;
     const auto handBack = r.onSaved;
     if (handBack) {
-        QObject::connect(&editor, &MasterEditor::rowSaved, &editor, [handBack, skip](const MemTable &saved, bool, qint64) {
-            MemTable row = saved;
-            for (const QString &s : skip) {
-                const int c = row.findColumn(s);
-                if (c >= 0 && row.recordCount() > 0)
-                    row.setValue(0, c, QVariant());
-            }
-            handBack(row);
-        });
-        QObject::connect(&editor, &MasterEditor::reloadNeeded, &editor, [handBack] { handBack(MemTable()); });
+        const QString keyField = editor.spec().keyField;
+        QObject::connect(&editor, &forms::RecordEditor::recordSaved, &editor,
+                         [handBack, kept, keyField](const forms::SavedRecord &saved) {
+                             if (!forms::holdsExactly(saved.row, keyField, saved.key)) {
+                                 handBack(MemTable());
+                                 return;
+                             }
+                             MemTable row = saved.row;
+                             for (const QString &name : kept) {
+                                 const int c = row.findColumn(name);
+                                 if (c >= 0)
+                                     row.setValue(0, c, QVariant());
+                             }
+                             handBack(row);
+                         });
     }
     editor.exec();
 }

@@ -1,11 +1,15 @@
 #include "masterdata/masterdata_ui.h"
 
+#include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/text_utils.h"
+#include "platform/grid/grid_layout_row.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QGridLayout>
+#include <QTabWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,21 +19,84 @@
 
 namespace md {
 
-SaveButtons saveButtonColumn(QWidget *owner, QBoxLayout *row)
+GridBuildOptions layoutColumns(GridBuildOptions options, std::function<void(const GridLayoutRow &, GridColumn &)> more)
 {
-    auto *column = new QVBoxLayout;
-    column->addStretch(1);
-    SaveButtons b;
-    b.saveNew = new QPushButton(QStringLiteral("保存新增(&S)"), owner);
-    b.saveExit = new QPushButton(QStringLiteral("保存退出(&A)"), owner);
-    b.cancel = new QPushButton(QStringLiteral("取消退出(&C)"), owner);
-    for (QPushButton *p : {b.saveNew, b.saveExit, b.cancel}) {
-        p->setAutoDefault(false);
-        p->setMinimumSize(85, 25);
-        column->addWidget(p);
+    const auto base = options.adjustColumn;
+    options.adjustColumn = [base, more](const GridLayoutRow &row, GridColumn &column) {
+        if (base)
+            base(row, column);
+        column.headerAlignment = Qt::AlignCenter;
+        column.readOnly = column.readOnly || row.d_readonly;
+        if (more)
+            more(row, column);
+    };
+    return options;
+}
+
+GridColumn listColumn(const char *field, const char16_t *caption, int width, bool check)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = QString::fromUtf16(caption);
+    c.width = width;
+    c.readOnly = true;
+    c.headerAlignment = Qt::AlignCenter;
+    if (check)
+        c.editor = GridEditorKind::CheckBox;
+    return c;
+}
+
+QLineEdit *lineEdit(QWidget *parent, int maxLength)
+{
+    auto *e = new QLineEdit(parent);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+EditHead buildEditHead(QWidget *owner, QBoxLayout *root, const QString &nameCaption, const QString &numberCaption,
+                       const QString &fourthCaption)
+{
+    EditHead h;
+    h.panel = new QWidget(owner);
+    auto *head = new QGridLayout(h.panel);
+    h.nameLabel = requiredLabel(nameCaption, h.panel);
+    h.numberLabel = requiredLabel(numberCaption, h.panel);
+    h.name = lineEdit(h.panel, 200);
+    h.namecode = lineEdit(h.panel, 200);
+    h.number = lineEdit(h.panel, 50);
+    h.number->setPlaceholderText(QStringLiteral("编号为空，保存新增时系统自动编号"));
+    h.fourth = lineEdit(h.panel, 100);
+    head->addWidget(h.nameLabel, 0, 0, Qt::AlignRight);
+    head->addWidget(h.name, 0, 1);
+    head->addWidget(new QLabel(QStringLiteral("助记码："), h.panel), 0, 2, Qt::AlignRight);
+    head->addWidget(h.namecode, 0, 3);
+    head->addWidget(h.numberLabel, 1, 0, Qt::AlignRight);
+    head->addWidget(h.number, 1, 1);
+    head->addWidget(new QLabel(fourthCaption, h.panel), 1, 2, Qt::AlignRight);
+    head->addWidget(h.fourth, 1, 3);
+    head->setColumnStretch(1, 1);
+    head->setColumnStretch(3, 1);
+    root->addWidget(h.panel);
+
+    h.pages = new QTabWidget(owner);
+    h.page = new QWidget(h.pages);
+    h.pages->addTab(h.page, QStringLiteral("基本信息"));
+    root->addWidget(h.pages, 1);
+    return h;
+}
+
+bool editHeadEvent(const EditHead &head, QWidget *remark, const QList<QWidget *> &chain, QObject *watched,
+                   QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == head.name || watched == head.namecode)) {
+        FillMnemonic(head.name, head.namecode);
+        return false;
     }
-    row->addLayout(column);
-    return b;
+    if (watched != remark && MoveOnEnter(watched, event, chain)) {
+        head.pages->setCurrentIndex(0);
+        return true;
+    }
+    return false;
 }
 
 QFrame *sunkenPanel(QWidget *parent)
@@ -53,30 +120,6 @@ void markRequired(QWidget *field)
     p.setColor(QPalette::WindowText, Qt::red);
     p.setColor(QPalette::Text, Qt::red);
     field->setPalette(p);
-}
-
-QToolButton *toolButton(QWidget *parent, const QString &text, const QString &icon)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    // the shared tool-bar icons come with the window layer; text until then
-    Q_UNUSED(icon);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(76);
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
-}
-
-QWidget *toolBar(QWidget *parent, QBoxLayout **row)
-{
-    auto *bar = new QWidget(parent);
-    bar->setFixedHeight(50);
-    auto *l = new QHBoxLayout(bar);
-    l->setContentsMargins(8, 4, 8, 4);
-    l->setSpacing(4);
-    *row = l;
-    return bar;
 }
 
 BusyCursor::BusyCursor()

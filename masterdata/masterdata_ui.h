@@ -1,10 +1,15 @@
 #pragma once
-// Small pieces the master-data windows share: the editors' save button
-// column, the list tool bars, required-field labels, the wait cursor of the
+// Small pieces the master-data windows share: list columns, the head of
+// the product and customer editors, required-field labels, the wait cursor of the
 // main-thread saves and the three-way "save changes?" question.
+#include "platform/grid/grid_types.h"
+
 #include <QList>
 #include <QString>
+#include <functional>
 
+struct GridBuildOptions;
+struct GridLayoutRow;
 class QBoxLayout;
 class QEvent;
 class QLineEdit;
@@ -12,28 +17,45 @@ class QObject;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QToolButton;
 class QWidget;
 
 namespace md {
 
-struct SaveButtons {
-    QPushButton *saveNew = nullptr;   // 保存新增(&S)
-    QPushButton *saveExit = nullptr;  // 保存退出(&A)
-    QPushButton *cancel = nullptr;    // 取消退出(&C)
-};
-// The three buttons in a column at the right of `row`.
-SaveButtons saveButtonColumn(QWidget *owner, QBoxLayout *row);
-
 QFrame *sunkenPanel(QWidget *parent);
+
+// The head of the product and customer editors: name and mnemonic, number
+// (empty: the server numbers a new record) and one more field, above a
+// page control whose first page "基本信息" takes the rest of the fields.
+struct EditHead {
+    QWidget *panel = nullptr;
+    QLabel *nameLabel = nullptr;
+    QLineEdit *name = nullptr;
+    QLineEdit *namecode = nullptr;
+    QLabel *numberLabel = nullptr;
+    QLineEdit *number = nullptr;
+    QLineEdit *fourth = nullptr;
+    QTabWidget *pages = nullptr;
+    QWidget *page = nullptr;
+};
+EditHead buildEditHead(QWidget *owner, QBoxLayout *root, const QString &nameCaption, const QString &numberCaption,
+                       const QString &fourthCaption);
+QLineEdit *lineEdit(QWidget *parent, int maxLength);
+// The head's events: leaving the name or the mnemonic fills the mnemonic;
+// Enter in a field of `chain` other than `remark` moves on and shows the
+// first page. True when the event was taken.
+bool editHeadEvent(const EditHead &head, QWidget *remark, const QList<QWidget *> &chain, QObject *watched,
+                   QEvent *event);
+// The layout columns of the product and customer lists: headers centred,
+// read-only where the layout says, then the list's own `more`.
+GridBuildOptions layoutColumns(GridBuildOptions options,
+                               std::function<void(const GridLayoutRow &, GridColumn &)> more = {});
+// A read-only list column of the given design width; `check` shows a check box.
+GridColumn listColumn(const char *field, const char16_t *caption, int width, bool check = false);
 // A label in the colour of required fields.
 QLabel *requiredLabel(const QString &text, QWidget *parent);
 void markRequired(QWidget *field);
-
-// A flat tool button of a list's tool bar (icon from the shared icons).
-QToolButton *toolButton(QWidget *parent, const QString &text, const QString &icon);
-// The 50-pixel tool bar strip; the caller adds the buttons to its layout.
-QWidget *toolBar(QWidget *parent, QBoxLayout **row);
 
 // The wait cursor while a request blocks the main thread.
 class BusyCursor {

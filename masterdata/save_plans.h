@@ -30,6 +30,14 @@ struct UpdatePlan {
     QString reloadKey;
 };
 
+namespace forms {
+struct SavePlan;
+}
+// The plans as the record editor base sends them (its spec names the table
+// and the key column).
+forms::SavePlan ToSavePlan(const InsertPlan &plan);
+forms::SavePlan ToSavePlan(const UpdatePlan &plan);
+
 // The result an editor counts as success: empty, or "no" (nothing changed).
 inline bool IsSaveSuccess(const QString &result)
 {

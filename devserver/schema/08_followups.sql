@@ -191,7 +191,7 @@ INSERT INTO dev_reference (tbname, keycol, reftable, refcol, message) VALUES
 -- Sums of each contract's receipts, payments, invoices and product costs for
 -- the contract view, kept by the triggers below on every change of those
 -- rows, so that a read of the whole list sums nothing.
-CREATE TABLE dev_pacttotals (
+CREATE TABLE aa_pacttotals (
   pactid    INTEGER PRIMARY KEY,
   ysk       MONEY NOT NULL DEFAULT 0,
   yfk       MONEY NOT NULL DEFAULT 0,
@@ -202,99 +202,99 @@ CREATE TABLE dev_pacttotals (
 
 CREATE TRIGGER aa_pactcharge_totals_insert AFTER INSERT ON aa_pactcharge
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (new.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (new.pactid);
+  UPDATE aa_pacttotals SET
     ysk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = new.pactid AND billtype = 0), 4),
     yfk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = new.pactid AND billtype = 1), 4)
   WHERE pactid = new.pactid;
 END;
 CREATE TRIGGER aa_pactcharge_totals_delete AFTER DELETE ON aa_pactcharge
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (old.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (old.pactid);
+  UPDATE aa_pacttotals SET
     ysk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = old.pactid AND billtype = 0), 4),
     yfk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = old.pactid AND billtype = 1), 4)
   WHERE pactid = old.pactid;
 END;
 CREATE TRIGGER aa_pactcharge_totals_update AFTER UPDATE OF amt, billtype, pactid ON aa_pactcharge
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (old.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (old.pactid);
+  UPDATE aa_pacttotals SET
     ysk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = old.pactid AND billtype = 0), 4),
     yfk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = old.pactid AND billtype = 1), 4)
   WHERE pactid = old.pactid;
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (new.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (new.pactid);
+  UPDATE aa_pacttotals SET
     ysk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = new.pactid AND billtype = 0), 4),
     yfk = round((SELECT ifnull(sum(amt), 0) FROM aa_pactcharge WHERE pactid = new.pactid AND billtype = 1), 4)
   WHERE pactid = new.pactid;
 END;
 CREATE TRIGGER aa_pactinvoice_totals_insert AFTER INSERT ON aa_pactinvoice
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (new.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (new.pactid);
+  UPDATE aa_pacttotals SET
     skfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = new.pactid AND billtype = 0), 4),
     fkfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = new.pactid AND billtype = 1), 4)
   WHERE pactid = new.pactid;
 END;
 CREATE TRIGGER aa_pactinvoice_totals_delete AFTER DELETE ON aa_pactinvoice
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (old.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (old.pactid);
+  UPDATE aa_pacttotals SET
     skfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = old.pactid AND billtype = 0), 4),
     fkfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = old.pactid AND billtype = 1), 4)
   WHERE pactid = old.pactid;
 END;
 CREATE TRIGGER aa_pactinvoice_totals_update AFTER UPDATE OF invoiceamt, billtype, pactid ON aa_pactinvoice
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (old.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (old.pactid);
+  UPDATE aa_pacttotals SET
     skfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = old.pactid AND billtype = 0), 4),
     fkfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = old.pactid AND billtype = 1), 4)
   WHERE pactid = old.pactid;
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (new.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (new.pactid);
+  UPDATE aa_pacttotals SET
     skfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = new.pactid AND billtype = 0), 4),
     fkfp = round((SELECT ifnull(sum(invoiceamt), 0) FROM aa_pactinvoice WHERE pactid = new.pactid AND billtype = 1), 4)
   WHERE pactid = new.pactid;
 END;
 CREATE TRIGGER aa_pactgoods_totals_insert AFTER INSERT ON aa_pactgoods
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (new.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (new.pactid);
+  UPDATE aa_pacttotals SET
     goodscost = round((SELECT ifnull(sum(g.qty * ifnull(d.costprice, 0)), 0) FROM aa_pactgoods g
                         LEFT JOIN aa_goods d ON d.goodsid = g.goodsid WHERE g.pactid = new.pactid), 2)
   WHERE pactid = new.pactid;
 END;
 CREATE TRIGGER aa_pactgoods_totals_delete AFTER DELETE ON aa_pactgoods
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (old.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (old.pactid);
+  UPDATE aa_pacttotals SET
     goodscost = round((SELECT ifnull(sum(g.qty * ifnull(d.costprice, 0)), 0) FROM aa_pactgoods g
                         LEFT JOIN aa_goods d ON d.goodsid = g.goodsid WHERE g.pactid = old.pactid), 2)
   WHERE pactid = old.pactid;
 END;
 CREATE TRIGGER aa_pactgoods_totals_update AFTER UPDATE OF qty, goodsid, pactid ON aa_pactgoods
 BEGIN
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (old.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (old.pactid);
+  UPDATE aa_pacttotals SET
     goodscost = round((SELECT ifnull(sum(g.qty * ifnull(d.costprice, 0)), 0) FROM aa_pactgoods g
                         LEFT JOIN aa_goods d ON d.goodsid = g.goodsid WHERE g.pactid = old.pactid), 2)
   WHERE pactid = old.pactid;
-  INSERT OR IGNORE INTO dev_pacttotals (pactid) VALUES (new.pactid);
-  UPDATE dev_pacttotals SET
+  INSERT OR IGNORE INTO aa_pacttotals (pactid) VALUES (new.pactid);
+  UPDATE aa_pacttotals SET
     goodscost = round((SELECT ifnull(sum(g.qty * ifnull(d.costprice, 0)), 0) FROM aa_pactgoods g
                         LEFT JOIN aa_goods d ON d.goodsid = g.goodsid WHERE g.pactid = new.pactid), 2)
   WHERE pactid = new.pactid;
 END;
 CREATE TRIGGER aa_goods_totals_cost AFTER UPDATE OF costprice ON aa_goods
 BEGIN
-  UPDATE dev_pacttotals SET
+  UPDATE aa_pacttotals SET
     goodscost = round((SELECT ifnull(sum(g.qty * ifnull(d.costprice, 0)), 0) FROM aa_pactgoods g
-                        LEFT JOIN aa_goods d ON d.goodsid = g.goodsid WHERE g.pactid = dev_pacttotals.pactid), 2)
+                        LEFT JOIN aa_goods d ON d.goodsid = g.goodsid WHERE g.pactid = aa_pacttotals.pactid), 2)
   WHERE pactid IN (SELECT pactid FROM aa_pactgoods WHERE goodsid = new.goodsid);
 END;
 CREATE TRIGGER aa_pact_totals_delete AFTER DELETE ON aa_pact
 BEGIN
-  DELETE FROM dev_pacttotals WHERE pactid = old.pactid;
+  DELETE FROM aa_pacttotals WHERE pactid = old.pactid;
 END;

@@ -1,5 +1,5 @@
 -- Views of contracts and their records: the stored columns plus the "by_"
--- display columns. The contract totals come from dev_pacttotals, which
+-- display columns. The contract totals come from aa_pacttotals, which
 -- triggers keep in step with the records (08_followups.sql); open amounts and
 -- shipped quantities are summed on every read. Attachments have no table
 -- yet: their counts read 0.
@@ -39,7 +39,7 @@ SELECT a.*,
        (CASE WHEN a.amt = 0 THEN 0 ELSE round(ifnull(t.skfp, 0) * 100.0 / a.amt, 2) END) AS by_t_skfprate,
        (CASE WHEN a.amt = 0 THEN 0 ELSE round(ifnull(t.fkfp, 0) * 100.0 / a.amt, 2) END) AS by_t_fkfprate
 FROM aa_pact a
-LEFT JOIN dev_pacttotals t ON t.pactid = a.pactid
+LEFT JOIN aa_pacttotals t ON t.pactid = a.pactid
 LEFT JOIN aa_pacttype pt ON pt.pacttypeid = a.pacttypeid
 LEFT JOIN aa_itemtype it ON it.itemtypeid = a.itemtypeid
 LEFT JOIN aa_chargecurrency cc ON cc.chargecurrencyid = a.chargecurrencyid
@@ -59,7 +59,7 @@ LEFT JOIN aa_staff op ON op.staffid = a.opid
 LEFT JOIN aa_staff uo ON uo.staffid = a.updateopid;
 
 -- The product columns of contract lines and shipment lines.
-CREATE VIEW dev_goodscolumns AS
+CREATE VIEW v_aa_goodscolumns AS
 SELECT goodsid,
        tablecode AS by_goodsno, name AS by_goodsname, namecode AS by_goodsnamecode,
        goodsmodal AS by_goodsmodal, providerno AS by_goodsproviderno,
@@ -81,7 +81,7 @@ SELECT a.*,
        round((SELECT ifnull(sum(s.qty), 0) FROM aa_pactsaledetail s
                WHERE s.referbillid = a.pactgoodsid AND s.referbilltype = 0), 4) AS by_referqty
 FROM aa_pactgoods a
-LEFT JOIN dev_goodscolumns gd ON gd.goodsid = a.goodsid;
+LEFT JOIN v_aa_goodscolumns gd ON gd.goodsid = a.goodsid;
 
 -- Every column of the linked contract as "by_" + column; by_pactno and
 -- by_pactname are its number and name.
@@ -204,7 +204,7 @@ SELECT a.*,
        round((SELECT ifnull(sum(s.qty), 0) FROM aa_pactsaledetail s
                WHERE s.referbillid = a.referbillid AND s.referbilltype = 0), 4) AS by_referqty
 FROM aa_pactsaledetail a
-LEFT JOIN dev_goodscolumns gd ON gd.goodsid = a.goodsid
+LEFT JOIN v_aa_goodscolumns gd ON gd.goodsid = a.goodsid
 LEFT JOIN aa_pactgoods pg ON pg.pactgoodsid = a.referbillid AND a.referbilltype = 0;
 
 INSERT OR IGNORE INTO dev_coltype (colname, coltype) VALUES

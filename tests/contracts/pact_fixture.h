@@ -83,7 +83,7 @@ struct PactListFixture {
         w.MasterFields = b.fields;
         w.Filters->SetDefaults(QDate::currentDate());
         w.BaseCondition = QStringLiteral("1=1");
-        w.Paging = PagingState{};
+        w.Paging = forms::PagingState{};
     }
 };
 

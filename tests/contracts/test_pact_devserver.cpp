@@ -15,6 +15,7 @@
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -108,7 +109,7 @@ void TestPactDevserver::openPageFilterSort()
     QVERIFY(waitIdle(w));
     const int all = w.FDM_Master1.recordCount();
     QCOMPARE(all, w.Paging.dataCount);
-    QVERIFY(!w.SpBtAll->isEnabled());
+    QVERIFY(!w.PagingBar1->SpBtAll->isEnabled());
 
     // a name filter narrows the list
     const int nameColumn = w.FDM_Master1.findColumn(u"name");

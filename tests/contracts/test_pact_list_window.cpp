@@ -5,7 +5,7 @@
 #include "pact_fixture.h"
 #include "tests/support/screenshot.h"
 
-#include <QPushButton>
+#include <QToolButton>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -21,7 +21,8 @@ ReplyMembers counts(int pages, int rows)
 QString enabledOf(const TFrm_AA_PactList &w)
 {
     QString s;
-    for (QPushButton *b : {w.SpBtFirst, w.SpBtPrior, w.SpBtNext, w.SpBtLast, w.SpBtAll})
+    const forms::PagingBar *bar = w.PagingBar1;
+    for (QToolButton *b : {bar->SpBtFirst, bar->SpBtPrior, bar->SpBtNext, bar->SpBtLast, bar->SpBtAll})
         s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
@@ -29,7 +30,7 @@ QString enabledOf(const TFrm_AA_PactList &w)
 QString statusOf(const TFrm_AA_PactList &w)
 {
     QStringList s;
-    for (QLabel *l : w.StatusPanels)
+    for (QLabel *l : w.PagingBar1->StatusPanels)
         s << l->text();
     return s.join(QLatin1Char(' '));
 }
@@ -107,7 +108,7 @@ void TestPactListWindow::pagingBar()
         else if (b == u"refresh")
             w.N6Click();
         else
-            w.findChild<QPushButton *>(b)->click();
+            w.PagingBar1->findChild<QToolButton *>(b)->click();
         QVERIFY(waitIdle(w));
         const QList<FakeRequest> list = listRequests(f.server);
         QCOMPARE(list.size(), ++sent);

@@ -1,8 +1,7 @@
 // The pure rules of the contract register: the record's SQL texts, the cell
-// colours of each grid kind, the list condition and the paging bar.
+// colours of each grid kind and the list condition.
 #include "contracts/pact_colors.h"
 #include "contracts/pact_list_condition.h"
-#include "contracts/pact_paging.h"
 #include "contracts/pact_record.h"
 #include "core/globals.h"
 
@@ -55,8 +54,6 @@ private slots:
     void amountFilter_data();
     void amountFilter();
 
-    void paging_data();
-    void paging();
 };
 
 void TestPactRules::numberText_data()
@@ -374,62 +371,6 @@ void TestPactRules::amountFilter()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QCOMPARE(NormalizeAmountFilter(typed), shown);
-}
-
-struct PageStep {
-    PagePress press;
-    int pages;          // the answer
-    int count;
-    int flag;           // what the press asks for
-    int curpage;
-    QString enabled;    // 首页 上一页 下一页 尾页 全部, "1" enabled
-    QString status;
-};
-using PageWalk = QList<PageStep>;
-Q_DECLARE_METATYPE(PageWalk)
-
-void TestPactRules::paging_data()
-{
-    QTest::addColumn<PageWalk>("walk");
-    QTest::newRow("three pages forth and back") << PageWalk{
-        {PagePress::NewQuery, 3, 55, 1, 1, "00111", "总记录：55 总页数：3 当前页：1"},
-        {PagePress::Next, 3, 55, 1, 2, "11111", "总记录：55 总页数：3 当前页：2"},
-        {PagePress::Next, 3, 55, 1, 3, "11001", "总记录：55 总页数：3 当前页：3"},
-        {PagePress::Prior, 3, 55, 1, 2, "11111", "总记录：55 总页数：3 当前页：2"},
-        {PagePress::First, 3, 55, 1, 1, "00111", "总记录：55 总页数：3 当前页：1"},
-        {PagePress::Last, 3, 55, 1, 3, "11001", "总记录：55 总页数：3 当前页：3"},
-        {PagePress::All, 1, 55, 0, 1, "00000", "总记录：55 总页数：1 当前页：1"},
-        {PagePress::Refresh, 1, 55, 0, 1, "00000", "总记录：55 总页数：1 当前页：1"},
-    };
-    QTest::newRow("one page") << PageWalk{
-        {PagePress::NewQuery, 1, 4, 1, 1, "00000", "总记录：4 总页数：1 当前页：1"},
-    };
-    QTest::newRow("empty answer, then last asks page 1") << PageWalk{
-        {PagePress::NewQuery, 0, 0, 1, 1, "00000", "总记录：0 总页数：0 当前页：1"},
-        {PagePress::Last, 0, 0, 1, 1, "00000", "总记录：0 总页数：0 当前页：1"},
-    };
-    QTest::newRow("list shrank under next") << PageWalk{
-        {PagePress::NewQuery, 2, 30, 1, 1, "00111", "总记录：30 总页数：2 当前页：1"},
-        {PagePress::Next, 1, 10, 1, 2, "00001", "总记录：10 总页数：1 当前页：1"},
-    };
-}
-
-void TestPactRules::paging()
-{
-    QFETCH(PageWalk, walk);
-    PagingState s;
-    for (const PageStep &step : walk) {
-        s = PressPage(s, step.press);
-        QCOMPARE(s.queryFlag, step.flag);
-        QCOMPARE(s.curPage, step.curpage);
-        s = PageLoaded(s, step.pages, step.count);
-        QString enabled;
-        for (bool on : s.enabled)
-            enabled += on ? QLatin1Char('1') : QLatin1Char('0');
-        QCOMPARE(enabled, step.enabled);
-        const auto texts = PageStatusTexts(s);
-        QCOMPARE(QStringList(texts.begin(), texts.end()).join(QLatin1Char(' ')), step.status);
-    }
 }
 
 QTEST_MAIN(TestPactRules)

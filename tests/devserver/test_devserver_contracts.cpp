@@ -12,6 +12,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "tests/support/devserver_process.h"
+#include "devserver_session.h"
 
 #include <QtTest>
 #include <sqlite3.h>
@@ -37,34 +38,11 @@ class TestDevserverContracts : public QObject {
 private:
     DevserverProcess server;
     HttpClient client;
-    QHash<int, QString> tokens;
+    DevserverSessions sessions;
     int nextNumber = 1;
 
-    bool signIn(DevserverProcess &srv, int op, const QString &name)
-    {
-        JsonRequest r;
-        r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-        r.addInt(QStringLiteral("accountid"), 1);
-        r.addString(QStringLiteral("loginguid"), QStringLiteral("guid-%1").arg(op));
-        r.addInt(QStringLiteral("loginstatus"), 1);
-        r.addInt(QStringLiteral("oldopid"), op);
-        r.addInt(QStringLiteral("newopid"), op);
-        r.addString(QStringLiteral("pwd"), srv.password(name));
-        r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-        r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-        const ServerReply reply = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-        if (reply.intValue(u"myresult") != 0)
-            return false;
-        tokens.insert(op, reply.text(u"sessiontoken"));
-        return true;
-    }
-
-    void as(int op)
-    {
-        AccountId = 1;
-        OpId = op;
-        SessionToken = tokens.value(op);
-    }
+    bool signIn(DevserverProcess &srv, int op, const QString &name) { return sessions.signIn(client, srv, op, name); }
+    void as(int op) { sessions.as(op); }
 
     // Inserts one row as the current operator; its key, 0 when refused.
     int insert(const QString &table, const QString &columns, const QString &values, const QString &key)

@@ -10,9 +10,13 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "platform/net/session_token.h"
 #include "tests/support/devserver_process.h"
 
+#include <QTcpSocket>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -21,6 +25,19 @@ constexpr int kZhang = 2;  // 张伟, sales
 constexpr int kLi = 3;     // 李娜, finance
 
 const char *const kDemoPasswords[] = {"", "admin123", "zw123456", "ln123456"};
+
+// A condition that runs far longer than the server's statement budget: a
+// twelve-fold cross join of the units.
+QString slowCondition()
+{
+    QStringList from, names;
+    for (int i = 1; i <= 12; ++i) {
+        from.append(QStringLiteral("aa_unit u%1").arg(i));
+        names.append(QStringLiteral("u%1.name").arg(i));
+    }
+    return QStringLiteral("exists (select 1 from %1 where %2 = 'none')").arg(from.join(QLatin1Char(',')),
+                                                                           names.join(QStringLiteral("||")));
+}
 
 // A birthday reminder window of the fixed clock: 2024-12-25 to 2025-01-01.
 const QString kBirthdayWhere = QStringLiteral(
@@ -50,12 +67,12 @@ private:
     ServerReply post(const QString &method, const JsonRequest &body) { return PostToServer(client, method, body); }
 
     // XT_LoginUser as the sign-in dialog sends it.
-    ServerReply signIn(int op, const QString &password, int status = 1, int account = 1)
+    ServerReply signIn(int op, const QString &password, int status = 1, int account = 1, const QString &guid = {})
     {
         JsonRequest r;
         r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
         r.addInt(QStringLiteral("accountid"), account);
-        r.addString(QStringLiteral("loginguid"), QStringLiteral("guid-%1").arg(op));
+        r.addString(QStringLiteral("loginguid"), guid.isEmpty() ? QStringLiteral("guid-%1").arg(op) : guid);
         r.addInt(QStringLiteral("loginstatus"), status);
         r.addInt(QStringLiteral("oldopid"), op);
         r.addInt(QStringLiteral("newopid"), op);
@@ -63,7 +80,7 @@ private:
         r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
         r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
         ServerReply reply = post(QStringLiteral("XT_LoginUser/"), r);
-        if (reply.intValue(u"myresult") == 0 && !reply.text(u"sessiontoken").isEmpty()) {
+        if (guid.isEmpty() && reply.intValue(u"myresult") == 0 && !reply.text(u"sessiontoken").isEmpty()) {
             tokens.insert(op, reply.text(u"sessiontoken"));
             if (op == OpId)
                 SessionToken = tokens.value(op);
@@ -116,6 +133,23 @@ private:
         return found ? msg : QStringLiteral("(no answer)");
     }
 
+    // XT_LoginPWD: editflag 0 own reset to empty, 1 reset by the administrator, 2 own change.
+    QString changePassword(int editflag, const QString &oldPwd, const QString &newPwd, int actor, int target)
+    {
+        JsonRequest r;
+        r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+        r.addInt(QStringLiteral("accountid"), 1);
+        r.addInt(QStringLiteral("editflag"), editflag);
+        r.addString(QStringLiteral("oldpwd"), oldPwd);
+        r.addString(QStringLiteral("newpwd"), newPwd);
+        r.addInt(QStringLiteral("oldopid"), actor);
+        r.addInt(QStringLiteral("newopid"), target);
+        r.addString(QStringLiteral("op"), QString());
+        bool found = false;
+        const QString msg = post(QStringLiteral("XT_LoginPWD/"), r).text(u"msg", &found);
+        return found ? msg : QStringLiteral("(no answer)");
+    }
+
     // The reason a read is refused (SrvGetPackData itself only closes the table).
     QString readRefusal(const QString &table, const QString &fields, const QString &sort, const QString &condition)
     {
@@ -155,7 +189,9 @@ private slots:
     {
         QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN),
                               {QStringLiteral("--now"), QStringLiteral("2024-12-25 10:30:00"),
-                               QStringLiteral("--page-size"), QStringLiteral("2")},
+                               QStringLiteral("--page-size"), QStringLiteral("2"),
+                               QStringLiteral("--header-timeout-ms"), QStringLiteral("1000"),
+                               QStringLiteral("--query-budget-ms"), QStringLiteral("3000")},
                               120000),
                  qPrintable(server.output()));
         QCOMPARE(server.password(QStringLiteral("admin")), QStringLiteral("admin123"));
@@ -362,6 +398,20 @@ private slots:
         QTest::newRow("union") << "aa_unit" << "*" << "" << "1=0 union select staffid from aa_staff";
         QTest::newRow("statement in the sort") << "aa_unit" << "*" << "name; drop table aa_unit" << "";
         QTest::newRow("expression as a field") << "aa_unit" << "(select pwdhash from xt_staffpwd)" << "" << "";
+        // every table after a subquery in FROM is checked (note 1 is 张伟's private note)
+        QTest::newRow("password table after a subquery")
+            << "aa_staff a" << "*" << ""
+            << "exists (select 1 from (select 1) x, xt_staffpwd p where p.staffid=a.staffid and p.pwdhash like '$%')";
+        QTest::newRow("schema table after an aliased subquery")
+            << "aa_unit" << "*" << "" << "exists (select 1 from (select 1) as x, sqlite_master m where m.sql like '%pwd%')";
+        QTest::newRow("private note after a subquery")
+            << "aa_unit" << "*" << "" << "exists (select 1 from (select 1) x, oa_note n where n.noteid=1 and n.flag=1)";
+        QTest::newRow("private note after a subquery in the sort")
+            << "aa_unit" << "*" << "(select count(*) from (select 1) x, v_oa_note n where n.flag=1)" << "";
+        QTest::newRow("password table as an IN operand") << "aa_staff" << "*" << "" << "staffid in xt_staffpwd";
+        QTest::newRow("deep nesting") << "aa_unit" << "*" << ""
+                                      << QString(QStringLiteral("abs(")).repeated(10000) + QStringLiteral("1")
+                + QString(QStringLiteral(")")).repeated(10000) + QStringLiteral("=1");
     }
     void refusedFragments()
     {
@@ -629,18 +679,7 @@ private slots:
         QVERIFY(signInDemo(kLi));
         as(kLi);
         auto change = [&](int editflag, const QString &oldPwd, const QString &newPwd, int actor, int target) {
-            JsonRequest r;
-            r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-            r.addInt(QStringLiteral("accountid"), 1);
-            r.addInt(QStringLiteral("editflag"), editflag);
-            r.addString(QStringLiteral("oldpwd"), oldPwd);
-            r.addString(QStringLiteral("newpwd"), newPwd);
-            r.addInt(QStringLiteral("oldopid"), actor);
-            r.addInt(QStringLiteral("newopid"), target);
-            r.addString(QStringLiteral("op"), QStringLiteral("李娜"));
-            bool found = false;
-            const QString msg = post(QStringLiteral("XT_LoginPWD/"), r).text(u"msg", &found);
-            return found ? msg : QStringLiteral("(no answer)");
+            return changePassword(editflag, oldPwd, newPwd, actor, target);
         };
         QVERIFY(!change(2, QStringLiteral("wrong"), QStringLiteral("new-ln"), kLi, kLi).isEmpty());
         QVERIFY(!change(0, QStringLiteral("wrong"), QString(), kLi, kLi).isEmpty());
@@ -747,8 +786,6 @@ private slots:
 
     void maintenanceRefresh()
     {
-        QVERIFY(signInDemo(kAdmin));
-        as(kAdmin);
         auto refresh = [&](int kind) {
             JsonRequest r = ServerRequestHead();
             r.addInt(QStringLiteral("refreshflag"), kind);
@@ -756,6 +793,12 @@ private slots:
             const QString msg = post(QStringLiteral("XT_Refresh/"), r).text(u"msg", &found);
             return found ? msg : QStringLiteral("(no answer)");
         };
+        // it rewrites every table's codes: administrators only
+        QVERIFY(signInDemo(kZhang));
+        as(kZhang);
+        QVERIFY(refresh(2).contains(u"管理员"));
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
         // first-letter codes from the names
         MemTable reload;
         int id = 0;
@@ -820,6 +863,221 @@ private slots:
         // but their conditions are still checked
         QVERIFY(!SrvReport(rows, client, 0, 2, 0, QString(), QString(), QStringLiteral("1=1; drop table aa_staff"),
                            QString(), QString(), QString()));
+    }
+
+    // Rows hidden from an operator (another's private note) are answered as
+    // rows that do not exist, by every write check.
+    void writeChecksKeepPrivateRows()
+    {
+        QVERIFY(signInDemo(kLi));
+        as(kLi);
+        MemTable t;
+        auto update = [&](const QString &cond) {
+            return SrvUpdate1(0, t, client, QStringLiteral("oa_note"), QStringLiteral("title='改'"), cond,
+                              QStringLiteral("noteid<0"), cond, QStringLiteral("v_oa_note"), QStringLiteral("noteid"));
+        };
+        QCOMPARE(update(QStringLiteral("noteid=1")), update(QStringLiteral("noteid=999")));
+        QCOMPARE(SrvDelete1(client, QStringLiteral("oa_note"), QStringLiteral("noteid=1")),
+                 SrvDelete1(client, QStringLiteral("oa_note"), QStringLiteral("noteid=999")));
+        // a duplicate test does not see it either
+        MemTable reload;
+        int id = 0;
+        QCOMPARE(SrvInsert1(1, reload, client, QStringLiteral("oa_note"), QStringLiteral("title,content,flag,opdate,opid"),
+                            QStringLiteral("'客户拜访计划','x',1,'2024-12-25 10:00:00',3"),
+                            QStringLiteral("title='客户拜访计划'"), QStringLiteral("标题"), QStringLiteral("noteid"), 0, 0, 0,
+                            QStringLiteral("v_oa_note"), &id),
+                 QString());
+        QVERIFY(id > 3);
+        QCOMPARE(SrvDelete1(client, QStringLiteral("oa_note"), QStringLiteral("noteid=%1").arg(id)), QString());
+        // the note is still there, unchanged, for its author
+        QVERIFY(signInDemo(kZhang));
+        as(kZhang);
+        QCOMPARE(valueOf(QStringLiteral("v_oa_note"), QStringLiteral("title"), QStringLiteral("noteid=1")),
+                 QStringLiteral("客户拜访计划"));
+    }
+
+    // An operator with the staff-edit right stays below the administrator.
+    void staffRightStopsAtAdministrators_data()
+    {
+        QTest::addColumn<QString>("setList");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("key column") << "staffid=1" << "staffid=4" << true;
+        QTest::newRow("key column to a free key") << "staffid=99" << "staffid=4" << true;
+        QTest::newRow("administrator's row") << "name='改名'" << "staffid=1" << true;
+        QTest::newRow("administrator's row among others") << "remark='x'" << "staffid in (1,4)" << true;
+        QTest::newRow("sign-in flag") << "loginflag_p=1" << "staffid=4" << true;
+        QTest::newRow("mobile sign-in flag") << "loginflag_m=1" << "staffid=4" << true;
+        QTest::newRow("administrator flag") << "gly_flag=1" << "staffid=4" << true;
+        QTest::newRow("ordinary change") << "remark='备注'" << "staffid=4" << false;
+    }
+    void staffRightStopsAtAdministrators()
+    {
+        QFETCH(QString, setList);
+        QFETCH(QString, condition);
+        QFETCH(bool, refused);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable t;
+        if (rowCount(QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid=3 and tablecode='0100304'")) == 0)
+            QCOMPARE(SrvInsert1(0, t, client, QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid,tablecode"),
+                                QStringLiteral("3,'0100304'"), QString(), QString(), QStringLiteral("authoritydetailid"),
+                                0, 0, 0, QStringLiteral("xt_authoritydetail")),
+                     QString());
+        QVERIFY(signInDemo(kLi));
+        as(kLi);
+        const QString msg = SrvUpdate1(0, t, client, QStringLiteral("aa_staff"), setList, condition,
+                                       QStringLiteral("staffid<0"), condition, QStringLiteral("aa_staff"),
+                                       QStringLiteral("staffid"));
+        QVERIFY2(msg.isEmpty() != refused, qPrintable(msg));
+        as(kAdmin);
+        QCOMPARE(valueOf(QStringLiteral("aa_staff"), QStringLiteral("name"), QStringLiteral("staffid=1")),
+                 QStringLiteral("admin"));
+        QCOMPARE(rowCount(QStringLiteral("aa_staff"), QStringLiteral("staffid=4 and loginflag_p=0 and loginflag_m=0")), 1);
+        QCOMPARE(rowCount(QStringLiteral("aa_staff"), QStringLiteral("gly_flag=1")), 1);
+    }
+
+    // A staff member allowed to sign in but never given a password cannot
+    // sign in, with an empty password or any other.
+    void noPasswordNoSignIn()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable reload;
+        int id = 0;
+        QCOMPARE(SrvInsert1(0, reload, client, QStringLiteral("aa_staff"),
+                            QStringLiteral("name,tablecode,departmentid,useflag,loginflag_p"),
+                            QStringLiteral("'无密码','WM01',2,0,1"), QString(), QString(), QStringLiteral("staffid"), 0, 0,
+                            0, QStringLiteral("aa_staff"), &id),
+                 QString());
+        QVERIFY(id > 0);
+        QCOMPARE(signIn(id, QString()).intValue(u"myresult"), 2);
+        QCOMPARE(signIn(id, QStringLiteral("x")).intValue(u"myresult"), 2);
+    }
+
+    // A query that outlasts its budget runs beside other requests, not in
+    // front of them, and is stopped with a message.
+    void slowQueryDoesNotBlockOthers()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        JsonRequest slow = ServerRequestHead();
+        slow.addInt(QStringLiteral("flag"), 0)
+            .addString(QStringLiteral("tablename"), QStringLiteral("aa_unit"))
+            .addString(QStringLiteral("fldname"), QStringLiteral("*"))
+            .addString(QStringLiteral("sort"), QString())
+            .addInt(QStringLiteral("curpage"), 1)
+            .addString(QStringLiteral("condition"), slowCondition());
+        HttpClient slowClient(client);
+        slowClient.setHeader(QByteArray(SessionTokenHeader), SessionToken.toLatin1());
+        const QString url = baseUrl + QStringLiteral("AA_GetPackData/");
+        const QByteArray body = slow.toJson();
+        std::atomic<bool> slowDone = false;
+        HttpResult slowResult;
+        std::thread worker([&] {
+            slowResult = slowClient.post(url, body);
+            slowDone = true;
+        });
+        // the slow request is under way before the quick one goes out
+        QTest::qWait(300);
+        const int units = rowCount(QStringLiteral("aa_unit"), QString());
+        const bool quickFirst = !slowDone;
+        worker.join();
+        QCOMPARE(units, 5);
+        QVERIFY(quickFirst);
+        QVERIFY(slowResult.ok);
+        QVERIFY2(ServerReply::parse(slowResult.body).text(u"msg").contains(u"毫秒"), slowResult.body.constData());
+    }
+
+    // A body larger than the limit is refused from its Content-Length,
+    // before a byte of it is sent.
+    void oversizedBodyRefusedUnread()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     "Content-Length: 3000000000\r\n\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(10000))
+            answer += socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
+        QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(10000));
+    }
+
+    // A client that never finishes its headers is disconnected (the test
+    // server gives it one second).
+    void slowHeaderTimedOut()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QVERIFY(socket.waitForDisconnected(15000));
+        // and the server still answers
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
+    // Changing one's password ends one's other sessions; a reset by the
+    // administrator ends all of the operator's sessions.
+    void sessionsEndWithThePassword()
+    {
+        QVERIFY(signInDemo(kZhang));
+        const ServerReply second = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, QStringLiteral("second-pc"));
+        QCOMPARE(second.intValue(u"myresult"), 0);
+        const QString otherToken = second.text(u"sessiontoken");
+        auto change = [&](int editflag, const QString &oldPwd, const QString &newPwd, int actor, int target) {
+            return changePassword(editflag, oldPwd, newPwd, actor, target);
+        };
+        as(kZhang);
+        QCOMPARE(change(2, QStringLiteral("zw123456"), QStringLiteral("zw654321"), kZhang, kZhang), QString());
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);  // this session goes on
+        SessionToken = otherToken;
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);  // the other one has ended
+
+        // reset by the administrator: every session of 张伟 ends
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(change(1, QString(), QString(), kAdmin, kZhang), QString());
+        as(kZhang);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);
+        signedIn.remove(kZhang);
+        QCOMPARE(signIn(kZhang, QString()).intValue(u"myresult"), 0);
+        as(kZhang);
+        QCOMPARE(change(2, QString(), QStringLiteral("zw123456"), kZhang, kZhang), QString());
+    }
+
+    // With a verification code set, signing in needs it: from the client's
+    // connection check or with the sign-in itself.
+    void verificationCodeChecked()
+    {
+        DevserverProcess coded;
+        QVERIFY2(coded.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--code"), QStringLiteral("s3cret")}, 120000),
+                 qPrintable(coded.output()));
+        const QString saved = SrvUrl;
+        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(coded.port());
+        auto link = [&](const QString &code) {
+            JsonRequest r;
+            r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+            r.addString(QStringLiteral("cltpwd"), code);
+            return post(QStringLiteral("AA_LinkSrv/"), r).text(u"srv_pwd");
+        };
+        const QString guid = QStringLiteral("coded");
+        const ServerReply unlinked = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
+        const QString wrong = link(QStringLiteral("guess"));
+        const ServerReply afterWrong = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
+        const QString right = link(QStringLiteral("s3cret"));
+        const ServerReply linked = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
+        SrvUrl = saved;
+        QCOMPARE(unlinked.intValue(u"myresult"), 2);
+        QVERIFY(unlinked.text(u"msg").contains(u"验证码"));
+        QCOMPARE(wrong, QStringLiteral("0"));
+        QCOMPARE(afterWrong.intValue(u"myresult"), 2);
+        QCOMPARE(right, QStringLiteral("1"));
+        QCOMPARE(linked.intValue(u"myresult"), 0);
     }
 };
 

@@ -12,6 +12,8 @@
 #include "tests/support/temp_app_dir.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <stdexcept>
 #include <QVBoxLayout>
 
 struct FormsFixture {
@@ -116,6 +118,8 @@ protected:
     bool validate() override { return requireField(Name, Name->text(), QStringLiteral("名称：")); }
     forms::SavePlan planSave(const QString &) override
     {
+        if (failPlan)
+            throw std::runtime_error("number out of range");
         forms::SavePlan p;
         if (SaveMode == 2) {
             p.update = true;
@@ -128,6 +132,10 @@ protected:
         return p;
     }
     QWidget *firstField() override { return Name; }
+public:
+    // planSave fails as a request that cannot be composed would.
+    bool failPlan = false;
+protected:
     QWidget *nextOnEnter(QWidget *from) override { return from == Name ? Code : nullptr; }
     bool hasChanges() override { return Name->text() != m_loaded; }
 

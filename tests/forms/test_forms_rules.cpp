@@ -72,6 +72,8 @@ class TestFormsRules : public QObject {
 private slots:
     void paging_data();
     void paging();
+    void pagingWalk_data();
+    void pagingWalk();
     void pageStatusTexts();
     void failureAndRequiredTexts();
     void copyToSourceView_data();
@@ -103,6 +105,66 @@ void TestFormsRules::paging_data()
     QTest::newRow("next answered by a failure") << "F3 N3 N0" << "FP--A" << 1 << 1;
     QTest::newRow("first after a failure") << "F3 N0 F3" << "--NLA" << 1 << 1;
     QTest::newRow("prior never asks below page 1") << "F0 P0" << "-----" << 1 << 1;
+    QTest::newRow("next past the end comes back") << "F5 N5 N5 N5 N5 N5" << "FP--A" << 5 << 1;
+    QTest::newRow("all answered as one page") << "F5 A1" << "-----" << 1 << 0;
+    QTest::newRow("first after all") << "F5 A1 F5" << "--NLA" << 1 << 1;
+    QTest::newRow("query after next") << "F5 N5 Q5" << "--NLA" << 1 << 1;
+    QTest::newRow("list shrank under next") << "Q2 N1" << "----A" << 1 << 1;
+}
+
+struct PageStep {
+    PageAction action;
+    int flag;           // what the action asks the server for
+    int curPage;
+    int pages;          // the answer
+    int count;
+    QString buttons;    // afterwards, as buttons() writes them
+    QString status;     // the three status texts
+};
+using PageWalk = QList<PageStep>;
+Q_DECLARE_METATYPE(PageWalk)
+
+void TestFormsRules::pagingWalk_data()
+{
+    QTest::addColumn<PageWalk>("walk");
+    QTest::newRow("three pages forth and back") << PageWalk{
+        {PageAction::Query, 1, 1, 3, 55, "--NLA", "总记录：55 总页数：3 当前页：1"},
+        {PageAction::Next, 1, 2, 3, 55, "FPNLA", "总记录：55 总页数：3 当前页：2"},
+        {PageAction::Next, 1, 3, 3, 55, "FP--A", "总记录：55 总页数：3 当前页：3"},
+        {PageAction::Prior, 1, 2, 3, 55, "FPNLA", "总记录：55 总页数：3 当前页：2"},
+        {PageAction::First, 1, 1, 3, 55, "--NLA", "总记录：55 总页数：3 当前页：1"},
+        {PageAction::Last, 1, 3, 3, 55, "FP--A", "总记录：55 总页数：3 当前页：3"},
+        {PageAction::All, 0, 1, 1, 55, "-----", "总记录：55 总页数：1 当前页：1"},
+        {PageAction::Refresh, 0, 1, 1, 55, "-----", "总记录：55 总页数：1 当前页：1"},
+    };
+    QTest::newRow("one page") << PageWalk{
+        {PageAction::Query, 1, 1, 1, 4, "-----", "总记录：4 总页数：1 当前页：1"},
+    };
+    QTest::newRow("empty answer, then last asks page 1") << PageWalk{
+        {PageAction::Query, 1, 1, 0, 0, "-----", "总记录：0 总页数：0 当前页：1"},
+        {PageAction::Last, 1, 1, 0, 0, "-----", "总记录：0 总页数：0 当前页：1"},
+    };
+    QTest::newRow("list shrank under next") << PageWalk{
+        {PageAction::Query, 1, 1, 2, 30, "--NLA", "总记录：30 总页数：2 当前页：1"},
+        {PageAction::Next, 1, 2, 1, 10, "----A", "总记录：10 总页数：1 当前页：1"},
+    };
+    QTest::newRow("failed answer counts nothing") << PageWalk{
+        {PageAction::Query, 1, 1, -1, -1, "-----", "总记录：0 总页数：0 当前页：1"},
+    };
+}
+
+void TestFormsRules::pagingWalk()
+{
+    QFETCH(PageWalk, walk);
+    PagingState s;
+    for (const PageStep &step : walk) {
+        forms::beginPageAction(s, step.action);
+        QCOMPARE(s.queryFlag, step.flag);
+        QCOMPARE(s.curPage, step.curPage);
+        forms::endPageLoad(s, step.pages, step.count);
+        QCOMPARE(::buttons(s), step.buttons);
+        QCOMPARE(forms::pageStatusTexts(s).join(QLatin1Char(' ')), step.status);
+    }
 }
 
 void TestFormsRules::paging()
@@ -140,18 +202,23 @@ void TestFormsRules::copyToSourceView_data()
     QTest::addColumn<QList<qint64>>("reload");
     QTest::addColumn<qint64>("key");
     QTest::addColumn<bool>("modify");
+    QTest::addColumn<QStringList>("kept");    // columns the list keeps its own of
     QTest::addColumn<QStringList>("after");   // names of the list's rows afterwards
     QTest::addColumn<int>("written");
 
     const QList<qint64> none;
-    QTest::newRow("modified row replaced") << QList<qint64>{2} << qint64(2) << true << QStringList{"n1", "N2", "n3"} << 1;
-    QTest::newRow("new row appended") << QList<qint64>{9} << qint64(9) << false << QStringList{"n1", "n2", "n3", "N9"} << 3;
-    QTest::newRow("modified row gone: appended") << QList<qint64>{7} << qint64(7) << true << QStringList{"n1", "n2", "n3", "N7"} << 3;
-    QTest::newRow("empty reload changes nothing") << none << qint64(2) << true << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("empty reload appends nothing") << none << qint64(9) << false << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("other row's reload") << QList<qint64>{3} << qint64(2) << true << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("two rows") << QList<qint64>{2, 3} << qint64(2) << true << QStringList{"n1", "n2", "n3"} << -1;
-    QTest::newRow("no key from the server") << QList<qint64>{0} << qint64(0) << false << QStringList{"n1", "n2", "n3"} << -1;
+    const QStringList all;
+    const QStringList name{QStringLiteral("name")};
+    QTest::newRow("modified row replaced") << QList<qint64>{2} << qint64(2) << true << all << QStringList{"n1", "N2", "n3"} << 1;
+    QTest::newRow("new row appended") << QList<qint64>{9} << qint64(9) << false << all << QStringList{"n1", "n2", "n3", "N9"} << 3;
+    QTest::newRow("modified row gone: appended") << QList<qint64>{7} << qint64(7) << true << all << QStringList{"n1", "n2", "n3", "N7"} << 3;
+    QTest::newRow("empty reload changes nothing") << none << qint64(2) << true << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("empty reload appends nothing") << none << qint64(9) << false << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("other row's reload") << QList<qint64>{3} << qint64(2) << true << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("two rows") << QList<qint64>{2, 3} << qint64(2) << true << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("no key from the server") << QList<qint64>{0} << qint64(0) << false << all << QStringList{"n1", "n2", "n3"} << -1;
+    QTest::newRow("kept column stays on a modified row") << QList<qint64>{2} << qint64(2) << true << name << QStringList{"n1", "n2", "n3"} << 1;
+    QTest::newRow("kept column empty on a new row") << QList<qint64>{9} << qint64(9) << false << name << QStringList{"n1", "n2", "n3", ""} << 3;
 }
 
 void TestFormsRules::copyToSourceView()
@@ -159,6 +226,7 @@ void TestFormsRules::copyToSourceView()
     QFETCH(QList<qint64>, reload);
     QFETCH(qint64, key);
     QFETCH(bool, modify);
+    QFETCH(QStringList, kept);
     QFETCH(QStringList, after);
     QFETCH(int, written);
 
@@ -170,7 +238,7 @@ void TestFormsRules::copyToSourceView()
     // the reloaded names are upper case, so a copied row shows
     for (int r = 0; r < saved.recordCount(); ++r)
         saved.setValue(r, saved.findColumn(u"name"), saved.text(r, 1).toUpper());
-    QCOMPARE(forms::CopyToSourceView(&grid, saved, QStringLiteral("itemid"), key, modify), written);
+    QCOMPARE(forms::CopyToSourceView(&grid, saved, QStringLiteral("itemid"), key, modify, kept), written);
     QStringList names;
     for (int r = 0; r < list.recordCount(); ++r)
         names << list.text(r, 1);

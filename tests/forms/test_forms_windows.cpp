@@ -88,8 +88,11 @@ class TestFormsWindows : public QObject {
 private slots:
     void pagingRequestsAndButtons();
     void deleteWalkListsFailures();
+    void deleteWalkFollowsTheShownOrder();
     void handBackAfterSaveExit();
     void handBackAfterSaveNew();
+    void recordThatDidNotLoadIsNotSaved();
+    void planThatCannotBeComposedSendsNothing();
     void reloadWithoutTheRowReadsTheListAgain();
     void listClosedWhileLoading();
     void editorClosedWhileSaving();
@@ -165,6 +168,27 @@ void TestFormsWindows::deleteWalkListsFailures()
     QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("一")}));
 }
 
+void TestFormsWindows::deleteWalkFollowsTheShownOrder()
+{
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{1, "c"}, {2, "a"}, {3, "b"}}));
+    QVERIFY(showList(list));
+    // shown by name: a (key 2), b (3), c (1); every delete refused
+    list.cxGDBTV_M->sortByColumn(0, Qt::AscendingOrder);
+    f.server.replyAlways(QStringLiteral("AA_Delete1/"), FakeReply::json({{"msg", "已被引用"}}));
+    closeNextBillInfo();
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
+    list.StartDelete({0, 1, 2});
+    QVERIFY(done.wait(15000) || done.count() == 1);
+    const auto deletes = f.server.requests(QStringLiteral("AA_Delete1/"));
+    QCOMPARE(deletes.size(), 3);
+    QCOMPARE(deletes[0].text(QStringLiteral("condition")), QStringLiteral("itemid=1"));
+    QCOMPARE(deletes[2].text(QStringLiteral("condition")), QStringLiteral("itemid=2"));
+    QCOMPARE(list.LastDeleteLines, (QStringList{QStringLiteral("序号3：已被引用！"), QStringLiteral("序号2：已被引用！"),
+                                                QStringLiteral("序号1：已被引用！")}));
+}
+
 void TestFormsWindows::handBackAfterSaveExit()
 {
     FormsFixture f;
@@ -225,6 +249,44 @@ void TestFormsWindows::handBackAfterSaveNew()
     QVERIFY(f.server.requests(QStringLiteral("AA_Update1/")).isEmpty());
     QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("新一"), QStringLiteral("新二")}));
     QCOMPARE(list.focusedKey(), 10);
+}
+
+void TestFormsWindows::recordThatDidNotLoadIsNotSaved()
+{
+    FormsFixture f;
+    ItemEditor ed;
+    ed.IsModify = 1;
+    ed.RecordId = 2;
+    // the record is gone (or the read failed): nothing to compare a change with
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(ed));
+    QVERIFY(ed.loadFailed());
+    QTRY_COMPARE(f.messages.infoTexts(), QStringList{forms::RecordLoadFailedText});
+    QVERIFY(!ed.BitBtn1->isEnabled() && !ed.BitBtn2->isEnabled());
+    ed.Name->setText(QStringLiteral("新"));
+    const int before = f.server.requestCount();
+    ed.BitBtn2Click();
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), before);
+    QVERIFY(ed.isVisible());
+}
+
+void TestFormsWindows::planThatCannotBeComposedSendsNothing()
+{
+    FormsFixture f;
+    ItemEditor ed;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(ed));
+    ed.Name->setText(QStringLiteral("新"));
+    ed.failPlan = true;
+    QSignalSpy handed(&ed, &forms::RecordEditor::recordSaved);
+    const int before = f.server.requestCount();
+    ed.BitBtn2Click();
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), before);
+    QCOMPARE(handed.count(), 0);
+    QCOMPARE(f.messages.infoTexts().last(), QStringLiteral("保存失败：number out of range"));
+    QVERIFY(ed.isVisible());
 }
 
 void TestFormsWindows::reloadWithoutTheRowReadsTheListAgain()

@@ -5,6 +5,7 @@
 #include "core/generic_senders.h"
 #include "core/grid_layout.h"
 #include "core/message_capture.h"
+#include "forms/source_view.h"
 #include "listtools/batch_value_picker.h"
 #include "listtools/editor_hooks.h"
 #include "listtools/lookup_edit.h"
@@ -159,6 +160,14 @@ std::shared_ptr<QString> closeFailureList()
         d->close();
     });
     return text;
+}
+
+// The opener's side of an editor's hand-back, for a bare grid.
+void handBackTo(forms::RecordEditor &editor, DataGrid &grid, const QStringList &kept = {})
+{
+    QObject::connect(&editor, &forms::RecordEditor::recordSaved, &grid, [&grid, &editor, kept](const forms::SavedRecord &s) {
+        forms::CopyToSourceView(&grid, s.row, editor.spec().keyField, s.key, s.modified, kept);
+    });
 }
 
 QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &name)
@@ -513,7 +522,7 @@ void TestMasterdataDevserver::dictionaryListAndEditor()
     const int usedNumber = list.cxGDBTV_M->gridModel()->rowOfTableRow(rowOf(list.FDM_Master1, u"name", QStringLiteral("台"))) + 1;
     messages.clear();
     const auto shown = closeFailureList();
-    QSignalSpy deleted(&list, &MasterList::deleteFinished);
+    QSignalSpy deleted(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(deleted.wait(20000) || deleted.count() == 1);
     QCOMPARE(list.LastDeleteLines, QStringList{QStringLiteral("序号%1：该单位已被产品使用，不能删除！").arg(usedNumber)});
@@ -554,7 +563,7 @@ void TestMasterdataDevserver::departmentListAndLookupEditor()
     list.cxGDBTV_M->setRowChecked(rowOf(list.FDM_Master1, u"name", QStringLiteral("销售部")), true);
     list.cxGDBTV_M->setRowChecked(rowOf(list.FDM_Master1, u"name", QStringLiteral("审计部")), true);
     closeFailureList();
-    QSignalSpy deleted(&list, &MasterList::deleteFinished);
+    QSignalSpy deleted(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(deleted.wait(20000) || deleted.count() == 1);
     QCOMPARE(list.LastDeleteLines.size(), 1);
@@ -588,17 +597,17 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.FDM_Master1.isOpen() && !list.isTreeLoading(); }, 30000));
     // the layout's columns, and paging over the demonstration products
     QVERIFY(list.FieldList.startsWith(QStringLiteral("goodsid,picfile,tablecode,name")));
-    QVERIFY(list.Paging.PageCount > 1);
-    QVERIFY(!list.BtnFirst->isEnabled() && !list.BtnPrev->isEnabled());
-    QVERIFY(list.BtnNext->isEnabled() && list.BtnLast->isEnabled() && list.BtnAll->isEnabled());
-    QVERIFY(list.StatusPanels[1]->text().startsWith(QStringLiteral("总页数：")));
-    QCOMPARE(list.QueryCondition, QStringLiteral("1=1 and a.useflag=0"));
+    QVERIFY(list.Paging.pageCount > 1);
+    QVERIFY(!list.pagingBar->SpBtFirst->isEnabled() && !list.pagingBar->SpBtPrior->isEnabled());
+    QVERIFY(list.pagingBar->SpBtNext->isEnabled() && list.pagingBar->SpBtLast->isEnabled() && list.pagingBar->SpBtAll->isEnabled());
+    QVERIFY(list.pagingBar->StatusPanels[1]->text().startsWith(QStringLiteral("总页数：")));
+    QCOMPARE(list.ListCondition, QStringLiteral("1=1 and a.useflag=0"));
     SaveScreenshot(&list, QStringLiteral("goods_list.png"));
 
-    list.BtnNext->click();
+    list.pagingBar->SpBtNext->click();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.Paging.CurPage, 2);
-    QVERIFY(list.BtnFirst->isEnabled());
+    QCOMPARE(list.Paging.curPage, 2);
+    QVERIFY(list.pagingBar->SpBtFirst->isEnabled());
 
     // a name filter and a category from the tree, quotes and wildcards literal
     list.F_Name.box->setChecked(true);
@@ -608,18 +617,18 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     list.TreeView1->setCurrentItem(network);
     list.Query();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.Paging.CurPage, 1);
-    QVERIFY(list.QueryCondition.contains(QStringLiteral("(a.name like '%交换机%' or a.namecode like '%交换机%')")));
-    QVERIFY(list.QueryCondition.endsWith(QStringLiteral(" and a.levelcode like '1.3.%'")));
+    QCOMPARE(list.Paging.curPage, 1);
+    QVERIFY(list.ListCondition.contains(QStringLiteral("(a.name like '%交换机%' or a.namecode like '%交换机%')")));
+    QVERIFY(list.ListCondition.endsWith(QStringLiteral(" and a.levelcode like '1.3.%'")));
     QVERIFY(list.FDM_Master1.recordCount() > 0);
     for (const QString &n : columnTexts(list.FDM_Master1, u"name"))
         QVERIFY2(n.contains(QStringLiteral("交换机")), qPrintable(n));
 
     // all rows in one answer: every page button off
-    list.BtnAll->click();
+    list.pagingBar->SpBtAll->click();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.Paging.PageFlag, 0);
-    QVERIFY(!list.BtnFirst->isEnabled() && !list.BtnNext->isEnabled() && !list.BtnAll->isEnabled());
+    QCOMPARE(list.Paging.queryFlag, 0);
+    QVERIFY(!list.pagingBar->SpBtFirst->isEnabled() && !list.pagingBar->SpBtNext->isEnabled() && !list.pagingBar->SpBtAll->isEnabled());
 
     // batch: the unit of three ticked products, then the disabled flag
     for (int r = 0; r < 3; ++r)
@@ -634,7 +643,7 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     });
     list.BatchUpdate(QStringLiteral("useflag"), -10);
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QVERIFY(list.LastLines.isEmpty());
+    QVERIFY(list.LastWalkLines.isEmpty());
     MemTable check;
     QVERIFY(SrvGetPackData(check, m_client, 0, QStringLiteral("aa_goods"), QStringLiteral("goodsid,useflag"),
                            QStringLiteral("goodsid asc"), 1,
@@ -648,11 +657,11 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     list.cxGDBTV_M->setRowChecked(0, true);
     list.cxGDBTV_M->setRowChecked(before - 1, true);
     const auto shown = closeFailureList();
-    QSignalSpy walked(&list, &MasterDocList::walkFinished);
+    QSignalSpy walked(&list, &forms::ListWindow::walkFinished);
     list.SpBtDeleteClick();
     QVERIFY(walked.wait(20000) || walked.count() == 1);
-    QCOMPARE(list.LastLines, QStringList{QStringLiteral("序号1：该产品已被合同使用，不能删除！")});
-    QCOMPARE(*shown, list.LastLines.first());
+    QCOMPARE(list.LastWalkLines, QStringList{QStringLiteral("序号1：该产品已被合同使用，不能删除！")});
+    QCOMPARE(*shown, list.LastWalkLines.first());
     QCOMPARE(list.FDM_Master1.recordCount(), before - 1);
     QVERIFY(list.cxGDBTV_M->checkedRows() == std::vector<int>{0});
 }
@@ -678,8 +687,8 @@ void TestMasterdataDevserver::goodsEditorSaves()
 
     TFrm_AA_GoodsEdit1 editor;
     editor.IsModify = 1;
-    editor.SourceView = &grid;
-    ConnectWriteBack(&editor, &grid, GoodsWriteBackSkip);
+    editor.RecordId = grid.focusedKey().toLongLong();
+    handBackTo(editor, grid, GoodsWriteBackSkip);
     editor.show();
     QVERIFY(QTest::qWaitFor([&] { return !editor.isBusy() && !editor.sideLoadsRunning(); }, 20000));
     QCOMPARE(editor.Fields->Edit1->text(), QStringLiteral("固态硬盘"));
@@ -701,9 +710,8 @@ void TestMasterdataDevserver::goodsEditorSaves()
     // a new product without a number is numbered by the server and appended
     TFrm_AA_GoodsEdit1 add;
     add.IsModify = 0;
-    add.SourceView = &grid;
     add.TypedName = QStringLiteral("光模块");
-    ConnectWriteBack(&add, &grid, GoodsWriteBackSkip);
+    handBackTo(add, grid, GoodsWriteBackSkip);
     add.show();
     QVERIFY(QTest::qWaitFor([&] { return !add.isBusy(); }, 20000));
     QCOMPARE(add.Fields->Edit1->text(), QStringLiteral("光模块"));
@@ -723,7 +731,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     TFrm_Clt_CompanyList list;
     list.show();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.FDM_Master1.isOpen(); }, 30000));
-    QVERIFY(list.Paging.PageCount > 1);
+    QVERIFY(list.Paging.pageCount > 1);
     SaveScreenshot(&list, QStringLiteral("company_list.png"));
 
     // the name mode with a quote: no match, and no error
@@ -731,7 +739,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     list.Edit1->setText(QStringLiteral("金陵'"));
     list.SpeedButton3Click();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QCOMPARE(list.ListCondition, QStringLiteral(" (a.name like '%金陵''%' or a.namecode like '%金陵''%')"));
+    QCOMPARE(list.SearchCondition, QStringLiteral(" (a.name like '%金陵''%' or a.namecode like '%金陵''%')"));
     QCOMPARE(list.FDM_Master1.recordCount(), 0);
 
     list.Edit1->setText(QStringLiteral("金陵"));
@@ -747,10 +755,10 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
         picker->BitBtn2->click();
     });
     closeFailureList();
-    QSignalSpy walked(&list, &MasterDocList::walkFinished);
+    QSignalSpy walked(&list, &forms::ListWindow::walkFinished);
     list.BatchUpdate(QStringLiteral("jflag"), -16);
     QVERIFY(walked.wait(20000) || walked.count() == 1);
-    QCOMPARE(list.LastLines, QStringList{QStringLiteral("序号：1：甲方标志和乙方标志必选其一！")});
+    QCOMPARE(list.LastWalkLines, QStringList{QStringLiteral("序号：1：甲方标志和乙方标志必选其一！")});
     QVERIFY(list.FDM_Master1.intValue(row, list.FDM_Master1.findColumn(u"jflag")) != 0);
 
     onModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
@@ -760,14 +768,14 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     });
     list.BatchUpdate(QStringLiteral("yflag"), -17);
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));
-    QVERIFY(list.LastLines.isEmpty());
+    QVERIFY(list.LastWalkLines.isEmpty());
     QVERIFY(list.FDM_Master1.intValue(row, list.FDM_Master1.findColumn(u"yflag")) != 0);
 
     // "显示全部" reloads from the first page with every company
     list.ComboBox1->setCurrentIndex(CompanyShowAllMode);
     list.ReloadFromFirstPage();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.FDM_Master1.recordCount() > 1; }, 20000));
-    QCOMPARE(list.ListCondition, QStringLiteral("1=1"));
+    QCOMPARE(list.SearchCondition, QStringLiteral("1=1"));
 }
 
 void TestMasterdataDevserver::companyEditorChecksParties()
@@ -779,10 +787,9 @@ void TestMasterdataDevserver::companyEditorChecksParties()
     grid.setTable(&rows);
     TFrm_Clt_CompanyEdit1 editor;
     editor.IsModify = 0;
-    editor.SourceView = &grid;
     editor.DefaultCompanyTypeId = 4;
     editor.DefaultCompanyTypeName = QStringLiteral("供应商");
-    ConnectWriteBack(&editor, &grid);
+    handBackTo(editor, grid);
     editor.show();
     QVERIFY(QTest::qWaitFor([&] { return !editor.isBusy(); }, 20000));
     QCOMPARE(editor.Fields->Box_Goodstype->text(), QStringLiteral("供应商"));

@@ -7,7 +7,6 @@
 #include "masterdata/department_rules.h"
 #include "masterdata/dictionary_rules.h"
 #include "masterdata/goods_rules.h"
-#include "masterdata/paging_rules.h"
 #include "masterdata/tree_rules.h"
 
 #include <QtTest>
@@ -107,8 +106,6 @@ private slots:
     void companyBatch_data();
     void companyBatch();
     void batchWalk();
-    void paging_data();
-    void paging();
 };
 
 void TestMasterdataRules::initTestCase()
@@ -697,52 +694,6 @@ void TestMasterdataRules::batchWalk()
     QCOMPARE(out.lines, (QStringList{QStringLiteral("序号：3：要修改的记录不存在，可能已被删除！"),
                                      QStringLiteral("序号：2：") + PartyFlagsMessage,
                                      QStringLiteral("更新失败：connection lost！")}));
-}
-
-void TestMasterdataRules::paging_data()
-{
-    // presses from a first load, the page count the server answers, and the
-    // buttons afterwards as "first prev next last all" (1 enabled)
-    QTest::addColumn<QString>("presses");
-    QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("buttons");
-    QTest::newRow("first load of several pages") << "" << 5 << 1 << "00111";
-    QTest::newRow("one page") << "" << 1 << 1 << "00000";
-    QTest::newRow("no rows") << "" << 0 << 1 << "00000";
-    QTest::newRow("next") << "N" << 5 << 2 << "11111";
-    QTest::newRow("next to the end") << "NNNN" << 5 << 5 << "11001";
-    QTest::newRow("past the end comes back") << "NNNNN" << 5 << 5 << "11001";
-    QTest::newRow("last") << "L" << 5 << 5 << "11001";
-    QTest::newRow("last then previous") << "LP" << 5 << 4 << "11111";
-    QTest::newRow("previous to the start") << "NP" << 5 << 1 << "00111";
-    QTest::newRow("all") << "A" << 1 << 1 << "00000";
-    QTest::newRow("all then first") << "AF" << 5 << 1 << "00111";
-    QTest::newRow("reset after next") << "NR" << 5 << 1 << "00111";
-}
-
-void TestMasterdataRules::paging()
-{
-    QFETCH(QString, presses);
-    QFETCH(int, pages);
-    PagingState s;
-    s.PageCount = pages;
-    PageButtonsAfterLoad(s);
-    for (QChar c : presses) {
-        const PageCommand cmd = c == u'N' ? PageCommand::Next : c == u'P' ? PageCommand::Previous
-            : c == u'L' ? PageCommand::Last : c == u'A' ? PageCommand::All : c == u'F' ? PageCommand::First
-                                                                          : PageCommand::Reset;
-        ApplyPageCommand(s, cmd);
-        if (cmd == PageCommand::All)
-            QCOMPARE(s.PageFlag, 0);
-        s.PageCount = cmd == PageCommand::All ? 1 : pages;
-        PageButtonsAfterLoad(s);
-    }
-    const PageButtons b = PageButtonsAfterLoad(s);
-    const QString got = QString::number(b.first) + QString::number(b.previous) + QString::number(b.next)
-        + QString::number(b.last) + QString::number(b.all);
-    QTEST(s.CurPage, "page");
-    QTEST(got, "buttons");
 }
 
 QTEST_MAIN(TestMasterdataRules)

@@ -1,5 +1,6 @@
 #include "tests/support/devserver_process.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
@@ -50,4 +51,8 @@ void DevserverProcess::stop()
     if (!m_process.waitForFinished(5000))
         m_process.kill();
     m_process.waitForFinished(5000);
+    m_output += QString::fromUtf8(m_process.readAll());
+    // DEVSERVER_ECHO=1 shows what the server said (its refusals) when a test fails
+    if (qEnvironmentVariableIsSet("DEVSERVER_ECHO"))
+        qInfo().noquote() << m_output;
 }

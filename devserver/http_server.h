@@ -1,0 +1,77 @@
+#pragma once
+// A small HTTP/1.1 server for the stand-in: POST requests with a
+// Content-Length body, keep-alive, and the limits a server on a shared
+// machine needs (header size, body size checked before the body is read,
+// time-outs for slow headers, slow bodies and idle connections, a cap on
+// connections). Runs on the thread that creates it; the work itself goes to
+// a dispatcher, whose answers may come back from any thread.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <unordered_map>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace devserver {
+
+struct HttpLimits {
+    qint64 maxBody = 32 * 1024 * 1024;  // bytes of one request body
+    int maxHeader = 16 * 1024;          // bytes of the request line and headers
+    int headerTimeoutMs = 10000;        // from the first byte to the end of the headers
+    int bodyTimeoutMs = 60000;          // from the end of the headers to the end of the body
+    int idleTimeoutMs = 60000;          // between requests of a kept-alive connection
+    int maxConnections = 512;
+};
+
+class HttpServer : public QObject {
+public:
+    // method = the <method> of the path; reply() may be called on any thread.
+    using Dispatch = std::function<void(const QString &method, QByteArray body, const QString &token,
+                                        const QString &peer, std::function<void(QByteArray)> reply)>;
+
+    HttpServer(const HttpLimits &limits, Dispatch dispatch, QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
+    quint16 listen(quint16 port);
+
+private:
+    enum class State { Idle, Header, Body, Busy };
+    struct Connection {
+        quint64 id = 0;
+        QTcpSocket *socket = nullptr;
+        State state = State::Idle;
+        QByteArray buffer;
+        qint64 deadline = 0;  // on m_clock
+        qint64 bodyLength = 0;
+        QString method;
+        QString token;
+        bool keepAlive = true;
+        bool closing = false;
+        QByteArray pageTarget;  // GET of a page (U_ViewData): the address after the method
+    };
+
+    void accept();
+    void readFrom(Connection &c);
+    bool parseHeader(Connection &c, int headerEnd);
+    void deliver(quint64 id, const QByteArray &body);
+    void refuse(Connection &c, int status, const QString &msg);
+    void writeResponse(Connection &c, int status, const QByteArray &body,
+                       const QByteArray &contentType = QByteArrayLiteral("application/json"));
+    void drop(quint64 id);
+    void sweep();
+
+    HttpLimits m_limits;
+    Dispatch m_dispatch;
+    QTcpServer *m_server = nullptr;
+    std::unordered_map<quint64, Connection> m_connections;  // node-based: references stay valid
+    quint64 m_nextId = 1;
+    QElapsedTimer m_clock;
+    QTimer m_sweep;
+};
+
+} // namespace devserver
