@@ -4,8 +4,11 @@
 #include "sql_functions.h"
 
 #include "platform/data/dataset_codec.h"
+#include "platform/data/dataset_stream.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace devserver {
@@ -62,13 +65,49 @@ QString columnText(sqlite3_stmt *st, int col)
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
 }
 
-void setValue(MemTable &t, int slot, int col, sqlite3_stmt *st)
+// A date or date-time text of the column; short ASCII texts (every stored
+// date) are read without a string.
+bool parseCellDateTime(sqlite3_stmt *st, int col, QDateTime *dt)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+    const int n = sqlite3_column_bytes(st, col);
+    char16_t buf[40];
+    if (p && n <= int(std::size(buf))
+        && std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(p, p + n, buf);
+        return devsql::parseDateTime(QStringView(buf, n), dt);
+    }
+    return devsql::parseDateTime(p ? QString::fromUtf8(p, n) : QString(), dt);
+}
+
+// Where the values of a row go: a table's slot or the stream writer.
+struct TableSink {
+    MemTable &t;
+    int slot = 0;
+    void null(int col) { t.setNullRaw(slot, col); }
+    void integer(int col, qint64 v) { t.setIntRaw(slot, col, v); }
+    void real(int col, double v) { t.setFloatRaw(slot, col, v); }
+    void text(int col, const char *p, int n) { t.setTextRaw(slot, col, p ? QString::fromUtf8(p, n) : QString()); }
+    void bytes(int col, const char *p, int n) { t.setBytesRaw(slot, col, QByteArray(p, n)); }
+};
+
+struct StreamSink {
+    DatasetStreamWriter &w;
+    void null(int) {}
+    void integer(int col, qint64 v) { w.putInt(col, v); }
+    void real(int col, double v) { w.putFloat(col, v); }
+    void text(int col, const char *p, int n) { w.putUtf8(col, p ? p : "", size_t(n)); }
+    void bytes(int col, const char *p, int n) { w.putBytes(col, p, size_t(n)); }
+};
+
+// One value of the statement's current row in the raw form of its column.
+template <class Sink>
+void putValue(Sink &sink, const ColumnDef &c, int col, sqlite3_stmt *st)
 {
     if (sqlite3_column_type(st, col) == SQLITE_NULL) {
-        t.setNullRaw(slot, col);
+        sink.null(col);
         return;
     }
-    const ColumnDef &c = t.column(col);
     switch (c.type) {
     case FieldType::SByte: case FieldType::Int16: case FieldType::Int32: case FieldType::Int64:
     case FieldType::Byte: case FieldType::UInt16: case FieldType::UInt32: case FieldType::UInt64: {
@@ -76,62 +115,98 @@ void setValue(MemTable &t, int slot, int col, sqlite3_stmt *st)
             bool ok = false;
             const qint64 v = columnText(st, col).trimmed().toLongLong(&ok);
             if (ok)
-                t.setIntRaw(slot, col, v);
+                sink.integer(col, v);
             else
-                t.setNullRaw(slot, col);
+                sink.null(col);
         } else {
-            t.setIntRaw(slot, col, sqlite3_column_int64(st, col));
+            sink.integer(col, sqlite3_column_int64(st, col));
         }
         return;
     }
     case FieldType::Boolean:
-        t.setIntRaw(slot, col, sqlite3_column_int64(st, col) != 0 ? 1 : 0);
+        sink.integer(col, sqlite3_column_int64(st, col) != 0 ? 1 : 0);
         return;
     case FieldType::Single: case FieldType::Double: case FieldType::Extended:
-        t.setFloatRaw(slot, col, sqlite3_column_double(st, col));
+        sink.real(col, sqlite3_column_double(st, col));
         return;
     case FieldType::Currency: case FieldType::BCD: case FieldType::FmtBCD: {
         bool ok = false;
         const qint64 units = decimalUnits(st, col, c.decimalScale(), &ok);
         if (ok)
-            t.setIntRaw(slot, col, units);
+            sink.integer(col, units);
         else
-            t.setNullRaw(slot, col);
+            sink.null(col);
         return;
     }
     case FieldType::Date: {
         QDateTime dt;
-        if (devsql::parseDateTime(columnText(st, col), &dt))
-            t.setIntRaw(slot, col, dt.date().toJulianDay());
+        if (parseCellDateTime(st, col, &dt))
+            sink.integer(col, dt.date().toJulianDay());
         else
-            t.setNullRaw(slot, col);
+            sink.null(col);
         return;
     }
     case FieldType::DateTime: case FieldType::TimeStamp: {
         QDateTime dt;
-        if (devsql::parseDateTime(columnText(st, col), &dt))
-            t.setIntRaw(slot, col, MemTable::dateTimeToRaw(dt));
+        if (parseCellDateTime(st, col, &dt))
+            sink.integer(col, MemTable::dateTimeToRaw(dt));
         else
-            t.setNullRaw(slot, col);
+            sink.null(col);
         return;
     }
     case FieldType::Time: {
         const QTime time = QTime::fromString(columnText(st, col).trimmed(), QStringLiteral("HH:mm:ss"));
         if (time.isValid())
-            t.setIntRaw(slot, col, time.msecsSinceStartOfDay());
+            sink.integer(col, time.msecsSinceStartOfDay());
         else
-            t.setNullRaw(slot, col);
+            sink.null(col);
         return;
     }
-    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes: case FieldType::Graphic:
-        t.setBytesRaw(slot, col,
-                      QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
-                                 sqlite3_column_bytes(st, col)));
-        return;
-    default:
-        t.setTextRaw(slot, col, columnText(st, col));
+    case FieldType::Blob: case FieldType::Bytes: case FieldType::VarBytes: case FieldType::Graphic: {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(st, col));  // before its size
+        sink.bytes(col, p, sqlite3_column_bytes(st, col));
         return;
     }
+    default: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+        sink.text(col, p, sqlite3_column_bytes(st, col));
+        return;
+    }
+    }
+}
+
+// Steps to the first row and derives the columns from the declared types
+// (or, for computed columns, the type hints or the first value).
+bool firstRow(Database &db, Statement &st, std::vector<ColumnDef> &cols, bool *hasRow, QString *error)
+{
+    if (!st.ok()) {
+        if (error)
+            *error = st.error();
+        return false;
+    }
+    sqlite3_stmt *s = st.raw();
+    const int n = sqlite3_column_count(s);
+    *hasRow = st.next();
+    if (st.failed()) {
+        if (error)
+            *error = st.error();
+        return false;
+    }
+    cols.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
+        const char *decl = sqlite3_column_decltype(s, i);
+        QString declared = decl ? QString::fromUtf8(decl) : db.typeHint(name);
+        if (declared.isEmpty() && *hasRow) {
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_INTEGER: declared = QStringLiteral("INTEGER"); break;
+            case SQLITE_FLOAT: declared = QStringLiteral("REAL"); break;
+            default: break;
+            }
+        }
+        cols.push_back(columnForDeclaredType(name, declared));
+    }
+    return true;
 }
 
 } // namespace
@@ -175,40 +250,16 @@ ColumnDef columnForDeclaredType(const QString &name, const QString &declared)
 
 bool tableFromStatement(Database &db, Statement &st, MemTable &out, QString *error)
 {
-    if (!st.ok()) {
-        if (error)
-            *error = st.error();
-        return false;
-    }
-    sqlite3_stmt *s = st.raw();
-    const int n = sqlite3_column_count(s);
-    const bool hasRow = st.next();
-    if (st.failed()) {
-        if (error)
-            *error = st.error();
-        return false;
-    }
     std::vector<ColumnDef> cols;
-    cols.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
-        const char *decl = sqlite3_column_decltype(s, i);
-        QString declared = decl ? QString::fromUtf8(decl) : db.typeHint(name);
-        if (declared.isEmpty() && hasRow) {
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: declared = QStringLiteral("INTEGER"); break;
-            case SQLITE_FLOAT: declared = QStringLiteral("REAL"); break;
-            default: break;
-            }
-        }
-        cols.push_back(columnForDeclaredType(name, declared));
-    }
-    out.setColumns(std::move(cols));
-    bool more = hasRow;
+    bool more = false;
+    if (!firstRow(db, st, cols, &more, error))
+        return false;
+    out.setColumns(cols);
+    TableSink sink{out};
     while (more) {
-        const int slot = out.appendRawRow();
-        for (int i = 0; i < n; ++i)
-            setValue(out, slot, i, s);
+        sink.slot = out.appendRawRow();
+        for (int i = 0; i < int(cols.size()); ++i)
+            putValue(sink, cols[size_t(i)], i, st.raw());
         more = st.next();
     }
     if (st.failed()) {
@@ -218,6 +269,31 @@ bool tableFromStatement(Database &db, Statement &st, MemTable &out, QString *err
         return false;
     }
     out.first();
+    return true;
+}
+
+bool jsonFromStatement(Database &db, Statement &st, QByteArray *json, QString *error, qint64 expectedRows)
+{
+    std::vector<ColumnDef> cols;
+    bool more = false;
+    if (!firstRow(db, st, cols, &more, error))
+        return false;
+    DatasetStreamWriter writer(cols);
+    writer.expectRows(expectedRows);
+    StreamSink sink{writer};
+    while (more) {
+        writer.beginRow();
+        for (int i = 0; i < int(cols.size()); ++i)
+            putValue(sink, cols[size_t(i)], i, st.raw());
+        writer.endRow();
+        more = st.next();
+    }
+    if (st.failed()) {
+        if (error)
+            *error = st.error();
+        return false;
+    }
+    *json = writer.finish();
     return true;
 }
 

@@ -30,6 +30,11 @@ ColumnDef columnForDeclaredType(const QString &name, const QString &declared);
 // columns even when there is no row). False on a database error.
 bool tableFromStatement(Database &db, Statement &st, MemTable &out, QString *error);
 
+// The same result set written straight as the data-set JSON (the bytes
+// DatasetCodec::encodeJson gives for tableFromStatement's table), without a
+// table in between; `expectedRows` sizes the buffer when known.
+bool jsonFromStatement(Database &db, Statement &st, QByteArray *json, QString *error, qint64 expectedRows = 0);
+
 // An empty table with these columns.
 void emptyTable(MemTable &out, const std::vector<ColumnDef> &columns);
 

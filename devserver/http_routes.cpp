@@ -2,9 +2,15 @@
 
 #include "server_context.h"
 
+#include "platform/data/base64.h"
+#include "platform/data/dataset_stream.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace devserver {
 
@@ -40,21 +46,48 @@ bool HttpRoutes::checksPassword(const QString &method)
     return method == u"XT_LoginUser" || method == u"XT_LoginPWD";
 }
 
-QJsonObject HttpRoutes::answer(ServerContext &ctx, const QString &method, const QByteArray &body, const QString &token,
-                               const QString &peer) const
+QByteArray replyWithDataset(const QByteArray &dataset, const QJsonObject &rest)
+{
+    // asciiReply of the other members, with the data set put in front of them
+    const QByteArray others = asciiReply(rest);
+    constexpr std::string_view head = R"({"result":[{)";
+    Q_ASSERT(others.startsWith(QByteArrayView(head.data(), qsizetype(head.size()))));
+    const bool noOthers = others.size() == qsizetype(head.size()) + 3;  // {"result":[{}]}
+    QByteArray out;
+    out.resize(others.size() + qsizetype(Base64::encodedSize(size_t(dataset.size()))) + 20);
+    HintHugePages(out.data(), size_t(out.size()));
+    char *p = out.data();
+    auto put = [&p](std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    };
+    put(head);
+    put(R"("datacontent":")");
+    p = Base64::encodeTo(dataset.constData(), size_t(dataset.size()), p);
+    put(noOthers ? std::string_view("\"") : std::string_view("\","));
+    put(std::string_view(others.constData() + head.size(), size_t(others.size()) - head.size()));
+    out.truncate(p - out.constData());
+    return out;
+}
+
+QByteArray HttpRoutes::reply(ServerContext &ctx, const QString &method, const QByteArray &body, const QString &token,
+                             const QString &peer) const
 {
     const auto handler = m_methods.constFind(method);
     if (handler == m_methods.constEnd())
-        return msgAnswer(QStringLiteral("不支持的方法：%1").arg(method));
+        return asciiReply(msgAnswer(QStringLiteral("不支持的方法：%1").arg(method)));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return msgAnswer(QStringLiteral("请求内容不是 JSON 对象"));
+        return asciiReply(msgAnswer(QStringLiteral("请求内容不是 JSON 对象")));
     const Request request(method, doc.object(), token, peer);
+    ctx.preparedReply.clear();
     ctx.db.beginRequest(0);
     const QJsonObject a = (*handler)(ctx, request);
     ctx.db.endRequest();
-    return a;
+    if (ctx.preparedReply.isEmpty())
+        return asciiReply(a);
+    return std::exchange(ctx.preparedReply, QByteArray());
 }
 
 } // namespace devserver

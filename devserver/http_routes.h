@@ -14,9 +14,9 @@ class HttpRoutes {
 public:
     HttpRoutes();
 
-    // The answer to one call on a worker's context.
-    QJsonObject answer(ServerContext &ctx, const QString &method, const QByteArray &body, const QString &token,
-                       const QString &peer) const;
+    // The reply to one call on a worker's context: {"result":[answer]}.
+    QByteArray reply(ServerContext &ctx, const QString &method, const QByteArray &body, const QString &token,
+                     const QString &peer) const;
     // Methods that check passwords: they run on workers of their own, so
     // slow hashing never holds up reads.
     static bool checksPassword(const QString &method);
@@ -27,5 +27,9 @@ private:
 
 // {"result":[answer]} with every character above 127 as a \u escape.
 QByteArray asciiReply(const QJsonObject &answer);
+// asciiReply() of `rest` with "datacontent", the Base64 of the data-set JSON
+// `dataset`, as its first member (every key of `rest` sorts after it, as in
+// a QJsonObject): large data sets go in without a string in between.
+QByteArray replyWithDataset(const QByteArray &dataset, const QJsonObject &rest);
 
 } // namespace devserver

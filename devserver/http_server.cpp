@@ -233,7 +233,9 @@ void HttpServer::writeResponse(Connection &c, int status, const QByteArray &body
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status)
         + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
         + (c.keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
-    c.socket->write(head + body);
+    // two writes: a large body is not copied into one buffer with its head
+    c.socket->write(head);
+    c.socket->write(body);
     if (!c.keepAlive) {
         c.closing = true;
         c.socket->disconnectFromHost();

@@ -1,5 +1,6 @@
 // AA_GetPackData, AA_Insert1, AA_Update1, AA_Delete1.
 #include "dataset_builder.h"
+#include "http_routes.h"
 #include "methods.h"
 #include "pact_scope.h"
 #include "server_context.h"
@@ -76,15 +77,16 @@ QJsonObject getPackData(ServerContext &ctx, const Request &r)
     }
 
     Statement st(ctx.db.handle(), sql);
-    MemTable table;
-    if (!tableFromStatement(ctx.db, st, table, &error))
+    QByteArray dataset;
+    if (!jsonFromStatement(ctx.db, st, &dataset, &error, paged ? qMin<qint64>(count, pageSize) : count))
         return noData(QStringLiteral("查询失败：%1").arg(error));
 
+    // the rows go from the statement into the reply without a table or a string in between
     QJsonObject a = msgAnswer(QString());
-    a.insert(QStringLiteral("datacontent"), QString::fromLatin1(datasetBase64(table)));
     const qint64 pages = count == 0 ? 0 : (paged ? (count + pageSize - 1) / pageSize : 1);
     a.insert(QStringLiteral("datapage"), pages);
     a.insert(QStringLiteral("datacount"), count);
+    ctx.preparedReply = replyWithDataset(dataset, a);
     return a;
 }
 

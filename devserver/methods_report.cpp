@@ -1,5 +1,6 @@
 // RE_Report, XT_Warn, PR_Warn.
 #include "dataset_builder.h"
+#include "http_routes.h"
 #include "methods.h"
 #include "report_sources.h"
 #include "server_context.h"
@@ -80,9 +81,13 @@ QJsonObject report(ServerContext &ctx, const Request &r)
     if (!sort.sql.isEmpty())
         sql += QStringLiteral(" order by ") + sort.sql;
     Statement st(ctx.db.handle(), sql);
-    if (!tableFromStatement(ctx.db, st, table, &error))
+    QByteArray dataset;
+    if (!jsonFromStatement(ctx.db, st, &dataset, &error))
         return noData(QStringLiteral("查询失败：%1").arg(error));
-    return dataAnswer(table);
+    // statistics over every contract: the rows go straight into the reply
+    const QJsonObject a = msgAnswer(QString());
+    ctx.preparedReply = replyWithDataset(dataset, a);
+    return a;
 }
 
 // The reminder counts of the start page, by the rules of the reminder list

@@ -75,6 +75,9 @@ public:
         : sessions(shared.sessions), signIns(shared.signIns), options(shared.options) {}
 
     Database db;
+    // A reply a method wrote itself (replyWithDataset()), sent instead of
+    // the answer object it returns.
+    QByteArray preparedReply;
     SessionTable &sessions;
     SignInGuard &signIns;
     const Options &options;

@@ -48,7 +48,7 @@ void WorkerPool::run(ServerContext &ctx)
         if (call.method == ViewDataMethod)
             call.reply(viewDataReply(ctx, call.body));
         else
-            call.reply(asciiReply(m_routes.answer(ctx, call.method, call.body, call.token, call.peer)));
+            call.reply(m_routes.reply(ctx, call.method, call.body, call.token, call.peer));
     }
 }
 

@@ -2,6 +2,7 @@
 // built straight into one growing buffer (the stand-in server writes large
 // answers with it).
 #include "dataset_codec.h"
+#include "dataset_stream.h"
 
 #include "base64.h"
 #include "dataset_time.h"
@@ -9,10 +10,31 @@
 #include "memtable.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+void HintHugePages(char *data, size_t size)
+{
+#ifdef __linux__
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (size < 4 * kHuge)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
 
 namespace {
 
@@ -21,6 +43,7 @@ public:
     explicit Out(size_t reserve)
     {
         m_buf.resize(qsizetype(reserve));
+        HintHugePages(m_buf.data(), size_t(m_buf.size()));
         m_p = m_buf.data();
         m_end = m_p + m_buf.size();
     }
@@ -64,10 +87,12 @@ public:
         char *p = need(JsonText::maxEscapedSize(size_t(s.size())));
         m_p = JsonText::writeString(p, reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
     }
-    QByteArray finish()
+    // `squeeze`: give back the unused room (a copy of the whole text).
+    QByteArray finish(bool squeeze = true)
     {
         m_buf.resize(m_p - m_buf.data());
-        m_buf.squeeze();
+        if (squeeze)
+            m_buf.squeeze();
         return std::move(m_buf);
     }
 
@@ -77,6 +102,7 @@ private:
         const qsizetype used = m_p - m_buf.data();
         const qsizetype want = std::max<qsizetype>(m_buf.size() + m_buf.size() / 2, used + qsizetype(n) + 4096);
         m_buf.resize(want);
+        HintHugePages(m_buf.data() + used, size_t(want - used));
         m_p = m_buf.data() + used;
         m_end = m_buf.data() + m_buf.size();
     }
@@ -262,40 +288,39 @@ const char *rowStateName(RowState st)
     return "Unchanged";
 }
 
-class Writer {
-public:
-    Writer(const MemTable &t, Out &out) : m_t(t), m_out(out)
-    {
-        for (const ColumnDef &c : t.columns()) {
-            ColumnOut co{c.type, storageOf(c.type), c.decimalScale(), std::string()};
-            std::string key(JsonText::maxEscapedSize(size_t(c.name.size())) + 1, '\0');
-            char *e = JsonText::writeString(key.data(), reinterpret_cast<const char16_t *>(c.name.utf16()),
-                                            size_t(c.name.size()));
-            *e++ = ':';
-            key.resize(size_t(e - key.data()));
-            co.key = std::move(key);
-            m_cols.push_back(std::move(co));
-        }
-    }
-
-    void columns();
-    void rows();
-
-private:
-    void valuesOfSlot(int slot);
-    void originalsOfSlot(int slot);
-    void row(int rowId, int slot);
-
-    const MemTable &m_t;
-    Out &m_out;
-    std::vector<ColumnOut> m_cols;
-};
-
-void Writer::columns()
+std::vector<ColumnOut> columnsOut(const std::vector<ColumnDef> &columns)
 {
-    Out &o = m_out;
-    for (int c = 0; c < m_t.columnCount(); ++c) {
-        const ColumnDef &d = m_t.column(c);
+    std::vector<ColumnOut> out;
+    out.reserve(columns.size());
+    for (const ColumnDef &c : columns) {
+        ColumnOut co{c.type, storageOf(c.type), c.decimalScale(), std::string()};
+        std::string key(JsonText::maxEscapedSize(size_t(c.name.size())) + 1, '\0');
+        char *e = JsonText::writeString(key.data(), reinterpret_cast<const char16_t *>(c.name.utf16()),
+                                        size_t(c.name.size()));
+        *e++ = ':';
+        key.resize(size_t(e - key.data()));
+        co.key = std::move(key);
+        out.push_back(std::move(co));
+    }
+    return out;
+}
+
+void writeHead(Out &out, const QString &tableName)
+{
+    out.put(R"({"FDBS":{"Version":15,"Manager":{"UpdatesRegistry":true,"TableList":[{"class":"Table","Name":)");
+    out.putString(tableName);
+    out.put(R"(,"SourceName":)");
+    out.putString(tableName);
+    out.put(R"(,"SourceID":1,"TabID":0,"EnforceConstraints":false,"MinimumCapacity":50,"ColumnList":[)");
+}
+
+constexpr std::string_view kBetweenColumnsAndRows = R"(],"ConstraintList":[],"ViewList":[],"RowList":[)";
+constexpr std::string_view kTail = R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})";
+
+void writeColumns(Out &o, const std::vector<ColumnDef> &columns)
+{
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const ColumnDef &d = columns[size_t(c)];
         const StorageKind kind = storageOf(d.type);
         if (c)
             o.put(',');
@@ -333,6 +358,22 @@ void Writer::columns()
         o.put('}');
     }
 }
+
+class Writer {
+public:
+    Writer(const MemTable &t, Out &out) : m_t(t), m_out(out), m_cols(columnsOut(t.columns())) {}
+
+    void rows();
+
+private:
+    void valuesOfSlot(int slot);
+    void originalsOfSlot(int slot);
+    void row(int rowId, int slot);
+
+    const MemTable &m_t;
+    Out &m_out;
+    std::vector<ColumnOut> m_cols;
+};
 
 void Writer::valuesOfSlot(int slot)
 {
@@ -448,16 +489,11 @@ namespace DatasetCodec {
 QByteArray encodeJson(const MemTable &table, const QString &tableName)
 {
     Out out(estimateSize(table));
-    out.put(R"({"FDBS":{"Version":15,"Manager":{"UpdatesRegistry":true,"TableList":[{"class":"Table","Name":)");
-    out.putString(tableName);
-    out.put(R"(,"SourceName":)");
-    out.putString(tableName);
-    out.put(R"(,"SourceID":1,"TabID":0,"EnforceConstraints":false,"MinimumCapacity":50,"ColumnList":[)");
-    Writer w(table, out);
-    w.columns();
-    out.put(R"(],"ConstraintList":[],"ViewList":[],"RowList":[)");
-    w.rows();
-    out.put(R"(]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})");
+    writeHead(out, tableName);
+    writeColumns(out, table.columns());
+    out.put(kBetweenColumnsAndRows);
+    Writer(table, out).rows();
+    out.put(kTail);
     return out.finish();
 }
 
@@ -468,3 +504,127 @@ QByteArray encodeBase64(const MemTable &table, const QString &tableName)
 }
 
 } // namespace DatasetCodec
+
+// --- DatasetStreamWriter
+
+struct DatasetStreamWriter::Impl {
+    explicit Impl(const std::vector<ColumnDef> &columns) : out(4096 + 256 * columns.size()), cols(columnsOut(columns)) {}
+
+    // The member of column `col`: its key, then the value (left out when
+    // it has no JSON form, as in Writer::valuesOfSlot).
+    template <class Write>
+    void member(int col, Write write)
+    {
+        char *mark = out.pos();
+        if (!first)
+            out.put(',');
+        out.put(cols[size_t(col)].key);
+        if (write())
+            first = false;
+        else
+            out.rewind(mark);
+    }
+    bool value(int col, const Cell &cell) { return putValue(out, cols[size_t(col)], cell); }
+
+    Out out;
+    std::vector<ColumnOut> cols;
+    qint64 expected = 0;
+    qint64 rows = 0;
+    size_t rowsStart = 0;
+    bool first = true;
+};
+
+DatasetStreamWriter::DatasetStreamWriter(const std::vector<ColumnDef> &columns, const QString &tableName)
+    : d(std::make_unique<Impl>(columns))
+{
+    writeHead(d->out, tableName);
+    writeColumns(d->out, columns);
+    d->out.put(kBetweenColumnsAndRows);
+    d->rowsStart = d->out.size();
+}
+
+DatasetStreamWriter::~DatasetStreamWriter() = default;
+
+void DatasetStreamWriter::expectRows(qint64 rows) { d->expected = rows; }
+
+void DatasetStreamWriter::beginRow()
+{
+    if (d->rows)
+        d->out.put(',');
+    d->out.put(R"({"RowID":)");
+    d->out.putInt(d->rows);
+    d->out.put(R"(,"Original":{)");
+    d->first = true;
+}
+
+void DatasetStreamWriter::putInt(int col, qint64 raw)
+{
+    Cell cell;
+    cell.null = false;
+    cell.i = raw;
+    d->member(col, [&] { return d->value(col, cell); });
+}
+
+void DatasetStreamWriter::putFloat(int col, double v)
+{
+    Cell cell;
+    cell.null = false;
+    cell.f = v;
+    d->member(col, [&] { return d->value(col, cell); });
+}
+
+void DatasetStreamWriter::putText(int col, QStringView v)
+{
+    d->member(col, [&] {
+        d->out.putString(v);
+        return true;
+    });
+}
+
+void DatasetStreamWriter::putUtf8(int col, const char *s, size_t n)
+{
+    d->member(col, [&] {
+        // plain ASCII goes as it is; anything else as writeString() would write its UTF-16
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+                d->out.putString(QString::fromUtf8(s, qsizetype(n)));
+                return true;
+            }
+        }
+        char *p = d->out.need(n + 2);
+        *p++ = '"';
+        std::memcpy(p, s, n);
+        p += n;
+        *p++ = '"';
+        d->out.done(p);
+        return true;
+    });
+}
+
+void DatasetStreamWriter::putBytes(int col, const char *data, size_t n)
+{
+    const QByteArray bytes = QByteArray::fromRawData(data, qsizetype(n));
+    Cell cell;
+    cell.null = false;
+    cell.b = &bytes;
+    d->member(col, [&] { return d->value(col, cell); });
+}
+
+void DatasetStreamWriter::endRow()
+{
+    d->out.put("}}");
+    ++d->rows;
+    constexpr int kSample = 1024;
+    if (d->rows == kSample && d->expected > 4 * kSample) {
+        // size the buffer from the rows so far: one copy instead of several
+        const size_t perRow = (d->out.size() - d->rowsStart) / kSample + 1;
+        d->out.reserveTotal(d->out.size() + perRow * size_t(d->expected - kSample) * 21 / 20 + 4096);
+    }
+}
+
+QByteArray DatasetStreamWriter::finish()
+{
+    d->out.put(kTail);
+    return d->out.finish(false);  // a passing text: no copy to trim it
+}
