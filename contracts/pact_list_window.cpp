@@ -188,8 +188,10 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     SpeedButton1 = button(right, "SpeedButton1", QStringLiteral("属性查询"));
     for (QPushButton *b : {SpBtClose, SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator, SpeedButton1})
         bar->addWidget(b);
-    for (QPushButton *b : {SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator})
+    for (QPushButton *b : {SpBtDelete, SpeedButton19, SpdOperator})
         markNotProvided(b);
+    connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAddClick);
+    connect(SpBtEdit, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtEditClick);
     LB_Hint = new QLabel(QStringLiteral("提示：表格中的合同字段可以自定义配置"), right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
@@ -290,6 +292,18 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
             StartRebuildGrids();
         }
     });
+    AutoResfreshPop1->addSeparator();
+    connect(AutoResfreshPop1->addAction(QStringLiteral("新增合同")), &QAction::triggered, this,
+            &TFrm_AA_PactList::SpBtAddClick);
+    connect(AutoResfreshPop1->addAction(QStringLiteral("修改合同")), &QAction::triggered, this,
+            &TFrm_AA_PactList::SpBtEditClick);
+    N90 = AutoResfreshPop1->addAction(QStringLiteral("合同详情"));
+    N52 = AutoResfreshPop1->addAction(QStringLiteral("主要内容"));
+    N54 = AutoResfreshPop1->addAction(QStringLiteral("异常情况"));
+    connect(N90, &QAction::triggered, this, &TFrm_AA_PactList::N90Click);
+    connect(N52, &QAction::triggered, this, &TFrm_AA_PactList::N52Click);
+    connect(N54, &QAction::triggered, this, &TFrm_AA_PactList::N54Click);
+    connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { N90Click(); });
     // 个人二维码: guarded by the list's export right, on the whole table the list holds.
     QAction *qrCode = AutoResfreshPop1->addAction(QStringLiteral("个人二维码"));
     qrCode->setObjectName(QStringLiteral("N73"));
@@ -302,7 +316,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
             return;
         OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
     });
-    for (const char *later : {"新增合同", "修改合同", "删除合同", "合同详情", "打印", "审批", "批量更新", "导出图文"}) {
+    for (const char *later : {"删除合同", "打印", "审批", "批量更新", "导出图文"}) {
         QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
                                                  + QStringLiteral("）"));
         a->setEnabled(false);

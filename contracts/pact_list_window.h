@@ -73,6 +73,13 @@ public:
     void N6Click();                 // 刷新 (F5)
     void TreeViewClick();
 
+    // --- contract commands (pact_list_commands.cpp)
+    void SpBtAddClick();            // 新增
+    void SpBtEditClick();           // 修改
+    void N90Click();                // 合同详情; a double click on a contract row
+    void N52Click();                // 主要内容
+    void N54Click();                // 异常情况
+
     // How many loads of this window are running (tests wait for 0).
     int busyCount() const { return m_busy; }
     // The page index of a detail grid's table (0 to 10).
@@ -119,6 +126,9 @@ public:
     QAction *N6 = nullptr;
     QAction *N80 = nullptr;                 // 收拢
     QAction *N81 = nullptr;                 // 展开
+    QAction *N90 = nullptr;                 // 合同详情
+    QAction *N52 = nullptr;                 // 主要内容
+    QAction *N54 = nullptr;                 // 异常情况
     QMenu *PM_Pactflag = nullptr;
 
 signals:
@@ -147,6 +157,9 @@ private:
     void setMasterFieldsWritable(MemTable &t);
     QString sortText() const;
     void notProvided();
+    void openContractEditor(int isModify);
+    void openBigField(int fieldFlag);
+    int focusedPactId() const;
 
     std::array<MemTable, kDetailCount> FDM_Detail;
     std::array<DataGrid *, kDetailCount> m_detailGrids{};

@@ -302,17 +302,18 @@ void TestFormsWindows::reloadWithoutTheRowReadsTheListAgain()
         QVERIFY(showEditor(ed));
         ed.Name->setText(QStringLiteral("二改"));
         f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
-        // the reload comes back empty: the row stays as it was
+        // the reload comes back empty: nothing is written into the list's row,
+        // the list reads itself again instead (both answers queued up front,
+        // the second read may start as soon as the editor closes)
         f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+        f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二改"}}));
+        QSignalSpy loaded(&list, &forms::ListWindow::loadFinished);
         QVERIFY(clickSave(ed, ed.BitBtn2));
         QTRY_VERIFY(!ed.isVisible());
-        QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二")});
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 15000);
     }
-    // then the list reads itself again
-    QSignalSpy loaded(&list, &forms::ListWindow::loadFinished);
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二改"}}));
-    QVERIFY(loaded.wait(15000) || loaded.count() == 1);
     QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二改")});
+    QCOMPARE(f.server.requests(QStringLiteral("AA_GetPackData/")).size(), 4);
 }
 
 void TestFormsWindows::listClosedWhileLoading()

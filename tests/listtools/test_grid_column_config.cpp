@@ -214,6 +214,8 @@ void TestGridColumnConfig::save()
     fx.server.reply(kColCfg, {{QStringLiteral("msg"), QString()}});
     o.dlg.BitBtn1->click();
     QTRY_COMPARE(fx.server.requests(kColCfg).size(), 1);
+    // the second save's message too, or the next case would catch it
+    QTRY_COMPARE(fx.messages.infoTexts(), (QStringList{QStringLiteral("保存成功！"), QStringLiteral("保存成功！")}));
     QVERIFY(waitIdle(o.dlg));
     const QJsonObject body = fx.server.requests(kColCfg).first().json();
     QStringList sent;

@@ -1,0 +1,214 @@
+// The line grids of the contract editor: loading, columns from the layouts,
+// adding and deleting lines, the two pickers and the column configuration.
+#include "contracts/pact_edit.h"
+
+#include "contracts/pact_lines.h"
+#include "core/change_capture.h"
+#include "core/datamodule.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/worker_road.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/grid_column_config.h"
+#include "listtools/lookup_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/wait_spinner.h"
+
+#include <QPointer>
+
+namespace {
+
+PactLineGridContext lineContext()
+{
+    PactLineGridContext c;
+    c.displayFormat = [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); };
+    if (Clt_DM1) {
+        c.billSourceImages = Clt_DM1->cxImgs_BillSource;
+        c.pactStatusImages = Clt_DM1->cxImgs_PactStatus;
+    }
+    return c;
+}
+
+PactLineKind kindOf(int kind)
+{
+    return kind == 0 ? PactLineKind::Goods : PactLineKind::Refer;
+}
+
+} // namespace
+
+void TFrm_AA_PactEdit1::BuildLineColumns(int kind, const std::vector<GridLayoutRow> &rows)
+{
+    DataGrid *grid = kind == 0 ? cxGrid2 : cxGrid3;
+    grid->commitEdit();
+    QPointer<TFrm_AA_PactEdit1> self(this);
+    GridPopupHandler picker;
+    if (kind == 0)
+        picker = [self](DataGrid *, int, QWidget *editor) {
+            if (self)
+                self->OpenGoodsPicker(editor);
+        };
+    else
+        picker = [self](DataGrid *, int, QWidget *editor) {
+            if (self)
+                self->OpenSubContractPicker(editor);
+        };
+    grid->setDefinition(PactLineGridDefinition(kindOf(kind), rows, lineContext(), picker));
+}
+
+void TFrm_AA_PactEdit1::StartLoadContractLines()
+{
+    const int mode = DetailLoadMode;
+    const bool rebuild[2] = {RebuildGoodsColumns, RebuildReferColumns};
+    const QString condition = QStringLiteral("pactid=") + QString::number(PactId);
+    HttpClient clients[2] = {NHP_Detail1, NHP_Detail2};
+    QPointer<TFrm_AA_PactEdit1> self(this);
+    ++m_busy;
+    WorkerOptions o;
+    o.box = WaitBoxKind::None;
+    o.disableWindow = false;
+    o.focusWindowAfter = false;
+    o.onBusy = [self](bool busy) {
+        if (!self)
+            return;
+        ShowActivityIndicator(self->AID_Lines, busy);
+        if (!busy) {
+            --self->m_busy;
+            self->RebuildGoodsColumns = false;
+            self->RebuildReferColumns = false;
+        }
+    };
+    RunWorker(this, std::move(o), [self, mode, rebuild, condition, clients](WorkerContext &ctx) mutable {
+        for (int kind = 0; kind < 2; ++kind) {
+            if (mode != 0 && mode != kind + 1)
+                continue;
+            const PactLineSpec &spec = PactLineSpecOf(kindOf(kind));
+            const GridCfgResult layout = LoadGridCfg(spec.layout, true);
+            MemTable lines;
+            SrvGetPackData(lines, clients[kind], 0, spec.view, QStringLiteral("*"), spec.sort, 1, condition);
+            if (lines.isOpen())
+                SetFieldsReadOnly(lines, false);
+            ctx.sync([&] {
+                if (rebuild[kind])
+                    self->BuildLineColumns(kind, layout.rows);
+                (kind == 0 ? self->FDM_Detail1 : self->FDM_Detail2) = std::move(lines);
+            });
+        }
+    });
+}
+
+void TFrm_AA_PactEdit1::AddGoodsLine()
+{
+    if (!HasRight(PactLineSpecOf(PactLineKind::Goods).addRight)) {
+        ShowMsg(PactLineDenialText(PactLineKind::Goods, true));
+        return;
+    }
+    if (!FDM_Detail1.isOpen())
+        return;     // the lines could not be read: nothing to add to
+    cxGrid2->commitEdit();
+    PactLineAmounts(FDM_Detail1);
+    const int row = cxGrid2->appendRow();
+    if (row < 0)
+        return;
+    const int q = FDM_Detail1.findColumn(u"qty"), p = FDM_Detail1.findColumn(u"price");
+    if (q >= 0)
+        FDM_Detail1.setValue(row, q, 1);
+    if (p >= 0)
+        FDM_Detail1.setValue(row, p, 0);
+    PactLineAmount(FDM_Detail1, row);
+    if (!cxGrid2->visibleColumns().empty()) {
+        cxGrid2->setFocus();
+        cxGrid2->editFirstColumn();
+    }
+}
+
+void TFrm_AA_PactEdit1::DeleteGoodsLine()
+{
+    if (!HasRight(PactLineSpecOf(PactLineKind::Goods).deleteRight)) {
+        ShowMsg(PactLineDenialText(PactLineKind::Goods, false));
+        return;
+    }
+    if (!FDM_Detail1.isOpen() || FDM_Detail1.isEmpty() || cxGrid2->focusedRow() < 0)
+        return;
+    if (AskYesNo(QStringLiteral("是否确定删除数据？"), this)) {
+        cxGrid2->cancelEdit();
+        cxGrid2->deleteFocusedRow();
+    }
+}
+
+void TFrm_AA_PactEdit1::AddReferLine()
+{
+    if (!HasRight(PactLineSpecOf(PactLineKind::Refer).addRight)) {
+        ShowMsg(PactLineDenialText(PactLineKind::Refer, true));
+        return;
+    }
+    if (!FDM_Detail2.isOpen())
+        return;
+    cxGrid3->commitEdit();
+    const int row = cxGrid3->appendRow();
+    if (row < 0)
+        return;
+    const int r = FDM_Detail2.findColumn(u"remark");
+    if (r >= 0)
+        FDM_Detail2.setValue(row, r, QString());
+    if (!cxGrid3->visibleColumns().empty()) {
+        cxGrid3->setFocus();
+        cxGrid3->editFirstColumn();
+    }
+}
+
+void TFrm_AA_PactEdit1::DeleteReferLine()
+{
+    if (!HasRight(PactLineSpecOf(PactLineKind::Refer).deleteRight)) {
+        ShowMsg(PactLineDenialText(PactLineKind::Refer, false));
+        return;
+    }
+    if (!FDM_Detail2.isOpen() || FDM_Detail2.isEmpty() || cxGrid3->focusedRow() < 0)
+        return;
+    if (AskYesNo(QStringLiteral("是否确定删除数据？"), this)) {
+        cxGrid3->cancelEdit();
+        cxGrid3->deleteFocusedRow();
+    }
+}
+
+void TFrm_AA_PactEdit1::OpenGoodsPicker(QWidget *editor)
+{
+    Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail1, cxGrid2, QStringLiteral("by_goodsno"),
+                                     QStringLiteral("v_aa_goodslist"), QStringLiteral("goodsid"), QStringLiteral("*"),
+                                     QString());
+    PL_TwoQuery->popupUnder(editor ? editor : cxGrid2);
+}
+
+void TFrm_AA_PactEdit1::OpenSubContractPicker(QWidget *editor)
+{
+    Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail2, cxGrid3, QStringLiteral("by_pactno"),
+                                     QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"), QStringLiteral("*"),
+                                     QStringLiteral("pactflag=1"));
+    PL_TwoQuery->popupUnder(editor ? editor : cxGrid3);
+}
+
+void TFrm_AA_PactEdit1::ConfigureLineColumns(int kind)
+{
+    const PactLineSpec &spec = PactLineSpecOf(kindOf(kind));
+    if (!OpenGridColumnConfig(spec.layout))
+        return;
+    // The columns are rebuilt over the lines as they stand: unsaved line
+    // edits are kept (the table holds every column of the view).
+    QPointer<TFrm_AA_PactEdit1> self(this);
+    const QString layout = spec.layout;
+    ++m_busy;
+    WorkerOptions o;
+    o.waitText = WaitGridCfgText;
+    o.focusWindowAfter = false;
+    o.onBusy = [self](bool busy) {
+        if (self && !busy)
+            --self->m_busy;
+    };
+    RunWorker(this, std::move(o), [self, layout, kind](WorkerContext &ctx) {
+        const GridCfgResult rows = LoadGridCfg(layout, true);
+        ctx.sync([&] { self->BuildLineColumns(kind, rows.rows); });
+    });
+}

@@ -1,0 +1,402 @@
+// The contract editor, detail view and long-text editor end to end against
+// the stand-in server, opened from the register as a user does: create a
+// contract with a product line and a sub-contract link, see the register's
+// row, reopen and modify it, step through the details, edit a long text.
+#include "contracts/big_field_edit.h"
+#include "contracts/pact_detail.h"
+#include "contracts/pact_edit.h"
+#include "contracts/pact_edit_widgets.h"
+#include "contracts/pact_list_window.h"
+#include "core/account_settings.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "core/server_request.h"
+#include "listtools/code_lookup_frame.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/lookup_edit.h"
+#include "platform/grid/currency_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/screenshot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+// Runs `step` on the modal window of type W once it is up (from inside its
+// exec loop); `ran` tells whether it was found.
+template <typename W>
+void whenModal(const std::function<void(W *)> &step, bool *ran)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, step, ran] {
+        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        // locals only from here: the timer and this closure go in the nested loops
+        const std::function<void(W *)> run = step;
+        bool *found = ran;
+        poll->stop();
+        poll->deleteLater();
+        *found = true;
+        QPointer<W> guard(w);
+        run(w);
+        // a window the step did not close (a failed check, a refused save)
+        // must not leave the modal loop running
+        if (guard && guard->isVisible())
+            guard->reject();
+    });
+    poll->start();
+}
+
+int firstId(const QString &view, const QString &key, const QString &condition)
+{
+    MemTable t;
+    HttpClient client;
+    SrvGetPackData(t, client, 0, view, key, key + QStringLiteral(" asc"), 1, condition);
+    return t.isOpen() && !t.isEmpty() ? int(t.intValue(0, 0)) : 0;
+}
+
+QString masterText(TFrm_AA_PactList &w, const char *field)
+{
+    const QVariant v = w.cxGrid1->focusedValue(QString::fromLatin1(field));
+    return v.toString();
+}
+
+} // namespace
+
+class TestPactEditDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void createModifyReopen();
+    void lookupsAndPickers();
+    void detailView();
+    void longText();
+
+private:
+    DevserverProcess m_server;
+    QString m_savedUrl, m_savedApp, m_savedRight, m_savedToken;
+    int m_savedOp = 0, m_savedAccount = 0;
+    QString m_name;
+};
+
+void TestPactEditDevserver::initTestCase()
+{
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    m_savedUrl = SrvUrl;
+    m_savedApp = AppPath;
+    m_savedRight = OpRightName;
+    m_savedToken = SessionToken;
+    m_savedOp = OpId;
+    m_savedAccount = AccountId;
+    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    AppPath = QStringLiteral(STAGE_DIR);
+    AccountId = 1;
+    OpId = 1;
+    OpRightName = QStringLiteral("系统管理员权限");
+    HttpClient client;
+    JsonRequest r;
+    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+    r.addInt(QStringLiteral("accountid"), 1);
+    r.addString(QStringLiteral("loginguid"), QStringLiteral("pact-edit-test"));
+    r.addInt(QStringLiteral("loginstatus"), 1);
+    r.addInt(QStringLiteral("oldopid"), 1);
+    r.addInt(QStringLiteral("newopid"), 1);
+    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
+    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
+    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
+    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
+    SessionToken = login.text(u"sessiontoken");
+}
+
+void TestPactEditDevserver::cleanupTestCase()
+{
+    SrvUrl = m_savedUrl;
+    AppPath = m_savedApp;
+    OpRightName = m_savedRight;
+    SessionToken = m_savedToken;
+    OpId = m_savedOp;
+    AccountId = m_savedAccount;
+}
+
+void TestPactEditDevserver::createModifyReopen()
+{
+    ScopedMessageCapture messages(true);
+    const int goodsId = firstId(QStringLiteral("v_aa_goodslist a"), QStringLiteral("goodsid"), QStringLiteral("a.useflag=0"));
+    const int subId = firstId(QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"), QStringLiteral("a.pactflag=1"));
+    QVERIFY(goodsId > 0);
+    QVERIFY(subId > 0);
+
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    const int rowsBefore = list.FDM_Master1.recordCount();
+    m_name = QStringLiteral("端到端合同'甲");
+
+    // 新增: a contract without a number, one product line and one link
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            QVERIFY(e->BitBtn1->isVisible());
+            QVERIFY(e->FDM_Detail1.isOpen());
+            QVERIFY(e->cxGrid2->visibleColumns().size() > 0);
+            SaveScreenshot(e, QStringLiteral("pact_edit_new_%1x%2.png").arg(e->width()).arg(e->height()));
+            e->Edit1->setText(m_name);
+            e->Edit4->setText(QStringLiteral("1000"));
+            e->PageControl1->setCurrentIndex(2);
+            e->AddGoodsLine();
+            e->cxGrid2->cancelEdit();
+            MemTable &g = e->FDM_Detail1;
+            g.setValue(0, g.findColumn(u"goodsid"), goodsId);
+            g.setValue(0, g.findColumn(u"qty"), 2.5);
+            g.setValue(0, g.findColumn(u"price"), 12.5);
+            SaveScreenshot(e, QStringLiteral("pact_edit_goods_%1x%2.png").arg(e->width()).arg(e->height()));
+            e->PageControl1->setCurrentIndex(3);
+            e->AddReferLine();
+            e->cxGrid3->cancelEdit();
+            e->FDM_Detail2.setValue(0, e->FDM_Detail2.findColumn(u"pact2id"), subId);
+            SaveScreenshot(e, QStringLiteral("pact_edit_refer_%1x%2.png").arg(e->width()).arg(e->height()));
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.SpBtAddClick();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(masterText(list, "name"), m_name);
+    const QString number = masterText(list, "tablecode");
+    QVERIFY2(!number.isEmpty(), "the server numbered the contract");
+    const int pactId = list.cxGrid1->focusedKey().toInt();
+    QVERIFY(pactId > 0);
+    QCOMPARE(list.CurPactId, pactId);
+
+    // the lines reached the server
+    MemTable lines;
+    HttpClient client;
+    SrvGetPackData(lines, client, 0, QStringLiteral("v_aa_pactgoodslist a"), QStringLiteral("*"),
+                   QStringLiteral("pactgoodsid asc"), 1, QStringLiteral("pactid=") + QString::number(pactId));
+    QCOMPARE(lines.recordCount(), 1);
+    QCOMPARE(lines.floatValue(0, lines.findColumn(u"amt")), 31.25);
+    MemTable links;
+    SrvGetPackData(links, client, 0, QStringLiteral("v_aa_pactreferlist a"), QStringLiteral("*"),
+                   QStringLiteral("pactreferid asc"), 1, QStringLiteral("pactid=") + QString::number(pactId));
+    QCOMPARE(links.recordCount(), 1);
+
+    // 修改: reopen, everything is there; change the name and the line
+    ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            QVERIFY(!e->BitBtn1->isVisible());
+            QCOMPARE(e->PactId, pactId);
+            QCOMPARE(e->Edit1->text(), m_name);
+            QCOMPARE(e->Edit3->text(), number);
+            QCOMPARE(e->FDM_Detail1.recordCount(), 1);
+            QCOMPARE(e->FDM_Detail2.recordCount(), 1);
+            QVERIFY(e->LB_UpdateLog->text().contains(QStringLiteral("最后更新于")));
+            for (int tab = 0; tab < e->PageControl1->count(); ++tab) {
+                e->PageControl1->setCurrentIndex(tab);
+                SaveScreenshot(e, QStringLiteral("pact_edit_modify_tab%1_%2x%3.png").arg(tab).arg(e->width()).arg(e->height()));
+            }
+            e->Edit1->setText(m_name + QStringLiteral("改"));
+            e->FDM_Detail1.setValue(0, e->FDM_Detail1.findColumn(u"qty"), 4.0);
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.SpBtEditClick();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(list.cxGrid1->focusedKey().toInt(), pactId);
+    QCOMPARE(masterText(list, "name"), m_name + QStringLiteral("改"));
+    SrvGetPackData(lines, client, 0, QStringLiteral("v_aa_pactgoodslist a"), QStringLiteral("*"),
+                   QStringLiteral("pactgoodsid asc"), 1, QStringLiteral("pactid=") + QString::number(pactId));
+    QCOMPARE(lines.floatValue(0, lines.findColumn(u"amt")), 50.0);
+
+    // a duplicate number is refused and the editor keeps the input
+    ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            e->Edit1->setText(QStringLiteral("重复编号"));
+            e->Edit3->setText(number);
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            QVERIFY(e->isVisible());
+            QCOMPARE(e->Edit1->text(), QStringLiteral("重复编号"));
+            e->reject();
+        },
+        &ran);
+    list.SpBtAddClick();
+    QVERIFY(ran);
+    QCOMPARE(messages.infoTexts().size(), 1);
+    QVERIFY2(messages.infoTexts()[0].contains(QStringLiteral("合同编号")), qPrintable(messages.infoTexts()[0]));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+}
+
+void TestPactEditDevserver::lookupsAndPickers()
+{
+    ScopedMessageCapture messages(true);
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    const int rowsBefore = list.FDM_Master1.recordCount();
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            e->Edit1->setText(QStringLiteral("选择器合同"));
+            // category tree: a search, then Enter on the first node found
+            e->Box_Pacttype->dropDown();
+            QVERIFY(e->PactTypePopup->isVisible());
+            QVERIFY(e->PactTypePopup->Tree->topLevelItemCount() > 0);
+            SaveScreenshot(e->PactTypePopup->panel(), QStringLiteral("pact_edit_tree_popup.png"));
+            e->PactTypePopup->selectFirstFound();
+            e->PactTypePopup->pickCurrent();
+            QVERIFY(e->Box_Pacttype->tag() > 0);
+            // a code table and a salesman with his department
+            auto pick = [&](LookupEdit *box, LookupFrameBase *frame) {
+                box->dropDown();
+                QVERIFY(waitFor([&] { return !frame->isLoading() && frame->FDM_Pop.isOpen(); }));
+                QVERIFY2(!frame->FDM_Pop.isEmpty(), qPrintable(box->objectName()));
+                frame->cxGrid1->focusRow(0);
+                frame->PickCurrent();
+                QVERIFY2(box->tag() > 0, qPrintable(box->objectName()));
+            };
+            pick(e->Box_Chargecurrency, e->Frm_AA_OneQuery1);
+            pick(e->Box_Salesman, e->Frm_AA_TwoQuery1);
+            pick(e->Box_Jcompany, e->Frm_AA_TwoQuery1);
+            QVERIFY(!e->Edit10->text().isEmpty() || !e->Edit11->text().isEmpty());
+            // the product picker from the line grid
+            e->PageControl1->setCurrentIndex(2);
+            e->AddGoodsLine();
+            e->OpenGoodsPicker(e->cxGrid2);
+            QVERIFY(waitFor([&] {
+                return !e->Frm_AA_TwoQuery1->isLoading() && e->Frm_AA_TwoQuery1->FDM_Pop.isOpen();
+            }));
+            SaveScreenshot(e, QStringLiteral("pact_edit_goods_picker.png"));
+            e->Frm_AA_TwoQuery1->cxGrid1->focusRow(0);
+            e->Frm_AA_TwoQuery1->PickCurrent();
+            QTest::qWait(50);
+            MemTable &g = e->FDM_Detail1;
+            QCOMPARE(g.recordCount(), 1);
+            QVERIFY(g.intValue(0, g.findColumn(u"goodsid")) > 0);
+            QCOMPARE(g.floatValue(0, g.findColumn(u"amt")),
+                     g.floatValue(0, g.findColumn(u"qty")) * g.floatValue(0, g.findColumn(u"price")));
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.SpBtAddClick();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QVERIFY(!masterText(list, "by_salesman").isEmpty() || !list.FDM_Master1.hasField(u"by_salesman"));
+}
+
+void TestPactEditDevserver::detailView()
+{
+    ScopedMessageCapture messages;
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(list.FDM_Master1.recordCount() > 1);
+    list.cxGrid1->focusRow(0);
+    const int first = list.cxGrid1->focusedKey().toInt();
+    bool ran = false;
+    whenModal<TFrm_AA_PactDetail1>(
+        [&](TFrm_AA_PactDetail1 *d) {
+            QVERIFY(waitFor([&] { return d->busyCount() == 0; }));
+            QCOMPARE(d->PactId, first);
+            QVERIFY(d->FDM_Detail1.recordCount() > 3);
+            QVERIFY(!d->SpBtFirst->isEnabled());
+            QVERIFY(d->SpBtNext->isEnabled());
+            QCOMPARE(d->StatusCurrent->text(), QStringLiteral("当前：1"));
+            const int nameRow = d->FDM_Detail1.find(1, QStringLiteral("合同名称"));
+            const QString firstValue = nameRow >= 0 ? d->FDM_Detail1.text(nameRow, 2) : QString();
+            SaveScreenshot(d, QStringLiteral("pact_detail_%1x%2.png").arg(d->width()).arg(d->height()));
+            d->SpBtLastClick();
+            QVERIFY(waitFor([&] { return d->busyCount() == 0; }));
+            QVERIFY(d->SpBtFirst->isEnabled());
+            QVERIFY(!d->SpBtLast->isEnabled());
+            QCOMPARE(d->RowCurrent, d->RowTotal);
+            if (nameRow >= 0)
+                QVERIFY(d->FDM_Detail1.text(nameRow, 2) != firstValue);
+            d->SpBtPriorClick();
+            QVERIFY(waitFor([&] { return d->busyCount() == 0; }));
+            QVERIFY(d->SpBtNext->isEnabled());
+            d->reject();
+        },
+        &ran);
+    list.N90Click();
+    QVERIFY(ran);
+}
+
+void TestPactEditDevserver::longText()
+{
+    ScopedMessageCapture messages;
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    bool ran = false;
+    whenModal<TFrm_Clt_EditBigFld1>(
+        [&](TFrm_Clt_EditBigFld1 *w) {
+            QVERIFY(waitFor([&] { return w->busyCount() == 0; }));
+            QVERIFY(w->loaded());
+            QCOMPARE(w->windowTitle(), QStringLiteral("合同主要内容"));
+            w->Memo1->setPlainText(QStringLiteral("第一条：甲方's 责任"));
+            SaveScreenshot(w, QStringLiteral("pact_bigfield_%1x%2.png").arg(w->width()).arg(w->height()));
+            w->BitBtn1Click();
+            QVERIFY(waitFor([&] { return w->busyCount() == 0; }));
+        },
+        &ran);
+    list.N52Click();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    ran = false;
+    whenModal<TFrm_Clt_EditBigFld1>(
+        [&](TFrm_Clt_EditBigFld1 *w) {
+            QVERIFY(waitFor([&] { return w->busyCount() == 0; }));
+            QCOMPARE(w->Memo1->toPlainText(), QStringLiteral("第一条：甲方's 责任"));
+            w->reject();
+        },
+        &ran);
+    list.N52Click();
+    QVERIFY(ran);
+}
+
+QTEST_MAIN(TestPactEditDevserver)
+#include "test_pact_edit_devserver.moc"
