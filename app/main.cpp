@@ -17,6 +17,7 @@
 #include "shell/masterdata_windows.h"
 #include "shell/printing_windows.h"
 #include "shell/office_windows.h"
+#include "shell/qrcode_commands.h"
 #include "shell/ribbon_commands.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     const QString sheetReader = QCoreApplication::applicationDirPath() + QStringLiteral("/contract-sheet-reader");
     if (QFileInfo::exists(sheetReader))
         SpreadsheetReader::setXlsReaderProgram(sheetReader);
+    InstallQrCodeCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

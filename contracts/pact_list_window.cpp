@@ -19,6 +19,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
 #include "printing/printing_open.h"
+#include "qrcode/qrcode_open.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -305,6 +306,18 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     connect(N52, &QAction::triggered, this, &TFrm_AA_PactList::N52Click);
     connect(N54, &QAction::triggered, this, &TFrm_AA_PactList::N54Click);
     connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { N90Click(); });
+    // 个人二维码: guarded by the list's export right, on the whole table the list holds.
+    QAction *qrCode = AutoResfreshPop1->addAction(QStringLiteral("个人二维码"));
+    qrCode->setObjectName(QStringLiteral("N73"));
+    connect(qrCode, &QAction::triggered, this, [this] {
+        if (!HasRight(QStringLiteral("0101306"))) {
+            ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("导出")));
+            return;
+        }
+        if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+            return;
+        OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
+    });
     for (const char *later : {"删除合同", "打印", "审批", "批量更新", "导出图文"}) {
         QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
                                                  + QStringLiteral("）"));

@@ -10,6 +10,8 @@
 #include "platform/grid/grid_export.h"
 #include "platform/widgets/wait_spinner.h"
 
+#include <algorithm>
+
 namespace {
 
 // "0", "0.00", "#,##0.000" ...
@@ -198,6 +200,26 @@ void FocusFirstGridRow(DataGrid *grid)
 void FocusFirstBandedGridRow(DataGrid *grid)
 {
     FocusFirstGridRow(grid);
+}
+
+void FitGridColumns(DataGrid *grid, const std::vector<int> &designWidths)
+{
+    const std::vector<int> visible = grid->visibleColumns();
+    if (visible.empty())
+        return;
+    auto design = [&designWidths](int c) { return c < int(designWidths.size()) ? designWidths[size_t(c)] : 80; };
+    int total = 0;
+    for (int c : visible)
+        total += design(c);
+    // The row-number column sits inside the viewport as well.
+    const int indicator = grid->options().indicator ? grid->options().indicatorWidth : 0;
+    const int avail = std::max(int(visible.size()) * 30, grid->viewport()->width() - indicator - 2);
+    int used = 0;
+    for (size_t i = 0; i < visible.size(); ++i) {
+        const int w = i + 1 == visible.size() ? avail - used : avail * design(visible[i]) / std::max(1, total);
+        grid->setColumnWidth(visible[i], std::max(30, w));
+        used += w;
+    }
 }
 
 void ApplyGridStyles(DataGrid *grid)

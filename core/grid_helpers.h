@@ -56,6 +56,9 @@ void FocusFirstBandedGridRow(DataGrid *grid);
 // The data module's shared styles and the empty-grid text; the banded twin
 // gives the header and footer the band styles.
 void ApplyGridStyles(DataGrid *grid);
+// Shares the grid's width among its visible columns by their design widths
+// (indexed by column), at least 30 pixels each.
+void FitGridColumns(DataGrid *grid, const std::vector<int> &designWidths);
 void ApplyBandedGridStyles(DataGrid *grid);
 
 // The export road with its messages: "当前无数据！" on an empty grid; the save

@@ -119,7 +119,7 @@ void HttpServer::readFrom(Connection &c)
                 c.buffer += c.socket->read(c.bodyLength - c.buffer.size());
             if (c.buffer.size() < c.bodyLength)
                 return;
-            QByteArray body = c.buffer.left(c.bodyLength);
+            QByteArray body = c.pageTarget.isEmpty() ? c.buffer.left(c.bodyLength) : c.pageTarget;
             c.buffer.remove(0, c.bodyLength);
             c.state = State::Busy;
             const quint64 id = c.id;
@@ -191,6 +191,15 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
         return false;
     }
     QByteArray path = request[1];
+    // The page behind a contract QR code is the one GET: no body, no token.
+    c.pageTarget.clear();
+    const QByteArray pagePrefix = kPathPrefix + ViewDataMethod.toLatin1() + '/';
+    if (request[0] == "GET" && path.startsWith(pagePrefix) && c.bodyLength == 0) {
+        c.method = ViewDataMethod;
+        c.pageTarget = path.mid(pagePrefix.size());
+        c.token.clear();
+        return true;
+    }
     if (const int q = int(path.indexOf('?')); q >= 0)
         path.truncate(q);
     const QString method = QUrl::fromPercentEncoding(path.mid(kPathPrefix.size()).chopped(path.endsWith('/') ? 1 : 0));
@@ -219,10 +228,10 @@ void HttpServer::refuse(Connection &c, int status, const QString &msg)
     writeResponse(c, status, asciiReply(msgAnswer(msg)));
 }
 
-void HttpServer::writeResponse(Connection &c, int status, const QByteArray &body)
+void HttpServer::writeResponse(Connection &c, int status, const QByteArray &body, const QByteArray &contentType)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status)
-        + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
         + (c.keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     // two writes: a large body is not copied into one buffer with its head
     c.socket->write(head);
@@ -239,7 +248,13 @@ void HttpServer::deliver(quint64 id, const QByteArray &body)
     if (it == m_connections.end())
         return;  // the client went away meanwhile
     Connection &c = it->second;
-    writeResponse(c, 200, body);
+    if (!c.pageTarget.isEmpty()) {
+        // A page answer starts with its three-digit status.
+        c.pageTarget.clear();
+        writeResponse(c, body.left(3).toInt(), body.mid(3), QByteArrayLiteral("text/html; charset=utf-8"));
+    } else {
+        writeResponse(c, 200, body);
+    }
     if (c.closing)
         return;
     c.state = State::Idle;

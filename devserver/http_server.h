@@ -52,6 +52,7 @@ private:
         QString token;
         bool keepAlive = true;
         bool closing = false;
+        QByteArray pageTarget;  // GET of a page (U_ViewData): the address after the method
     };
 
     void accept();
@@ -59,7 +60,8 @@ private:
     bool parseHeader(Connection &c, int headerEnd);
     void deliver(quint64 id, const QByteArray &body);
     void refuse(Connection &c, int status, const QString &msg);
-    void writeResponse(Connection &c, int status, const QByteArray &body);
+    void writeResponse(Connection &c, int status, const QByteArray &body,
+                       const QByteArray &contentType = QByteArrayLiteral("application/json"));
     void drop(quint64 id);
     void sweep();
 

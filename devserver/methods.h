@@ -3,6 +3,7 @@
 // the members of its answer object.
 #include <QHash>
 #include <QJsonObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -44,5 +45,13 @@ class Database;
 bool loadDemoReportStyles(Database &db, const QString &templateDir, QString *error);
 
 QHash<QString, MethodHandler> allMethods();
+
+// The page behind a contract QR code, GET "U_ViewData/…" (methods_qr.cpp):
+// the HTTP status and the HTML page.
+QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style);
+// The same for the rest of the address after "U_ViewData/": the three digits
+// of the status, then the page's UTF-8 bytes.
+inline const QString ViewDataMethod = QStringLiteral("U_ViewData");
+QByteArray viewDataReply(ServerContext &ctx, const QByteArray &target);
 
 } // namespace devserver

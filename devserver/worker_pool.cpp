@@ -45,7 +45,10 @@ void WorkerPool::run(ServerContext &ctx)
             call = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        call.reply(m_routes.reply(ctx, call.method, call.body, call.token, call.peer));
+        if (call.method == ViewDataMethod)
+            call.reply(viewDataReply(ctx, call.body));
+        else
+            call.reply(m_routes.reply(ctx, call.method, call.body, call.token, call.peer));
     }
 }
 

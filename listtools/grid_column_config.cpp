@@ -353,21 +353,10 @@ void TFrm_Clt_GridCfg::resizeEvent(QResizeEvent *event)
 
 void TFrm_Clt_GridCfg::fitColumns()
 {
-    const std::vector<int> visible = cxGrid1->visibleColumns();
-    if (visible.empty())
-        return;
-    int total = 0;
-    for (int c : visible)
-        total += kColumns[c].width;
-    // The row-number column sits inside the viewport as well.
-    const int indicator = cxGrid1->options().indicator ? cxGrid1->options().indicatorWidth : 0;
-    const int avail = std::max(int(visible.size()) * 30, cxGrid1->viewport()->width() - indicator - 2);
-    int used = 0;
-    for (size_t i = 0; i < visible.size(); ++i) {
-        const int w = i + 1 == visible.size() ? avail - used : avail * kColumns[visible[i]].width / total;
-        cxGrid1->setColumnWidth(visible[i], std::max(30, w));
-        used += w;
-    }
+    std::vector<int> widths;
+    for (const ConfigColumn &c : kColumns)
+        widths.push_back(c.width);
+    FitGridColumns(cxGrid1, widths);
 }
 
 void TFrm_Clt_GridCfg::setBusy(bool busy)

@@ -1,5 +1,7 @@
 #include "report_prepared.h"
 
+#include "platform/qr/qr_code.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -7,7 +9,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextOption>
-#include <qrencode.h>
 #include <zint.h>
 
 namespace report {
@@ -140,23 +141,9 @@ void paintQrCode(QPainter &p, const QRectF &r, const QString &data)
 {
     if (data.isEmpty())
         return;
-    const QByteArray utf8 = data.toUtf8();
-    QRcode *qr = QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.constData()), 0, QR_ECLEVEL_M);
-    if (!qr)
-        return;
-    const double side = std::min(r.width(), r.height());
-    const double cell = side / qr->width;
-    const QPointF origin(r.left() + (r.width() - side) / 2, r.top() + (r.height() - side) / 2);
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    for (int y = 0; y < qr->width; ++y)
-        for (int x = 0; x < qr->width; ++x)
-            if (qr->data[y * qr->width + x] & 1)
-                // a hair of overlap so no seams show between modules
-                p.drawRect(QRectF(origin.x() + x * cell, origin.y() + y * cell, cell + 0.05, cell + 0.05));
-    p.restore();
-    QRcode_free(qr);
+    const QrMatrix qr = EncodeQr(data);
+    if (!qr.isNull())
+        PaintQr(p, r, qr, 0);
 }
 
 void paintCheckBox(QPainter &p, const CompiledObject &o, const QRectF &r, bool checked)

@@ -1,0 +1,380 @@
+#include "qrcode/pact_qr_window.h"
+
+#include "core/config_ini.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/sql_text.h"
+#include "core/worker_road.h"
+#include "platform/qr/qr_code.h"
+#include "qrcode/qr_rules.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
+const QString kMoreHint = QStringLiteral("单击右键更多操作......");
+const QString kCopied = QStringLiteral("复制成功！");
+
+QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFrm_Clt_PicFile6::TFrm_Clt_PicFile6(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_Clt_PicFile6"));
+    setWindowTitle(QStringLiteral("个人二维码"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(682, 433);
+    NHP_View.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
+    NHP_View.setResponseTimeout(HttpClient::DefaultResponseTimeout);
+    NHP_Staff.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
+    NHP_Staff.setResponseTimeout(HttpClient::DefaultResponseTimeout);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    BtFirst = toolButton(bar, "BtFirst", QStringLiteral("首张(&F)"));
+    BtPrior = toolButton(bar, "BtPrior", QStringLiteral("上一张(&P)"));
+    BtNext = toolButton(bar, "BtNext", QStringLiteral("下一张(&N)"));
+    BtLast = toolButton(bar, "BtLast", QStringLiteral("尾张(&E)"));
+    bar->addSeparator();
+    BtCopyImage = toolButton(bar, "BtCopyImage", QStringLiteral("复制图片"));
+    BtCopyLink = toolButton(bar, "BtCopyLink", QStringLiteral("复制链接"));
+    bar->addSeparator();
+    BtClose = toolButton(bar, "BtClose", QStringLiteral("    退出    "));
+
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setFrameShape(QFrame::NoFrame);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont f = RichEdit1->font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    RichEdit1->setFont(f);
+    QPalette pal = RichEdit1->palette();
+    pal.setColor(QPalette::Text, Qt::red);
+    RichEdit1->setPalette(pal);
+
+    auto *middle = new QWidget(this);
+    auto *mv = new QVBoxLayout(middle);
+    mv->setContentsMargins(8, 8, 8, 8);
+    auto *staffLabel = new QLabel(QStringLiteral("请选择电脑端可登录员工："), middle);
+    CB_Staff = new QComboBox(middle);
+    CB_Staff->setObjectName(QStringLiteral("CB_Staff"));
+    CB_Staff->setEditable(false);
+    auto *panel = new QWidget(middle);
+    panel->setObjectName(QStringLiteral("CodePanel"));
+    panel->setFixedSize(kCodeBox, kCodeBox);
+    CodeView = new QLabel(panel);
+    CodeView->setObjectName(QStringLiteral("CodeView"));
+    CodeView->setGeometry(0, 0, kCodeBox, kCodeBox);
+    CodeView->setAlignment(Qt::AlignCenter);
+    CodeView->setToolTip(kMoreHint);
+    mv->addWidget(staffLabel);
+    mv->addWidget(CB_Staff);
+    mv->addWidget(panel, 0, Qt::AlignHCenter);
+    mv->addStretch(1);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(4, 4, 4, 4);
+    body->addWidget(RichEdit1, 1);
+    body->addWidget(middle, 0);
+
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    PanelCount = new QLabel(status);
+    PanelRow = new QLabel(status);
+    PanelCount->setFixedWidth(105);
+    PanelRow->setFixedWidth(105);
+    status->addWidget(PanelCount);
+    status->addWidget(PanelRow);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(bar);
+    root->addLayout(body, 1);
+    root->addWidget(status);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->addAction(QStringLiteral("复制图片"), this, &TFrm_Clt_PicFile6::CopyImageClick);
+    PopupMenu1->addAction(QStringLiteral("复制链接"), this, &TFrm_Clt_PicFile6::CopyLinkClick);
+    setToolTip(kMoreHint);
+    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(CodeView)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &p) { PopupMenu1->popup(w->mapToGlobal(p)); });
+    }
+
+    connect(BtFirst, &QToolButton::clicked, this, &TFrm_Clt_PicFile6::FirstClick);
+    connect(BtPrior, &QToolButton::clicked, this, &TFrm_Clt_PicFile6::PriorClick);
+    connect(BtNext, &QToolButton::clicked, this, &TFrm_Clt_PicFile6::NextClick);
+    connect(BtLast, &QToolButton::clicked, this, &TFrm_Clt_PicFile6::LastClick);
+    connect(BtCopyImage, &QToolButton::clicked, this, &TFrm_Clt_PicFile6::CopyImageClick);
+    connect(BtCopyLink, &QToolButton::clicked, this, &TFrm_Clt_PicFile6::CopyLinkClick);
+    connect(BtClose, &QToolButton::clicked, this, &QDialog::reject);
+    connect(CB_Staff, &QComboBox::activated, this, [this](int) { StartLoadPact(); });
+
+    // Until a link is set the code shows the web site.
+    setCodeText(ReadConfigText(QStringLiteral("Other"), QStringLiteral("OfficialSiteText")));
+}
+
+TFrm_Clt_PicFile6::~TFrm_Clt_PicFile6() = default;
+
+bool TFrm_Clt_PicFile6::codeVisible() const
+{
+    return !CodeView->isHidden();
+}
+
+void TFrm_Clt_PicFile6::setCodeText(const QString &text)
+{
+    m_codeText = text;
+    m_codeImage = QrImage(EncodeQr(text), kModuleWidth, QSize(kCodeBox, kCodeBox));
+    CodeView->setPixmap(QPixmap::fromImage(m_codeImage));
+}
+
+void TFrm_Clt_PicFile6::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TFrm_Clt_PicFile6::FormShow()
+{
+    TableName = QStringLiteral("aa_pact");
+    KeyFieldName = QStringLiteral("pactid");
+    if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty()) {
+        if (!FDM_Master1.locate(KeyFieldName, PactId))
+            FDM_Master1.first();
+    }
+    updateRowState();
+    applyMoveButtons();
+    StartLoadStaff();
+}
+
+void TFrm_Clt_PicFile6::updateRowState()
+{
+    const bool open = FDM_Master1.isOpen();
+    RowCount = open ? FDM_Master1.recordCount() : 0;
+    RowNo = open && RowCount > 0 ? FDM_Master1.recNo() + 1 : 0;
+    PanelCount->setText(LangText(QStringLiteral("总张数：")) + QString::number(RowCount));
+    PanelRow->setText(LangText(QStringLiteral("当前张：")) + QString::number(RowNo));
+}
+
+void TFrm_Clt_PicFile6::applyMoveButtons()
+{
+    const QrMoveButtons b = QrMoveButtonStates(RowCount, RowNo);
+    BtFirst->setEnabled(b.first);
+    BtPrior->setEnabled(b.prior);
+    BtNext->setEnabled(b.next);
+    BtLast->setEnabled(b.last);
+}
+
+void TFrm_Clt_PicFile6::moved()
+{
+    updateRowState();
+    applyMoveButtons();
+    StartLoadPact();
+}
+
+void TFrm_Clt_PicFile6::FirstClick()
+{
+    if (RowCount == 0)
+        return;
+    FDM_Master1.first();
+    moved();
+}
+
+void TFrm_Clt_PicFile6::PriorClick()
+{
+    if (RowCount == 0)
+        return;
+    FDM_Master1.prior();
+    moved();
+}
+
+void TFrm_Clt_PicFile6::NextClick()
+{
+    if (RowCount == 0)
+        return;
+    FDM_Master1.next();
+    moved();
+}
+
+void TFrm_Clt_PicFile6::LastClick()
+{
+    if (RowCount == 0)
+        return;
+    FDM_Master1.last();
+    moved();
+}
+
+void TFrm_Clt_PicFile6::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier) {
+        if (BtPrior->isEnabled())
+            PriorClick();
+        return;
+    }
+    if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier) {
+        if (BtNext->isEnabled())
+            NextClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrm_Clt_PicFile6::CopyImageClick()
+{
+    QGuiApplication::clipboard()->setImage(m_codeImage);
+    ShowMsg(LangText(kCopied));
+}
+
+void TFrm_Clt_PicFile6::CopyLinkClick()
+{
+    if (ViewLink.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(ViewLink);
+    ShowMsg(LangText(kCopied));
+}
+
+void TFrm_Clt_PicFile6::StartLoadStaff()
+{
+    HttpClient client = NHP_Staff;
+    QPointer<TFrm_Clt_PicFile6> self(this);
+    ++m_busy;
+    RichEdit1->clear();
+    WorkerOptions options;
+    options.waitText = kLoadingText;
+    options.focusWindowAfter = false;
+    options.onBusy = [self](bool busy) {
+        // The contract load follows the staff load, whatever it brought.
+        if (self && !busy) {
+            self->StartLoadPact();
+            --self->m_busy;
+        }
+    };
+    RunWorker(this, std::move(options), [self, client](WorkerContext &ctx) mutable {
+        MemTable staff;
+        SrvGetPackData(staff, client, 0, QStringLiteral("aa_staff"), QStringLiteral("name,staffid"),
+                       QStringLiteral(" name asc"), 1, QStringLiteral("loginflag_p=1 and useflag=0"));
+        ctx.sync([&] { self->fillStaff(std::move(staff)); });
+    });
+}
+
+void TFrm_Clt_PicFile6::fillStaff(MemTable &&staff)
+{
+    const QSignalBlocker block(CB_Staff);
+    CB_Staff->clear();
+    CB_Staff->addItem(QString(), 0);
+    const int nameCol = staff.findColumn(u"name");
+    const int idCol = staff.findColumn(u"staffid");
+    if (staff.isOpen() && nameCol >= 0 && idCol >= 0) {
+        for (int r = 0; r < staff.recordCount(); ++r)
+            CB_Staff->addItem(staff.text(r, nameCol), int(staff.intValue(r, idCol)));
+    }
+    // An unanswered request leaves only the empty entry, and nothing chosen.
+    CB_Staff->setCurrentIndex(OpId != 0 ? CB_Staff->findData(OpId) : -1);
+}
+
+void TFrm_Clt_PicFile6::StartLoadPact()
+{
+    if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty() && FDM_Master1.hasField(KeyFieldName))
+        PactId = FDM_Master1.field(KeyFieldName).asInteger();
+    const int pactId = PactId;
+    const QString table = TableName;
+    const QString key = KeyFieldName;
+    HttpClient client = NHP_View;
+    QPointer<TFrm_Clt_PicFile6> self(this);
+    ++m_busy;
+    RichEdit1->clear();
+    WorkerOptions options;
+    options.waitText = kLoadingText;
+    options.focusWindowAfter = false;
+    options.onBusy = [self](bool busy) {
+        if (self && !busy) {
+            self->BuildViewDataLink();
+            --self->m_busy;
+            emit self->viewBuilt();
+        }
+    };
+    RunWorker(this, std::move(options), [self, client, pactId, table, key](WorkerContext &ctx) mutable {
+        MemTable view;
+        // Errors are dropped: the box stays without the contract's values.
+        SrvGetPackData(view, client, 0, table, key + QStringLiteral(",tablecode,name,remark"),
+                       QStringLiteral("tablecode asc"), 1, key + u'=' + SqlNumber(qint64(pactId)));
+        ctx.sync([&] { self->FDM_View = std::move(view); });
+    });
+}
+
+void TFrm_Clt_PicFile6::BuildViewDataLink()
+{
+    RichEdit1->clear();
+    auto value = [this](const char *name) {
+        const int col = FDM_View.isOpen() && !FDM_View.isEmpty() ? FDM_View.findColumn(QString::fromLatin1(name)) : -1;
+        return col >= 0 ? FDM_View.text(0, col) : QString();
+    };
+    const QStringList lines = {LangText(QStringLiteral("编号：")), value("tablecode"), QString(),
+                               LangText(QStringLiteral("名称：")), value("name"), QString(),
+                               LangText(QStringLiteral("备注：")), value("remark")};
+    QTextCursor cursor(RichEdit1->document());
+    QTextCharFormat caption;
+    caption.setForeground(palette().color(QPalette::WindowText));
+    QTextCharFormat valueFormat;
+    valueFormat.setForeground(QColor(Qt::red));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(lines[i], i % 3 == 0 ? caption : valueFormat);
+    }
+    RichEdit1->moveCursor(QTextCursor::Start);
+
+    const int index = CB_Staff->currentIndex();
+    if (index < 0)
+        return;   // nothing chosen: the code keeps its text and visibility
+    QrLinkParts parts;
+    parts.srvUrl = SrvUrl;
+    parts.host = SrvHost;
+    parts.accountId = AccountId;
+    parts.staffId = CB_Staff->itemData(index).toInt();
+    parts.pactId = PactId;
+    ViewLink = QrViewLink(parts);
+    if (ViewLink.isEmpty()) {
+        CodeView->hide();
+        return;
+    }
+    CodeView->show();
+    setCodeText(ViewLink);
+}

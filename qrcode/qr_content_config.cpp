@@ -1,0 +1,339 @@
+#include "qrcode/qr_content_config.h"
+
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/server_request.h"
+#include "core/worker_road.h"
+#include "listtools/grid_column_config.h"
+#include "platform/grid/data_grid.h"
+#include "qrcode/qr_rules.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
+const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
+
+// The preview shows our own file and nothing else: links in it go nowhere.
+class PreviewPage : public QWebEnginePage {
+public:
+    PreviewPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url.isLocalFile()
+            && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(TFrm_Clt_PicFile7::previewFilePath());
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
+struct ConfigColumn {
+    const char *field;
+    const char *caption;
+    int width;
+    GridEditorKind editor;
+    bool readOnly;
+    bool visible;
+};
+const ConfigColumn kColumns[] = {
+    {"d_colcaption", "系统列名", 120, GridEditorKind::Text, true, true},
+    {"m_colcaption", "自定义列名", 120, GridEditorKind::Text, false, true},
+    {"m_colwidth", "自定义列宽", 90, GridEditorKind::Currency, false, true},
+    {"m_colno", "自定义顺序", 90, GridEditorKind::Currency, false, true},
+    {"m_showflag", "显示列", 70, GridEditorKind::CheckBox, false, true},
+    {"m_colfixleft", "左固定列", 70, GridEditorKind::CheckBox, false, false},
+    {"m_colfixright", "右固定列", 70, GridEditorKind::CheckBox, false, false},
+};
+
+bool isSuccess(const QString &result)
+{
+    return result.isEmpty() || result == QLatin1String("no");
+}
+
+} // namespace
+
+QString TFrm_Clt_PicFile7::previewFilePath()
+{
+    return AppPath + QStringLiteral("/MyWeb/qrcode.html");
+}
+
+TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_Clt_PicFile7"));
+    setWindowTitle(QStringLiteral("打印二维码内容配置"));
+    NHP_Edit1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
+    NHP_Edit1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
+
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.footer = false;
+    o.groupFooters = GroupFooterMode::Hidden;
+    o.editable = true;
+    o.sorting = false;
+    o.multiSelect = false;
+    o.enterMovesToNextCell = true;
+    cxGrid1->setOptions(o);
+    ApplyGridStyles(cxGrid1);
+    GridDefinition def;
+    for (const ConfigColumn &c : kColumns) {
+        GridColumn col;
+        col.field = QString::fromLatin1(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.editor = c.editor;
+        col.readOnly = c.readOnly;
+        col.visible = c.visible;
+        if (c.editor == GridEditorKind::Currency) {
+            col.decimals = 0;
+            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        def.columns.push_back(col);
+    }
+    cxGrid1->setDefinition(def);
+    cxGrid1->setCellStyleHook([this](int, const QString &field, const QVariant &) -> std::optional<CellStyle> {
+        if (field != QLatin1String("d_colcaption") && field != QLatin1String("b_colcaption")
+            && field != QLatin1String("e_colcaption"))
+            return std::nullopt;
+        CellStyle s;
+        s.foreground = QColor(Qt::red);
+        s.background = palette().color(QPalette::Button);
+        s.bold = true;
+        return s;
+    });
+    cxGrid1->setTable(&FDM_Layout);
+
+    BtPreview = new QPushButton(QStringLiteral("预览内容>>"), this);
+    BtPreview->setObjectName(QStringLiteral("BtPreview"));
+    BtPreview->setToolTip(QStringLiteral("左边二维码字段配置好后，点击预览二维码内容样式"));
+    BtPreview->setAutoDefault(false);
+
+    // An own profile without disk state; the page may run no script.
+    auto *profile = new QWebEngineProfile(this);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    QWebEngineSettings *s = profile->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setPage(new PreviewPage(profile, WebBrowser1));
+    WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
+
+    CB_Style = new QComboBox(this);
+    CB_Style->setObjectName(QStringLiteral("CB_Style"));
+    CB_Style->setMaxVisibleItems(12);
+    for (int i = 1; i <= QrStyleCount; ++i)
+        CB_Style->addItem(QStringLiteral("样式%1").arg(i), i);
+    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setAutoDefault(false);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(cxGrid1, 3);
+    top->addWidget(BtPreview, 0, Qt::AlignVCenter);
+    top->addWidget(WebBrowser1, 2);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("二维码样式："), this));
+    bottom->addWidget(CB_Style);
+    bottom->addStretch(1);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn3);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->addLayout(top, 1);
+    root->addLayout(bottom);
+
+    connect(BtPreview, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::BuildQrPreview);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CB_Style, &QComboBox::activated, this, [this](int index) {
+        QrStyle = CB_Style->itemData(index).toInt();
+        LoadQrLayout();
+    });
+    resize(835, 500);
+}
+
+TFrm_Clt_PicFile7::~TFrm_Clt_PicFile7()
+{
+    cxGrid1->setTable(nullptr);
+}
+
+void TFrm_Clt_PicFile7::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        SizeFormToMain(this);
+    EnsureMinFormSize(this);
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    CB_Style->setCurrentIndex(0);
+    QrStyle = 1;
+    LoadQrLayout();
+}
+
+void TFrm_Clt_PicFile7::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns();
+}
+
+void TFrm_Clt_PicFile7::fitColumns()
+{
+    std::vector<int> widths;
+    for (const ConfigColumn &c : kColumns)
+        widths.push_back(c.width);
+    FitGridColumns(cxGrid1, widths);
+}
+
+void TFrm_Clt_PicFile7::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy) {
+        BuildQrPreview();
+        FocusFirstGridRow(cxGrid1);
+        emit workFinished();
+    }
+}
+
+void TFrm_Clt_PicFile7::applyRows(MemTable &&rows, const QString &source)
+{
+    FDM_Layout = std::move(rows);
+    LayoutSource = source;
+    fitColumns();
+    setWindowTitle(LangText(QStringLiteral("打印二维码内容配置(当前：")) + LangText(LayoutSource)
+                   + QStringLiteral(")--注：打印二维码后，扫描二维码显示的内容"));
+}
+
+namespace {
+
+// One style's shared rows, else the contract list's local defaults (shown rows first).
+MemTable loadStyleRows(HttpClient &client, const QString &gridName, int style, QString *source)
+{
+    MemTable server;
+    std::vector<GridLayoutRow> rows;
+    if (SrvGetPackData(server, client, 0, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"),
+                       QStringLiteral("m_showflag desc,m_colno asc"), 1, QrLayoutCondition(gridName, style))
+        && !server.isEmpty()) {
+        rows = readGridLayoutRows(server);
+        *source = GridCfgCustomText;
+    } else {
+        rows = LoadLocalGridCfg(gridName, false);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const GridLayoutRow &a, const GridLayoutRow &b) { return a.m_showflag > b.m_showflag; });
+        *source = GridCfgDefaultText;
+    }
+    return GridLayoutTable(rows);
+}
+
+} // namespace
+
+void TFrm_Clt_PicFile7::LoadQrLayout()
+{
+    const QString gridName = GridName;
+    const int style = QrStyle;
+    HttpClient client = NHP_Edit1;
+    QPointer<TFrm_Clt_PicFile7> self(this);
+    WorkerOptions options;
+    options.waitText = kLoadingText;
+    options.onBusy = [self](bool busy) {
+        if (self)
+            self->setBusy(busy);
+    };
+    RunWorker(this, std::move(options), [self, gridName, style, client](WorkerContext &ctx) mutable {
+        QString source;
+        MemTable rows = loadStyleRows(client, gridName, style, &source);
+        ctx.sync([&] { self->applyRows(std::move(rows), source); });
+    });
+}
+
+void TFrm_Clt_PicFile7::BuildQrPreview()
+{
+    cxGrid1->commitEdit();
+    const std::vector<GridLayoutRow> rows = FDM_Layout.isOpen() ? readGridLayoutRows(FDM_Layout)
+                                                                : std::vector<GridLayoutRow>();
+    m_previewHtml = QrPreviewPage(QrPageTemplate(), rows, OwnershipNotice);
+    const QString path = previewFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        qWarning("QR preview: cannot create the folder of %s", qPrintable(path));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_previewHtml.toUtf8()) < 0 || !file.commit()) {
+        qWarning("QR preview: cannot write %s", qPrintable(path));
+        return;
+    }
+    // The same address would not reload the changed file.
+    if (WebBrowser1->url() == QUrl::fromLocalFile(path))
+        WebBrowser1->reload();
+    else
+        WebBrowser1->load(QUrl::fromLocalFile(path));
+}
+
+void TFrm_Clt_PicFile7::BitBtn1Click()
+{
+    if (!HasRight(QStringLiteral("0103103"))) {
+        ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->打印配置"), QStringLiteral("新增")));
+        return;
+    }
+    cxGrid1->commitEdit();
+    const QString gridName = GridName;
+    const int style = QrStyle;
+    const MemTable rows = FDM_Layout;
+    HttpClient client = NHP_Edit1;
+    QPointer<TFrm_Clt_PicFile7> self(this);
+    WorkerOptions options;
+    options.waitText = kSavingText;
+    options.onBusy = [self](bool busy) {
+        if (self)
+            self->setBusy(busy);
+    };
+    RunWorker(this, std::move(options), [self, gridName, style, rows, client](WorkerContext &ctx) mutable {
+        const ServerReply reply = PostToServer(client, QStringLiteral("XT_ColCfg/"), QrConfigRequest(gridName, rows, style));
+        bool found = false;
+        const QString msg = reply.isValid() ? reply.text(QStringLiteral("msg"), &found) : QString();
+        const QString result = found ? LangText(msg) : LangText(QStringLiteral("保存失败！"));
+        if (!isSuccess(result)) {
+            ctx.setMessage(result);   // the rows stay as edited
+            return;
+        }
+        ctx.setMessage(LangText(QStringLiteral("保存成功！")));
+        ctx.setWaitText(kLoadingText);
+        QString source;
+        MemTable fresh = loadStyleRows(client, gridName, style, &source);
+        ctx.sync([&] { self->applyRows(std::move(fresh), source); });
+    });
+}
