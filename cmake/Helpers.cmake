@@ -14,10 +14,31 @@ function(add_folder_library target)
   add_library(${target} STATIC ${cpps} ${others})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-  # One precompiled header per library; the lighter one where no widgets are used.
+  # The libraries share two precompiled headers, the lighter one where no
+  # widgets are used.
+  _add_pch_hosts()
   if("Qt6::Widgets" IN_LIST A_DEPS OR "Qt6::Widgets" IN_LIST A_PRIVATE_DEPS)
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+    target_precompile_headers(${target} REUSE_FROM pch_widgets_host)
   else()
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_core.h)
+    target_precompile_headers(${target} REUSE_FROM pch_core_host)
   endif()
+endfunction()
+
+# Each shared precompiled header is built once, by a host that links the
+# fewest Qt modules: a library may define more macros than its host, never
+# fewer or other values, or the compiler refuses the header. Each one costs
+# ~150 MB on disk and half a minute of compile, so one per library would
+# cost a clean build ten times that.
+function(_add_pch_hosts)
+  if(TARGET pch_core_host)
+    return()
+  endif()
+  add_library(pch_core_host OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
+  target_link_libraries(pch_core_host PRIVATE Qt6::Core)
+  target_compile_options(pch_core_host PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_precompile_headers(pch_core_host PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_core.h)
+  add_library(pch_widgets_host OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
+  target_link_libraries(pch_widgets_host PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+  target_compile_options(pch_widgets_host PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_precompile_headers(pch_widgets_host PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 endfunction()

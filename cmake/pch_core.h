@@ -1,7 +1,6 @@
 // Precompiled for the libraries without widgets: the Qt Core and standard
 // headers nearly every file of theirs uses. Kept to what is common: every
-// header here is loaded by each compile of the library, and the file's size
-// is multiplied by the number of libraries in the build folder.
+// header here is loaded by each compile of every library that uses it.
 #pragma once
 #ifdef __cplusplus
 #include <QtCore/QByteArray>

@@ -1,21 +1,25 @@
 #pragma once
 // TFrm_Clt_TreeEdit1 ("分类资料"): name and number of one node of a category
-// table, new or existing. Saves through "AA_Tree1/" on the main thread; the
-// server numbers a node whose number is left empty and keeps the code paths.
-// The tree list reloads when Saved is 1.
+// table, new or existing, saved through "AA_Tree1/". The server numbers a
+// node whose number is left empty and keeps the code paths. The tree list
+// reloads when Saved is 1.
+//
+// Modes 0 and 1 stay inserts for the dialog's life: after "保存新增" the
+// name empties and the number stays for the next node under the same
+// parent. Mode 2 reads the node back at show (a node deleted meanwhile
+// cannot be saved); its saved texts become the baseline, so a second save
+// without changes sends nothing.
+#include "forms/record_editor.h"
 #include "masterdata/tree_rules.h"
-#include "platform/net/http_client.h"
-
-#include <QDialog>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
-class TFrm_Clt_TreeEdit1 : public QDialog {
+class TFrm_Clt_TreeEdit1 : public forms::RecordEditor {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_TreeEdit1(QWidget *owner = nullptr);
+    // The category table and its key column name the rights and the node's row.
+    TFrm_Clt_TreeEdit1(const QString &treeTable, const QString &treeKeyField, QWidget *owner = nullptr);
 
     static constexpr int kClientWidth = 347;
     static constexpr int kClientHeight = 138;
@@ -24,39 +28,39 @@ public:
     int NodeEditMode = 0;        // 0 same level, 1 below, 2 modify
     qint64 ParentNodeId = -1;
     qint64 NodeId = 0;           // mode 2
-    QString TreeTable;
-    QString TreeKeyField;
+    const QString TreeTable;
+    const QString TreeKeyField;
     // Read by the tree list: 1 after any successful save.
     int Saved = 0;
     int Cancelled = 0;
     QString BaselineName;
     QString BaselineCode;
 
-    HttpClient NHP_Edit1;
-    QLineEdit *Edit1;        // 名称 (preset by the list in mode 2)
-    QLineEdit *Edit2;        // 编号
-    QLabel *Label1;
-    QPushButton *BitBtn1;    // 保存新增(&S)
-    QPushButton *BitBtn2;    // 保存退出(&A)
-    QPushButton *BitBtn3;    // 取消退出(&C)
+    QLineEdit *Edit1 = nullptr;  // 名称 (preset by the list in mode 2)
+    QLineEdit *Edit2 = nullptr;  // 编号
+    QLabel *Label1 = nullptr;
 
-    void FormShow();
-    // Saves on the calling (main) thread; true when the save succeeded.
-    bool Save();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    // 取消退出: closes without the question.
     void BitBtn3Click();
+    // Esc, the title bar's cross and 取消退出: the three-way question first
+    // when something changed and the applicable save button is enabled.
+    void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void buildFields(QVBoxLayout *root) override;
+    void clearForNew() override;
+    void fillFromRecord() override;
+    bool validate() override;
+    forms::SavePlan planSave(const QString &now) override;
+    QWidget *firstField() override;
+    QWidget *nextOnEnter(QWidget *from) override;
+    bool hasChanges() override;
 
 private:
-    bool changed() const;
-    QPushButton *firstEnabledButton() const;
+    TreeNodeText typed() const;
+    bool modifying() const { return NodeEditMode == int(::NodeEditMode::Modify); }
 
-    bool m_shown = false;
-    bool m_closing = false;
+    bool m_closeAfterSave = false;
+    bool m_leaving = false;
 };

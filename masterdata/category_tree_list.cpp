@@ -147,10 +147,8 @@ void TFrm_Clt_TreeList::openEditor(NodeEditMode mode)
         selId = NodeData(item).id;
         selParent = item->parent() ? std::optional<qint64>(NodeData(item->parent()).id) : std::optional<qint64>(-1);
     }
-    TFrm_Clt_TreeEdit1 editor(this);
+    TFrm_Clt_TreeEdit1 editor(TreeTable, TreeKeyField, this);
     editor.NodeEditMode = int(mode);
-    editor.TreeTable = TreeTable;
-    editor.TreeKeyField = TreeKeyField;
     if (mode == NodeEditMode::Modify) {
         const NODEDATA d = NodeData(item);
         editor.ParentNodeId = item->parent() ? NodeData(item->parent()).id : -1;

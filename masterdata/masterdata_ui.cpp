@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -158,27 +157,6 @@ bool MoveOnEnter(QObject *watched, QEvent *event, const QList<QWidget *> &chain)
         return false;
     chain[at + 1]->setFocus();
     return true;
-}
-
-SaveAnswer askSaveChanges(QWidget *parent)
-{
-    const QString text = LangText(QStringLiteral("当前数据已更改，是否保存？"));
-    MessageSink sink = SetMessageSink({});
-    SetMessageSink(sink);
-    if (sink.handler)
-        return sink.handler(MessageSink::Kind::Question, LangText(QStringLiteral("询问")), text) ? SaveAnswer::Yes
-                                                                                              : SaveAnswer::No;
-    QMessageBox box(QMessageBox::Question, LangText(QStringLiteral("询问")), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return SaveAnswer::Yes;
-    case QMessageBox::No:
-        return SaveAnswer::No;
-    default:
-        return SaveAnswer::Cancel;
-    }
 }
 
 } // namespace md

@@ -77,9 +77,4 @@ void FillMnemonic(QLineEdit *name, QLineEdit *mnemonic);
 // one; true when the key was taken. The last field keeps its Enter.
 bool MoveOnEnter(QObject *watched, QEvent *event, const QList<QWidget *> &chain);
 
-enum class SaveAnswer { Yes, No, Cancel };
-// "当前数据已更改，是否保存？" with Yes, No and Cancel. Through the message
-// sink (tests) a question answers Yes or No.
-SaveAnswer askSaveChanges(QWidget *parent);
-
 } // namespace md

@@ -193,6 +193,7 @@ private slots:
     void demoDataPages_data();
     void demoDataPages();
     void categoryTreeWindow();
+    void categoryNodeEditor();
     void categoryPicker();
     void dictionaryListAndEditor();
     void departmentListAndLookupEditor();
@@ -408,7 +409,9 @@ void TestMasterdataDevserver::categoryTreeWindow()
 
     // a new node below 客户, numbered by the server; the tree reloads
     onModal<TFrm_Clt_TreeEdit1>([](TFrm_Clt_TreeEdit1 *ed) {
+        QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         ed->Edit1->setText(QStringLiteral("潜在客户"));
+        SaveScreenshot(ed, QStringLiteral("category_tree_edit.png"));
         ed->BitBtn2->click();
     });
     list.SpBtAdd2Click();
@@ -421,6 +424,9 @@ void TestMasterdataDevserver::categoryTreeWindow()
     list.TreeView1->setCurrentItem(findNode(list.TreeView1, QStringLiteral("潜在客户")));
     messages.clear();
     onModal<TFrm_Clt_TreeEdit1>([](TFrm_Clt_TreeEdit1 *ed) {
+        QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
+        QCOMPARE(ed->Edit1->text(), QStringLiteral("潜在客户"));
+        SaveScreenshot(ed, QStringLiteral("category_tree_edit_modify.png"));
         ed->Edit2->clear();
         ed->BitBtn2->click();
         ed->Edit2->setText(QStringLiteral("0199"));
@@ -440,6 +446,110 @@ void TestMasterdataDevserver::categoryTreeWindow()
     QVERIFY(messages.infoTexts().isEmpty());
     QVERIFY(!findNode(list.TreeView1, QStringLiteral("潜在客户")));
     QCOMPARE(findNode(list.TreeView1, QStringLiteral("客户"))->childCount(), 2);
+}
+
+void TestMasterdataDevserver::categoryNodeEditor()
+{
+    ScopedMessageCapture messages;
+    const QString table = QStringLiteral("aa_pacttype");
+    const QString key = QStringLiteral("pacttypeid");
+    const auto idle = [](TFrm_Clt_TreeEdit1 &ed) { return QTest::qWaitFor([&] { return !ed.isBusy(); }, 20000); };
+    // shows the editor in `mode` on node `id` (mode 2) or below it, once loaded
+    const auto open = [&idle](TFrm_Clt_TreeEdit1 &ed, int mode, qint64 id) {
+        ed.NodeEditMode = mode;
+        (mode == 2 ? ed.NodeId : ed.ParentNodeId) = id;
+        ed.show();
+        return idle(ed);
+    };
+
+    // two top-level nodes in a row: the name empties, the typed number stays
+    // for the next one, which the server refuses as a repeat
+    qint64 nodeId = 0;
+    {
+        TFrm_Clt_TreeEdit1 ed(table, key);
+        QVERIFY(open(ed, 0, -1));
+        ed.Edit1->setText(QStringLiteral("框架协议"));
+        ed.Edit2->setText(QStringLiteral("77"));
+        ed.BitBtn1->click();
+        QVERIFY(idle(ed));
+        QCOMPARE(ed.Saved, 1);
+        QVERIFY(ed.isVisible());
+        QVERIFY(ed.Edit1->text().isEmpty());
+        QCOMPARE(ed.Edit2->text(), QStringLiteral("77"));
+        const auto rows = treeRows(m_client, table, key);
+        QCOMPARE(rows.value(QStringLiteral("框架协议")).tablecode, QStringLiteral("77"));
+        QCOMPARE(rows.value(QStringLiteral("框架协议")).parentid, -1);
+        nodeId = rows.value(QStringLiteral("框架协议")).id;
+
+        ed.Edit1->setText(QStringLiteral("战略协议"));
+        ed.BitBtn1->click();
+        QVERIFY(idle(ed));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{QStringLiteral("编号已存在，请重新输入！")}, 20000);
+        QCOMPARE(ed.Edit1->text(), QStringLiteral("战略协议"));
+
+        // leaving with a change asks; Cancel stays, No leaves without saving
+        messages.chooseNext(SaveChoice::Cancel);
+        ed.reject();
+        QVERIFY(ed.isVisible());
+        messages.chooseNext(SaveChoice::Discard);
+        ed.reject();
+        QVERIFY(!ed.isVisible());
+        QCOMPARE(messages.questionTexts(), QStringList(2, SaveChangesQuestion));
+        QVERIFY(!treeRows(m_client, table, key).contains(QStringLiteral("战略协议")));
+    }
+    QVERIFY(nodeId > 0);
+
+    // a modified node is read back at show (the preset may be stale); saving
+    // it unchanged sends nothing and closes, and the list need not reload
+    {
+        TFrm_Clt_TreeEdit1 ed(table, key);
+        ed.Edit1->setText(QStringLiteral("旧名称"));
+        ed.Edit2->setText(QStringLiteral("77"));
+        QVERIFY(open(ed, 2, nodeId));
+        QCOMPARE(ed.Edit1->text(), QStringLiteral("框架协议"));
+        ed.BitBtn2->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!ed.isVisible(), 20000);
+        QCOMPARE(ed.Saved, 0);
+    }
+
+    // Yes to the question saves the rename, then closes
+    {
+        TFrm_Clt_TreeEdit1 ed(table, key);
+        QVERIFY(open(ed, 2, nodeId));
+        ed.Edit1->setText(QStringLiteral("框架合同"));
+        messages.clear();
+        messages.chooseNext(SaveChoice::Save);
+        ed.reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!ed.isVisible(), 20000);
+        QCOMPARE(ed.Saved, 1);
+        QCOMPARE(treeRows(m_client, table, key).value(QStringLiteral("框架合同")).id, nodeId);
+    }
+
+    // 取消退出 leaves at once, whatever was typed
+    {
+        TFrm_Clt_TreeEdit1 ed(table, key);
+        QVERIFY(open(ed, 1, nodeId));
+        ed.Edit1->setText(QStringLiteral("不保存"));
+        messages.clear();
+        ed.BitBtn3->click();
+        QVERIFY(!ed.isVisible());
+        QCOMPARE(ed.Cancelled, 1);
+        QVERIFY(messages.questionTexts().isEmpty());
+    }
+
+    // a node deleted meanwhile cannot be saved
+    {
+        TFrm_Clt_TreeEdit1 ed(table, key);
+        ed.Edit1->setText(QStringLiteral("已删除"));
+        ed.Edit2->setText(QStringLiteral("99"));
+        messages.clear();
+        QVERIFY(open(ed, 2, 999999));
+        QVERIFY(ed.loadFailed());
+        QVERIFY(!ed.BitBtn1->isEnabled() && !ed.BitBtn2->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{forms::RecordLoadFailedText}, 20000);
+        ed.reject();
+        QVERIFY(!ed.isVisible());
+    }
 }
 
 void TestMasterdataDevserver::categoryPicker()

@@ -1,11 +1,13 @@
 // End to end against the stand-in server: sign in as the demonstration
 // administrator, see the start page in the main window with the server's
-// counts and notices, open a reminder list from it, refresh and back up.
+// counts and notices, open a reminder list from it, see the contract-end
+// count follow a new contract, refresh and back up.
 // With SCREENSHOT_DIR set, pictures of the start page and the reminder list
 // are written there.
 #include "start_fixture.h"
 #include "start_page_script.h"
 
+#include "core/generic_senders.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "shell/main_tools.h"
@@ -130,6 +132,28 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QVERIFY(contracts->cxGrid1->columnCount() > 5);
     SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts.png"));
     contracts.reset();
+
+    // a new running contract ending within the thirty days counts once the
+    // page is built again
+    MemTable added;
+    InsertRequest pact;
+    pact.tbname = QStringLiteral("aa_pact");
+    pact.fldname = QStringLiteral("name,tablecode,amt,balancetype,billstate,opid,salesmanid,departmentid,enddate");
+    pact.fldcontent = QStringLiteral("'首页计数测试','SY-0001',1000,0,1,1,1,1,'%1'")
+                          .arg(QDate::currentDate().addDays(10).toString(Qt::ISODate));
+    pact.condition = QStringLiteral("tablecode='SY-0001'");
+    pact.repeat = QStringLiteral("合同编号");
+    pact.tbid = QStringLiteral("pactid");
+    pact.reloadview = QStringLiteral("aa_pact");
+    int pactId = 0;
+    QCOMPARE(SrvInsert(pact, added, client, &pactId), QString());
+    QVERIFY(pactId > 0);
+    QSignalSpy recounted(page, &TFrm_XT_Welcome::pageBuilt);
+    page->LoadPage();
+    QTRY_VERIFY_WITH_TIMEOUT(recounted.size() > 0 && !page->isLoading(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.querySelector('a[href=\"ShowForm_HTJZ\"] .warnCount').textContent")).toString(),
+        QStringLiteral(" 10 "), 20000);
 
     // the print-style link fetches them and the page counts again
     QSignalSpy rebuilt(page, &TFrm_XT_Welcome::pageBuilt);
