@@ -1,6 +1,7 @@
 #include "http_routes.h"
 
 #include "server_context.h"
+#include "staff_rules.h"
 
 #include "platform/data/base64.h"
 #include "platform/data/dataset_stream.h"
@@ -46,6 +47,15 @@ bool HttpRoutes::checksPassword(const QString &method)
     return method == u"XT_LoginUser" || method == u"XT_LoginPWD";
 }
 
+bool HttpRoutes::openBeforePasswordChange(const Request &request)
+{
+    const QString &method = request.method();
+    if (method == u"AA_LinkSrv" || method == u"AA_GetLoginData" || method == u"XT_LoginUser")
+        return true;
+    // not the reset of somebody else's password
+    return method == u"XT_LoginPWD" && request.integer(QStringLiteral("editflag")) != 1;
+}
+
 QByteArray replyWithDataset(const QByteArray &dataset, const QJsonObject &rest)
 {
     // asciiReply of the other members, with the data set put in front of them
@@ -83,6 +93,15 @@ QByteArray HttpRoutes::reply(ServerContext &ctx, const QString &method, const QB
     const Request request(method, doc.object(), token, peer);
     ctx.preparedReply.clear();
     ctx.db.beginRequest(0);
+    // The client asks for the new password first, but the server must not
+    // rely on it: until then the one-time password opens nothing else.
+    if (!openBeforePasswordChange(request)) {
+        const int op = ctx.sessions.operatorOf(token);
+        if (op != 0 && hasPasswordResetMark(ctx.db, op)) {
+            ctx.db.endRequest();
+            return asciiReply(msgAnswer(QStringLiteral("密码已被重置，请先修改密码！")));
+        }
+    }
     const QJsonObject a = (*handler)(ctx, request);
     ctx.db.endRequest();
     if (ctx.preparedReply.isEmpty())

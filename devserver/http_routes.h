@@ -20,6 +20,10 @@ public:
     // Methods that check passwords: they run on workers of their own, so
     // slow hashing never holds up reads.
     static bool checksPassword(const QString &method);
+    // What a session may call while its operator still has to replace an
+    // administrator's one-time password: the handshake, sign-in and
+    // sign-out, and the change of his own password.
+    static bool openBeforePasswordChange(const Request &request);
 
 private:
     QHash<QString, MethodHandler> m_methods;

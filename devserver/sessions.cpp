@@ -52,6 +52,17 @@ bool SessionTable::holds(const QString &token, int accountId, int opId)
     return true;
 }
 
+int SessionTable::operatorOf(const QString &token) const
+{
+    if (token.isEmpty())
+        return 0;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_sessions.constFind(token);
+    if (it == m_sessions.cend() || (m_idleMs > 0 && it->lastUse.hasExpired(m_idleMs)))
+        return 0;
+    return it->opId;
+}
+
 void SessionTable::endSessionsOf(int opId, const QString &keep)
 {
     QMutexLocker lock(&m_mutex);

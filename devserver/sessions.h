@@ -25,6 +25,8 @@ public:
     // The operator named by a request is the one its token was issued to,
     // and the session has not been idle too long. Counts as a use.
     bool holds(const QString &token, int accountId, int opId);
+    // The operator of a live session, 0 for none. Not counted as a use.
+    int operatorOf(const QString &token) const;
     // Ends every session of an operator but `keep` (after a password change).
     void endSessionsOf(int opId, const QString &keep = QString());
 

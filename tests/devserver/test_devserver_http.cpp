@@ -697,6 +697,72 @@ private slots:
         QCOMPARE(signInDemo(kLi), true);
     }
 
+    // After an administrator's reset the one-time password opens nothing but
+    // the change of the password and signing out, whatever the client does.
+    void resetSessionOnlyChangesThePassword()
+    {
+        const QString resetMsg = QStringLiteral("密码已被重置，请先修改密码！");
+        const QString oneTime = QStringLiteral("Once-9876");
+        QVERIFY(signInDemo(kAdmin));
+        QVERIFY(signInDemo(kZhang));
+        as(kAdmin);
+        QCOMPARE(changePassword(1, QString(), oneTime, kAdmin, kLi), QString());
+        signedIn.remove(kLi);
+        tokens.remove(kLi);
+
+        const QString unitsBefore = QString::number(rowCount(QStringLiteral("aa_unit"), QString()));
+        const QList<QPair<QString, QList<QPair<QString, QVariant>>>> refused = {
+            {QStringLiteral("AA_GetPackData/"),
+             {{QStringLiteral("flag"), 0}, {QStringLiteral("tablename"), QStringLiteral("aa_unit")},
+              {QStringLiteral("fldname"), QStringLiteral("*")}, {QStringLiteral("sort"), QString()},
+              {QStringLiteral("curpage"), 1}, {QStringLiteral("condition"), QString()}}},
+            {QStringLiteral("AA_Delete1/"),
+             {{QStringLiteral("tbname"), QStringLiteral("aa_unit")}, {QStringLiteral("condition"), QStringLiteral("1=1")}}},
+            {QStringLiteral("XT_Warn/"), {}},
+            // not somebody else's reset either
+            {QStringLiteral("XT_LoginPWD/"),
+             {{QStringLiteral("editflag"), 1}, {QStringLiteral("oldpwd"), QString()},
+              {QStringLiteral("newpwd"), QStringLiteral("x")}, {QStringLiteral("oldopid"), kLi},
+              {QStringLiteral("newopid"), kZhang}}},
+        };
+        auto checkRefused = [&] {
+            for (const auto &[method, members] : refused)
+                QCOMPARE(msgOf(method, members), resetMsg);
+        };
+
+        ServerReply reply = signIn(kLi, oneTime);
+        QCOMPARE(reply.intValue(u"myresult"), 0);
+        QCOMPARE(reply.intValue(u"pwdreset"), 1);
+        as(kLi);
+        checkRefused();
+        QVERIFY(insertUnit(QStringLiteral("重置后")).contains(resetMsg));
+        // the handshake still answers
+        QCOMPARE(msgOf(QStringLiteral("AA_LinkSrv/"), {}), QString());
+        // signing out still works: the token is dead afterwards
+        const QString firstToken = SessionToken;
+        signOut(kLi);
+        SessionToken = firstToken;
+        const QString afterSignOut = readRefusal(QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), QString());
+        QVERIFY2(afterSignOut.contains(u"登录"), qPrintable(afterSignOut));
+
+        // an operator without a mark is not held up meanwhile
+        as(kZhang);
+        QCOMPARE(QString::number(rowCount(QStringLiteral("aa_unit"), QString())), unitsBefore);
+
+        QCOMPARE(signIn(kLi, oneTime).intValue(u"pwdreset"), 1);
+        as(kLi);
+        checkRefused();
+        QCOMPARE(changePassword(2, oneTime, QStringLiteral("ln123456"), kLi, kLi), QString());
+        // the same session goes on, and so does a new sign-in
+        QCOMPARE(QString::number(rowCount(QStringLiteral("aa_unit"), QString())), unitsBefore);
+        reply = signIn(kLi, QStringLiteral("ln123456"));
+        QCOMPARE(reply.intValue(u"myresult"), 0);
+        QVERIFY(!reply.has(u"pwdreset"));
+        signedIn.insert(kLi);
+        as(kLi);
+        QCOMPARE(QString::number(rowCount(QStringLiteral("aa_unit"), QString())), unitsBefore);
+    }
+
     void gridLayouts()
     {
         QVERIFY(signInDemo(kZhang));
