@@ -74,8 +74,25 @@ QString postColCopy(HttpClient &client, const QString &gridName, int source, con
                         QStringLiteral("复制失败！"));
 }
 
-// One value of an "insertdata" row.
-QString valueText(const MemTable &rows, int row, int col)
+// Columns of "fldname" after "staffid,gridname": the table's columns without
+// the first and without the owner and key columns.
+std::vector<int> valueColumns(const MemTable &rows)
+{
+    std::vector<int> cols;
+    for (int c = 1; c < rows.columnCount(); ++c) {
+        const QString name = rows.column(c).name.toLower();
+        if (name == u"recid" || name == u"stafflvcfgid" || name == u"staffid" || name == u"gridname")
+            continue;
+        if (!IsSafeColumnName(name))
+            continue;
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+} // namespace
+
+QString ColCfgValueText(const MemTable &rows, int row, int col)
 {
     if (rows.isNull(row, col))
         return SqlNull();
@@ -99,24 +116,6 @@ QString valueText(const MemTable &rows, int row, int col)
     }
     return SqlNull();
 }
-
-// Columns of "fldname" after "staffid,gridname": the table's columns without
-// the first and without the owner and key columns.
-std::vector<int> valueColumns(const MemTable &rows)
-{
-    std::vector<int> cols;
-    for (int c = 1; c < rows.columnCount(); ++c) {
-        const QString name = rows.column(c).name.toLower();
-        if (name == u"recid" || name == u"stafflvcfgid" || name == u"staffid" || name == u"gridname")
-            continue;
-        if (!IsSafeColumnName(name))
-            continue;
-        cols.push_back(c);
-    }
-    return cols;
-}
-
-} // namespace
 
 const QStringList &FixedColumnGrids()
 {
@@ -202,7 +201,7 @@ JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrC
     for (int row = 0; row < count; ++row) {
         QString line = head;
         for (int c : cols)
-            line += QLatin1Char(',') + valueText(rows, row, c);
+            line += QLatin1Char(',') + ColCfgValueText(rows, row, c);
         r.addStringArray(QStringLiteral("insertdata%1").arg(row), {line});
     }
     return r;

@@ -43,6 +43,8 @@ bool OpenGridColumnConfig(const QString &gridName);
 QList<int> RenumberedColumnOrder(const QList<qint64> &orders);
 
 JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrCodeStyle = -1);
+// One value of an "insertdata" row as SQL: flags 1/0, numbers plain, a null NULL.
+QString ColCfgValueText(const MemTable &rows, int row, int col);
 // The "fldname" of that body.
 QString ColCfgFieldList(const MemTable &rows);
 // The body of "XT_ColCopy/".

@@ -128,30 +128,10 @@ namespace {
 
 QString rowValue(const MemTable &rows, int row, int col)
 {
-    const ColumnDef &def = rows.column(col);
-    const StorageKind kind = storageOf(def.type);
-    if (rows.isNull(row, col)) {
-        // A missing number or flag as '' would not be SQL at all.
-        return kind == StorageKind::Text ? SqlText(QString()) : SqlNull();
-    }
-    switch (kind) {
-    case StorageKind::Bool:
-        return rows.intValue(row, col) != 0 ? QStringLiteral("1") : QStringLiteral("0");
-    case StorageKind::Int:
-        return SqlNumber(rows.intValue(row, col));
-    case StorageKind::Decimal:
-        return SqlNumber(rows.decimalValue(row, col));
-    case StorageKind::Float:
-        return SqlNumber(rows.floatValue(row, col)).value_or(SqlNull());
-    case StorageKind::Bytes:
-        return SqlNull();
-    case StorageKind::Text:
-    case StorageKind::Date:
-    case StorageKind::Time:
-    case StorageKind::DateTime:
-        return SqlText(rows.text(row, col));
-    }
-    return SqlNull();
+    // A missing number or flag as '' would not be SQL at all.
+    if (rows.isNull(row, col))
+        return storageOf(rows.column(col).type) == StorageKind::Text ? SqlText(QString()) : SqlNull();
+    return ColCfgValueText(rows, row, col);
 }
 
 } // namespace
