@@ -32,6 +32,18 @@ void setupStream(QDataStream &s)
     s.setVersion(QDataStream::Qt_6_0);
 }
 
+// The answer's head: empty, or the reader's error (a foreign or cut-off
+// answer counts as a damaged workbook).
+QString readHead(QDataStream &in)
+{
+    quint32 magic = 0;
+    QString error;
+    in >> magic >> error;
+    if (magic != kMagic || in.status() != QDataStream::Ok)
+        return SheetErrors::Damaged;
+    return error;
+}
+
 class IsolatedXlsBook : public SpreadsheetBook {
 public:
     IsolatedXlsBook(const QString &program, const QString &path) : m_program(program), m_path(path) {}
@@ -51,12 +63,7 @@ public:
             return error;
         QDataStream in(answer);
         setupStream(in);
-        QString error;
-        quint32 magic = 0;
-        in >> magic >> error;
-        if (magic != kMagic || in.status() != QDataStream::Ok)
-            return SheetErrors::Damaged;
-        if (!error.isEmpty())
+        if (QString error = readHead(in); !error.isEmpty())
             return error;
         in >> m_names;
         return in.status() == QDataStream::Ok ? QString() : SheetErrors::Damaged;
@@ -74,12 +81,7 @@ public:
             return error;
         QDataStream in(answer);
         setupStream(in);
-        QString error;
-        quint32 magic = 0;
-        in >> magic >> error;
-        if (magic != kMagic || in.status() != QDataStream::Ok)
-            return SheetErrors::Damaged;
-        if (!error.isEmpty())
+        if (QString error = readHead(in); !error.isEmpty())
             return error;
         QStringList columns;
         qint64 records = 0;
