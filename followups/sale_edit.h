@@ -37,15 +37,15 @@ public:
     ~TFrm_AA_PactSale1() override;
 
     // --- set by the opener
-    int IsModify = 0;               // 0 new, 1 modify the focused row of SourceView
-    DataGrid *SourceView = nullptr; // its focused "pactsaleid" is the shipment to modify
+    int IsModify = 0;               // 0 new, 1 modify RecordId (or the focused row of SourceView)
+    DataGrid *SourceView = nullptr; // when set, its focused "pactsaleid" is the shipment to modify
     int PactId = 0;
 
     // --- read by the opener
     int Saved = 0;
 
     // --- working members
-    int RecordId = 0;
+    int RecordId = 0;               // "pactsaleid"; 0 for a new shipment until saved
     double TotalQty = 0;
     double TotalAmt = 0;
 

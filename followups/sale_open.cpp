@@ -1,25 +1,16 @@
 #include "followups/sale_open.h"
 
 #include "followups/sale_edit.h"
-#include "forms/source_view.h"
-#include "platform/grid/data_grid.h"
 
-SaleEditorOutcome OpenSaleEditor(QWidget *owner, const SaleEditorRequest &request)
+bool OpenSaleEditor(const SaleEditRequest &request)
 {
-    TFrm_AA_PactSale1 editor(owner);
+    TFrm_AA_PactSale1 editor(request.owner);
     editor.IsModify = request.isModify == 1 ? 1 : 0;
-    editor.SourceView = request.sourceView;
     editor.PactId = request.pactId;
-    bool missed = false;
-    QObject::connect(&editor, &TFrm_AA_PactSale1::recordSaved, &editor, [&](const forms::SavedRecord &saved) {
-        if (!request.sourceView
-            || forms::CopyToSourceView(request.sourceView, saved.row, QStringLiteral("pactsaleid"), saved.key,
-                                       saved.modified, {QStringLiteral("picfile"), QStringLiteral("by_filename")})
-                < 0)
-            missed = true;
-    });
+    editor.RecordId = editor.IsModify == 1 ? request.recordId : 0;
+    if (request.onSaved)
+        QObject::connect(&editor, &TFrm_AA_PactSale1::recordSaved, &editor,
+                         [&request](const forms::SavedRecord &saved) { request.onSaved(saved.row); });
     editor.exec();
-    if (editor.Saved != 1)
-        return SaleEditorOutcome::NotSaved;
-    return missed ? SaleEditorOutcome::ReloadNeeded : SaleEditorOutcome::RowCopied;
+    return editor.Saved == 1;
 }

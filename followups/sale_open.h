@@ -1,21 +1,22 @@
 #pragma once
-// Opens the shipment editor for the register's shipment tab: a new
-// shipment of a contract, or the focused one of the tab's grid. The saved
-// row goes into that grid only when the editor's reload holds exactly that
-// shipment; otherwise the caller reloads its tab.
-class DataGrid;
+// Opens the shipment editor for another folder (the register's shipment
+// tab): a new shipment of a contract, or the stored shipment `recordId`.
+// After a successful save the reloaded row goes to `onSaved`, empty when the
+// reload did not hold exactly that shipment (the caller then reads its rows
+// again rather than placing a blank one).
+#include "platform/data/memtable.h"
+
+#include <functional>
+
 class QWidget;
 
-struct SaleEditorRequest {
-    int isModify = 0;               // 0 new, 1 the focused row of sourceView
-    int pactId = 0;                 // the contract
-    DataGrid *sourceView = nullptr; // the shipment grid ("pactsaleid" rows)
+struct SaleEditRequest {
+    QWidget *owner = nullptr;
+    int isModify = 0;       // 0 new, 1 the shipment recordId
+    int pactId = 0;         // the contract
+    int recordId = 0;       // "pactsaleid"
+    std::function<void(const MemTable &savedRow)> onSaved;
 };
 
-enum class SaleEditorOutcome {
-    NotSaved,
-    RowCopied,      // the grid holds the saved row
-    ReloadNeeded,   // saved, but the grid could not take the row: reload it
-};
-
-SaleEditorOutcome OpenSaleEditor(QWidget *owner, const SaleEditorRequest &request);
+// Shows the editor modally and frees it; whether a save succeeded.
+bool OpenSaleEditor(const SaleEditRequest &request);

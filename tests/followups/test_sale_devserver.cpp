@@ -3,7 +3,7 @@
 // goods, see the register's row, then the remaining quantities on the next
 // shipment; modify the shipment and see a deleted line open again.
 #include "followups/sale_edit.h"
-#include "followups/sale_open.h"
+#include "tests/followups/sale_tab.h"
 #include "followups/sale_rules.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -183,7 +183,7 @@ void TestSaleDevserver::shipPartThenTheRest()
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
         &ran);
-    QCOMPARE(OpenSaleEditor(nullptr, {0, pactId, &grid}), SaleEditorOutcome::RowCopied);
+    QCOMPARE(OpenSaleFromTab(&grid, 0, pactId), SaleTabOutcome::RowCopied);
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
     QCOMPARE(tab.recordCount(), rowsBefore + 1);
@@ -204,7 +204,7 @@ void TestSaleDevserver::shipPartThenTheRest()
             QCOMPARE(l.floatValue(0, l.findColumn(u"qty")), firstOpen - 1);
         },
         &ran);
-    QCOMPARE(OpenSaleEditor(nullptr, {0, pactId, &grid}), SaleEditorOutcome::NotSaved);
+    QCOMPARE(OpenSaleFromTab(&grid, 0, pactId), SaleTabOutcome::NotSaved);
     QVERIFY(ran);
 
     // 修改: the stored lines come back; dropping the last one opens it again
@@ -226,7 +226,7 @@ void TestSaleDevserver::shipPartThenTheRest()
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
         &ran);
-    QCOMPARE(OpenSaleEditor(nullptr, {1, pactId, &grid}), SaleEditorOutcome::RowCopied);
+    QCOMPARE(OpenSaleFromTab(&grid, 1, pactId), SaleTabOutcome::RowCopied);
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
     QCOMPARE(tab.recordCount(), rowsBefore + 1);

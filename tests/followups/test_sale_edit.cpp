@@ -3,7 +3,7 @@
 // and rights of 保存, what each answer of a save leaves behind, column
 // configuration over pending lines, and the notice on the clipboard.
 #include "followups/sale_edit.h"
-#include "followups/sale_open.h"
+#include "tests/followups/sale_tab.h"
 #include "followups/sale_rules.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
@@ -557,7 +557,7 @@ void TestSaleEdit::openerCopiesOnlyTheSavedRow()
     struct Case {
         FakeReply answer;
         MemTable reload;
-        SaleEditorOutcome outcome;
+        SaleTabOutcome outcome;
         QString number;
     };
     MemTable none = saleRow(9, 0);
@@ -565,10 +565,10 @@ void TestSaleEdit::openerCopiesOnlyTheSavedRow()
     MemTable renumbered = saleRow(9, 0, QStringLiteral("FH-9"));
     renumbered.setValue(0, renumbered.findColumn(u"picfile"), QStringLiteral("other.png"));
     const Case cases[] = {
-        {FakeReply::json({{"msg", ""}, {"tbid", "9"}}), renumbered, SaleEditorOutcome::RowCopied,
+        {FakeReply::json({{"msg", ""}, {"tbid", "9"}}), renumbered, SaleTabOutcome::RowCopied,
          QStringLiteral("FH-9")},
-        {FakeReply::json({{"msg", ""}, {"tbid", "9"}}), none, SaleEditorOutcome::ReloadNeeded, QStringLiteral("FH-9")},
-        {FakeReply::json({{"msg", "refused"}}), saleRow(9, 0), SaleEditorOutcome::NotSaved, QStringLiteral("FH-9")},
+        {FakeReply::json({{"msg", ""}, {"tbid", "9"}}), none, SaleTabOutcome::ReloadNeeded, QStringLiteral("FH-9")},
+        {FakeReply::json({{"msg", "refused"}}), saleRow(9, 0), SaleTabOutcome::NotSaved, QStringLiteral("FH-9")},
     };
     for (const Case &c : cases) {
         ScopedMessageCapture messages;
@@ -593,7 +593,7 @@ void TestSaleEdit::openerCopiesOnlyTheSavedRow()
             e->BitBtn1Click();
             QVERIFY(waitIdle(*e));
         });
-        const SaleEditorOutcome outcome = OpenSaleEditor(nullptr, {1, 5, &grid});
+        const SaleTabOutcome outcome = OpenSaleFromTab(&grid, 1, 5);
         QCOMPARE(int(outcome), int(c.outcome));
         QCOMPARE(tab.recordCount(), 1);
         QCOMPARE(tab.text(0, tab.findColumn(u"tablecode")), c.number);
