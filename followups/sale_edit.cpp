@@ -228,22 +228,29 @@ void TFrm_AA_PactSale1::SetNewDefaults()
     applyLock(true);
 }
 
-void TFrm_AA_PactSale1::startLabelWorker()
+WorkerOptions TFrm_AA_PactSale1::indicatorWork(WaitSpinner *indicator)
 {
+    // a small load beside the form: its own indicator, no wait box
     QPointer<TFrm_AA_PactSale1> self(this);
     ++m_busy;
     WorkerOptions o;
     o.box = WaitBoxKind::None;
     o.disableWindow = false;
     o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
+    o.onBusy = [self, indicator](bool busy) {
         if (!self)
             return;
-        ShowActivityIndicator(self->AID_Label, busy);
+        ShowActivityIndicator(indicator, busy);
         if (!busy)
             --self->m_busy;
     };
-    RunWorker(this, std::move(o), [self](WorkerContext &ctx) {
+    return o;
+}
+
+void TFrm_AA_PactSale1::startLabelWorker()
+{
+    QPointer<TFrm_AA_PactSale1> self(this);
+    RunWorker(this, indicatorWork(AID_Label), [self](WorkerContext &ctx) {
         const std::vector<GridLayoutRow> rows = LoadLabelCfg(SaleLabelLayout);
         ctx.sync([&] { ApplyLabelCfg(self->GridPanel1, rows); });
     });
@@ -254,19 +261,7 @@ void TFrm_AA_PactSale1::startLoadWorker()
     QPointer<TFrm_AA_PactSale1> self(this);
     HttpClient client = NHP_Master1;
     const QString condition = QStringLiteral("pactsaleid=") + QString::number(RecordId);
-    ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (!self)
-            return;
-        ShowActivityIndicator(self->AID_Cmmon, busy);
-        if (!busy)
-            --self->m_busy;
-    };
-    RunWorker(this, std::move(o), [self, client, condition](WorkerContext &ctx) mutable {
+    RunWorker(this, indicatorWork(AID_Cmmon), [self, client, condition](WorkerContext &ctx) mutable {
         MemTable row;
         SrvGetPackData(row, client, 0, kView, QStringLiteral("*"), QStringLiteral("pactsaleid asc"), 1, condition);
         ctx.sync([&] {

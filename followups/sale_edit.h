@@ -29,6 +29,7 @@ class TFrm_AA_TwoQuery;
 class WaitSpinner;
 struct GridLayoutRow;
 struct SaleHeader;
+struct WorkerOptions;
 
 class TFrm_AA_PactSale1 : public QDialog {
     Q_OBJECT
@@ -121,10 +122,12 @@ private:
     QWidget *buildLinePanel();
     void connectLookups();
     void FormShow();
+    WorkerOptions indicatorWork(WaitSpinner *indicator);
     void startLabelWorker();
     void startLoadWorker();
     void startLinesWorker();
     void applyLock(bool editable);
+    void newLine(bool beforeFocused);
     void enterFrom(QWidget *from);
     void focusFirstField();
     void afterSave(const QString &result, int recordId, MemTable &reloaded);

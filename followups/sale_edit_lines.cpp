@@ -99,27 +99,21 @@ void TFrm_AA_PactSale1::BuildLineColumns(const std::vector<GridLayoutRow> &rows)
 
 void TFrm_AA_PactSale1::AddLine()
 {
-    if (!m_editable || !FDM_Detail1.isOpen())
-        return;
-    cxGDBTV_D1->commitEdit();
-    SaleLineAmounts(FDM_Detail1);
-    const int row = cxGDBTV_D1->appendRow();
-    if (row < 0)
-        return;
-    PresetSaleLine(FDM_Detail1, row, PactId);
-    if (!cxGDBTV_D1->visibleColumns().empty()) {
-        cxGDBTV_D1->setFocus();
-        cxGDBTV_D1->editFirstColumn();
-    }
+    newLine(false);
 }
 
 void TFrm_AA_PactSale1::InsertLine()
+{
+    newLine(true);
+}
+
+void TFrm_AA_PactSale1::newLine(bool beforeFocused)
 {
     if (!m_editable || !FDM_Detail1.isOpen())
         return;
     cxGDBTV_D1->commitEdit();
     SaleLineAmounts(FDM_Detail1);
-    const int row = FDM_Detail1.isEmpty() ? cxGDBTV_D1->appendRow() : cxGDBTV_D1->insertRow();
+    const int row = beforeFocused && !FDM_Detail1.isEmpty() ? cxGDBTV_D1->insertRow() : cxGDBTV_D1->appendRow();
     if (row < 0)
         return;
     PresetSaleLine(FDM_Detail1, row, PactId);

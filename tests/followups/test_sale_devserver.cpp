@@ -9,11 +9,13 @@
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/server_request.h"
+#include "listtools/entity_lookup_frame.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "tests/devserver/devserver_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 
@@ -86,6 +88,7 @@ private slots:
 
 private:
     DevserverProcess m_server;
+    DevserverSessions m_sessions;
     QString m_savedUrl, m_savedApp, m_savedRight, m_savedToken;
     int m_savedOp = 0, m_savedAccount = 0;
 };
@@ -101,23 +104,10 @@ void TestSaleDevserver::initTestCase()
     m_savedAccount = AccountId;
     SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     AppPath = QStringLiteral(STAGE_DIR);
-    AccountId = 1;
-    OpId = 1;
     OpRightName = QStringLiteral("系统管理员权限");
     HttpClient client;
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("sale-edit-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    QVERIFY(m_sessions.signIn(client, m_server, 1, QStringLiteral("admin")));
+    m_sessions.as(1);
 }
 
 void TestSaleDevserver::cleanupTestCase()
@@ -198,10 +188,25 @@ void TestSaleDevserver::shipPartThenTheRest()
     ran = false;
     whenEditorUp(
         [&](TFrm_AA_PactSale1 *e) {
-            const MemTable &l = e->FDM_Detail1;
+            MemTable &l = e->FDM_Detail1;
             QCOMPARE(l.recordCount(), 1);
             QCOMPARE(int(l.intValue(0, l.findColumn(u"referbillid"))), firstLine);
             QCOMPARE(l.floatValue(0, l.findColumn(u"qty")), firstOpen - 1);
+            // the product lookup offers that line alone and fills a new line from it
+            e->AddLine();
+            e->cxGDBTV_D1->cancelEdit();
+            e->OpenPactGoodsLookup(nullptr);
+            TFrm_AA_TwoQuery *lookup = e->Frm_AA_TwoQuery1;
+            QVERIFY(waitFor([&] { return !lookup->isLoading() && lookup->FDM_Pop.isOpen(); }));
+            QCOMPARE(lookup->FDM_Pop.recordCount(), 1);
+            lookup->cxGrid1->focusRow(0);
+            lookup->PickCurrent();
+            QTest::qWait(50);
+            QCOMPARE(l.recordCount(), 2);
+            QCOMPARE(int(l.intValue(1, l.findColumn(u"referbillid"))), firstLine);
+            QCOMPARE(l.floatValue(1, l.findColumn(u"qty")), firstOpen - 1);
+            QVERIFY(l.floatValue(1, l.findColumn(u"amt")) > 0);
+            QCOMPARE(l.intValue(1, l.findColumn(u"pactid")), qint64(pactId));
         },
         &ran);
     QCOMPARE(OpenSaleFromTab(&grid, 0, pactId), SaleTabOutcome::NotSaved);
