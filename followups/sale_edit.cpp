@@ -283,7 +283,10 @@ void TFrm_AA_PactSale1::startLinesWorker()
     o.waitText = WaitGridCfgText;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
-        if (!self || busy)
+        if (!self)
+            return;
+        self->cxGDBTV_D1->setUpdatesEnabled(!busy);
+        if (busy)
             return;
         --self->m_busy;
         self->focusFirstField();

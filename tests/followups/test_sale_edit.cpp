@@ -11,6 +11,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QAction>
@@ -293,6 +294,7 @@ void TestSaleEdit::readOnlyByBillstate()
     QVERIFY(waitIdle(e));
     e.FDM_Master1 = saleRow(9, billstate);
     e.ShowShipment();
+    SaveScreenshot(&e, QStringLiteral("sale_edit_billstate%1.png").arg(billstate));
     e.Edit2->setFocus();
     QTest::keyClick(e.Edit2, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), editable ? e.BitBtn1 : e.BitBtn2);
