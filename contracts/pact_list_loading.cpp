@@ -190,7 +190,10 @@ void TFrm_AA_PactList::StartLoadPactList()
 {
     ListReady = false;
     m_detailGuard.invalidateAll();
-    BuildListCondition();
+    if (m_conditionSet)
+        m_conditionSet = false;
+    else
+        BuildListCondition();
     const int flag = Paging.queryFlag;
     const int page = Paging.curPage;
     const QString fields = MasterFields.isEmpty() ? PactAlwaysFetched().join(QLatin1Char(',')) : MasterFields;
@@ -400,7 +403,6 @@ void TFrm_AA_PactList::RefreshFocusedContract()
             const int row = self->cxGrid1->rowOfKey(pactId);
             if (row < 0 || !read)
                 return;     // not in the list any more, or the server did not answer: keep the row
-            const int key = answer.findColumn(u"pactid");
             if (answer.recordCount() == 0) {
                 // the server answered without the contract: it is gone
                 list.deleteRow(row);
@@ -410,18 +412,7 @@ void TFrm_AA_PactList::RefreshFocusedContract()
                 *removed = true;
                 return;
             }
-            if (answer.recordCount() != 1 || key < 0 || answer.intValue(0, key) != pactId)
-                return;
-            for (int c = 0; c < list.columnCount(); ++c) {
-                const QString name = list.column(c).name;
-                if (name.compare(u"picfile", Qt::CaseInsensitive) == 0
-                    || name.compare(u"by_filename", Qt::CaseInsensitive) == 0)
-                    continue;
-                const int from = answer.findColumn(name);
-                if (from >= 0)
-                    list.setValue(row, c, answer.value(0, from));
-            }
-            list.mergeChangeLog();
+            CopyReloadedContract(list, row, answer, pactId);
         });
     });
 }
