@@ -96,12 +96,21 @@ bool PactPassGate(bool approvalOn, int passState)
     return !approvalOn || passState == 2;
 }
 
-QString PactLockRefusal(int passState, bool approvedChangeRight, const QString &verb)
+QString PactLockRefusal(int passState, bool approvedChangeRight)
 {
     if (passState == 1)
-        return QStringLiteral("合同已提交审批，不能") + verb + QStringLiteral("！");
+        return QStringLiteral("合同已提交审批，不能修改！");
     if (passState == 2 && !approvedChangeRight)
-        return QStringLiteral("合同已审批通过，不能") + verb + QStringLiteral("！");
+        return QStringLiteral("合同已审批通过，不能修改！");
+    return {};
+}
+
+QString PactDeleteRefusal(int passState)
+{
+    if (passState == 1)
+        return QStringLiteral("合同已提交审批，不能删除！");
+    if (passState == 2)
+        return QStringLiteral("合同已审批通过，不能删除！");
     return {};
 }
 

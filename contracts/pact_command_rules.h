@@ -49,9 +49,11 @@ inline const QString PactPassFailedText = QStringLiteral("操作失败！");
 // CheckPactPassed without the message: approval off, or the state 2.
 bool PactPassGate(bool approvalOn, int passState);
 
-// Why a contract under the approval lock is not changed or deleted; empty
-// when it may be. verb: "修改" or "删除".
-QString PactLockRefusal(int passState, bool approvedChangeRight, const QString &verb);
+// Why a contract under the approval lock is not changed (submitted, or
+// approved without the right 0107104); empty when it may be.
+QString PactLockRefusal(int passState, bool approvedChangeRight);
+// Why a contract is not deleted: submitted or approved.
+QString PactDeleteRefusal(int passState);
 // Why a shipment is not deleted: its "billstate" is not 0 (locked).
 QString ShipmentLockRefusal(int billState);
 

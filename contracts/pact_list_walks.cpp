@@ -33,15 +33,14 @@ QString orDefault(const QString &global, const char *fallback)
 
 const QString kPactModule = QStringLiteral("合同目录");
 
-// The approval lock a row is under, with approval on; empty when none.
-QString lockOf(const MemTable &list, int row, const QString &verb)
+// The approval state of a row; 0 when the list lacks it. The lock is the
+// server's whatever the approval setting, so the rows are tested the same.
+int passStateOf(const MemTable &list, int row)
 {
-    if (CfgPactPassFlag == 0)
-        return {};
     const int col = list.findColumn(u"pass_state");
-    if (col < 0 || list.isNull(row, col))
-        return {};
-    return PactLockRefusal(int(list.intValue(row, col)), HasRight(QStringLiteral("0107104")), verb);
+    if (row < 0 || col < 0 || list.isNull(row, col))
+        return 0;
+    return int(list.intValue(row, col));
 }
 
 } // namespace
@@ -129,7 +128,7 @@ void TFrm_AA_PactList::StartDeleteContracts()
     walk.waitText = orDefault(WaitDeletingText, "正在删除数据，请稍候......");
     walk.targets = SelectedTargets();
     for (PactWalkTarget &t : walk.targets)
-        t.refusal = lockOf(FDM_Master1, cxGrid1->rowOfKey(t.key), QStringLiteral("删除"));
+        t.refusal = PactDeleteRefusal(passStateOf(FDM_Master1, cxGrid1->rowOfKey(t.key)));
     walk.send = [](HttpClient &client, int key) {
         return SrvDelete1(client, QStringLiteral("aa_pact"), QStringLiteral("pactid=") + QString::number(key));
     };
@@ -254,8 +253,9 @@ void TFrm_AA_PactList::startBatchUpdate(const QString &column, int value, const 
     walk.kind = PactWalkKind::Update;
     walk.waitText = orDefault(WaitSavingText, "正在保存数据，请稍候......");
     walk.targets = SelectedTargets();
+    const bool approvedChange = HasRight(QStringLiteral("0107104"));
     for (PactWalkTarget &t : walk.targets)
-        t.refusal = lockOf(FDM_Master1, cxGrid1->rowOfKey(t.key), QStringLiteral("修改"));
+        t.refusal = PactLockRefusal(passStateOf(FDM_Master1, cxGrid1->rowOfKey(t.key)), approvedChange);
     walk.send = [set](HttpClient &client, int key) {
         MemTable scratch;
         const QString id = QStringLiteral("pactid=") + QString::number(key);

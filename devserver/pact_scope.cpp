@@ -92,7 +92,9 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
         const QString verb = kind == PactWrite::Update ? QStringLiteral("修改") : QStringLiteral("删除");
         if (count(QStringLiteral("pass_state = 1")) != 0)
             return QStringLiteral("合同已提交审批，不能%1！").arg(verb);
-        if (!hasRight(op, QStringLiteral("0107104")) && count(QStringLiteral("pass_state = 2")) != 0)
+        // an approved contract is changed only with 0107104, and never deleted
+        if ((kind == PactWrite::Delete || !hasRight(op, QStringLiteral("0107104")))
+            && count(QStringLiteral("pass_state = 2")) != 0)
             return QStringLiteral("合同已审批通过，不能%1！").arg(verb);
     }
     return QString();

@@ -23,7 +23,7 @@ enum class PactWrite { Insert, Update, Delete, Other };
 // Refusal text when the rows of `where` (SQLite text on `table`) belong to a
 // contract outside the operator's scope; for an update of contracts also the
 // approval lock: a submitted contract is not changed, an approved one only
-// with the right 0107104. Empty when the write may go ahead.
+// with the right 0107104; neither is deleted. Empty when the write may go ahead.
 QString pactWriteRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
                          PactWrite kind);
 // The same for a client's condition (SQL Server dialect).

@@ -59,11 +59,12 @@ void TestPactCommandRules::lock_data()
     QTest::addColumn<int>("passState");
     QTest::addColumn<bool>("right0107104");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("not submitted") << 0 << false << "";
-    QTest::newRow("submitted") << 1 << true << "合同已提交审批，不能删除！";
-    QTest::newRow("approved, no right") << 2 << false << "合同已审批通过，不能删除！";
-    QTest::newRow("approved, right") << 2 << true << "";
-    QTest::newRow("rejected") << 3 << false << "";
+    QTest::addColumn<QString>("deleteRefusal");
+    QTest::newRow("not submitted") << 0 << false << "" << "";
+    QTest::newRow("submitted") << 1 << true << "合同已提交审批，不能修改！" << "合同已提交审批，不能删除！";
+    QTest::newRow("approved, no right") << 2 << false << "合同已审批通过，不能修改！" << "合同已审批通过，不能删除！";
+    QTest::newRow("approved, right") << 2 << true << "" << "合同已审批通过，不能删除！";
+    QTest::newRow("rejected") << 3 << false << "" << "";
 }
 
 void TestPactCommandRules::lock()
@@ -71,7 +72,9 @@ void TestPactCommandRules::lock()
     QFETCH(int, passState);
     QFETCH(bool, right0107104);
     QFETCH(QString, refusal);
-    QCOMPARE(PactLockRefusal(passState, right0107104, QStringLiteral("删除")), refusal);
+    QFETCH(QString, deleteRefusal);
+    QCOMPARE(PactLockRefusal(passState, right0107104), refusal);
+    QCOMPARE(PactDeleteRefusal(passState), deleteRefusal);
     QCOMPARE(ShipmentLockRefusal(0), QString());
     QVERIFY(!ShipmentLockRefusal(1).isEmpty());
 }
