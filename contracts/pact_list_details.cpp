@@ -218,9 +218,7 @@ void TFrm_AA_PactList::DeleteDetailRecord()
     o.onBusy = [self, failure, refresh](bool busy) {
         if (!self)
             return;
-        self->cxGrid1->setUpdatesEnabled(!busy);
-        for (DataGrid *g : self->m_detailGrids)
-            g->setUpdatesEnabled(!busy);
+        self->freezeGrids(busy, true);
         if (busy)
             return;
         QTimer::singleShot(0, self, [self, failure, refresh] {

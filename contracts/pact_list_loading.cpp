@@ -132,9 +132,7 @@ void TFrm_AA_PactList::StartRebuildGrids()
     o.onBusy = [self, mode](bool busy) {
         if (!self)
             return;
-        self->cxGrid1->setUpdatesEnabled(!busy);
-        for (DataGrid *g : self->m_detailGrids)
-            g->setUpdatesEnabled(!busy);
+        self->freezeGrids(busy, true);
         if (busy)
             return;
         // after the wait box is gone: the list, or the one detail tab; the
@@ -210,11 +208,7 @@ void TFrm_AA_PactList::StartLoadPactList()
         self->cxGrid1->setUpdatesEnabled(!busy);
         if (busy)
             return;
-        self->ListReady = true;
-        if (self->FDM_Master1.recordCount() == 0) {
-            self->CurPactId = 0;
-            self->closeDetailTables();
-        } else {
+        if (!self->listReadyAgain()) {
             self->m_focusing = true;
             FocusFirstBandedGridRow(self->cxGrid1);
             self->m_focusing = false;
@@ -236,6 +230,24 @@ void TFrm_AA_PactList::StartLoadPactList()
             self->UpdatePageStatus();
         });
     });
+}
+
+bool TFrm_AA_PactList::listReadyAgain()
+{
+    ListReady = true;
+    if (FDM_Master1.recordCount() != 0)
+        return false;
+    CurPactId = 0;
+    closeDetailTables();
+    return true;
+}
+
+void TFrm_AA_PactList::freezeGrids(bool frozen, bool details)
+{
+    cxGrid1->setUpdatesEnabled(!frozen);
+    if (details)
+        for (DataGrid *g : m_detailGrids)
+            g->setUpdatesEnabled(!frozen);
 }
 
 void TFrm_AA_PactList::closeDetailTables()

@@ -79,16 +79,11 @@ void TFrm_AA_PactList::startWalk(Walk walk)
     o.onBusy = [self, lines](bool busy) {
         if (!self)
             return;
-        self->cxGrid1->setUpdatesEnabled(!busy);
+        self->freezeGrids(busy, false);
         if (busy)
             return;
-        self->ListReady = true;
-        if (self->FDM_Master1.recordCount() == 0) {
-            self->CurPactId = 0;
-            self->closeDetailTables();
-        } else {
+        if (!self->listReadyAgain())
             self->masterFocusChanged(false);
-        }
         // the failure list once the window is enabled again
         QTimer::singleShot(0, self, [self, lines] {
             if (!self)

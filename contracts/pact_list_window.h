@@ -188,6 +188,11 @@ private:
     void applyDetailDefinition(int builderIndex, const std::vector<GridLayoutRow> &rows);
     void masterFocusChanged(bool force);
     void closeDetailTables();
+    // After a load or walk over the list: ListReady again; an emptied list
+    // closes the detail tables (true).
+    bool listReadyAgain();
+    // Stops painting the master grid (and the detail grids) while busy.
+    void freezeGrids(bool frozen, bool details);
     void setMasterFieldsWritable(MemTable &t);
     QString sortText() const;
     void notProvided();

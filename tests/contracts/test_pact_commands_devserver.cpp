@@ -14,6 +14,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "tests/devserver/devserver_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/session_snapshot.h"
@@ -76,22 +77,10 @@ void TestPactCommandsDevserver::initTestCase()
     m_passFlag = CfgPactPassFlag;
     SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     AppPath = QStringLiteral(STAGE_DIR);
-    AccountId = 1;
-    OpId = 1;
     OpRightName = QStringLiteral("系统管理员权限");
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("pact-commands"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(m_client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    DevserverSessions sessions;
+    QVERIFY(sessions.signIn(m_client, m_server, 1, QStringLiteral("admin")));
+    sessions.as(1);
     CfgPactPassFlag = 1;
 }
 
