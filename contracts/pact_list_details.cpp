@@ -4,7 +4,6 @@
 // registered openers and hand their saved rows back here.
 #include "contracts/pact_list_window.h"
 #include "core/account_settings.h"
-#include "core/bill_info_dialog.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/grid_helpers.h"
@@ -27,7 +26,7 @@ QString detailFailure(QString text)
 {
     if (text.endsWith(QStringLiteral("！")))
         text.chop(1);
-    return QStringLiteral("操作失败：") + text + QStringLiteral("！");
+    return QStringLiteral("操作失败：") + text + QStringLiteral("！\r\n");
 }
 
 } // namespace
@@ -203,9 +202,15 @@ void TFrm_AA_PactList::DeleteDetailRecord()
     if (const int state = details.findColumn(u"billstate"); page == 9 && state >= 0)
         refusal = ShipmentLockRefusal(int(details.intValue(row, state)));
     if (!refusal.isEmpty()) {
-        ShowBillInfo(this, {detailFailure(refusal)});
+        ShowFailureList(detailFailure(refusal));
         return;
     }
+    DeleteFocusedDetailRecord(page, id);
+}
+
+void TFrm_AA_PactList::DeleteFocusedDetailRecord(int page, int id)
+{
+    const PactTabCommands *tab = PactTabCommandsOf(page);
     const QString table = tab->table;
     const QString condition = tab->keyField + QLatin1Char('=') + QString::number(id);
     const bool refresh = tab->refreshAfterDelete;
@@ -225,7 +230,7 @@ void TFrm_AA_PactList::DeleteDetailRecord()
             if (!self)
                 return;
             if (!failure->isEmpty())
-                ShowBillInfo(self, {*failure});
+                self->ShowFailureList(*failure);
             else if (refresh)
                 self->RefreshFocusedContract();
             --self->m_busy;

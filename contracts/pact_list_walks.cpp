@@ -88,7 +88,7 @@ void TFrm_AA_PactList::startWalk(Walk walk)
         QTimer::singleShot(0, self, [self, lines] {
             if (!self)
                 return;
-            ShowBillInfo(self, lines->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+            self->ShowFailureList(*lines);
             --self->m_busy;
         });
     };
@@ -101,6 +101,11 @@ void TFrm_AA_PactList::startWalk(Walk walk)
             });
         *lines = out.lines;
     });
+}
+
+void TFrm_AA_PactList::ShowFailureList(const QString &lines)
+{
+    ShowBillInfo(this, lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
 }
 
 void TFrm_AA_PactList::SpBtDeleteClick()
@@ -117,6 +122,11 @@ void TFrm_AA_PactList::SpBtDeleteClick()
 }
 
 void TFrm_AA_PactList::StartDeleteContracts()
+{
+    startWalk(DeleteSelectedContracts());
+}
+
+TFrm_AA_PactList::Walk TFrm_AA_PactList::DeleteSelectedContracts()
 {
     Walk walk;
     walk.kind = PactWalkKind::Delete;
@@ -142,7 +152,7 @@ void TFrm_AA_PactList::StartDeleteContracts()
             self->UpdatePageStatus();
         });
     };
-    startWalk(std::move(walk));
+    return walk;
 }
 
 void TFrm_AA_PactList::PactPassAction(int action)
@@ -169,6 +179,11 @@ void TFrm_AA_PactList::PactPassAction(int action)
         date = dialog.PassDate;
         advice = dialog.PassAdvice;
     }
+    startWalk(PactPassSelected(action, date, advice));
+}
+
+TFrm_AA_PactList::Walk TFrm_AA_PactList::PactPassSelected(int action, const QString &date, const QString &advice)
+{
     Walk walk;
     walk.kind = PactWalkKind::Approval;
     walk.waitText = orDefault(WaitSavingText, "正在保存数据，请稍候......");
@@ -189,7 +204,7 @@ void TFrm_AA_PactList::PactPassAction(int action)
                 CopyReloadedContract(self->FDM_Master1, self->cxGrid1->rowOfKey(key), answer, key);
         });
     };
-    startWalk(std::move(walk));
+    return walk;
 }
 
 void TFrm_AA_PactList::BatchUpdateColumn(int patchKind, const QString &column)
@@ -219,7 +234,7 @@ void TFrm_AA_PactList::BatchUpdateColumn(int patchKind, const QString &column)
     }
     if (value == -1)
         return;
-    startBatchUpdate(column, value, displayField, displayText);
+    startWalk(BatchUpdateSelected(column, value, displayField, displayText));
 }
 
 void TFrm_AA_PactList::BatchUpdateCategory(bool itemTree)
@@ -234,12 +249,12 @@ void TFrm_AA_PactList::BatchUpdateCategory(bool itemTree)
         PickCategoryNode(this, itemTree ? QStringLiteral("aa_itemtype") : QStringLiteral("aa_pacttype"));
     if (!pick || pick->id == -1)
         return;
-    startBatchUpdate(itemTree ? QStringLiteral("itemtypeid") : QStringLiteral("pacttypeid"), int(pick->id),
-                     itemTree ? QStringLiteral("by_itemtype") : QStringLiteral("by_pacttype"), pick->name);
+    startWalk(BatchUpdateSelected(itemTree ? QStringLiteral("itemtypeid") : QStringLiteral("pacttypeid"), int(pick->id),
+                                  itemTree ? QStringLiteral("by_itemtype") : QStringLiteral("by_pacttype"), pick->name));
 }
 
-void TFrm_AA_PactList::startBatchUpdate(const QString &column, int value, const QString &displayField,
-                                        const QString &displayText)
+TFrm_AA_PactList::Walk TFrm_AA_PactList::BatchUpdateSelected(const QString &column, int value,
+                                                             const QString &displayField, const QString &displayText)
 {
     // every row of one batch carries the same time
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -281,5 +296,5 @@ void TFrm_AA_PactList::startBatchUpdate(const QString &column, int value, const 
             list.mergeChangeLog();
         });
     };
-    startWalk(std::move(walk));
+    return walk;
 }

@@ -205,14 +205,25 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     bar->addSpacing(12);
     bar->addWidget(LB_Hint);
     bar->addStretch(1);
-    bar->addWidget(new QLabel(QStringLiteral("扫描查询："), right));
+    // the scan field reads from across the desk
+    auto *label25 = new QLabel(QStringLiteral("扫描查询："), right);
+    label25->setObjectName(QStringLiteral("Label25"));
+    QFont labelFont = label25->font();
+    labelFont.setBold(true);
+    labelFont.setPixelSize(24);
+    label25->setFont(labelFont);
+    bar->addWidget(label25);
     Edit1 = new QLineEdit(right);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    QFont scanFont = Edit1->font();
+    scanFont.setBold(true);
+    scanFont.setPixelSize(20);
+    Edit1->setFont(scanFont);
     Edit1->setMaxLength(50);
     Edit1->setPlaceholderText(QStringLiteral("请扫描或输入合同编号"));
     Edit1->setToolTip(QStringLiteral("请扫描或输入合同编号"));
     Edit1->setMinimumWidth(90);
-    Edit1->setMaximumWidth(180);
+    Edit1->setMaximumWidth(260);
     bar->addWidget(Edit1);
     v->addLayout(bar);
 

@@ -108,6 +108,9 @@ public:
     // The contracts a command acts on, the last in the grid first: the
     // ticked rows, or the focused one when none is ticked.
     std::vector<PactWalkTarget> SelectedTargets() const;
+    // The failure lines ("\r\n" after each) in TFrm_Clt_ShowBillInfo; nothing
+    // when there are none.
+    void ShowFailureList(const QString &lines);
 
     // How many loads of this window are running (tests wait for 0).
     int busyCount() const { return m_busy; }
@@ -203,7 +206,6 @@ private:
     void openBatchPlans(int billType);
     void buildDetailMenu(int page, DataGrid *grid);
     void openDetailEditor(int page, int isModify, int chargeContext);
-    void afterDetailSave(int page, const MemTable &saved, bool modified, int context);
     struct Walk {
         PactWalkKind kind = PactWalkKind::Delete;
         QString waitText;
@@ -214,7 +216,12 @@ private:
         std::function<void(WorkerContext &ctx, HttpClient &client, int key)> accepted;
     };
     void startWalk(Walk walk);
-    void startBatchUpdate(const QString &column, int value, const QString &displayField, const QString &displayText);
+    // The walks: the delete, an approval action, one batch update.
+    Walk DeleteSelectedContracts();
+    Walk PactPassSelected(int action, const QString &date, const QString &advice);
+    Walk BatchUpdateSelected(const QString &column, int value, const QString &displayField, const QString &displayText);
+    // Starts the delete of one detail row on a worker.
+    void DeleteFocusedDetailRecord(int page, int id);
     void SpeedButton19Click();
 
     std::array<MemTable, kDetailCount> FDM_Detail;
