@@ -98,7 +98,7 @@ TFrm_AA_PactPass1::TFrm_AA_PactPass1(QWidget *owner) : QDialog(owner)
     connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactPass1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     DateTimePicker1->installEventFilter(this);
-    Box_Advice->installEventFilter(this);
+    Box_Advice->lineEdit()->installEventFilter(this);
 }
 
 TFrm_AA_PactPass1::~TFrm_AA_PactPass1() = default;
@@ -186,6 +186,8 @@ bool TFrm_AA_PactPass1::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             QWidget *next = BitBtn2->isEnabled() ? static_cast<QWidget *>(BitBtn2) : BitBtn3;
+            if (watched != DateTimePicker1 && watched != Box_Advice->lineEdit())
+                return QDialog::eventFilter(watched, event);
             if (watched == DateTimePicker1 && Box_Advice->isVisible())
                 next = Box_Advice;
             next->setFocus();

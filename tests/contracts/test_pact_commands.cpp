@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -123,6 +124,7 @@ private slots:
     void approval_data();
     void approval();
     void withdrawAsksAndSendsEmpty();
+    void passDialog();
     void batchUpdateWithRefusals();
     void rootCategorySendsNothing();
     void detailEditorsAndDelete();
@@ -341,6 +343,30 @@ void TestPactCommands::withdrawAsksAndSendsEmpty()
     f.w.PactPassAction(PassWithdraw);
     QCOMPARE(f.messages.questionTexts().size(), 1);
     QVERIFY(f.server.requests(QStringLiteral("OP_PactPass/")).isEmpty());
+}
+
+void TestPactCommands::passDialog()
+{
+    CommandFixture f;
+    for (int action : {int(PassSubmit), int(PassApprove)}) {
+        TFrm_AA_PactPass1 d;
+        d.PassAction = action;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_VERIFY(!d.isLoading());
+        QTRY_VERIFY(d.DateTimePicker1->hasFocus());
+        QTest::keyClick(d.DateTimePicker1, Qt::Key_Return);
+        QWidget *after = action == PassSubmit ? static_cast<QWidget *>(d.BitBtn2) : d.Box_Advice;
+        QTRY_VERIFY(after == QApplication::focusWidget() || after->isAncestorOf(QApplication::focusWidget()));
+        if (action == PassApprove) {
+            d.Box_Advice->lineEdit()->setText(QString(300, QLatin1Char('x')));
+            QCOMPARE(d.Box_Advice->currentText().size(), 255);
+        }
+        d.BitBtn3->click();
+        QCOMPARE(d.Confirmed, 0);
+        QVERIFY(d.PassDate.isEmpty());
+    }
 }
 
 void TestPactCommands::batchUpdateWithRefusals()
