@@ -144,6 +144,23 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     w.resize(1366, 768);
     w.show();
     QVERIFY(waitWindow(w));
+    // a scan finds one number exactly; a wildcard is only a character
+    w.Edit1->setText(QStringLiteral("E2E-C"));
+    w.RunScanQuery();
+    QVERIFY(waitWindow(w));
+    QCOMPARE(w.FDM_Master1.recordCount(), 1);
+    QVERIFY(w.cxGrid1->rowOfKey(c) >= 0);
+    QCOMPARE(w.Edit1->text(), QString());
+    w.Edit1->setText(QStringLiteral("SW2026A0001"));     // a product serial number
+    w.RunScanQuery();
+    QVERIFY(waitWindow(w));
+    QCOMPARE(w.FDM_Master1.recordCount(), 1);
+    w.Edit1->setText(QStringLiteral("E2E-%"));
+    w.RunScanQuery();
+    QVERIFY(waitWindow(w));
+    QCOMPARE(w.FDM_Master1.recordCount(), 0);
+    QCOMPARE(w.Edit1->text(), QStringLiteral("E2E-%"));
+
     // the five contracts by their numbers
     onNextModal<TFrm_Clt_BatchQuery1>([](TFrm_Clt_BatchQuery1 *q) {
         q->Memo1->setPlainText(QStringLiteral("E2E-A\nE2E-B\nE2E-C\nE2E-D\nE2E-E"));
