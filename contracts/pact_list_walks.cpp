@@ -149,7 +149,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::DeleteSelectedContracts()
             self->FDM_Master1.deleteRow(row);
             self->FDM_Master1.mergeChangeLog();
             self->Paging.dataCount = std::max(0, self->Paging.dataCount - 1);
-            self->UpdatePageStatus();
+            self->PagingBar1->showState(self->Paging);
         });
     };
     return walk;
