@@ -56,7 +56,9 @@ std::vector<PactWalkTarget> TFrm_AA_PactList::SelectedTargets() const
         rows.push_back(cxGrid1->focusedRow());
     for (int row : rows) {
         PactWalkTarget t;
-        t.number = cxGrid1->gridModel()->rowOfTableRow(row) + 1;
+        // its place in the grid; a row inside a collapsed group counts by its place in the page
+        const int shown = cxGrid1->gridModel()->rowOfTableRow(row);
+        t.number = (shown >= 0 ? shown : row) + 1;
         t.key = int(FDM_Master1.intValue(row, key));
         targets.push_back(t);
     }
