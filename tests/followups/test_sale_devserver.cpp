@@ -2,6 +2,8 @@
 // way the register's shipment tab opens it: ship part of a contract's
 // goods, see the register's row, then the remaining quantities on the next
 // shipment; modify the shipment and see a deleted line open again.
+#include "contracts/pact_list_window.h"
+#include "core/account_settings.h"
 #include "followups/sale_edit.h"
 #include "tests/followups/sale_tab.h"
 #include "followups/sale_rules.h"
@@ -15,6 +17,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "shell/sale_editor_registration.h"
 #include "tests/devserver/devserver_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
@@ -85,6 +88,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void shipPartThenTheRest();
+    void fromTheRegister();
 
 private:
     DevserverProcess m_server;
@@ -247,6 +251,65 @@ void TestSaleDevserver::shipPartThenTheRest()
         if (it.key() != firstLine && it.key() != dropped)
             shipped += it.value();
     QCOMPARE(stored.floatValue(0, 0), shipped);
+}
+
+// The register's shipment tab opens the editor through the installed opener:
+// 新增 adds the saved row to the tab, 修改 opens the focused shipment.
+void TestSaleDevserver::fromTheRegister()
+{
+    ScopedMessageCapture messages(true);
+    InstallSaleEditor();
+    const int passFlag = CfgPactPassFlag;
+    CfgPactPassFlag = 0;
+    auto restore = qScopeGuard([passFlag] { CfgPactPassFlag = passFlag; });
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    // a contract of the page with a line still open
+    int pactId = 0;
+    for (int r = 0; r < list.FDM_Master1.recordCount() && !pactId; ++r) {
+        const int id = int(list.FDM_Master1.intValue(r, list.FDM_Master1.findColumn(u"pactid")));
+        const int useflag = list.FDM_Master1.findColumn(u"useflag");
+        if (!openLines(id).isEmpty() && (useflag < 0 || list.FDM_Master1.intValue(r, useflag) == 0))
+            pactId = id;
+    }
+    QVERIFY(pactId > 0);
+    QVERIFY(list.cxGrid1->focusKey(pactId));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
+    list.PageControl2->setCurrentIndex(9);
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.detailTable(9).isOpen(); }));
+    const int before = list.detailTable(9).recordCount();
+
+    bool ran = false;
+    whenEditorUp(
+        [&](TFrm_AA_PactSale1 *e) {
+            QCOMPARE(e->PactId, pactId);
+            QVERIFY(!e->FDM_Detail1.isEmpty());
+            e->BitBtn1Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.DetailAddClick(9);
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
+    QCOMPARE(list.detailTable(9).recordCount(), before + 1);
+    const QString number = list.detailGrid(9)->focusedValue(u"tablecode").toString();
+    QVERIFY2(number.startsWith(u"FH"), qPrintable(number));
+    QVERIFY(openLines(pactId).isEmpty());
+
+    // 修改 opens that shipment
+    ran = false;
+    whenEditorUp(
+        [&](TFrm_AA_PactSale1 *e) {
+            QCOMPARE(e->IsModify, 1);
+            QCOMPARE(e->Edit1->text(), number);
+            QVERIFY(!e->FDM_Detail1.isEmpty());
+        },
+        &ran);
+    list.DetailEditClick(9);
+    QVERIFY(ran);
 }
 
 QTEST_MAIN(TestSaleDevserver)
