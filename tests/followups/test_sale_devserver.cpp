@@ -295,6 +295,7 @@ void TestSaleDevserver::fromTheRegister()
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
     QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
     QCOMPARE(list.detailTable(9).recordCount(), before + 1);
+    SaveScreenshot(&list, QStringLiteral("sale_register_tab.png"));
     const QString number = list.detailGrid(9)->focusedValue(u"tablecode").toString();
     QVERIFY2(number.startsWith(u"FH"), qPrintable(number));
     QVERIFY(openLines(pactId).isEmpty());
