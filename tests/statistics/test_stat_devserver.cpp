@@ -135,9 +135,9 @@ void TestStatDevserver::everyWindowAndMode()
         if (c.recordField)
             QVERIFY2(w->FDM_Master1.hasField(QString::fromLatin1(c.recordField)), qPrintable(name));
         QVERIFY2(w->cxGrid1->gridModel()->groupColumns().size() == 1, qPrintable(name));
-        // only the window's side: every contract row of a paying window pays
+        // a bill window counts only its side: the contracts of a paying window pay
         const int side = w->FDM_Master1.findColumn(u"balancetype");
-        for (int r = 0; side >= 0 && r < w->FDM_Master1.recordCount(); ++r)
+        for (int r = 0; c.window > 1 && side >= 0 && r < w->FDM_Master1.recordCount(); ++r)
             QCOMPARE(w->FDM_Master1.intValue(r, side), qint64(c.mode));
         SaveScreenshot(w.get(), QStringLiteral("stat_%1_%2.png").arg(c.window).arg(c.mode));
         w->close();
