@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -140,6 +141,10 @@ void TestStatDevserver::everyWindowAndMode()
         for (int r = 0; c.window > 1 && side >= 0 && r < w->FDM_Master1.recordCount(); ++r)
             QCOMPARE(w->FDM_Master1.intValue(r, side), qint64(c.mode));
         SaveScreenshot(w.get(), QStringLiteral("stat_%1_%2.png").arg(c.window).arg(c.mode));
+        for (int page = 2; page <= 4; ++page) {
+            w->PageControl1->setCurrentIndex(page);
+            SaveScreenshot(w.get(), QStringLiteral("stat_%1_%2_page%3.png").arg(c.window).arg(c.mode).arg(page));
+        }
         w->close();
     }
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(QLatin1Char('\n'))));
