@@ -16,7 +16,7 @@
 #include "platform/net/session_token.h"
 #include "statistics/pact_tj1.h"
 #include "statistics/stat_filter_pages.h"
-#include "tests/support/devserver_process.h"
+#include "tests/statistics/stat_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,16 +46,6 @@ double median(std::vector<double> v)
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-bool waitIdle(stats::StatWindow &w)
-{
-    QElapsedTimer t;
-    t.start();
-    QTest::qWait(5);
-    while (w.busyCount() > 0 && t.elapsed() < 300000)
-        QTest::qWait(5);
-    return w.busyCount() == 0;
 }
 
 // Grouping by each statistic type's column with the layout's summaries,
@@ -177,28 +167,12 @@ int main(int argc, char **argv)
         std::printf("the stand-in server did not start:\n%s\n", qPrintable(server.output()));
         return 1;
     }
-    AppPath = QStringLiteral(STAGE_DIR);
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
-    HttpClient client;
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("bench"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("bench"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    if (!login.isValid() || login.intValue(u"myresult") != 0) {
-        std::printf("sign-in refused: %s\n", qPrintable(login.text(u"msg")));
+    const QString refused = signInAsAdmin(server, QStringLiteral(STAGE_DIR), QStringLiteral("bench"));
+    if (!refused.isEmpty()) {
+        std::printf("sign-in refused: %s\n", qPrintable(refused));
         return 1;
     }
-    SessionToken = login.text(u"sessiontoken");
+    HttpClient client;
     QTemporaryDir out;
 
     TFrm_AA_PactTJ1 w;
