@@ -281,10 +281,11 @@ void StatWindow::FormShow()
     BaseCondition = m_d.baseCondition;
     if (m_d.categoryTrees)
         StartTreeLoad();
-    if (ItemIndex() == 0)
-        StartLayoutLoad();
-    else
+    // the first type's click builds the grid and runs the first query
+    if (m_types->button(0) && ItemIndex() != 0)
         SetItemIndex(0);
+    else
+        StartLayoutLoad();
     StartLabelLoad();
 }
 
