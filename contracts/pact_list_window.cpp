@@ -189,11 +189,18 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     SpeedButton1 = button(right, "SpeedButton1", QStringLiteral("属性查询"));
     for (QPushButton *b : {SpBtClose, SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator, SpeedButton1})
         bar->addWidget(b);
-    for (QPushButton *b : {SpBtDelete, SpdOperator})
+    for (QPushButton *b : {SpBtDelete})
         markNotProvided(b);
     connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtEditClick);
     connect(SpeedButton19, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton19Click);
+    connect(SpdOperator, &QPushButton::clicked, this, [this] {
+        if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+            return;
+        const int pactId = cxGrid1->focusedValue(QStringLiteral("pactid")).toInt();
+        if (pactId > 0)
+            OpenPicFiles(0, pactId, pactId);
+    });
     LB_Hint = new QLabel(QStringLiteral("提示：表格中的合同字段可以自定义配置"), right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
@@ -318,7 +325,13 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
             return;
         OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
     });
-    for (const char *later : {"删除合同", "打印", "审批", "批量更新", "导出图文"}) {
+    QAction *exportFiles = AutoResfreshPop1->addAction(QStringLiteral("导出图文"));
+    exportFiles->setObjectName(QStringLiteral("N89"));
+    connect(exportFiles, &QAction::triggered, this, [this] {
+        if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty())
+            OpenOutputFile(0, &FDM_Master1, cxGrid1);
+    });
+    for (const char *later : {"删除合同", "打印", "审批", "批量更新"}) {
         QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
                                                  + QStringLiteral("）"));
         a->setEnabled(false);
