@@ -198,7 +198,8 @@ void TFrm_Clt_PicFile2::keyPressEvent(QKeyEvent *e)
 
 NavState TFrm_Clt_PicFile2::navState() const
 {
-    return {SpBtFirst->isEnabled(), SpBtPrior->isEnabled(), SpBtNext->isEnabled(), SpBtLast->isEnabled()};
+    return {SpBtFirst->isEnabledTo(this), SpBtPrior->isEnabledTo(this), SpBtNext->isEnabledTo(this),
+            SpBtLast->isEnabledTo(this)};
 }
 
 QString TFrm_Clt_PicFile2::statusText(int panel) const

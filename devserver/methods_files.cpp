@@ -62,6 +62,15 @@ struct PicRow {
     qint64 showflag = 0;
 };
 
+// A bit column reads any non-zero value as 1 (the client writes -1 for true).
+bool normaliseBits(Database &db, qint64 id)
+{
+    Database::WriteTarget target(db, QStringLiteral("aa_picfile"));
+    return db.run(QStringLiteral("update aa_picfile set defaultflag = (defaultflag <> 0), bm = (bm <> 0) "
+                                 "where picfileid = ?"),
+                  {id});
+}
+
 PicRow picRow(Database &db, qint64 id)
 {
     PicRow row;
@@ -90,6 +99,8 @@ WriteResult insertWithFile(ServerContext &ctx, const Request &r, const OperatorI
     WriteResult w = insertRow(ctx.db, op, row);
     if (!w.ok)
         return w;
+    if (!normaliseBits(ctx.db, w.newKey))
+        return WriteResult{false, QStringLiteral("保存失败：%1").arg(ctx.db.lastError()), 0};
     const PicRow saved = picRow(ctx.db, w.newKey);
     if (saved.filename != filename)
         return WriteResult{false, QStringLiteral("文件名称与记录不一致！"), 0};
@@ -194,6 +205,8 @@ QJsonObject postFile(ServerContext &ctx, const Request &r)
                                          QStringLiteral("picfileid=%1").arg(tbid), QString(), QString());
         if (!w.ok)
             return answerOf(w.msg);
+        if (!normaliseBits(ctx.db, tbid))
+            return answerOf(QStringLiteral("保存失败：%1").arg(ctx.db.lastError()));
         if (!tx.commit(&error))
             return answerOf(QStringLiteral("保存失败：%1").arg(error));
         return answerOf(QString(), tbid);

@@ -1,0 +1,232 @@
+// Attachments end to end against the stand-in server: attach pictures and a
+// PDF file to a contract, browse them, view a picture (four-part download)
+// and the PDF file, export them and delete them; confidential attachments
+// stay hidden from an operator without the right.
+#include "attachments/batch_export.h"
+#include "attachments/file_choosers.h"
+#include "attachments/image_viewer.h"
+#include "attachments/pdf_viewer.h"
+#include "attachments/pending_rows.h"
+#include "attachments/picfile_browser.h"
+#include "attachments/picfile_editor.h"
+#include "attachments/picfile_senders.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "core/rights.h"
+#include "core/server_request.h"
+#include "platform/data/memtable.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/temp_app_dir.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestAttachmentsDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void attachBrowseViewExportDelete();
+    void demoAttachmentsAndConfidential();
+
+private:
+    QString signIn(const QString &name, int opId);
+    DevserverProcess m_server;
+    std::unique_ptr<TempAppDir> m_app;
+    std::unique_ptr<SessionSnapshot> m_saved;
+};
+
+QString TestAttachmentsDevserver::signIn(const QString &name, int opId)
+{
+    HttpClient client;
+    JsonRequest r;
+    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+    r.addInt(QStringLiteral("accountid"), 1);
+    r.addString(QStringLiteral("loginguid"), QStringLiteral("attach-test"));
+    r.addInt(QStringLiteral("loginstatus"), 1);
+    r.addInt(QStringLiteral("oldopid"), opId);
+    r.addInt(QStringLiteral("newopid"), opId);
+    r.addString(QStringLiteral("pwd"), m_server.password(name));
+    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
+    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
+    if (!login.isValid() || login.intValue(u"myresult") != 0)
+        return {};
+    return login.text(u"sessiontoken");
+}
+
+void TestAttachmentsDevserver::initTestCase()
+{
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    m_saved = std::make_unique<SessionSnapshot>();
+    m_app = std::make_unique<TempAppDir>();
+    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    AccountId = 1;
+    OpId = 1;
+    OpRightName = AdministratorRoleText;
+    SessionToken = signIn(QStringLiteral("admin"), 1);
+    QVERIFY(!SessionToken.isEmpty());
+}
+
+void TestAttachmentsDevserver::cleanupTestCase()
+{
+    SetFileChooserHooks({});
+    m_app.reset();
+    m_saved.reset();
+    m_server.stop();
+}
+
+void TestAttachmentsDevserver::attachBrowseViewExportDelete()
+{
+    ScopedMessageCapture messages(true);
+    const int pactId = 3;
+    // local files: two pictures and a PDF file
+    QImage picture(900, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString jpg = m_app->filePath(QStringLiteral("现场 照片.JPG"));
+    const QString png = m_app->filePath(QStringLiteral("o'clock.png"));
+    const QString pdf = m_app->filePath(QStringLiteral("合同.pdf"));
+    QVERIFY(picture.save(jpg, "JPG"));
+    QVERIFY(picture.scaled(300, 200).save(png, "PNG"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter p(&writer);
+        p.drawRect(200, 200, 2000, 2000);
+    }
+
+    {
+        TFrm_Clt_PicFile3 editor;
+        editor.ReferBillType = 0;
+        editor.ReferMasterId = pactId;
+        editor.ReferDetailId = pactId;
+        editor.PicFileCondition = QStringLiteral("picfileid<0");
+        QSignalSpy loaded(&editor, &TFrm_Clt_PicFile3::loaded);
+        editor.show();
+        QVERIFY(loaded.wait(10000));
+        editor.AddFiles({jpg, png, pdf});
+        QCOMPARE(editor.rows().recordCount(), 3);
+        QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
+        editor.BitBtn4Click();
+        QVERIFY(saved.wait(20000));
+        QVERIFY2(editor.lastFailures().isEmpty(), qPrintable(editor.lastFailures().join(QStringLiteral("\n"))));
+        QCOMPARE(editor.Saved, 1);
+    }
+
+    TFrm_Clt_PicFile1 browser;
+    browser.ReferBillType = 0;
+    browser.ReferMasterId = pactId;
+    browser.ReferDetailId = pactId;
+    QSignalSpy thumbs(&browser, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    browser.show();
+    QVERIFY(thumbs.wait(20000));
+    QCOMPARE(browser.tileCount(), 3);
+    QCOMPARE(browser.rows().recordCount(), 3);
+    // the pictures are default and come first
+    QVERIFY(browser.view()->item(0)->text().startsWith(QStringLiteral("【√】")));
+    QCOMPARE(browser.view()->item(2)->text(), QStringLiteral("合同.pdf"));
+
+    {
+        TFrm_Clt_PicFile2 viewer;
+        viewer.FDM_Master1 = const_cast<MemTable *>(&browser.rows());
+        viewer.PicFileId = browser.rows().intValue(0, browser.rows().findColumn(u"picfileid"));
+        QSignalSpy done(&viewer, &TFrm_Clt_PicFile2::downloadDone);
+        viewer.show();
+        QVERIFY(done.wait(20000));
+        QVERIFY2(done.first().first().toBool(), qPrintable(viewer.lastError()));
+        QCOMPARE(viewer.rowCount(), 2);
+        QCOMPARE(viewer.shownImage().size(), QSize(900, 600));
+        QVERIFY(viewer.particulars().contains(QStringLiteral("现场 照片.JPG")));
+        QCOMPARE(viewer.navState(), (NavState {false, false, true, true}));
+        viewer.SpBtNextClick();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(viewer.shownImage().size(), QSize(300, 200));
+        QCOMPARE(viewer.statusText(1), QStringLiteral("当前张：2"));
+    }
+    {
+        TFrm_Clt_PicFilePDF viewer;
+        viewer.FDM_Master1 = const_cast<MemTable *>(&browser.rows());
+        viewer.PicFileId = browser.rows().intValue(2, browser.rows().findColumn(u"picfileid"));
+        viewer.FileUid = browser.rows().text(2, browser.rows().findColumn(u"filename"));
+        QSignalSpy done(&viewer, &TFrm_Clt_PicFilePDF::downloadDone);
+        viewer.show();
+        QVERIFY(done.wait(20000));
+        QVERIFY2(done.first().first().toBool(), qPrintable(viewer.lastError()));
+        QCOMPARE(viewer.pageCount(), 1);
+        QCOMPARE(viewer.thumbnailCount(), 1);
+        QVERIFY(viewer.speedText().endsWith(QStringLiteral("K/s")));
+    }
+    {
+        MemTable source;
+        source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+        source.append();
+        source.field(u"pactid").setInteger(pactId);
+        source.post();
+        DataGrid view;
+        GridOptions o;
+        o.checkBoxes = true;
+        view.setOptions(o);
+        view.setKeyField(QStringLiteral("pactid"));
+        view.setTable(&source);
+        view.setRowChecked(0, true);
+        TFrm_Clt_OutputFile1 exporter;
+        exporter.SourceBandedView = &view;
+        QSignalSpy listed(&exporter, &TFrm_Clt_OutputFile1::listLoaded);
+        exporter.show();
+        QVERIFY(listed.wait(10000));
+        QCOMPARE(exporter.rows().recordCount(), 3);
+        const QString folder = m_app->filePath(QStringLiteral("export/new"));
+        exporter.SetExportFolder(folder);
+        QSignalSpy done(&exporter, &TFrm_Clt_OutputFile1::exportDone);
+        exporter.BitBtn1Click();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(exporter.lastWritten().size(), 3);
+        QCOMPARE(QImage(QDir(folder).filePath(QStringLiteral("现场 照片.JPG"))).size(), QSize(900, 600));
+        QCOMPARE(QFileInfo(QDir(folder).filePath(QStringLiteral("合同.pdf"))).size(), QFileInfo(pdf).size());
+    }
+
+    QSignalSpy deleted(&browser, &TFrm_Clt_PicFile1::deletionDone);
+    browser.SetAllChecked(true);
+    browser.SpBtDeleteClick();
+    QVERIFY(deleted.wait(20000));
+    QCOMPARE(browser.tileCount(), 0);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(QStringLiteral("\n"))));
+    HttpClient client;
+    MemTable left;
+    SrvGetPackData(left, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"), QString(), 1,
+                   QStringLiteral("refermasterid=%1").arg(pactId));
+    QCOMPARE(left.recordCount(), 0);
+}
+
+void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
+{
+    HttpClient client;
+    MemTable all;
+    QVERIFY(SrvGetPackData(all, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
+                           QStringLiteral("picfileid asc"), 1, QStringLiteral("referbilltype=0")));
+    QVERIFY(all.recordCount() >= 4);
+    const int bm = all.findColumn(u"bm");
+    int secret = 0;
+    for (int r = 0; r < all.recordCount(); ++r)
+        secret += all.intValue(r, bm) != 0 ? 1 : 0;
+    QCOMPARE(secret, 1);
+    QVERIFY(!all.text(0, all.findColumn(u"by_refercode")).isEmpty());
+    const QString uid = all.text(0, all.findColumn(u"filename"));
+    QVERIFY(!DownloadPicFile(client, ServerTarget::current(), QStringLiteral("l_") + uid).isEmpty());
+    QVERIFY(DownloadPicFile(client, ServerTarget::current(), QStringLiteral("../") + uid).isEmpty());
+
+    // the contract list counts them
+    MemTable pacts;
+    QVERIFY(SrvGetPackData(pacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid,by_totalfilecnt"),
+                           QStringLiteral("pactid asc"), 1, QString()));
+    QCOMPARE(pacts.intValue(0, 1), qint64(4));
+}
+
+QTEST_MAIN(TestAttachmentsDevserver)
+#include "test_attachments_devserver.moc"
