@@ -19,6 +19,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QDir>
@@ -112,6 +113,7 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
         QVERIFY(loaded.wait(10000));
         editor.AddFiles({jpg, png, pdf});
         QCOMPARE(editor.rows().recordCount(), 3);
+        SaveScreenshot(&editor, QStringLiteral("attachment_editor.png"));
         QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
         editor.BitBtn4Click();
         QVERIFY(saved.wait(20000));
@@ -127,6 +129,7 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
     browser.show();
     QVERIFY(thumbs.wait(20000));
     QCOMPARE(browser.tileCount(), 3);
+    SaveScreenshot(&browser, QStringLiteral("attachment_browser.png"));
     QCOMPARE(browser.rows().recordCount(), 3);
     // the pictures are default and come first
     QVERIFY(browser.view()->item(0)->text().startsWith(QStringLiteral("【√】")));
@@ -142,6 +145,8 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
         QVERIFY2(done.first().first().toBool(), qPrintable(viewer.lastError()));
         QCOMPARE(viewer.rowCount(), 2);
         QCOMPARE(viewer.shownImage().size(), QSize(900, 600));
+        QTest::qWait(100);
+        SaveScreenshot(&viewer, QStringLiteral("attachment_image_viewer.png"));
         QVERIFY(viewer.particulars().contains(QStringLiteral("现场 照片.JPG")));
         QCOMPARE(viewer.navState(), (NavState {false, false, true, true}));
         viewer.SpBtNextClick();
@@ -160,6 +165,8 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
         QVERIFY2(done.first().first().toBool(), qPrintable(viewer.lastError()));
         QCOMPARE(viewer.pageCount(), 1);
         QCOMPARE(viewer.thumbnailCount(), 1);
+        QTest::qWait(100);
+        SaveScreenshot(&viewer, QStringLiteral("attachment_pdf_viewer.png"));
         QVERIFY(viewer.speedText().endsWith(QStringLiteral("K/s")));
     }
     {
@@ -187,6 +194,7 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
         exporter.BitBtn1Click();
         QVERIFY(done.wait(20000));
         QCOMPARE(exporter.lastWritten().size(), 3);
+        SaveScreenshot(&exporter, QStringLiteral("attachment_export.png"));
         QCOMPARE(QImage(QDir(folder).filePath(QStringLiteral("现场 照片.JPG"))).size(), QSize(900, 600));
         QCOMPARE(QFileInfo(QDir(folder).filePath(QStringLiteral("合同.pdf"))).size(), QFileInfo(pdf).size());
     }
