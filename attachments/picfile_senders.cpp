@@ -80,6 +80,26 @@ void AddPartSliceRequest(JsonRequest &body, const QString &fileuid, qint64 start
         .addInt(QStringLiteral("endpos"), end);
 }
 
+namespace {
+
+// The "filecontent" text of a slice answer found in the body itself: a full
+// parse would copy the slice once more while four of them arrive at once.
+// Answers with escapes in it, or of another shape, take the reader's road.
+bool sliceText(const QByteArray &body, std::string_view *text)
+{
+    static const QByteArray key("\"filecontent\":\"");
+    if (!body.startsWith('{') || body.count(key) != 1)
+        return false;
+    const qsizetype from = body.indexOf(key) + key.size();
+    const qsizetype to = body.indexOf('"', from);
+    if (to < 0 || QByteArrayView(body).sliced(from, to - from).contains('\\'))
+        return false;
+    *text = std::string_view(body.constData() + from, size_t(to - from));
+    return true;
+}
+
+} // namespace
+
 PartedDownload DownloadFileInParts(const ServerTarget &target, const QString &fileuid, PartedProgress *progress,
                                    const std::atomic<bool> *cancel)
 {
@@ -116,10 +136,20 @@ PartedDownload DownloadFileInParts(const ServerTarget &target, const QString &fi
                 control.cancel = cancel;
                 if (progress)
                     control.onProgress = [progress, i](qint64 received, qint64) { progress->received[i] = received; };
-                const HttpClient own;
-                const ServerReply reply =
-                    PostAttachmentRequest(own, target, QStringLiteral("AA_GetFile_Thread/"), body, control);
-                const std::string_view slice = reply.utf8(u"filecontent");
+                HttpClient own;
+                if (!target.token.isEmpty())
+                    own.setHeader(SessionTokenHeader, target.token.toLatin1());
+                HttpResult res = own.post(target.baseUrl + QStringLiteral("AA_GetFile_Thread/"), body.toJson(), control);
+                if (!res.ok) {
+                    partError[i] = res.errorText;
+                    continue;
+                }
+                ServerReply reply;
+                std::string_view slice;
+                if (!sliceText(res.body, &slice)) {
+                    reply = ServerReply::parse(std::move(res.body));
+                    slice = reply.utf8(u"filecontent");
+                }
                 if (qint64(slice.size()) != s.end - s.start) {
                     partError[i] = QStringLiteral("第%1部分长度不符（%2/%3）")
                                        .arg(i + 1)

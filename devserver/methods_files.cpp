@@ -118,36 +118,39 @@ QJsonObject getFileThread(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
-    // The slices are cut from the same Base64 text that "AA_GetFile/" hands out.
-    const QByteArray whole = attachmentFileReply(ctx, r, *op);
-    ctx.preparedReply.clear();
-    const qsizetype key = whole.indexOf("\"filecontent\":\"");
-    const QByteArray text = key < 0 ? QByteArray() : whole.mid(key + 15, whole.size() - key - 15 - 4);
-    if (text.isEmpty()) {
-        answer = msgAnswer(QStringLiteral("文件不存在！"));
+    // The slices are cut from the Base64 text that "AA_GetFile/" hands out:
+    // only the bytes behind a slice are read and encoded.
+    QString path;
+    const QString refusal = attachmentFilePath(ctx, r, *op, &path);
+    QFile f(path);
+    if (!refusal.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() == 0) {
+        answer = msgAnswer(refusal.isEmpty() ? QStringLiteral("文件不存在！") : refusal);
         answer.insert(QStringLiteral("filesize"), 0);
         answer.insert(QStringLiteral("filecontent"), QString());
         return answer;
     }
+    const qint64 total = qint64(Base64::encodedSize(size_t(f.size())));
     if (r.text(QStringLiteral("getflag")).trimmed() == u"0") {
         answer = msgAnswer(QString());
-        answer.insert(QStringLiteral("filesize"), qint64(text.size()));
+        answer.insert(QStringLiteral("filesize"), total);
         return answer;
     }
     bool okStart = false, okEnd = false;
     const qint64 start = r.integer(QStringLiteral("startpos"), &okStart);
     const qint64 end = r.integer(QStringLiteral("endpos"), &okEnd);
-    if (!okStart || !okEnd || start < 0 || end < start || end > text.size()) {
+    if (!okStart || !okEnd || start < 0 || end < start || end > total) {
         answer = msgAnswer(QStringLiteral("读取位置无效！"));
         answer.insert(QStringLiteral("filecontent"), QString());
         return answer;
     }
-    QByteArray reply = asciiReply(msgAnswer(QString()));
-    reply.chop(3);
-    reply += ",\"filecontent\":\"";
-    reply += QByteArrayView(text).sliced(start, end - start);
-    reply += "\"}]}";
-    ctx.preparedReply = std::move(reply);
+    // quads [start/4, ceil(end/4)) come from bytes [3*start/4, 3*ceil(end/4))
+    const qint64 firstQuad = start / 4;
+    const qint64 lastQuad = (end + 3) / 4;
+    f.seek(firstQuad * 3);
+    const QByteArray bytes = f.read(qMin(f.size(), lastQuad * 3) - firstQuad * 3);
+    const QByteArray text = Base64::encode(bytes);
+    const QByteArrayView slice = QByteArrayView(text).sliced(start - firstQuad * 4, end - start);
+    ctx.preparedReply = attachmentReplyText(QString(), std::string_view(slice.data(), size_t(slice.size())));
     return {};
 }
 

@@ -50,7 +50,9 @@ bool writeFile(const QString &path, const QByteArray &data, QString *error)
     return true;
 }
 
-QByteArray replyText(const QString &msg, std::string_view base64)
+} // namespace
+
+QByteArray attachmentReplyText(const QString &msg, std::string_view base64)
 {
     // {"result":[{"msg":…,"filecontent":"…"}]}: the Base64 text needs no escapes
     QByteArray head = asciiReply(msgAnswer(msg));
@@ -63,8 +65,6 @@ QByteArray replyText(const QString &msg, std::string_view base64)
     out += "\"}]}";
     return out;
 }
-
-} // namespace
 
 QString picFileDir(const QString &filesDir, int accountId)
 {
@@ -119,14 +119,14 @@ void removePicFile(const QString &dir, const QString &name)
         QFile::remove(d.filePath(prefix + name));
 }
 
-QByteArray attachmentFileReply(ServerContext &ctx, const Request &r, const OperatorInfo &op)
+QString attachmentFilePath(ServerContext &ctx, const Request &r, const OperatorInfo &op, QString *path)
 {
     const QString uid = r.text(QStringLiteral("fileuid")).trimmed();
     QString stored = uid;
     if (stored.startsWith(QLatin1String("l_")) || stored.startsWith(QLatin1String("s_")))
         stored = stored.mid(2);
     if (!isStoredFileName(uid) || !isStoredFileName(stored))
-        return replyText(QStringLiteral("文件不存在！"), {});
+        return QStringLiteral("文件不存在！");
     // The record decides who may read the file: the browse right of its
     // owner kind, and the confidential right for a confidential one.
     bool found = false;
@@ -146,15 +146,25 @@ QByteArray attachmentFileReply(ServerContext &ctx, const Request &r, const Opera
         }
     }
     if (!found)
-        return replyText(QStringLiteral("文件不存在！"), {});
+        return QStringLiteral("文件不存在！");
     if (!allowed)
-        return replyText(QStringLiteral("您没有查看该图文的权限！"), {});
-    QFile f(QDir(picFileDir(ctx.options.filesDir, r.accountId())).filePath(uid));
-    if (!f.open(QIODevice::ReadOnly))
-        return replyText(QStringLiteral("文件不存在！"), {});
+        return QStringLiteral("您没有查看该图文的权限！");
+    *path = QDir(picFileDir(ctx.options.filesDir, r.accountId())).filePath(uid);
+    if (!QFileInfo(*path).isFile())
+        return QStringLiteral("文件不存在！");
+    return {};
+}
+
+QByteArray attachmentFileReply(ServerContext &ctx, const Request &r, const OperatorInfo &op)
+{
+    QString path;
+    const QString refusal = attachmentFilePath(ctx, r, op, &path);
+    QFile f(path);
+    if (!refusal.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return attachmentReplyText(refusal.isEmpty() ? QStringLiteral("文件不存在！") : refusal, {});
     const QByteArray data = f.readAll();
     const QByteArray text = Base64::encode(data);
-    return replyText(QString(), std::string_view(text.constData(), size_t(text.size())));
+    return attachmentReplyText(QString(), std::string_view(text.constData(), size_t(text.size())));
 }
 
 namespace {

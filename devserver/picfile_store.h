@@ -4,6 +4,7 @@
 // copies of pictures ("l_" thumbnail, "s_" report picture).
 #include <QByteArray>
 #include <QString>
+#include <string_view>
 
 namespace devserver {
 
@@ -26,6 +27,11 @@ bool storePicFile(const QString &dir, const QString &name, const QByteArray &dat
 // Removes the file and its copies.
 void removePicFile(const QString &dir, const QString &name);
 
+// The stored file an "AA_GetFile/" or "AA_GetFile_Thread/" request may read:
+// empty with `path` set, or the refusal.
+QString attachmentFilePath(ServerContext &ctx, const Request &r, const OperatorInfo &op, QString *path);
+// {"result":[{"msg":…,"filecontent":"…"}]} with a Base64 text.
+QByteArray attachmentReplyText(const QString &msg, std::string_view base64);
 // The whole reply of "AA_GetFile/" with "fileflag" "1" (an attachment, its
 // "l_" or its "s_" copy): "msg" and "filecontent".
 QByteArray attachmentFileReply(ServerContext &ctx, const Request &r, const OperatorInfo &op);

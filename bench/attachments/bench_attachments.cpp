@@ -135,6 +135,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+    SrvUrl = url;
     const QString token = signIn(server);
     const ServerTarget t = target(url, token);
 
