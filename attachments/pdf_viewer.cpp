@@ -254,6 +254,8 @@ void TFrm_Clt_PicFilePDF::fillThumbnails()
         page.fill(Qt::white);
         QPainter painter(&page);
         painter.drawImage(0, 0, m_document->render(p, size)); // pages come transparent
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawRect(page.rect().adjusted(0, 0, -1, -1));
         painter.end();
         m_thumbs->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(page)), QString::number(p + 1)));
     }

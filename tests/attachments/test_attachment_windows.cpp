@@ -6,6 +6,8 @@
 #include "attachments/batch_import.h"
 #include "attachments/camera_capture.h"
 #include "attachments/file_choosers.h"
+#include "attachments/pdf_merge.h"
+#include "attachments/pdf_viewer.h"
 #include "attachments/pending_rows.h"
 #include "attachments/picfile_browser.h"
 #include "attachments/picfile_editor.h"
@@ -22,6 +24,9 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -41,6 +46,10 @@ private slots:
     void exportNames();
     void cameraSnapshots();
     void noCamera();
+    void pdfViewerGarbage_data();
+    void pdfViewerGarbage();
+    void mergeWindow();
+    void copyRowAndEditMode();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -470,6 +479,139 @@ void TestAttachmentWindows::noCamera()
     QCOMPARE(w.Saved, 0);
     QVERIFY(w.isVisible());
     SetCameraSourceFactory(old);
+}
+
+void TestAttachmentWindows::pdfViewerGarbage_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty answer") << QString() << QStringLiteral("没有返回文件内容");
+    QTest::newRow("not a PDF") << QString::fromLatin1(QByteArray("garbage, no PDF").toBase64()) << QStringLiteral("不是有效的PDF");
+}
+
+void TestAttachmentWindows::pdfViewerGarbage()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, message);
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"), FakeReply::json({{"msg", ""}, {"filecontent", content}}));
+    MemTable rows = picRows(1, 0);
+    TFrm_Clt_PicFilePDF w;
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(w.pageCount(), 0);
+    QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
+    QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
+}
+
+void TestAttachmentWindows::mergeWindow()
+{
+    auto pdf = [this](const QString &name, int pages) {
+        const QString path = m_app->filePath(name);
+        QPdfWriter writer(path);
+        QPainter p(&writer);
+        for (int i = 1; i < pages; ++i)
+            writer.newPage();
+        return path;
+    };
+    const QString a = pdf(QStringLiteral("a.pdf"), 1);
+    const QString b = pdf(QStringLiteral("b.pdf"), 2);
+    const QString bad = writeFile(m_app->filePath(QStringLiteral("bad.pdf")), "not a PDF");
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    w.AddFiles({a});
+    w.BitBtn1Click();
+    QVERIFY(m_messages->infoTexts().contains(QStringLiteral("请选择两个或两个以上的PDF文件！")));
+    w.AddFiles({bad, b, m_app->filePath(QStringLiteral("c.txt"))});
+    QCOMPARE(w.listedFiles().size(), 3);
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QCOMPARE(merged.takeFirst().first().toBool(), false);
+    QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("bad.pdf")));
+    w.BitBtn4Click(); // nothing merged: nothing to save
+    QVERIFY(m_messages->infoTexts().contains(QStringLiteral("请先合并PDF！")));
+    // drop the bad file, move b above a, merge and save twice
+    w.selectRow(1);
+    w.SpeedButton2Click();
+    w.selectRow(1);
+    w.SpeedButton3Click();
+    QCOMPARE(w.listedFiles(), (QStringList {b, a}));
+    QTRY_VERIFY(w.isEnabled());
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QCOMPARE(merged.takeFirst().first().toBool(), true);
+    QTRY_COMPARE(w.mergedPages(), 3);
+    int n = 0;
+    SetFileChooserHooks({[this, &n](const QString &proposed) {
+                             return m_app->filePath(QStringLiteral("%1_").arg(++n) + proposed);
+                         },
+                         {}, {}});
+    w.BitBtn4Click();
+    QCOMPARE(w.Saved, 1);
+    QCOMPARE(w.SavedFiles.size(), 1);
+    QVERIFY(QFileInfo(w.SavedFiles[0]).fileName().startsWith(QStringLiteral("1_LXS_")));
+    QVERIFY(w.listedFiles().isEmpty());
+    w.AddFiles({a, b});
+    QTRY_VERIFY(w.isEnabled());
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    w.BitBtn4Click();
+    QCOMPARE(w.SavedFiles.size(), 2);
+    QPdfDocument saved;
+    QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
+    QCOMPARE(saved.pageCount(), 3);
+}
+
+void TestAttachmentWindows::copyRowAndEditMode()
+{
+    const QString ok = writeFile(m_app->filePath(QStringLiteral("ok.png")), "PNGDATA");
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    {
+        TFrm_Clt_PicFile3 w;
+        QSignalSpy loaded(&w, &TFrm_Clt_PicFile3::loaded);
+        w.show();
+        QVERIFY(loaded.wait(10000));
+        w.AddFiles({ok});
+        w.grid()->focusRow(0);
+        w.SpeedButton3Click();
+        QCOMPARE(w.rows().recordCount(), 2);
+        const PicFileRow first = ReadPicFileRow(w.rows(), 0), copy = ReadPicFileRow(w.rows(), 1);
+        QCOMPARE(copy.filepath, first.filepath);
+        QVERIFY(copy.filename != first.filename); // a stored file of its own
+        QVERIFY(copy.filename.endsWith(QStringLiteral(".png")));
+        QVERIFY(!copy.defaultflag);
+    }
+    // edit mode: a row changed after its save goes with the next save
+    MemTable existing = picRows(1, 1);
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), existing);
+    m_server->replyAlways(QStringLiteral("AA_PostFile/"), FakeReply::json({{"msg", ""}, {"tbid", 1}}));
+    TFrm_Clt_PicFile3 w;
+    w.IsModify = 1;
+    w.PicFileCondition = QStringLiteral(" picfileid=1");
+    QSignalSpy loaded(&w, &TFrm_Clt_PicFile3::loaded);
+    w.show();
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QSignalSpy saved(&w, &TFrm_Clt_PicFile3::saveDone);
+    w.BitBtn4Click();
+    QVERIFY(saved.wait(10000));
+    QCOMPARE(UpStatusOf(w.rows(), 0), int(UpDone));
+    const FakeRequest edit = m_server->lastRequest();
+    QCOMPARE(edit.text(QStringLiteral("editflag")), QStringLiteral("1"));
+    QCOMPARE(edit.text(QStringLiteral("filedata")), QString());
+    QCOMPARE(edit.text(QStringLiteral("tbid")), QStringLiteral("1"));
+    QTRY_VERIFY(w.isEnabled());
+    w.rows().setValue(0, w.rows().findColumn(u"remark"), QStringLiteral("改过"));
+    emit w.grid()->cellEdited(0, QStringLiteral("remark"));
+    QCOMPARE(UpStatusOf(w.rows(), 0), int(UpWaiting));
+    w.BitBtn4Click();
+    QVERIFY(saved.wait(10000));
+    QVERIFY(m_server->lastRequest().text(QStringLiteral("fldcontent")).endsWith(QStringLiteral("remark='改过'")));
 }
 
 QTEST_MAIN(TestAttachmentWindows)
