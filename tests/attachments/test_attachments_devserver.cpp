@@ -50,7 +50,7 @@ QString TestAttachmentsDevserver::signIn(const QString &name, int opId)
     JsonRequest r;
     r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
     r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("attach-test"));
+    r.addString(QStringLiteral("loginguid"), QStringLiteral("attach-test-%1").arg(opId));
     r.addInt(QStringLiteral("loginstatus"), 1);
     r.addInt(QStringLiteral("oldopid"), opId);
     r.addInt(QStringLiteral("newopid"), opId);
@@ -234,6 +234,27 @@ void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
     QVERIFY(SrvGetPackData(pacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid,by_totalfilecnt"),
                            QStringLiteral("pactid asc"), 1, QString()));
     QCOMPARE(pacts.intValue(0, 1), qint64(4));
+
+    // an operator without 查看保密图文 neither lists nor fetches the confidential one
+    QString secretUid;
+    for (int r = 0; r < all.recordCount(); ++r) {
+        if (all.intValue(r, bm) != 0)
+            secretUid = all.text(r, all.findColumn(u"filename"));
+    }
+    const QString adminToken = SessionToken;
+    SessionToken = signIn(QStringLiteral("张伟"), 2);
+    OpId = 2;
+    QVERIFY(!SessionToken.isEmpty());
+    MemTable seen;
+    SrvGetPackData(seen, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
+                   QStringLiteral("picfileid asc"), 1, QStringLiteral("referbilltype=0"));
+    const int others = seen.recordCount();
+    const QByteArray secretFile = DownloadPicFile(client, ServerTarget::current(), secretUid);
+    OpId = 1;
+    SessionToken = adminToken;
+    QCOMPARE(others, all.recordCount() - 1);
+    QVERIFY(secretFile.isEmpty());
+    QVERIFY(!DownloadPicFile(client, ServerTarget::current(), secretUid).isEmpty());
 }
 
 QTEST_MAIN(TestAttachmentsDevserver)
