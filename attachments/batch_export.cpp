@@ -1,5 +1,6 @@
 #include "attachments/batch_export.h"
 
+#include "attachments/attachment_widgets.h"
 #include "attachments/file_choosers.h"
 #include "attachments/pending_rows.h"
 #include "attachments/picfile_senders.h"
@@ -30,25 +31,16 @@ namespace {
 GridDefinition exportGrid()
 {
     GridDefinition d = PendingRowsGridDefinition();
-    auto column = [](const char *field, const QString &caption, int width, GridEditorKind editor, bool readOnly) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = caption;
-        c.width = width;
-        c.editor = editor;
-        c.readOnly = readOnly;
-        return c;
-    };
     const GridColumn state = d.columns.front();
     d.columns = {state,
-                 column("defaultflag", QStringLiteral("默认"), 60, GridEditorKind::CheckBox, false),
-                 column("bm", QStringLiteral("保密"), 60, GridEditorKind::CheckBox, false),
-                 column("by_refercode", QStringLiteral("编号"), 200, GridEditorKind::Text, true),
-                 column("by_refername", QStringLiteral("名称"), 200, GridEditorKind::Text, true),
-                 column("username", QStringLiteral("图文"), 200, GridEditorKind::Text, false),
-                 column("remark", QStringLiteral("备注"), 200, GridEditorKind::Text, false),
-                 column("filetype", QStringLiteral("类型"), 70, GridEditorKind::Text, true),
-                 column("filesize", QStringLiteral("大小"), 70, GridEditorKind::Text, true)};
+                 PicFileGridColumn("defaultflag", QStringLiteral("默认"), 60, GridEditorKind::CheckBox, false),
+                 PicFileGridColumn("bm", QStringLiteral("保密"), 60, GridEditorKind::CheckBox, false),
+                 PicFileGridColumn("by_refercode", QStringLiteral("编号"), 200, GridEditorKind::Text, true),
+                 PicFileGridColumn("by_refername", QStringLiteral("名称"), 200, GridEditorKind::Text, true),
+                 PicFileGridColumn("username", QStringLiteral("图文"), 200, GridEditorKind::Text, false),
+                 PicFileGridColumn("remark", QStringLiteral("备注"), 200, GridEditorKind::Text, false),
+                 PicFileGridColumn("filetype", QStringLiteral("类型"), 70, GridEditorKind::Text, true),
+                 PicFileGridColumn("filesize", QStringLiteral("大小"), 70, GridEditorKind::Text, true)};
     return d;
 }
 
@@ -60,18 +52,7 @@ TFrm_Clt_OutputFile1::TFrm_Clt_OutputFile1(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("导出图文"));
     resize(999, 530);
     auto *root = new QVBoxLayout(this);
-    auto *head = new QHBoxLayout;
-    Label1 = new QLabel(this);
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setFixedWidth(148);
-    ProgressBar1->setVisible(false);
-    head->addWidget(Label1, 1);
-    head->addWidget(ProgressBar1);
-    root->addLayout(head);
-
+    Label1 = AddHeaderRow(this, root, &ProgressBar1);
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("导出路径："), this));
     FolderEdit = new QLineEdit(this);
@@ -79,41 +60,14 @@ TFrm_Clt_OutputFile1::TFrm_Clt_OutputFile1(QWidget *owner) : QDialog(owner)
     FolderEdit->setFixedWidth(400);
     FolderEdit->setPlaceholderText(QStringLiteral("*导出存放原始图文的路径"));
     FolderEdit->setToolTip(QStringLiteral("*导出存放原始图文的路径"));
-    auto *browse = new QToolButton(this);
-    browse->setText(QStringLiteral("..."));
-    auto *remove = new QToolButton(this);
-    remove->setText(QStringLiteral("删除"));
-    remove->setAutoRaise(true);
-    auto *clear = new QToolButton(this);
-    clear->setText(QStringLiteral("清空"));
-    clear->setAutoRaise(true);
     row->addWidget(FolderEdit);
-    row->addWidget(browse);
-    row->addWidget(remove);
-    row->addWidget(clear);
+    QToolButton *browse = AddToolButton(this, row, "ButtonEdit1", QStringLiteral("..."));
+    QToolButton *remove = AddToolButton(this, row, "SpeedButton1", QStringLiteral("删除"));
+    QToolButton *clear = AddToolButton(this, row, "SpeedButton2", QStringLiteral("清空"));
     row->addStretch(1);
     root->addLayout(row);
-
-    cxGDBTV_M = new DataGrid(this);
-    GridOptions o;
-    o.footer = false;
-    o.editable = true;
-    o.sorting = false;
-    o.autoRowHeight = true;
-    o.enterMovesToNextCell = true;
-    cxGDBTV_M->setOptions(o);
-    cxGDBTV_M->setDefinition(exportGrid());
-    cxGDBTV_M->setTable(&FDM_Master1);
-    ApplyGridStyles(cxGDBTV_M);
-    root->addWidget(cxGDBTV_M, 1);
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *run = new QPushButton(QStringLiteral("导出(&O)"), this);
-    auto *close = new QPushButton(QStringLiteral("退出(&C)"), this);
-    bottom->addWidget(run);
-    bottom->addWidget(close);
-    root->addLayout(bottom);
+    cxGDBTV_M = AddPicFileGrid(this, root, &FDM_Master1, exportGrid(), false);
+    const auto [run, close] = AddBottomButtons(this, root, QStringLiteral("导出(&O)"), QStringLiteral("退出(&C)"));
 
     connect(browse, &QToolButton::clicked, this, &TFrm_Clt_OutputFile1::ChooseFolderClick);
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_OutputFile1::SpeedButton1Click);
@@ -204,25 +158,14 @@ void TFrm_Clt_OutputFile1::ChooseFolderClick()
 
 void TFrm_Clt_OutputFile1::SpeedButton1Click()
 {
-    if (m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-        return;
-    const int row = cxGDBTV_M->focusedRow();
-    if (row < 0 || UpStatusOf(FDM_Master1, row) == UpDone)
-        return;
-    if (AskYesNo(LangText(QStringLiteral("是否确定删除数据？")), this))
-        FDM_Master1.deleteRow(row);
+    if (!m_busy)
+        DeletePendingRow(this, FDM_Master1, cxGDBTV_M);
 }
 
 void TFrm_Clt_OutputFile1::SpeedButton2Click()
 {
-    if (m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-        return;
-    if (!AskYesNo(LangText(QStringLiteral("是否确定清空数据？")), this))
-        return;
-    for (int row = FDM_Master1.recordCount() - 1; row >= 0; --row) {
-        if (UpStatusOf(FDM_Master1, row) != UpDone)
-            FDM_Master1.deleteRow(row);
-    }
+    if (!m_busy)
+        ClearPendingRows(this, FDM_Master1);
 }
 
 void TFrm_Clt_OutputFile1::BitBtn1Click()
@@ -240,57 +183,36 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
     }
     cxGDBTV_M->commitEdit();
     const bool folderOk = QDir().mkpath(ExportFolder);
-    const std::vector<PendingUpload> pending = CollectPendingRows(FDM_Master1);
     const QString folder = ExportFolder;
     const ServerTarget target = ServerTarget::current();
     m_busy = true;
     m_written.clear();
-    ProgressBar1->setRange(0, int(pending.size()));
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(true);
-    QPointer<TFrm_Clt_OutputFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, pending, folder, folderOk, target](WorkerContext &ctx) {
-        HttpClient client;
-        QSet<QString> taken;
-        QStringList failures, written;
-        for (const PendingUpload &p : pending) {
-            QString reason;
-            const QString name = UniqueExportName(folder, p.data.username, taken);
-            if (!folderOk) {
-                reason = QStringLiteral("无法创建导出路径");
-            } else if (name.isEmpty()) {
-                reason = QStringLiteral("图文名称无效");
-            } else {
-                const QByteArray data = DownloadPicFile(client, target, p.data.filename);
-                if (data.isEmpty()) {
-                    reason = QStringLiteral("下载失败");
-                } else {
-                    QSaveFile f(QDir(folder).filePath(name));
-                    if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit()) {
-                        taken.insert(name.toLower());
-                        written.append(name);
-                    } else {
-                        reason = QStringLiteral("写入失败：") + f.errorString();
-                    }
-                }
-            }
-            if (!reason.isEmpty())
-                failures.append(UploadFailureLine(p.row, p.data.username, reason));
-            const bool alive = ctx.sync([&] {
-                SetUpStatus(self->FDM_Master1, p.row, reason.isEmpty() ? UpDone : UpFailed);
-                self->ProgressBar1->setValue(self->ProgressBar1->value() + 1);
-            });
-            if (!alive)
-                return;
-        }
-        ctx.sync([&] {
-            self->m_busy = false;
-            self->m_written = written;
-            self->ProgressBar1->setVisible(false);
-            emit self->exportDone();
-        });
-        if (!failures.isEmpty())
-            ctx.setMessage(LangText(QStringLiteral("以下图文未能导出：")) + QStringLiteral("\r\n")
-                           + failures.join(QStringLiteral("\r\n")));
-    });
+    // names written by this run, shared by the rows of the one worker
+    auto taken = std::make_shared<QSet<QString>>();
+    auto written = std::make_shared<QStringList>();
+    PendingPass pass;
+    pass.waitText = WaitLoadingText;
+    pass.failureHead = QStringLiteral("以下图文未能导出：");
+    pass.work = [folder, folderOk, target, taken, written](const PendingUpload &p) {
+        if (!folderOk)
+            return RowOutcome {false, QStringLiteral("无法创建导出路径")};
+        const QString name = UniqueExportName(folder, p.data.username, *taken);
+        if (name.isEmpty())
+            return RowOutcome {false, QStringLiteral("图文名称无效")};
+        const QByteArray data = DownloadPicFile(HttpClient(), target, p.data.filename);
+        if (data.isEmpty())
+            return RowOutcome {false, QStringLiteral("下载失败")};
+        QSaveFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+            return RowOutcome {false, QStringLiteral("写入失败：") + f.errorString()};
+        taken->insert(name.toLower());
+        written->append(name);
+        return RowOutcome {true, {}};
+    };
+    pass.done = [this, written](const QStringList &) {
+        m_busy = false;
+        m_written = *written;
+        emit exportDone();
+    };
+    RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

@@ -1,5 +1,6 @@
 #include "attachments/batch_import.h"
 
+#include "attachments/attachment_widgets.h"
 #include "attachments/file_choosers.h"
 #include "attachments/pending_rows.h"
 #include "attachments/picfile_senders.h"
@@ -27,29 +28,11 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("Frm_Clt_InputFile1"));
     resize(953, 527);
     auto *root = new QVBoxLayout(this);
-    auto *head = new QHBoxLayout;
-    Label1 = new QLabel(this);
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setFixedWidth(148);
-    ProgressBar1->setVisible(false);
-    head->addWidget(Label1, 1);
-    head->addWidget(ProgressBar1);
-    root->addLayout(head);
-
+    Label1 = AddHeaderRow(this, root, &ProgressBar1);
     auto *tools = new QHBoxLayout;
-    auto tool = [this, tools](const QString &caption) {
-        auto *b = new QToolButton(this);
-        b->setText(caption);
-        b->setAutoRaise(true);
-        tools->addWidget(b);
-        return b;
-    };
-    QToolButton *add = tool(QStringLiteral("选择图文"));
-    QToolButton *remove = tool(QStringLiteral("删除"));
-    QToolButton *clear = tool(QStringLiteral("清空"));
+    QToolButton *add = AddToolButton(this, tools, "SpBtAdd", QStringLiteral("选择图文"));
+    QToolButton *remove = AddToolButton(this, tools, "SpeedButton2", QStringLiteral("删除"));
+    QToolButton *clear = AddToolButton(this, tools, "SpeedButton4", QStringLiteral("清空"));
     tools->addStretch(1);
     tools->addWidget(new QLabel(QStringLiteral("匹配方式："), this));
     BoxPrintStyle1 = new QComboBox(this);
@@ -62,28 +45,8 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : QDialog(owner)
     BoxPrintStyle2->setVisible(false);
     tools->addWidget(BoxPrintStyle2);
     root->addLayout(tools);
-
-    cxGDBTV_M = new DataGrid(this);
-    GridOptions o;
-    o.footer = false;
-    o.editable = true;
-    o.sorting = false;
-    o.checkBoxes = true;
-    o.autoRowHeight = true;
-    o.enterMovesToNextCell = true;
-    cxGDBTV_M->setOptions(o);
-    cxGDBTV_M->setDefinition(PendingRowsGridDefinition());
-    cxGDBTV_M->setTable(&FDM_Master1);
-    ApplyGridStyles(cxGDBTV_M);
-    root->addWidget(cxGDBTV_M, 1);
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *save = new QPushButton(QStringLiteral("保存(&O)"), this);
-    auto *close = new QPushButton(QStringLiteral("退出(&C)"), this);
-    bottom->addWidget(save);
-    bottom->addWidget(close);
-    root->addLayout(bottom);
+    cxGDBTV_M = AddPicFileGrid(this, root, &FDM_Master1, PendingRowsGridDefinition(), true);
+    const auto [save, close] = AddBottomButtons(this, root, QStringLiteral("保存(&O)"), QStringLiteral("退出(&C)"));
 
     connect(add, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpBtAddClick);
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton2Click);
@@ -151,25 +114,14 @@ void TFrm_Clt_InputFile1::SpBtAddClick() { AddFiles(ChooseOpenFiles(this, LangTe
 
 void TFrm_Clt_InputFile1::SpeedButton2Click()
 {
-    if (m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-        return;
-    const int row = cxGDBTV_M->focusedRow();
-    if (row < 0 || UpStatusOf(FDM_Master1, row) == UpDone)
-        return;
-    if (AskYesNo(LangText(QStringLiteral("是否确定删除数据？")), this))
-        FDM_Master1.deleteRow(row);
+    if (!m_busy)
+        DeletePendingRow(this, FDM_Master1, cxGDBTV_M);
 }
 
 void TFrm_Clt_InputFile1::SpeedButton4Click()
 {
-    if (m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-        return;
-    if (!AskYesNo(LangText(QStringLiteral("是否确定清空数据？")), this))
-        return;
-    for (int row = FDM_Master1.recordCount() - 1; row >= 0; --row) {
-        if (UpStatusOf(FDM_Master1, row) != UpDone)
-            FDM_Master1.deleteRow(row);
-    }
+    if (!m_busy)
+        ClearPendingRows(this, FDM_Master1);
 }
 
 void TFrm_Clt_InputFile1::BitBtn4Click()
@@ -181,8 +133,7 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
         return;
     }
     cxGDBTV_M->commitEdit();
-    const int modeIndex = qMax(0, BoxPrintStyle1->currentIndex());
-    const MatchMode mode = ImportMatchModes().value(modeIndex);
+    const MatchMode mode = ImportMatchModes().value(qMax(0, BoxPrintStyle1->currentIndex()));
     const QString separator = Edit1->text();
     if (mode.bySeparator && separator.isEmpty()) {
         ShowMsg(LangText(QStringLiteral("分隔符不能为空！")));
@@ -191,52 +142,32 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
     }
     const int addflag = BoxPrintStyle2->currentIndex();
     const int kind = ReferBillType;
-    const std::vector<PendingUpload> pending = CollectPendingRows(FDM_Master1);
     const ServerTarget target = ServerTarget::current();
     m_busy = true;
     m_failures.clear();
-    ProgressBar1->setRange(0, int(pending.size()));
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(true);
-    QPointer<TFrm_Clt_InputFile1> self(this);
-    RunWorker(this, WaitSavingText, [self, pending, mode, separator, addflag, kind, target](WorkerContext &ctx) {
-        HttpClient client;
-        QStringList failures;
-        for (const PendingUpload &p : pending) {
-            RowOutcome outcome;
-            const QString value = ImportMatchValue(p.data.username, mode.bySeparator, separator);
-            if (value.trimmed().isEmpty()) {
-                outcome = {false, QStringLiteral("文件名称中没有可匹配的内容")};
-            } else {
-                QByteArray file;
-                outcome = ReadPendingFile(p.data.filepath, &file);
-                if (outcome.ok) {
-                    JsonRequest body = target.head;
-                    AddInputFile(body, p.data, kind, target.opId, QDateTime::currentDateTime(), EncodeFileBase64(file),
-                                 mode.column, value, addflag);
-                    file.clear();
-                    const PostOutcome sent = SendPicFileRequest(client, target, QStringLiteral("AA_InputFile/"), body);
-                    outcome = {sent.ok(), sent.transferred ? LangText(sent.msg)
-                                                           : LangText(QStringLiteral("传输失败：")) + sent.msg};
-                }
-            }
-            if (!outcome.ok)
-                failures.append(UploadFailureLine(p.row, p.data.username, outcome.reason));
-            const bool alive = ctx.sync([&] {
-                SetUpStatus(self->FDM_Master1, p.row, outcome.ok ? UpDone : UpFailed);
-                self->ProgressBar1->setValue(self->ProgressBar1->value() + 1);
-            });
-            if (!alive)
-                return;
-        }
-        ctx.sync([&] {
-            self->m_busy = false;
-            self->m_failures = failures;
-            self->ProgressBar1->setVisible(false);
-            emit self->importDone();
-        });
-        if (!failures.isEmpty())
-            ctx.setMessage(LangText(QStringLiteral("以下图文未能导入：")) + QStringLiteral("\r\n")
-                           + failures.join(QStringLiteral("\r\n")));
-    });
+    PendingPass pass;
+    pass.waitText = WaitSavingText;
+    pass.failureHead = QStringLiteral("以下图文未能导入：");
+    pass.work = [mode, separator, addflag, kind, target](const PendingUpload &p) {
+        const QString value = ImportMatchValue(p.data.username, mode.bySeparator, separator);
+        // an empty value would match every contract without a number or name
+        if (value.trimmed().isEmpty())
+            return RowOutcome {false, QStringLiteral("文件名称中没有可匹配的内容")};
+        QByteArray file;
+        const RowOutcome read = ReadPendingFile(p.data.filepath, &file);
+        if (!read.ok)
+            return read;
+        JsonRequest body = target.head;
+        AddInputFile(body, p.data, kind, target.opId, QDateTime::currentDateTime(), EncodeFileBase64(file), mode.column,
+                     value, addflag);
+        file.clear();
+        const PostOutcome sent = SendPicFileRequest(HttpClient(), target, QStringLiteral("AA_InputFile/"), body);
+        return RowOutcome {sent.ok(), sent.transferred ? LangText(sent.msg) : LangText(QStringLiteral("传输失败：")) + sent.msg};
+    };
+    pass.done = [this](const QStringList &failures) {
+        m_busy = false;
+        m_failures = failures;
+        emit importDone();
+    };
+    RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

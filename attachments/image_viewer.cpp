@@ -1,6 +1,7 @@
 #include "attachments/image_viewer.h"
 
 #include "attachments/file_choosers.h"
+#include "attachments/attachment_widgets.h"
 #include "attachments/picfile_rules.h"
 #include "attachments/picture_decode.h"
 #include "core/globals.h"
@@ -64,22 +65,14 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : QDialog(owner)
     resize(788, 437);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto tool = [this, bar](const char *name, const QString &caption) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        return b;
-    };
-    SpBtFirst = tool("SpBtFirst", QStringLiteral("首张(&F)"));
-    SpBtPrior = tool("SpBtPrior", QStringLiteral("上一张(&P)"));
-    SpBtNext = tool("SpBtNext", QStringLiteral("下一张(&N)"));
-    SpBtLast = tool("SpBtLast", QStringLiteral("尾张(&E)"));
-    QToolButton *fit = tool("SpBtFit", QStringLiteral("适应窗口"));
-    ToolButton5 = tool("ToolButton5", QStringLiteral("导出"));
+    SpBtFirst = AddToolButton(this, bar, "SpBtFirst", QStringLiteral("首张(&F)"));
+    SpBtPrior = AddToolButton(this, bar, "SpBtPrior", QStringLiteral("上一张(&P)"));
+    SpBtNext = AddToolButton(this, bar, "SpBtNext", QStringLiteral("下一张(&N)"));
+    SpBtLast = AddToolButton(this, bar, "SpBtLast", QStringLiteral("尾张(&E)"));
+    QToolButton *fit = AddToolButton(this, bar, "SpBtFit", QStringLiteral("适应窗口"));
+    ToolButton5 = AddToolButton(this, bar, "ToolButton5", QStringLiteral("导出"));
     bar->addStretch(1);
-    ToolButton4 = tool("ToolButton4", QStringLiteral("    退出    "));
+    ToolButton4 = AddToolButton(this, bar, "ToolButton4", QStringLiteral("    退出    "));
     root->addLayout(bar);
 
     auto *split = new QSplitter(this);
@@ -99,15 +92,7 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : QDialog(owner)
     root->addWidget(split, 1);
 
     auto *bottom = new QHBoxLayout;
-    PL_Progress = new QWidget(this);
-    auto *pl = new QHBoxLayout(PL_Progress);
-    pl->setContentsMargins(0, 0, 0, 0);
-    PB_Progress = new QProgressBar(PL_Progress);
-    PB_Progress->setFixedWidth(100);
-    LB_Progress = new QLabel(PL_Progress);
-    pl->addWidget(PB_Progress);
-    pl->addWidget(LB_Progress);
-    PL_Progress->setVisible(false);
+    PL_Progress = AddProgressPanel(this, &PB_Progress, &LB_Progress);
     StatusTotal = new QLabel(QStringLiteral("总张数：1"), this);
     StatusCurrent = new QLabel(QStringLiteral("当前张：1"), this);
     StatusTotal->setFixedWidth(105);
@@ -329,25 +314,9 @@ void TFrm_Clt_PicFile2::Rotate(int degrees)
 
 void TFrm_Clt_PicFile2::fillParticulars()
 {
-    RichEdit1->clear();
-    QTextCursor c(RichEdit1->document());
-    QTextCharFormat label;
-    label.setForeground(palette().color(QPalette::WindowText));
-    QTextCharFormat value;
-    value.setForeground(QColor(Qt::red));
-    value.setFontWeight(QFont::Bold);
-    const QList<QPair<QString, QString>> lines = {
-        {QStringLiteral("编号："), field("by_refercode")}, {QStringLiteral("名称："), field("by_refername")},
+    FillParticulars(RichEdit1, {{QStringLiteral("编号："), field("by_refercode")}, {QStringLiteral("名称："), field("by_refername")},
         {QStringLiteral("图片名称："), field("username")}, {QStringLiteral("备注："), field("remark")},
-        {QStringLiteral("文件大小："), field("filesize")}};
-    for (int i = 0; i < lines.size(); ++i) {
-        c.insertText(LangText(lines[i].first), label);
-        c.insertText(QStringLiteral("\n"), label);
-        c.insertText(lines[i].second, value);
-        if (i + 1 < lines.size())
-            c.insertText(QStringLiteral("\n\n"), label);
-    }
-    RichEdit1->moveCursor(QTextCursor::Start);
+        {QStringLiteral("文件大小："), field("filesize")}});
 }
 
 QString TFrm_Clt_PicFile2::particulars() const { return RichEdit1->toPlainText(); }

@@ -1,5 +1,6 @@
 #include "attachments/pdf_viewer.h"
 
+#include "attachments/attachment_widgets.h"
 #include "attachments/picfile_rules.h"
 #include "attachments/picfile_senders.h"
 #include "core/globals.h"
@@ -34,24 +35,16 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
     resize(897, 508);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto tool = [this, bar](const char *name, const QString &caption) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        return b;
-    };
-    QToolButton *refresh = tool("ToolButton5", QStringLiteral("刷新"));
-    QToolButton *zoomIn = tool("ZoomIn", QStringLiteral("放大"));
-    QToolButton *zoomOut = tool("ZoomOut", QStringLiteral("缩小"));
-    QToolButton *fit = tool("ZoomFit", QStringLiteral("整页"));
+    QToolButton *refresh = AddToolButton(this, bar, "ToolButton5", QStringLiteral("刷新"));
+    QToolButton *zoomIn = AddToolButton(this, bar, "ZoomIn", QStringLiteral("放大"));
+    QToolButton *zoomOut = AddToolButton(this, bar, "ZoomOut", QStringLiteral("缩小"));
+    QToolButton *fit = AddToolButton(this, bar, "ZoomFit", QStringLiteral("整页"));
     m_findText = new QLineEdit(this);
     m_findText->setPlaceholderText(QStringLiteral("查找"));
     m_findText->setMaximumWidth(200);
     bar->addWidget(m_findText);
     bar->addStretch(1);
-    QToolButton *close = tool("ToolButton4", QStringLiteral("    退出    "));
+    QToolButton *close = AddToolButton(this, bar, "ToolButton4", QStringLiteral("    退出    "));
     root->addLayout(bar);
 
     m_document = new QPdfDocument(this);
@@ -76,16 +69,7 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
     split->setSizes({265, 130, 500});
     root->addWidget(split, 1);
 
-    PL_Progress = new QWidget(this);
-    auto *pl = new QHBoxLayout(PL_Progress);
-    pl->setContentsMargins(0, 0, 0, 0);
-    PB_Progress = new QProgressBar(PL_Progress);
-    PB_Progress->setFixedWidth(100);
-    LB_Progress = new QLabel(PL_Progress);
-    pl->addWidget(PB_Progress);
-    pl->addWidget(LB_Progress);
-    pl->addStretch(1);
-    PL_Progress->setVisible(false);
+    PL_Progress = AddProgressPanel(this, &PB_Progress, &LB_Progress);
     root->addWidget(PL_Progress);
 
     m_progressTimer = new QTimer(this);
@@ -263,22 +247,7 @@ void TFrm_Clt_PicFilePDF::fillThumbnails()
 
 void TFrm_Clt_PicFilePDF::fillParticulars()
 {
-    RichEdit1->clear();
-    QTextCursor c(RichEdit1->document());
-    QTextCharFormat label;
-    label.setForeground(palette().color(QPalette::WindowText));
-    QTextCharFormat value;
-    value.setForeground(QColor(Qt::red));
-    value.setFontWeight(QFont::Bold);
-    const QList<QPair<QString, QString>> lines = {
-        {QStringLiteral("编号："), field("by_refercode")}, {QStringLiteral("名称："), field("by_refername")},
+    FillParticulars(RichEdit1, {{QStringLiteral("编号："), field("by_refercode")}, {QStringLiteral("名称："), field("by_refername")},
         {QStringLiteral("文件名称："), field("username")}, {QStringLiteral("备注："), field("remark")},
-        {QStringLiteral("文件大小："), field("filesize")}};
-    for (int i = 0; i < lines.size(); ++i) {
-        c.insertText(LangText(lines[i].first) + QStringLiteral("\n"), label);
-        c.insertText(lines[i].second, value);
-        if (i + 1 < lines.size())
-            c.insertText(QStringLiteral("\n\n"), label);
-    }
-    RichEdit1->moveCursor(QTextCursor::Start);
+        {QStringLiteral("文件大小："), field("filesize")}});
 }

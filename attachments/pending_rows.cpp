@@ -1,5 +1,7 @@
 #include "attachments/pending_rows.h"
 
+#include "attachments/attachment_widgets.h"
+
 #include "core/number_utils.h"
 #include "core/startup.h"
 #include "platform/data/memtable.h"
@@ -50,15 +52,7 @@ std::vector<ColumnDef> PicFileColumns()
 GridDefinition PendingRowsGridDefinition()
 {
     GridDefinition d;
-    auto column = [](const char *field, const QString &caption, int width, GridEditorKind editor, bool readOnly) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = caption;
-        c.width = width;
-        c.editor = editor;
-        c.readOnly = readOnly;
-        return c;
-    };
+    const auto column = PicFileGridColumn;
     GridColumn state = column("upstatus", QStringLiteral("状态"), 50, GridEditorKind::ImageCombo, true);
     state.showDescription = false;
     state.alignment = Qt::AlignCenter;

@@ -1,5 +1,6 @@
 #include "attachments/picfile_browser.h"
 
+#include "attachments/attachment_widgets.h"
 #include "attachments/file_choosers.h"
 #include "attachments/image_viewer.h"
 #include "attachments/pdf_viewer.h"
@@ -130,19 +131,11 @@ TFrm_Clt_PicFile1::TFrm_Clt_PicFile1(QWidget *owner) : QDialog(owner)
     resize(900, 387);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto tool = [this, bar](const char *name, const QString &caption) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        return b;
-    };
-    SpBtAdd = tool("SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = tool("SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = tool("SpBtDelete", QStringLiteral("删除"));
+    SpBtAdd = AddToolButton(this, bar, "SpBtAdd", QStringLiteral("新增"));
+    SpBtEdit = AddToolButton(this, bar, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = AddToolButton(this, bar, "SpBtDelete", QStringLiteral("删除"));
     bar->addStretch(1);
-    SpBtClose = tool("SpBtClose", QStringLiteral("    退出    "));
+    SpBtClose = AddToolButton(this, bar, "SpBtClose", QStringLiteral("    退出    "));
     root->addLayout(bar);
 
     ImageEnMView1 = new QListWidget(this);

@@ -1,5 +1,6 @@
 #include "attachments/picfile_editor.h"
 
+#include "attachments/attachment_widgets.h"
 #include "attachments/camera_capture.h"
 #include "attachments/file_choosers.h"
 #include "attachments/pdf_merge.h"
@@ -30,57 +31,18 @@ TFrm_Clt_PicFile3::TFrm_Clt_PicFile3(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("编辑图文"));
     resize(986, 532);
     auto *root = new QVBoxLayout(this);
-    auto *head = new QHBoxLayout;
-    Label1 = new QLabel(this);
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setFixedWidth(148);
-    ProgressBar1->setVisible(false);
-    head->addWidget(Label1, 1);
-    head->addWidget(ProgressBar1);
-    root->addLayout(head);
-
+    Label1 = AddHeaderRow(this, root, &ProgressBar1);
     auto *tools = new QHBoxLayout;
-    auto tool = [this, tools](const char *name, const QString &caption) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setAutoRaise(true);
-        tools->addWidget(b);
-        return b;
-    };
-    SpBtAdd = tool("SpBtAdd", QStringLiteral("选择图文"));
-    SpeedButton1 = tool("SpeedButton1", QStringLiteral("图像采集"));
-    SpeedButton3 = tool("SpeedButton3", QStringLiteral("复制图文"));
-    SpeedButton2 = tool("SpeedButton2", QStringLiteral("删除"));
-    SpeedButton4 = tool("SpeedButton4", QStringLiteral("清空"));
+    SpBtAdd = AddToolButton(this, tools, "SpBtAdd", QStringLiteral("选择图文"));
+    SpeedButton1 = AddToolButton(this, tools, "SpeedButton1", QStringLiteral("图像采集"));
+    SpeedButton3 = AddToolButton(this, tools, "SpeedButton3", QStringLiteral("复制图文"));
+    SpeedButton2 = AddToolButton(this, tools, "SpeedButton2", QStringLiteral("删除"));
+    SpeedButton4 = AddToolButton(this, tools, "SpeedButton4", QStringLiteral("清空"));
     tools->addStretch(1);
-    SpeedButton5 = tool("SpeedButton5", QStringLiteral("合并PDF"));
+    SpeedButton5 = AddToolButton(this, tools, "SpeedButton5", QStringLiteral("合并PDF"));
     root->addLayout(tools);
-
-    cxGDBTV_M = new DataGrid(this);
-    GridOptions o;
-    o.footer = false;
-    o.editable = true;
-    o.sorting = false;
-    o.checkBoxes = true;
-    o.autoRowHeight = true;
-    o.enterMovesToNextCell = true;
-    cxGDBTV_M->setOptions(o);
-    cxGDBTV_M->setDefinition(PendingRowsGridDefinition());
-    cxGDBTV_M->setTable(&FDM_Master1);
-    ApplyGridStyles(cxGDBTV_M);
-    root->addWidget(cxGDBTV_M, 1);
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    BitBtn4 = new QPushButton(QStringLiteral("保存(&O)"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    bottom->addWidget(BitBtn4);
-    bottom->addWidget(BitBtn1);
-    root->addLayout(bottom);
+    cxGDBTV_M = AddPicFileGrid(this, root, &FDM_Master1, PendingRowsGridDefinition(), true);
+    std::tie(BitBtn4, BitBtn1) = AddBottomButtons(this, root, QStringLiteral("保存(&O)"), QStringLiteral("退出(&C)"));
 
     connect(SpBtAdd, &QToolButton::clicked, this, &TFrm_Clt_PicFile3::SpBtAddClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFrm_Clt_PicFile3::SpeedButton1Click);
@@ -218,28 +180,14 @@ void TFrm_Clt_PicFile3::SpeedButton3Click()
 
 void TFrm_Clt_PicFile3::SpeedButton2Click()
 {
-    if (IsModify != 0 || m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-        return;
-    const int row = cxGDBTV_M->focusedRow();
-    if (row < 0 || UpStatusOf(FDM_Master1, row) == UpDone)
-        return;
-    if (!AskYesNo(LangText(QStringLiteral("是否确定删除数据？")), this))
-        return;
-    FDM_Master1.deleteRow(row);
+    if (IsModify == 0 && !m_busy)
+        DeletePendingRow(this, FDM_Master1, cxGDBTV_M);
 }
 
 void TFrm_Clt_PicFile3::SpeedButton4Click()
 {
-    if (IsModify != 0 || m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-        return;
-    if (!AskYesNo(LangText(QStringLiteral("是否确定清空数据？")), this))
-        return;
-    FDM_Master1.beginUpdate();
-    for (int row = FDM_Master1.recordCount() - 1; row >= 0; --row) {
-        if (UpStatusOf(FDM_Master1, row) != UpDone)
-            FDM_Master1.deleteRow(row);
-    }
-    FDM_Master1.endUpdate();
+    if (IsModify == 0 && !m_busy)
+        ClearPendingRows(this, FDM_Master1);
 }
 
 void TFrm_Clt_PicFile3::BitBtn4Click()
@@ -251,55 +199,36 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
         return;
     }
     cxGDBTV_M->commitEdit();
-    const std::vector<PendingUpload> pending = CollectPendingRows(FDM_Master1);
     const bool add = IsModify == 0;
     const PicFileOwner owner {ReferBillType, ReferMasterId, ReferDetailId};
     const ServerTarget target = ServerTarget::current();
     m_failures.clear();
     m_busy = true;
-    ProgressBar1->setRange(0, int(pending.size()));
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(true);
-    QPointer<TFrm_Clt_PicFile3> self(this);
-    RunWorker(this, WaitSavingText, [self, pending, add, owner, target](WorkerContext &ctx) {
-        HttpClient client;
-        QStringList failures;
-        for (const PendingUpload &p : pending) {
-            RowOutcome outcome;
-            JsonRequest body = target.head;
-            if (add) {
-                QByteArray file;
-                outcome = ReadPendingFile(p.data.filepath, &file);
-                if (outcome.ok)
-                    AddPostFileAdd(body, p.data, owner, target.opId, QDateTime::currentDateTime(), EncodeFileBase64(file));
-            } else {
-                AddPostFileEdit(body, p.data);
-                outcome.ok = true;
-            }
-            if (outcome.ok) {
-                const PostOutcome sent = SendPicFileRequest(client, target, QStringLiteral("AA_PostFile/"), body);
-                outcome = {sent.ok(), sent.transferred ? LangText(sent.msg)
-                                                       : LangText(QStringLiteral("传输失败：")) + sent.msg};
-            }
-            if (!outcome.ok)
-                failures.append(UploadFailureLine(p.row, p.data.username, outcome.reason));
-            const bool alive = ctx.sync([&] {
-                SetUpStatus(self->FDM_Master1, p.row, outcome.ok ? UpDone : UpFailed);
-                if (outcome.ok)
-                    self->Saved = 1;
-                self->ProgressBar1->setValue(self->ProgressBar1->value() + 1);
-            });
-            if (!alive)
-                return;
+    PendingPass pass;
+    pass.waitText = WaitSavingText;
+    pass.failureHead = QStringLiteral("以下图文未能保存：");
+    pass.work = [add, owner, target](const PendingUpload &p) {
+        JsonRequest body = target.head;
+        if (add) {
+            QByteArray file;
+            const RowOutcome read = ReadPendingFile(p.data.filepath, &file);
+            if (!read.ok)
+                return read;
+            AddPostFileAdd(body, p.data, owner, target.opId, QDateTime::currentDateTime(), EncodeFileBase64(file));
+        } else {
+            AddPostFileEdit(body, p.data);
         }
-        ctx.sync([&] {
-            self->m_busy = false;
-            self->m_failures = failures;
-            self->ProgressBar1->setVisible(false);
-            emit self->saveDone();
-        });
-        if (!failures.isEmpty())
-            ctx.setMessage(LangText(QStringLiteral("以下图文未能保存：")) + QStringLiteral("\r\n")
-                           + failures.join(QStringLiteral("\r\n")));
-    });
+        const PostOutcome sent = SendPicFileRequest(HttpClient(), target, QStringLiteral("AA_PostFile/"), body);
+        return RowOutcome {sent.ok(), sent.transferred ? LangText(sent.msg) : LangText(QStringLiteral("传输失败：")) + sent.msg};
+    };
+    pass.applied = [this](const RowOutcome &outcome) {
+        if (outcome.ok)
+            Saved = 1;
+    };
+    pass.done = [this](const QStringList &failures) {
+        m_busy = false;
+        m_failures = failures;
+        emit saveDone();
+    };
+    RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }
