@@ -3,6 +3,7 @@
 // and the PDF file, export them and delete them; confidential attachments
 // stay hidden from an operator without the right.
 #include "attachments/batch_export.h"
+#include "attachments/batch_import.h"
 #include "attachments/file_choosers.h"
 #include "attachments/image_viewer.h"
 #include "attachments/pdf_viewer.h"
@@ -36,6 +37,8 @@ private slots:
     void cleanupTestCase();
     void attachBrowseViewExportDelete();
     void demoAttachmentsAndConfidential();
+    void importByNumber();
+    void serverRefusals();
 
 private:
     QString signIn(const QString &name, int opId);
@@ -255,6 +258,75 @@ void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
     QCOMPARE(others, all.recordCount() - 1);
     QVERIFY(secretFile.isEmpty());
     QVERIFY(!DownloadPicFile(client, ServerTarget::current(), secretUid).isEmpty());
+}
+
+void TestAttachmentsDevserver::importByNumber()
+{
+    ScopedMessageCapture messages(true);
+    HttpClient client;
+    MemTable pact;
+    QVERIFY(SrvGetPackData(pact, client, 0, QStringLiteral("aa_pact a"), QStringLiteral("pactid,tablecode"),
+                           QStringLiteral("pactid asc"), 1, QStringLiteral("pactid=4")));
+    const QString number = pact.text(0, 1);
+    QVERIFY(!number.isEmpty());
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString matched = m_app->filePath(number + QStringLiteral("_扫描.png"));
+    const QString unknown = m_app->filePath(QStringLiteral("NO-SUCH-1_x.png"));
+    QVERIFY(picture.save(matched) && picture.save(unknown));
+    TFrm_Clt_InputFile1 w;
+    QSignalSpy loaded(&w, &TFrm_Clt_InputFile1::loaded);
+    w.show();
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    w.AddFiles({matched, unknown});
+    w.SetMatchMode(2, QStringLiteral("_"));
+    QSignalSpy done(&w, &TFrm_Clt_InputFile1::importDone);
+    w.BitBtn4Click();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(UpStatusOf(w.rows(), 0), int(UpDone));
+    QCOMPARE(UpStatusOf(w.rows(), 1), int(UpFailed));
+    QCOMPARE(w.lastFailures().size(), 1);
+    QVERIFY2(w.lastFailures()[0].contains(QStringLiteral("NO-SUCH-1")), qPrintable(w.lastFailures()[0]));
+    MemTable attached;
+    QVERIFY(SrvGetPackData(attached, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"), QString(), 1,
+                           QStringLiteral("refermasterid=4 and referdetailid=4 and referbilltype=0")));
+    QCOMPARE(attached.recordCount(), 1);
+    QCOMPARE(attached.text(0, attached.findColumn(u"username")), QFileInfo(matched).fileName());
+    QCOMPARE(attached.text(0, attached.findColumn(u"filepath")), QFileInfo(matched).fileName());
+}
+
+void TestAttachmentsDevserver::serverRefusals()
+{
+    const ServerTarget t = ServerTarget::current();
+    HttpClient client;
+    auto post = [&](const PicFileRow &row, int editflag, const QString &fldcontent = {}) {
+        JsonRequest body = t.head;
+        if (editflag == 0) {
+            AddPostFileAdd(body, row, {0, 2, 2}, 1, QDateTime::currentDateTime(), EncodeFileBase64("DATA"));
+        } else {
+            body.addInt(QStringLiteral("editflag"), 1)
+                .addInt(QStringLiteral("fileflag"), 0)
+                .addString(QStringLiteral("filedata"), QString())
+                .addString(QStringLiteral("filename"), row.filename)
+                .addString(QStringLiteral("fldname"), PicFileColumnList)
+                .addString(QStringLiteral("fldcontent"), fldcontent)
+                .addInt(QStringLiteral("tbid"), row.picfileid);
+        }
+        return SendPicFileRequest(client, t, QStringLiteral("AA_PostFile/"), body);
+    };
+    PicFileRow row = NewPicFileRow(QStringLiteral("/x/a.txt"), 4, QStringLiteral("{0000AAAA-0000-0000-0000-000000000001}"));
+    QVERIFY(post(row, 0).ok());
+    QCOMPARE(post(row, 0).msg, QStringLiteral("文件已存在！")); // never over another record's file
+    PicFileRow evil = row;
+    evil.filename = QStringLiteral("../../evil.txt");
+    QCOMPARE(post(evil, 0).msg, QStringLiteral("文件名称无效！"));
+    MemTable saved;
+    QVERIFY(SrvGetPackData(saved, client, 0, QStringLiteral("aa_picfile a"), QStringLiteral("picfileid"), QString(), 1,
+                           QStringLiteral("filename='%1'").arg(row.filename)));
+    row.picfileid = saved.intValue(0, 0);
+    QVERIFY(post(row, 1, QStringLiteral("filename='{other}.txt'")).msg.contains(QStringLiteral("filename")));
+    QVERIFY(post(row, 1, QStringLiteral("remark='ok',bm=-1")).ok());
 }
 
 QTEST_MAIN(TestAttachmentsDevserver)
