@@ -232,6 +232,23 @@ void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
     QVERIFY(!DownloadPicFile(client, ServerTarget::current(), QStringLiteral("l_") + uid).isEmpty());
     QVERIFY(DownloadPicFile(client, ServerTarget::current(), QStringLiteral("../") + uid).isEmpty());
 
+    // the demonstration PDF file: its text can be found
+    const int type = all.findColumn(u"filetype");
+    for (int r = 0; r < all.recordCount(); ++r) {
+        if (all.text(r, type) != u".pdf")
+            continue;
+        TFrm_Clt_PicFilePDF viewer;
+        viewer.FDM_Master1 = &all;
+        viewer.PicFileId = all.intValue(r, all.findColumn(u"picfileid"));
+        viewer.FileUid = all.text(r, all.findColumn(u"filename"));
+        QSignalSpy done(&viewer, &TFrm_Clt_PicFilePDF::downloadDone);
+        viewer.show();
+        QVERIFY(done.wait(20000));
+        viewer.Find(QStringLiteral("Demo"));
+        QTRY_VERIFY(viewer.findResults() >= 1);
+        viewer.Zoom(2.0);
+    }
+
     // the contract list counts them
     MemTable pacts;
     QVERIFY(SrvGetPackData(pacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid,by_totalfilecnt"),
