@@ -17,7 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPdfDocument>
@@ -123,7 +124,13 @@ TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
     QToolButton *up = tool(QStringLiteral("上移文件"));
     QToolButton *down = tool(QStringLiteral("下移文件"));
     buttons->addStretch(1);
-    ListView1 = new QListWidget(left);
+    ListView1 = new QTreeWidget(left);
+    ListView1->setColumnCount(2);
+    ListView1->setHeaderLabels({QStringLiteral("文件名称"), QStringLiteral("文件大小")});
+    ListView1->setColumnWidth(0, 260);
+    ListView1->setColumnWidth(1, 110);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setToolTip(QStringLiteral("单击右键操作"));
     ListView1->setDragDropMode(QAbstractItemView::InternalMove);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -160,7 +167,7 @@ TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
     connect(clear, &QAction::triggered, this, &TFrm_Clt_PicFile8::N6Click);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &p) { menu->popup(ListView1->viewport()->mapToGlobal(p)); });
-    connect(ListView1, &QListWidget::itemDoubleClicked, this, &TFrm_Clt_PicFile8::SpeedButton2Click);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TFrm_Clt_PicFile8::SpeedButton2Click);
     connect(add, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton1Click);
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton2Click);
     connect(up, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton3Click);
@@ -190,12 +197,19 @@ void TFrm_Clt_PicFile8::resizeEvent(QResizeEvent *e)
 QStringList TFrm_Clt_PicFile8::listedFiles() const
 {
     QStringList out;
-    for (int i = 0; i < ListView1->count(); ++i)
-        out.append(ListView1->item(i)->data(PathRole).toString());
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        out.append(ListView1->topLevelItem(i)->data(0, PathRole).toString());
     return out;
 }
 
-void TFrm_Clt_PicFile8::selectRow(int row) { ListView1->setCurrentRow(row); }
+int TFrm_Clt_PicFile8::currentRow() const
+{
+    return ListView1->currentItem() ? ListView1->indexOfTopLevelItem(ListView1->currentItem()) : -1;
+}
+
+void TFrm_Clt_PicFile8::setCurrentRow(int row) { ListView1->setCurrentItem(ListView1->topLevelItem(row)); }
+
+void TFrm_Clt_PicFile8::selectRow(int row) { setCurrentRow(row); }
 
 int TFrm_Clt_PicFile8::mergedPages() const { return m_document->pageCount(); }
 
@@ -203,10 +217,11 @@ void TFrm_Clt_PicFile8::AddFiles(const QStringList &names)
 {
     for (const QString &path : CollectPdfFiles(names)) {
         const QFileInfo info(path);
-        auto *item = new QListWidgetItem(QStringLiteral("%1    %2").arg(info.fileName(), PicFileSizeText(info.size())));
-        item->setData(PathRole, info.absoluteFilePath());
-        item->setToolTip(info.absoluteFilePath());
-        ListView1->addItem(item);
+        auto *item = new QTreeWidgetItem({info.fileName(), PicFileSizeText(info.size())});
+        item->setData(0, PathRole, info.absoluteFilePath());
+        item->setToolTip(0, info.absoluteFilePath());
+        item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+        ListView1->addTopLevelItem(item);
     }
 }
 
@@ -234,34 +249,34 @@ void TFrm_Clt_PicFile8::SpeedButton1Click()
 
 void TFrm_Clt_PicFile8::SpeedButton2Click()
 {
-    const int row = ListView1->currentRow();
+    const int row = currentRow();
     if (row < 0)
         return;
     if (AskYesNo(LangText(QStringLiteral("是否确定删除文件？")), this))
-        delete ListView1->takeItem(row);
+        delete ListView1->takeTopLevelItem(row);
 }
 
 void TFrm_Clt_PicFile8::SpeedButton3Click()
 {
-    const int row = ListView1->currentRow();
+    const int row = currentRow();
     if (row <= 0)
         return;
-    ListView1->insertItem(row - 1, ListView1->takeItem(row));
-    ListView1->setCurrentRow(row - 1);
+    ListView1->insertTopLevelItem(row - 1, ListView1->takeTopLevelItem(row));
+    setCurrentRow(row - 1);
 }
 
 void TFrm_Clt_PicFile8::SpeedButton4Click()
 {
-    const int row = ListView1->currentRow();
-    if (row < 0 || row >= ListView1->count() - 1)
+    const int row = currentRow();
+    if (row < 0 || row >= ListView1->topLevelItemCount() - 1)
         return;
-    ListView1->insertItem(row + 1, ListView1->takeItem(row));
-    ListView1->setCurrentRow(row + 1);
+    ListView1->insertTopLevelItem(row + 1, ListView1->takeTopLevelItem(row));
+    setCurrentRow(row + 1);
 }
 
 void TFrm_Clt_PicFile8::N6Click()
 {
-    if (ListView1->count() > 0 && AskYesNo(LangText(QStringLiteral("是否确定清空文件？")), this))
+    if (ListView1->topLevelItemCount() > 0 && AskYesNo(LangText(QStringLiteral("是否确定清空文件？")), this))
         ListView1->clear();
 }
 
@@ -277,7 +292,7 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
 {
     if (m_busy)
         return;
-    if (ListView1->count() < 2) {
+    if (ListView1->topLevelItemCount() < 2) {
         ShowMsg(LangText(QStringLiteral("请选择两个或两个以上的PDF文件！")));
         return;
     }
@@ -313,7 +328,7 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
 
 void TFrm_Clt_PicFile8::BitBtn4Click()
 {
-    if (ListView1->count() == 0 && m_merged.isEmpty()) {
+    if (ListView1->topLevelItemCount() == 0 && m_merged.isEmpty()) {
         ShowMsg(LangText(QStringLiteral("请选择PDF文件！")));
         return;
     }

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-class QListWidget;
+class QTreeWidget;
 class QPdfDocument;
 class QPdfView;
 class QPushButton;
@@ -60,7 +60,10 @@ protected:
 private:
     void closeMerged();
 
-    QListWidget *ListView1 = nullptr;
+    int currentRow() const;
+    void setCurrentRow(int row);
+
+    QTreeWidget *ListView1 = nullptr;
     QPdfDocument *m_document = nullptr;
     QPdfView *dxPDFViewer1 = nullptr;
     QPushButton *BitBtn1 = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QBuffer>
@@ -339,6 +340,8 @@ void TestAttachmentWindows::importMatchFailsLocally()
     QCOMPARE(UpStatusOf(w.rows(), 0), int(UpDone));
     QCOMPARE(UpStatusOf(w.rows(), 1), int(UpFailed));
     QCOMPARE(w.lastFailures().size(), 1);
+    QTRY_VERIFY(w.isEnabled());
+    SaveScreenshot(&w, QStringLiteral("attachment_import.png"));
 }
 
 void TestAttachmentWindows::exportNames()
@@ -454,6 +457,7 @@ void TestAttachmentWindows::cameraSnapshots()
     for (int i = 0; i < 97; ++i)
         w.DeleteSnapshot(0);
     QCOMPARE(w.snapshotCount(), 3);
+    SaveScreenshot(&w, QStringLiteral("attachment_camera.png"));
     w.SetZoom(3000);
     QCOMPARE(w.zoomText(), QStringLiteral("Zoom (3000%)"));
     w.SpeedButton2Click();
@@ -546,6 +550,7 @@ void TestAttachmentWindows::mergeWindow()
     QVERIFY(merged.wait(10000));
     QCOMPARE(merged.takeFirst().first().toBool(), true);
     QTRY_COMPARE(w.mergedPages(), 3);
+    SaveScreenshot(&w, QStringLiteral("attachment_merge.png"));
     int n = 0;
     SetFileChooserHooks({[this, &n](const QString &proposed) {
                              return m_app->filePath(QStringLiteral("%1_").arg(++n) + proposed);
