@@ -17,6 +17,7 @@
 #include "shell/masterdata_windows.h"
 #include "shell/printing_windows.h"
 #include "shell/office_windows.h"
+#include "shell/attachment_commands.h"
 #include "shell/qrcode_commands.h"
 #include "shell/ribbon_commands.h"
 #include "shell/sale_editor_registration.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     if (QFileInfo::exists(sheetReader))
         SpreadsheetReader::setXlsReaderProgram(sheetReader);
     InstallQrCodeCommands();
+    InstallAttachmentCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)
