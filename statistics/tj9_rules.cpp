@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/sql_text.h"
+#include "statistics/tj7_rules.h"
 
 QStringList Tj9StatTypes()
 {
@@ -45,6 +46,8 @@ QString ProductPieces(const ProductFilters &filters)
 
 std::optional<CellStyle> ShipmentCellStyle(const QString &field, const QString &text)
 {
+    if (auto base = ContractCellStyle(field, text))
+        return base;
     CellStyle s;
     if (text != u"0") {
         if (field == u"by_d_qty") {

@@ -30,6 +30,6 @@ using ProductFilters = std::array<ProductFilter, 4>;
 // wildcards taken literally.
 QString ProductPieces(const ProductFilters &filters);
 
-// Rules 6 to 8 of the shipment grid: by_d_qty blue and bold, by_d_amt white
+// Rules 1 to 5 of the statistics grids, then the shipment's own: by_d_qty blue and bold, by_d_amt white
 // and bold on HighlightColor1, zero figures grey. nullopt: no rule applies.
 std::optional<CellStyle> ShipmentCellStyle(const QString &field, const QString &text);
