@@ -22,6 +22,7 @@
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
 #include "shell/staff_commands.h"
+#include "shell/statistics_windows.h"
 #include "platform/sheet/spreadsheet_reader.h"
 
 #include <exception>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
     InstallStaffCommands();
+    InstallStatisticsWindows();
     // Workbooks in the old .xls format are parsed out of process.
     const QString sheetReader = QCoreApplication::applicationDirPath() + QStringLiteral("/contract-sheet-reader");
     if (QFileInfo::exists(sheetReader))

@@ -57,9 +57,14 @@ void StatisticsWindow::StartQuery()
         *loaded = SrvReport(query, rows, client);
         ctx.sync([&] {
             self->FDM_Master1 = std::move(rows);
-            ClearGridSortOrder(self->cxGrid1);
+            self->AfterQuery();
         });
     });
+}
+
+void StatisticsWindow::AfterQuery()
+{
+    ClearGridSortOrder(cxGrid1);
 }
 
 } // namespace forms

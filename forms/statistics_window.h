@@ -35,6 +35,9 @@ protected:
     // The query of the pages as they stand; nullopt: a page's check failed
     // (it has shown its message).
     virtual std::optional<ReportRequest> planQuery() = 0;
+    // On the main thread once the rows are in the table: the sort orders
+    // cleared; windows add their own steps (groups expanded ...).
+    virtual void AfterQuery();
 
 private:
     bool m_busy = false;
