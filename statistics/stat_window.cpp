@@ -310,10 +310,10 @@ void StatWindow::FormShow()
     BaseCondition = m_d.baseCondition;
     if (m_d.categoryTrees)
         StartTreeLoad();
-    if (ItemIndex() == 0)
+    if (ItemIndex() == m_d.initialType)
         StartLayoutLoad();
     else
-        SetItemIndex(0);
+        SetItemIndex(m_d.initialType);
     StartLabelLoad();
 }
 
@@ -473,7 +473,7 @@ void StatWindow::StartLabelLoad()
 {
     ++m_labelBusy;
     ShowActivityIndicator(AID_Label, true);
-    const QString name = LayoutName;
+    const QString name = m_d.labelLayout.isEmpty() ? LayoutName : m_d.labelLayout;
     auto client = std::make_shared<HttpClient>(dataModuleClient(&TClt_DM1::NHP_LabelCfg, NHP_Master1));
     const QPointer<StatWindow> self(this);
     WorkerOptions o = quietOptions();

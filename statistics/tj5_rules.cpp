@@ -1,7 +1,12 @@
 #include "statistics/tj5_rules.h"
 
 #include "core/globals.h"
+#include "core/pact_rates.h"
 #include "platform/data/memtable.h"
+#include "platform/grid/grid_layout_row.h"
+
+#include <QtGlobal>
+#include <stdexcept>
 
 Tj5ModeInfo Tj5Mode(int statKind)
 {
@@ -121,4 +126,32 @@ std::optional<CellStyle> SummaryCellStyle(const QString &field, const QString &t
         return std::nullopt;
     }
     return s;
+}
+
+void CalcSummaryRates(MemTable &rows)
+{
+    try {
+        CalcPactRates(1, rows);
+    } catch (const std::exception &e) {
+        qWarning("summary rates not computed: %s", e.what());
+    }
+}
+
+GridDefinition SummaryGridDefinition(const std::vector<GridLayoutRow> &rows, const SummaryGridOptions &options)
+{
+    GridBuildOptions o;
+    o.bands = options.fixedBand ? GridBuildOptions::Bands::OneFixedBand : GridBuildOptions::Bands::None;
+    o.fixedBandCaption = options.bandCaption;
+    o.bandStyles[0] = options.bandStyle;
+    o.grouping = false;
+    o.skipEmptyFields = true;
+    o.summaryOfByColumn = true;
+    o.firstColumnLabels = true;
+    o.displayFormat = options.displayFormat;
+    const QString caption = options.groupCaption;
+    o.adjustColumn = [caption](const GridLayoutRow &row, GridColumn &c) {
+        if (row.s_truecolname.compare(u"by_t_name", Qt::CaseInsensitive) == 0)
+            c.caption = caption;
+    };
+    return buildGridDefinition(rows, o);
 }

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <vector>
 
 class MemTable;
+struct GridLayoutRow;
 
 struct Tj5ModeInfo {
     QString caption;        // "应收款汇总统计"
@@ -59,3 +62,21 @@ PactChartData BuildPactChartData(const MemTable &rows, int statKind);
 // summaries): counts blue, amounts red, outstanding figures on the highlight
 // colours, every other zero grey except the group name.
 std::optional<CellStyle> SummaryCellStyle(const QString &field, const QString &text);
+
+// The overall rates of the first row (CalcPactRates with flag 1) on the
+// worker's own answer; an answer the rates cannot be read from keeps its
+// rows without them (the reason goes to the log).
+void CalcSummaryRates(MemTable &rows);
+
+struct SummaryGridOptions {
+    QString groupCaption;           // caption of the by_t_name column
+    bool fixedBand = false;         // every column in one fixed band (node summaries)
+    QString bandCaption;            // "合同汇总"
+    std::optional<CellStyle> bandStyle;
+    std::function<QString(const GridLayoutRow &)> displayFormat;
+};
+// The grid of a summary window from its shown layout rows: one column per
+// row with a field, footer summaries of the layout (of the field named in
+// "s_bycolname" when set, under the row's own column), "合计" under the first
+// column when it has no summary of its own; no grouping.
+GridDefinition SummaryGridDefinition(const std::vector<GridLayoutRow> &rows, const SummaryGridOptions &options);

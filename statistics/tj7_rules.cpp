@@ -1,7 +1,5 @@
 #include "statistics/tj7_rules.h"
 
-#include "statistics/tj8_rules.h"
-
 #include <array>
 
 namespace {
@@ -86,58 +84,4 @@ QString DetailExportDenial(int detailMode)
     const auto mode = DetailModeOf(detailMode);
     return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->")
         + (mode ? mode->moduleName : QString()) + QStringLiteral("中添加【导出】权限！");
-}
-
-namespace {
-
-CellStyle boldIn(QRgb rgb)
-{
-    CellStyle s;
-    s.foreground = QColor(rgb);
-    s.bold = true;
-    return s;
-}
-
-} // namespace
-
-std::optional<CellStyle> ContractCellStyle(const QString &field, const QString &text)
-{
-    if (field == u"balancetype")
-        return boldIn(text == u"0" ? 0x008000 : 0xff0000);
-    if (field == u"billstate") {
-        if (text == u"0")
-            return boldIn(0xff0000);
-        if (text == u"1")
-            return boldIn(0x008080);
-        if (text == u"2")
-            return boldIn(0xff00ff);
-        return std::nullopt;
-    }
-    if (field == u"pactflag")
-        return text == u"1" ? std::optional<CellStyle>(boldIn(0x800080)) : std::nullopt;
-    if (field == u"by_totalfilecnt" && text != u"0")
-        return boldIn(0x0000ff);
-    if (field == u"amt" && text != u"0")
-        return boldIn(0xff0000);
-    return std::nullopt;
-}
-
-std::optional<CellStyle> DetailCellStyle(const QString &field, const QString &text)
-{
-    if (auto s = ContractCellStyle(field, text))
-        return s;
-    if (auto s = OutstandingCellStyle(field, text))
-        return s;
-    if (text != u"0")
-        return std::nullopt;
-    static const QStringList parts = {QStringLiteral("amt"), QStringLiteral("by_t_"), QStringLiteral("rate"),
-                                      QStringLiteral("fuserdef")};
-    bool grey = field == u"by_totalfilecnt";
-    for (const QString &p : parts)
-        grey = grey || field.contains(p);
-    if (!grey)
-        return std::nullopt;
-    CellStyle s;
-    s.foreground = QColor(0x80, 0x80, 0x80);
-    return s;
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The contract drill-down list: what its mode, its opener's statistic type
 // and the clicked summary row decide.
-#include "platform/grid/grid_types.h"
-
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -38,10 +36,3 @@ QStringList DetailGroupFields(int detailMode, int groupKind, const QStringList &
 // The text shown when the export right of the mode is missing.
 QString DetailExportDenial(int detailMode);
 
-// Rules 1 to 5 of the statistics grids: side, contract state, sub-contract,
-// attachments and amount. nullopt: none applies.
-std::optional<CellStyle> ContractCellStyle(const QString &field, const QString &text);
-// The drill-down list and the record statistics: rules 1 to 5, the
-// outstanding columns, then every amount, rate, by_t_ or fuserdef column and
-// by_totalfilecnt grey when its text is exactly "0".
-std::optional<CellStyle> DetailCellStyle(const QString &field, const QString &text);

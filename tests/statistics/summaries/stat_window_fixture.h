@@ -61,11 +61,17 @@ private:
 template <class W>
 bool waitIdle(W &w, int ms = 30000)
 {
+    auto busy = [&w] {
+        if constexpr (requires { w.busyCount(); })
+            return w.busyCount() > 0;
+        else
+            return w.isBusy();
+    };
     QElapsedTimer t;
     t.start();
     QTest::qWait(20);
-    while (w.isBusy() && t.elapsed() < ms)
+    while (busy() && t.elapsed() < ms)
         QTest::qWait(10);
     QTest::qWait(20);
-    return !w.isBusy();
+    return !busy();
 }

@@ -5,8 +5,11 @@
 #include "statistics/tj5_rules.h"
 #include "statistics/tj6_pivot.h"
 #include "statistics/tj7_rules.h"
-#include "statistics/tj8_rules.h"
-#include "statistics/tj9_rules.h"
+#include "statistics/pact_tj5.h"
+#include "statistics/pact_tj6.h"
+#include "statistics/pact_tj8.h"
+#include "statistics/pact_tj9.h"
+#include "statistics/stat_where.h"
 
 #include <QTest>
 
@@ -70,11 +73,9 @@ private slots:
     void pivotBands();
     void pivotUnmatchedFieldKeepsNodes();
     void pivotEmptyAnswer();
-    void recordPieces_data();
-    void recordPieces();
+    void whereClauses_data();
+    void whereClauses();
     void recordModes();
-    void productPieces_data();
-    void productPieces();
     void shipmentColours_data();
     void shipmentColours();
 };
@@ -372,70 +373,93 @@ void TestStatSummaryRules::pivotEmptyAnswer()
     QVERIFY(def.columns.empty());
 }
 
-void TestStatSummaryRules::recordPieces_data()
+void TestStatSummaryRules::whereClauses_data()
 {
-    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("scope");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("date") << RecordDatePiece(QDate(2026, 12, 1), QDate(2026, 12, 17))
-                          << " and convert(nvarchar,b.billdate,23)>='2026-12-01' and "
-                             "convert(nvarchar,b.billdate,23)<='2026-12-17'";
-    QTest::newRow("currency") << EitherCurrencyPiece(3) << " and (a.chargecurrencyid=3 or b.chargecurrencyid=3)";
-    QTest::newRow("charge type") << EitherChargeTypePiece(4) << " and (a.chargetypeid=4 or b.chargetypeid=4)";
-    QTest::newRow("agent") << RecordAgentPiece(9) << " and b.agentid=9";
-    QTest::newRow("done all") << RecordDonePiece(0) << "";
-    QTest::newRow("not done") << RecordDonePiece(1) << " and b.useflag=0";
-    QTest::newRow("done") << RecordDonePiece(2) << " and b.useflag=1";
-    QTest::newRow("shipper") << ShipperPiece(5) << " and b.opid=5";
+    const QString sign = " and convert(nvarchar,a.signdate,23)>='2026-06-01' and convert(nvarchar,a.signdate,23)<='2026-06-15'";
+    const QString bill = " and convert(nvarchar,b.billdate,23)>='2026-06-01' and convert(nvarchar,b.billdate,23)<='2026-06-15'";
+    const QString state = " and (a.billstate=0 or a.billstate=1)";
+    const QString archive = " and a.useflag=0";
+    QTest::newRow("receivable summary") << 5 << 0 << QStringList{} << " and a.opid=9"
+                                        << " 1=1" + sign + " and a.balancetype=0" + state + archive + " and a.opid=9";
+    QTest::newRow("payable node summary") << 6 << 1 << QStringList{} << ""
+                                          << " 1=1" + sign + " and a.balancetype=1" + state + archive;
+    QTest::newRow("warranty list alone") << 6 << 4 << QStringList{"warrantyflag=1"} << ""
+                                         << " 1=1" + sign + " and a.warrantyflag=0 and a.balancetype=0" + state + archive;
+    QTest::newRow("execution defaults") << 8 << 0 << QStringList{} << "" << " 1=1" + bill + state + archive;
+    QTest::newRow("reminders: side, done, currency")
+        << 8 << 1 << QStringList{"balancetype=1", "doneflag=2", "chargecurrency=3"} << ""
+        << " 1=1" + bill + " and (a.chargecurrencyid=3 or b.chargecurrencyid=3) and a.balancetype=0" + state + archive
+               + " and b.useflag=1";
+    QTest::newRow("reminders: agent") << 8 << 1 << QStringList{"agent=7"} << ""
+                                      << " 1=1" + bill + state + archive + " and b.agentid=7";
+    QTest::newRow("shipments preset to receiving") << 9 << 0 << QStringList{} << ""
+                                                   << " 1=1" + bill + " and a.balancetype=0" + state + archive;
+    // an operator barred from receiving contracts gets both sides: no rows
+    QTest::newRow("shipments, scope conflict") << 9 << 0 << QStringList{} << " and a.balancetype=1"
+                                               << " 1=1" + bill + " and a.balancetype=0" + state + archive
+                                                      + " and a.balancetype=1";
+    QTest::newRow("shipments, all sides") << 9 << 0 << QStringList{"balancetype=0"} << " and a.balancetype=1"
+                                          << " 1=1" + bill + state + archive + " and a.balancetype=1";
+    QTest::newRow("product name, quote doubled") << 9 << 0 << QStringList{"goodsname:O'K", "shipper=5"} << ""
+        << " 1=1" + bill + " and a.balancetype=0" + state + archive
+               + " and b.opid=5 and (c.by_goodsname like '%O''K%' or c.by_goodsnamecode like '%O''K%')";
+    QTest::newRow("product filter empty, blanks as typed") << 9 << 0 << QStringList{"goodsno:", "goodsmodal:  "} << ""
+        << " 1=1" + bill + " and a.balancetype=0" + state + archive + " and c.by_goodsmodal like '%  %'";
+    QTest::newRow("serial wildcards literal") << 9 << 0 << QStringList{"gsn:5%_"} << ""
+        << " 1=1" + bill + " and a.balancetype=0" + state + archive + " and c.gsn like '%5[%][_]%'";
 }
 
-void TestStatSummaryRules::recordPieces()
+void TestStatSummaryRules::whereClauses()
 {
-    QFETCH(QString, piece);
+    QFETCH(int, window);
+    QFETCH(int, mode);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, scope);
     QFETCH(QString, expected);
-    QCOMPARE(piece, expected);
+    const stats::StatDescriptor d = window == 5   ? PactTJ5Descriptor()
+                                    : window == 6 ? PactTJ6Descriptor()
+                                    : window == 8 ? PactTJ8Descriptor(mode)
+                                                  : PactTJ9Descriptor();
+    std::vector<stats::FilterValue> v = stats::DefaultFilterValues(d, mode, QDate(2026, 6, 15));
+    // "id=n" sets an index or an id and checks the row; "id:text" a text
+    for (const QString &c : changes) {
+        const bool text = c.contains(QLatin1Char(':'));
+        const QStringList kv = c.split(text ? QLatin1Char(':') : QLatin1Char('='));
+        const int row = stats::filterIndex(d, kv[0]);
+        QVERIFY2(row >= 0, qPrintable(kv[0]));
+        stats::FilterValue &f = v[size_t(row)];
+        f.checked = true;
+        if (text)
+            f.text = kv[1];
+        else if (d.filters[size_t(row)].kind == stats::FilterKind::Lookup)
+            f.id = kv[1].toInt();
+        else
+            f.index = kv[1].toInt();
+    }
+    QCOMPARE(stats::BuildWhereClause(d, v, {}, mode, scope), expected);
 }
 
 void TestStatSummaryRules::recordModes()
 {
-    const Tj8ModeInfo exec = Tj8Mode(0);
-    const Tj8ModeInfo warn = Tj8Mode(1);
+    const stats::StatDescriptor exec = PactTJ8Descriptor(0);
+    const stats::StatDescriptor warn = PactTJ8Descriptor(1);
     QCOMPARE(exec.reportFlag, 8);
     QCOMPARE(warn.reportFlag, 4);
-    QCOMPARE(warn.statTypes.first(), QStringLiteral("提醒日期统计"));
-    QCOMPARE(warn.statTypes.size(), Tj8GroupFields().size());
-    QCOMPARE(warn.doneItems.last(), QStringLiteral("已提醒"));
-    QCOMPARE(exec.layoutName, QStringLiteral("合同执行情况统计1"));
-    QCOMPARE(Tj9StatTypes().size(), Tj9GroupFields().size());
-    QCOMPARE(Tj9GroupFields().at(1), QStringLiteral("by_m_billym1"));
-}
-
-void TestStatSummaryRules::productPieces_data()
-{
-    QTest::addColumn<QList<bool>>("checked");
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("name or mnemonic, quote doubled")
-        << QList<bool>{false, true, false, false} << QStringList{"", "O'K", "", ""}
-        << " and (c.by_goodsname like '%O''K%' or c.by_goodsnamecode like '%O''K%')";
-    QTest::newRow("checked but empty") << QList<bool>{true, false, false, false} << QStringList{"", "", "", ""}
-                                       << "";
-    QTest::newRow("blanks sent as typed") << QList<bool>{false, false, true, false} << QStringList{"", "", "  ", ""}
-                                          << " and c.by_goodsmodal like '%  %'";
-    QTest::newRow("unchecked ignored") << QList<bool>{false, false, false, false}
-                                       << QStringList{"A1", "x", "y", "z"} << "";
-    QTest::newRow("wildcards literal") << QList<bool>{true, false, false, true} << QStringList{"5%_", "", "", "[1]"}
-                                       << " and c.by_goodsno like '%5[%][_]%' and c.gsn like '%[[]1]%'";
-}
-
-void TestStatSummaryRules::productPieces()
-{
-    QFETCH(QList<bool>, checked);
-    QFETCH(QStringList, texts);
-    QFETCH(QString, expected);
-    ProductFilters f;
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i] = ProductFilter{checked[qsizetype(i)], texts[qsizetype(i)]};
-    QCOMPARE(ProductPieces(f), expected);
+    QCOMPARE(warn.types.front().text.at(1), QStringLiteral("提醒日期统计"));
+    QCOMPARE(exec.types.front().text.at(0), QStringLiteral("执行日期统计"));
+    QCOMPARE(warn.modes[1].layoutName, QStringLiteral("合同自定义提醒统计1"));
+    QCOMPARE(warn.filters[size_t(stats::filterIndex(warn, QStringLiteral("doneflag")))].items.last(),
+             QStringLiteral("已提醒"));
+    QCOMPARE(exec.builder, stats::BuilderVariant::NoSummaries);
+    QCOMPARE(PactTJ9Descriptor().types.size(), size_t(9));
+    QCOMPARE(PactTJ9Descriptor().types[1].groupField, QStringLiteral("by_m_billym1"));
+    QCOMPARE(PactTJ5Descriptor().initialType, 1);
+    QCOMPARE(PactTJ6Descriptor().modes[3].layoutName, QStringLiteral("回款节点应付款汇总统计1"));
 }
 
 void TestStatSummaryRules::shipmentColours_data()
@@ -446,8 +470,9 @@ void TestStatSummaryRules::shipmentColours_data()
     QTest::newRow("qty") << "by_d_qty" << "2" << QColor(0, 0, 255);
     QTest::newRow("amt") << "by_d_amt" << "2" << QColor(Qt::white);
     QTest::newRow("qty zero") << "by_d_qty" << "0" << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("amt zero") << "by_d_amt" << "0" << QColor(0x80, 0x80, 0x80);
     QTest::newRow("rate zero") << "by_t_wskrate" << "0" << QColor(0x80, 0x80, 0x80);
-    QTest::newRow("files zero") << "by_totalfilecnt" << "0" << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("side") << "balancetype" << "0" << QColor(0, 128, 0);
     QTest::newRow("name zero") << "name" << "0" << QColor();
     QTest::newRow("wjamt no rule") << "by_d_wjamt" << "3" << QColor();
 }
@@ -461,9 +486,6 @@ void TestStatSummaryRules::shipmentColours()
     QCOMPARE(s.has_value(), fg.isValid());
     if (s)
         QCOMPARE(*s->foreground, fg);
-    // the outstanding rules of the record statistics
-    QVERIFY(OutstandingCellStyle(QStringLiteral("by_t_wfkamt"), QStringLiteral("1"))->background.has_value());
-    QVERIFY(!OutstandingCellStyle(QStringLiteral("by_t_wfkamt"), QStringLiteral("0")));
 }
 
 QTEST_MAIN(TestStatSummaryRules)

@@ -1,4 +1,4 @@
-#include "statistics/tj7_window.h"
+#include "statistics/pact_tj7.h"
 
 #include "core/datamodule.h"
 #include "core/generic_senders.h"
@@ -12,6 +12,8 @@
 #include "forms/form_style.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
+#include "statistics/stat_layout.h"
+#include "statistics/stat_painter.h"
 #include "statistics/tj7_rules.h"
 
 #include <QAction>
@@ -37,34 +39,7 @@ TFrm_AA_PactTJ7::ColumnConfigOpener columnConfigOpener()
     return [](const QString &layoutName) { return OpenGridColumnConfig(layoutName); };
 }
 
-ImageComboItem item(int value, const QList<QIcon> *images, int picture, const QString &text)
-{
-    ImageComboItem i;
-    i.value = value;
-    i.imageIndex = picture;
-    i.text = text;
-    if (images && picture >= 0 && picture < images->size())
-        i.icon = images->at(picture);
-    return i;
-}
-
 } // namespace
-
-std::vector<ImageComboItem> StatImageItems(const QString &field, const QStringList &sourceFields)
-{
-    const QList<QIcon> *source = Clt_DM1 ? &Clt_DM1->cxImgs_BillSource : nullptr;
-    const QList<QIcon> *status = Clt_DM1 ? &Clt_DM1->cxImgs_PactStatus : nullptr;
-    if (sourceFields.contains(field))
-        return {item(0, source, 0, QStringLiteral("电脑端")), item(1, source, 1, QStringLiteral("手机端"))};
-    if (field == u"billstate")
-        return {item(0, status, 0, QStringLiteral("未开始")), item(1, status, 1, QStringLiteral("执行中")),
-                item(2, status, 2, QStringLiteral("已中止")), item(3, status, 3, QStringLiteral("已完成"))};
-    if (field == u"pactflag")
-        return {item(0, status, 9, QStringLiteral("主合同")), item(1, status, 10, QStringLiteral("子合同"))};
-    if (field == u"balancetype")
-        return {item(0, status, 11, QStringLiteral("收款")), item(1, status, 12, QStringLiteral("付款"))};
-    return {};
-}
 
 void TFrm_AA_PactTJ7::SetColumnConfigOpener(ColumnConfigOpener opener)
 {
@@ -212,7 +187,14 @@ void TFrm_AA_PactTJ7::ApplyGridLayout(const std::vector<GridLayoutRow> &rows)
     GridBuildOptions b = LayoutBuildOptions();
     b.bands = GridBuildOptions::Bands::ThreeBands;
     b.grouping = CB_Group->isChecked();
-    b.imageItems = [](const QString &field) { return StatImageItems(field, {QStringLiteral("billsource")}); };
+    const QList<QIcon> source = Clt_DM1 ? Clt_DM1->cxImgs_BillSource : QList<QIcon>();
+    const QList<QIcon> status = Clt_DM1 ? Clt_DM1->cxImgs_PactStatus : QList<QIcon>();
+    b.imageItems = [source, status](const QString &field) {
+        // the drill-down shows the contract's own source only
+        if (field.compare(u"by_d_billsource", Qt::CaseInsensitive) == 0)
+            return std::vector<ImageComboItem>();
+        return stats::StatImageItems(field, source, status);
+    };
     QStringList fields;
     for (const GridLayoutRow &r : rows)
         fields << r.s_truecolname;
@@ -232,7 +214,7 @@ void TFrm_AA_PactTJ7::ApplyGridLayout(const std::vector<GridLayoutRow> &rows)
     }
     cxGrid1->setDefinition(def);
     cxGrid1->setCellStyleHook([](int, const QString &field, const QVariant &value) {
-        return DetailCellStyle(field, GridModel::valueText(value));
+        return stats::ContractDetailCellStyle(field, GridModel::valueText(value));
     });
     Q_EMIT layoutBuilt();
 }

@@ -15,11 +15,6 @@ class QCheckBox;
 class QMenu;
 class QPushButton;
 
-// The picture items of the image-combo columns of the statistics grids: the
-// contract's state, kind and side, and the source of the fields named in
-// `sourceFields`.
-std::vector<ImageComboItem> StatImageItems(const QString &field, const QStringList &sourceFields);
-
 class TFrm_AA_PactTJ7 : public QDialog {
     Q_OBJECT
 public:
