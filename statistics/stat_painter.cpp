@@ -91,38 +91,40 @@ std::optional<CellStyle> ContractDetailCellStyle(const QString &field, const QSt
     return result(s);
 }
 
-std::optional<CellStyle> ChargeCellStyle(const QString &field, const QString &value, int mode)
+namespace {
+
+// The record windows: the record's amount on the side's highlight, its open
+// part (when it has one) red bold.
+std::optional<CellStyle> recordCellStyle(const QString &field, const QString &value, int mode, QStringView amount,
+                                         QStringView open)
 {
     CellStyle s;
     ContractBaseRules(field, value, s);
-    if (is(field, u"by_d_amt") && !zero(value))
-        highlight(s, sideColour(mode));
+    if (!zero(value)) {
+        if (is(field, amount))
+            highlight(s, sideColour(mode));
+        if (!open.isEmpty() && is(field, open))
+            font(s, colour::Red);
+    }
     ZeroGreyRule(field, value, s);
     return result(s);
+}
+
+} // namespace
+
+std::optional<CellStyle> ChargeCellStyle(const QString &field, const QString &value, int mode)
+{
+    return recordCellStyle(field, value, mode, u"by_d_amt", {});
 }
 
 std::optional<CellStyle> InvoiceCellStyle(const QString &field, const QString &value, int mode)
 {
-    CellStyle s;
-    ContractBaseRules(field, value, s);
-    if (is(field, u"by_d_invoiceamt") && !zero(value))
-        highlight(s, sideColour(mode));
-    if (is(field, u"by_d_wjamt") && !zero(value))
-        font(s, colour::Red);
-    ZeroGreyRule(field, value, s);
-    return result(s);
+    return recordCellStyle(field, value, mode, u"by_d_invoiceamt", u"by_d_wjamt");
 }
 
 std::optional<CellStyle> PlanCellStyle(const QString &field, const QString &value, int mode)
 {
-    CellStyle s;
-    ContractBaseRules(field, value, s);
-    if (is(field, u"by_d_amt") && !zero(value))
-        highlight(s, sideColour(mode));
-    if (is(field, u"by_d_wjamt") && !zero(value))
-        font(s, colour::Red);
-    ZeroGreyRule(field, value, s);
-    return result(s);
+    return recordCellStyle(field, value, mode, u"by_d_amt", u"by_d_wjamt");
 }
 
 } // namespace stats

@@ -44,35 +44,6 @@ QString textOr(const QString &global, const char *fallback)
     return global.isEmpty() ? QString::fromUtf8(fallback) : global;
 }
 
-std::optional<CellStyle> cellStyleOf(const GridTextStyle &t)
-{
-    CellStyle s;
-    if (t.foreground.isValid())
-        s.foreground = t.foreground;
-    if (t.background.isValid())
-        s.background = t.background;
-    if (s.isEmpty())
-        return std::nullopt;
-    return s;
-}
-
-WorkerOptions quietOptions()
-{
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    return o;
-}
-
-QString selectedLevel(QTreeWidget *tree)
-{
-    const QList<QTreeWidgetItem *> sel = tree->selectedItems();
-    if (sel.isEmpty() || sel.first() == tree->topLevelItem(0))
-        return {};
-    return NodeData(sel.first()).levelcode;
-}
-
 QPushButton *flatButton(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -325,10 +296,8 @@ void StatWindow::FormClose()
 TreeLevels StatWindow::SelectedLevels() const
 {
     TreeLevels t;
-    if (TreeView1)
-        t.category = selectedLevel(TreeView1);
-    if (TreeView2)
-        t.item = selectedLevel(TreeView2);
+    t.category = SelectedLevelCode(TreeView1);
+    t.item = SelectedLevelCode(TreeView2);
     return t;
 }
 
@@ -382,10 +351,10 @@ GridDefinition StatWindow::BuildDefinition(const std::vector<GridLayoutRow> &row
         c.groupField = m_d.types[size_t(type)].groupField;
     c.displayFormat = [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); };
     if (Clt_DM1) {
-        c.bandStyles[0] = cellStyleOf(Clt_DM1->Style_Background_Band1);
-        c.bandStyles[1] = cellStyleOf(Clt_DM1->Style_Background_Band2);
-        c.bandStyles[2] = cellStyleOf(Clt_DM1->Style_Background_Band3);
-        c.fixedColumnHeaderStyle = cellStyleOf(Clt_DM1->Style_Fixcol_Band);
+        c.bandStyles[0] = CellStyleOf(Clt_DM1->Style_Background_Band1);
+        c.bandStyles[1] = CellStyleOf(Clt_DM1->Style_Background_Band2);
+        c.bandStyles[2] = CellStyleOf(Clt_DM1->Style_Background_Band3);
+        c.fixedColumnHeaderStyle = CellStyleOf(Clt_DM1->Style_Fixcol_Band);
         c.billSourceImages = Clt_DM1->cxImgs_BillSource;
         c.pactStatusImages = Clt_DM1->cxImgs_PactStatus;
     }
@@ -442,7 +411,7 @@ void StatWindow::StartTreeLoad()
     ShowActivityIndicator(AID_Tree, true);
     auto client = std::make_shared<HttpClient>(dataModuleClient(&TClt_DM1::NHP_Treeview, NHP_Master1));
     const QPointer<StatWindow> self(this);
-    WorkerOptions o = quietOptions();
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
@@ -476,7 +445,7 @@ void StatWindow::StartLabelLoad()
     const QString name = m_d.labelLayout.isEmpty() ? LayoutName : m_d.labelLayout;
     auto client = std::make_shared<HttpClient>(dataModuleClient(&TClt_DM1::NHP_LabelCfg, NHP_Master1));
     const QPointer<StatWindow> self(this);
-    WorkerOptions o = quietOptions();
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

@@ -2,53 +2,21 @@
 // demonstration data and the default layouts: every window and mode loads
 // its layout, its trees and its rows, groups by each statistic type, and a
 // typed LIKE character stays a plain character.
-#include "core/globals.h"
 #include "core/message_capture.h"
-#include "core/server_request.h"
 #include "platform/grid/data_grid.h"
-#include "platform/net/http_client.h"
-#include "platform/net/json_request.h"
-#include "platform/net/server_reply.h"
-#include "statistics/pact_tj1.h"
-#include "statistics/pact_tj2.h"
-#include "statistics/pact_tj3.h"
-#include "statistics/pact_tj4.h"
 #include "statistics/stat_filter_pages.h"
-#include "tests/support/devserver_process.h"
+#include "tests/statistics/stat_fixture.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
-#include <memory>
 
 using namespace stats;
 
-namespace {
-
-bool waitIdle(StatWindow &w, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    QTest::qWait(20);
-    while (w.busyCount() > 0 && t.elapsed() < ms)
-        QTest::qWait(10);
-    return w.busyCount() == 0;
-}
-
-std::unique_ptr<StatWindow> makeWindow(int window, int mode)
-{
-    switch (window) {
-    case 1: return std::make_unique<TFrm_AA_PactTJ1>();
-    case 2: PactTJ2Kind = mode; return std::make_unique<TFrm_AA_PactTJ2>();
-    case 3: PactTJ3Kind = mode; return std::make_unique<TFrm_AA_PactTJ3>();
-    default: PactTJ4Kind = mode; return std::make_unique<TFrm_AA_PactTJ4>();
-    }
-}
-
-} // namespace
 
 class TestStatDevserver : public QObject {
     Q_OBJECT
@@ -74,25 +42,8 @@ void TestStatDevserver::initTestCase()
     m_savedToken = SessionToken;
     m_savedOp = OpId;
     m_savedAccount = AccountId;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
-    AppPath = QStringLiteral(STAGE_DIR);    // the default layouts
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
-    HttpClient client;
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("stat-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    const QString refused = signInAsAdmin(m_server, QStringLiteral(STAGE_DIR), QStringLiteral("stat-test"));
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
 }
 
 void TestStatDevserver::cleanupTestCase()
@@ -116,7 +67,7 @@ void TestStatDevserver::everyWindowAndMode()
         {4, 0, "by_d_billdate", "by_d_billym2"}, {4, 1, "by_d_billdate", "by_d_billym2"},
     };
     for (const Case &c : cases) {
-        std::unique_ptr<StatWindow> w = makeWindow(c.window, c.mode);
+        std::unique_ptr<StatWindow> w = makeStatWindow(c.window, c.mode);
         w->resize(1366, 768);
         w->show();
         QVERIFY(waitIdle(*w));
@@ -135,11 +86,15 @@ void TestStatDevserver::everyWindowAndMode()
         if (c.recordField)
             QVERIFY2(w->FDM_Master1.hasField(QString::fromLatin1(c.recordField)), qPrintable(name));
         QVERIFY2(w->cxGrid1->gridModel()->groupColumns().size() == 1, qPrintable(name));
-        // only the window's side: every contract row of a paying window pays
+        // a bill window counts only its side: the contracts of a paying window pay
         const int side = w->FDM_Master1.findColumn(u"balancetype");
-        for (int r = 0; side >= 0 && r < w->FDM_Master1.recordCount(); ++r)
+        for (int r = 0; c.window > 1 && side >= 0 && r < w->FDM_Master1.recordCount(); ++r)
             QCOMPARE(w->FDM_Master1.intValue(r, side), qint64(c.mode));
         SaveScreenshot(w.get(), QStringLiteral("stat_%1_%2.png").arg(c.window).arg(c.mode));
+        for (int page = 2; page <= 4; ++page) {
+            w->PageControl1->setCurrentIndex(page);
+            SaveScreenshot(w.get(), QStringLiteral("stat_%1_%2_page%3.png").arg(c.window).arg(c.mode).arg(page));
+        }
         w->close();
     }
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(QLatin1Char('\n'))));
@@ -147,7 +102,7 @@ void TestStatDevserver::everyWindowAndMode()
 
 void TestStatDevserver::contractDetailByEveryType()
 {
-    std::unique_ptr<StatWindow> w = makeWindow(1, 0);
+    std::unique_ptr<StatWindow> w = makeStatWindow(1, 0);
     w->show();
     QVERIFY(waitIdle(*w));
     const int all = w->FDM_Master1.recordCount();
@@ -179,7 +134,7 @@ void TestStatDevserver::contractDetailByEveryType()
 
 void TestStatDevserver::likeCharactersArePlain()
 {
-    std::unique_ptr<StatWindow> w = makeWindow(1, 0);
+    std::unique_ptr<StatWindow> w = makeStatWindow(1, 0);
     w->show();
     QVERIFY(waitIdle(*w));
     QVERIFY(w->FDM_Master1.recordCount() > 0);

@@ -5,11 +5,8 @@
 #include "core/message_capture.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
-#include "statistics/pact_tj1.h"
-#include "statistics/pact_tj2.h"
-#include "statistics/pact_tj3.h"
-#include "statistics/pact_tj4.h"
 #include "statistics/stat_filter_pages.h"
+#include "tests/statistics/stat_fixture.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
 
@@ -25,26 +22,6 @@
 using namespace stats;
 
 namespace {
-
-bool waitIdle(StatWindow &w, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    QTest::qWait(20);
-    while (w.busyCount() > 0 && t.elapsed() < ms)
-        QTest::qWait(10);
-    return w.busyCount() == 0;
-}
-
-std::unique_ptr<StatWindow> makeWindow(int window, int mode)
-{
-    switch (window) {
-    case 1: return std::make_unique<TFrm_AA_PactTJ1>();
-    case 2: PactTJ2Kind = mode; return std::make_unique<TFrm_AA_PactTJ2>();
-    case 3: PactTJ3Kind = mode; return std::make_unique<TFrm_AA_PactTJ3>();
-    default: PactTJ4Kind = mode; return std::make_unique<TFrm_AA_PactTJ4>();
-    }
-}
 
 QString monthOn(const QString &column)
 {
@@ -107,7 +84,7 @@ void TestStatWindow::reportBodyPerWindowAndMode()
     };
     for (const Case &c : cases) {
         m_server->clearRequests();
-        std::unique_ptr<StatWindow> w = makeWindow(c.window, c.mode);
+        std::unique_ptr<StatWindow> w = makeStatWindow(c.window, c.mode);
         w->show();
         QVERIFY(waitIdle(*w));
         QCOMPARE(w->windowTitle(), QString::fromUtf8(c.caption));
@@ -139,7 +116,7 @@ void TestStatWindow::controlsChangeTheQuery()
     OpRightName = QStringLiteral("业务员");
     OpRightDetail = QStringLiteral("0102402");
     OpDepartmentId = 3;
-    std::unique_ptr<StatWindow> w = makeWindow(1, 0);
+    std::unique_ptr<StatWindow> w = makeStatWindow(1, 0);
     w->show();
     QVERIFY(waitIdle(*w));
     const QString scope = QStringLiteral(" and a.opid=1 and a.salesmanid=1 and a.departmentid=3");
@@ -182,7 +159,7 @@ void TestStatWindow::exportRight()
 {
     OpRightName = QStringLiteral("财务");
     OpRightDetail = QStringLiteral("0102502,0102506,0102702");
-    std::unique_ptr<StatWindow> w = makeWindow(2, 1);
+    std::unique_ptr<StatWindow> w = makeStatWindow(2, 1);
     w->show();
     QVERIFY(waitIdle(*w));
     w->SpeedButton2->click();
@@ -197,7 +174,7 @@ void TestStatWindow::closedMidLoad()
     m_server->setDefaultReply(FakeReply::json({{QStringLiteral("msg"), QString()}, {QStringLiteral("datacontent"), QString()}}).delayed(400));
     for (int window = 1; window <= 4; ++window) {
         m_server->clearRequests();
-        std::unique_ptr<StatWindow> w = makeWindow(window, 1);
+        std::unique_ptr<StatWindow> w = makeStatWindow(window, 1);
         int steps = 0;
         connect(w.get(), &StatWindow::layoutApplied, this, [&steps] { ++steps; });
         connect(w.get(), &StatWindow::treesLoaded, this, [&steps] { ++steps; });
@@ -212,7 +189,7 @@ void TestStatWindow::closedMidLoad()
     }
     // and a window closed (not destroyed) while its query runs keeps no rows
     m_server->setDefaultReply(FakeReply::json({{QStringLiteral("msg"), QString()}, {QStringLiteral("datacontent"), QString()}}));
-    std::unique_ptr<StatWindow> w = makeWindow(1, 0);
+    std::unique_ptr<StatWindow> w = makeStatWindow(1, 0);
     w->show();
     QVERIFY(waitIdle(*w));
     MemTable rows;
