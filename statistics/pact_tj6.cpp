@@ -17,21 +17,6 @@
 
 using namespace stats;
 
-namespace {
-
-std::optional<CellStyle> bandStyle(const GridTextStyle &t)
-{
-    CellStyle s;
-    if (t.foreground.isValid())
-        s.foreground = t.foreground;
-    if (t.background.isValid())
-        s.background = t.background;
-    if (s.isEmpty())
-        return std::nullopt;
-    return s;
-}
-
-} // namespace
 
 const StatDescriptor &PactTJ6Descriptor()
 {
@@ -115,7 +100,7 @@ GridDefinition TFrm_AA_PactTJ6::BuildDefinition(const std::vector<GridLayoutRow>
     o.fixedBand = true;
     o.bandCaption = QStringLiteral("合同汇总");
     if (Clt_DM1)
-        o.bandStyle = bandStyle(Clt_DM1->Style_Background_Band1);
+        o.bandStyle = CellStyleOf(Clt_DM1->Style_Background_Band1);
     o.displayFormat = [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); };
     m_fixed = SummaryGridDefinition(rows, o);
     return m_fixed;
@@ -133,8 +118,8 @@ void TFrm_AA_PactTJ6::BuildPivotBands()
     PivotBuildOptions o;
     o.categoryCaption = Tj6Mode(StatKind).categoryCaption;
     if (Clt_DM1) {
-        o.categoryStyle = bandStyle(Clt_DM1->Style_Background_Band2);
-        o.nodeStyle = bandStyle(Clt_DM1->Style_Background_Band3);
+        o.categoryStyle = CellStyleOf(Clt_DM1->Style_Background_Band2);
+        o.nodeStyle = CellStyleOf(Clt_DM1->Style_Background_Band3);
     }
     o.displayFormat = [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); };
     ::BuildPivotBands(def, fields, *m_pivotRows, o);

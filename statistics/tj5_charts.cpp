@@ -108,9 +108,14 @@ void PactChartPages::FillCharts(const PactChartData &data)
         auto *set = new QBarSet(s.title);
         for (double v : s.values)
             set->append(v);
+        // only the first series shows its values
+        if (!barSeries->barSets().isEmpty())
+            set->setLabelColor(Qt::transparent);
         barSeries->append(set);
     }
     barSeries->setLabelsVisible(true);
+    barSeries->setLabelsPrecision(15);
+    barSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     bars->addSeries(barSeries);
     auto *barLabels = new QBarCategoryAxis;
     barLabels->append(data.series[0].labels);

@@ -48,7 +48,11 @@ class TestStatWindowsDevserver : public QObject {
     StatServerFixture m_server;
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.output())); }
+    void initTestCase()
+    {
+        const QString failed = m_server.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
     void cleanupTestCase() { m_server.stop(); }
 
     void drillDown_data();
@@ -61,6 +65,7 @@ private slots:
     void records_data();
     void records();
     void shipments();
+    void exportDenied();
 };
 
 void TestStatWindowsDevserver::drillDown_data()
@@ -153,6 +158,8 @@ void TestStatWindowsDevserver::summaries()
     QCOMPARE(w.Report().reportflag, 22);
     QCOMPARE(w.cxGrid1->column(w.cxGrid1->columnOfField(u"by_t_name")).caption, QStringLiteral("合同类别"));
     QCOMPARE(w.Charts->pointCounts().first(), w.FDM_Master1.recordCount());
+    w.PageControl2->setCurrentIndex(2);
+    SaveScreenshot(&w, QStringLiteral("stat_summary_%1_bars_by_type.png").arg(mode));
 
     // an empty answer clears the charts and keeps their titles
     w.Filters->widgets(QStringLiteral("tablecode"))->check->setChecked(true);
@@ -317,6 +324,40 @@ void TestStatWindowsDevserver::shipments()
     for (int r = 0; r < w.FDM_Master1.recordCount(); ++r)
         QVERIFY(w.FDM_Master1.text(r, w.FDM_Master1.findColumn(u"by_d_goodsno")).contains(no));
     QVERIFY(messages.messages().isEmpty());
+}
+
+// Without the export right of its mode a window names that mode's module.
+void TestStatWindowsDevserver::exportDenied()
+{
+    const QString savedRight = OpRightName;
+    const QString savedDetail = OpRightDetail;
+    OpRightName = QStringLiteral("业务员");
+    OpRightDetail = QStringLiteral("0105702,0106006,0107202");
+    {
+        ScopedMessageCapture messages;
+        TFrm_AA_PactTJ7 d;
+        d.DetailMode = 3;
+        d.SpeedButton2Click();
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY(messages.infoTexts().first().contains(QStringLiteral("回款节点应付款汇总统计中添加【导出】权限！")));
+    }
+    {
+        ScopedMessageCapture messages;
+        PactTJ8Kind = 1;
+        TFrm_AA_PactTJ8 w;
+        w.SpeedButton2Click();
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY(messages.infoTexts().first().contains(QStringLiteral("基础数据->员工资料->合同自定义提醒统计中添加【导出】权限！")));
+    }
+    {
+        ScopedMessageCapture messages;
+        TFrm_AA_PactTJ9 w;
+        w.SpeedButton2Click();
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY(messages.infoTexts().first().contains(QStringLiteral("合同发货明细统计中添加【导出】权限！")));
+    }
+    OpRightName = savedRight;
+    OpRightDetail = savedDetail;
 }
 
 QTEST_MAIN(TestStatWindowsDevserver)
