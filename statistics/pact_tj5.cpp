@@ -52,8 +52,14 @@ std::vector<StatType> SummaryStatTypes2()
     return out;
 }
 
-void LockSummarySide(StatWindow *w)
+void PrepareSummaryWindow(StatWindow *w)
 {
+    w->CB_Group->hide();
+    w->N2->setVisible(false);
+    w->N3->setVisible(false);
+    GridOptions o = w->cxGrid1->options();
+    o.checkBoxes = false;
+    w->cxGrid1->setOptions(o);
     if (const FilterWidgets *side = w->Filters->widgets(QStringLiteral("balancetype"))) {
         if (side->combo)
             side->combo->setEnabled(false);
@@ -84,14 +90,7 @@ const StatDescriptor &PactTJ5Descriptor()
 TFrm_AA_PactTJ5::TFrm_AA_PactTJ5(QWidget *owner) : StatWindow(PactTJ5Descriptor(), PactTJ5Kind, owner)
 {
     setObjectName(QStringLiteral("Frm_AA_PactTJ5"));
-    CB_Group->hide();
-    N2->setVisible(false);
-    N3->setVisible(false);
-    LockSummarySide(this);
-    GridOptions o = cxGrid1->options();
-    o.checkBoxes = false;
-    o.showBandHeaders = false;
-    cxGrid1->setOptions(o);
+    PrepareSummaryWindow(this);
     ApplyGridStyles(cxGrid1);
 
     // the grid moves onto the first of four pages

@@ -14,9 +14,10 @@ class QTabWidget;
 std::vector<stats::FilterRow> SummaryFilterRows(const std::vector<int> &sideIndex);
 // The four statistic types of the summaries; 业务部门统计 is selected at show.
 std::vector<stats::StatType> SummaryStatTypes2();
-// Switches the summary window's fixed side off: 收付类型 can be neither
-// unchecked nor changed.
-void LockSummarySide(stats::StatWindow *w);
+// What the summary windows share beyond their descriptor: no grouping
+// (分组小计, 收拢 and 展开 gone), no check boxes, and the fixed side: 收付类型
+// can be neither unchecked nor changed.
+void PrepareSummaryWindow(stats::StatWindow *w);
 
 const stats::StatDescriptor &PactTJ5Descriptor();
 

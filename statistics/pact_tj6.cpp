@@ -45,12 +45,8 @@ TFrm_AA_PactTJ6::TFrm_AA_PactTJ6(QWidget *owner)
     : StatWindow(PactTJ6Descriptor(), PactTJ6Kind, owner), m_pivotRows(std::make_shared<std::vector<GridLayoutRow>>())
 {
     setObjectName(QStringLiteral("Frm_AA_PactTJ6"));
-    CB_Group->hide();
-    N2->setVisible(false);
-    N3->setVisible(false);
-    LockSummarySide(this);
+    PrepareSummaryWindow(this);
     GridOptions o = cxGrid1->options();
-    o.checkBoxes = false;
     o.showBandHeaders = true;
     cxGrid1->setOptions(o);
 

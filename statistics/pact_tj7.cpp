@@ -20,32 +20,11 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QMutex g_configMutex;
-TFrm_AA_PactTJ7::ColumnConfigOpener g_configOpener;
-
-TFrm_AA_PactTJ7::ColumnConfigOpener columnConfigOpener()
-{
-    QMutexLocker lock(&g_configMutex);
-    if (g_configOpener)
-        return g_configOpener;
-    return [](const QString &layoutName) { return OpenGridColumnConfig(layoutName); };
-}
-
-} // namespace
-
-void TFrm_AA_PactTJ7::SetColumnConfigOpener(ColumnConfigOpener opener)
-{
-    QMutexLocker lock(&g_configMutex);
-    g_configOpener = std::move(opener);
-}
 
 TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : QDialog(owner)
 {
@@ -120,7 +99,7 @@ TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : QDialog(owner)
     connect(N2, &QAction::triggered, cxGrid1, &DataGrid::collapseAll);
     connect(N3, &QAction::triggered, cxGrid1, &DataGrid::expandAll);
     connect(N5, &QAction::triggered, this, [this] {
-        if (!isBusy() && columnConfigOpener()(LayoutName))
+        if (!isBusy() && OpenGridColumnConfig(LayoutName))
             StartLayoutLoad();
     });
     connect(cxGrid1, &QWidget::customContextMenuRequested, this,

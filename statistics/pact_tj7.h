@@ -6,7 +6,6 @@
 #include "platform/net/http_client.h"
 
 #include <QDialog>
-#include <functional>
 #include <vector>
 
 class DataGrid;
@@ -45,10 +44,6 @@ public:
     void ApplyGridLayout(const std::vector<GridLayoutRow> &rows);
     void SpeedButton2Click();
     bool isBusy() const { return m_busy > 0; }
-
-    // The column configuration opener (tests put their own in).
-    using ColumnConfigOpener = std::function<bool(const QString &layoutName)>;
-    static void SetColumnConfigOpener(ColumnConfigOpener opener);
 
 Q_SIGNALS:
     void layoutBuilt();
