@@ -34,7 +34,7 @@ const StatDescriptor &PactTJ4Descriptor()
             StaffLookupRow(QStringLiteral("agent"), QStringLiteral("经办人："), QStringLiteral("CheckBox30"),
                            QStringLiteral("Box_Agent"), QStringLiteral("b.agentid"), QString()),
             TwoStateRow(QStringLiteral("finishstate"), QStringLiteral("完成状态："), QStringLiteral("CheckBox31"),
-                        QStringLiteral("Box_Finishflag"), QStringLiteral("b.useflag"), QStringLiteral("未完成"),
+                        QStringLiteral("Box_ProjectUseflag"), QStringLiteral("b.useflag"), QStringLiteral("未完成"),
                         QStringLiteral("已完成")),
         };
         d.filters = ContractFilterRows(o);

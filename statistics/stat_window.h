@@ -12,6 +12,13 @@
 // Layout and query disable the window behind the wait box; tree and label
 // only show their indicators. A window closed while a worker runs is never
 // touched again (the worker road skips its steps).
+//
+// A window of its own kind: a descriptor (filters from stat_filters.h plus
+// its own rows, types, modes, report, colours from stat_painter.h), a class
+// that passes it with its mode global, and where it needs more:
+//   BuildDefinition  the grid of the layout rows (pivot bands, extra columns)
+//   AfterQuery       after the rows arrived (rates, charts); call the base
+//   BuildWhereClause / Report  read WhereClause and ReportRequest as built
 #include "forms/statistics_window.h"
 #include "statistics/stat_descriptor.h"
 #include "statistics/stat_where.h"

@@ -2,6 +2,7 @@
 // of every window and mode with the design defaults, the controls that
 // change it, the export right, and a window closed while its workers run.
 #include "core/globals.h"
+#include "core/grid_layout.h"
 #include "core/message_capture.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
@@ -43,6 +44,7 @@ private slots:
     void cleanup();
     void reportBodyPerWindowAndMode();
     void controlsChangeTheQuery();
+    void treeNodes();
     void exportRight();
     void closedMidLoad();
 
@@ -153,6 +155,30 @@ void TestStatWindow::controlsChangeTheQuery()
     // 全勾 checks the empty editors too; they add nothing
     w->SpeedButton26->click();
     QVERIFY(w->Filters->widgets(QStringLiteral("remark"))->check->isChecked());
+}
+
+void TestStatWindow::treeNodes()
+{
+    std::unique_ptr<StatWindow> w = makeStatWindow(4, 0);
+    w->show();
+    QVERIFY(waitIdle(*w));
+    QTreeWidgetItem *root = w->TreeView1->topLevelItem(0);
+    QVERIFY(root);
+    NODEDATA node;
+    node.id = 5;
+    node.levelcode = QStringLiteral("0102");
+    auto *child = new QTreeWidgetItem(root, {QStringLiteral("采购合同")});
+    child->setData(0, Qt::UserRole, QVariant::fromValue(node));
+    // a click on the root queries without a tree piece, on a node with its level
+    for (QTreeWidgetItem *item : {root, child}) {
+        m_server->clearRequests();
+        w->TreeView1->setCurrentItem(item);
+        emit w->TreeView1->itemClicked(item, 0);
+        QVERIFY(waitIdle(*w));
+        const QString sent = m_server->requests(QStringLiteral("RE_Report/")).last().text(QStringLiteral("condition1"));
+        QCOMPARE(sent.contains(QStringLiteral(" and a.by_pactlevel like '0102%' and b.billtype=0")), item == child);
+        QVERIFY(!sent.contains(QStringLiteral("by_itemlevel")));
+    }
 }
 
 void TestStatWindow::exportRight()
