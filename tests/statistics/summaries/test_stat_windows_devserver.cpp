@@ -3,6 +3,7 @@
 // default layouts.
 #include "core/globals.h"
 #include "core/message_capture.h"
+#include "platform/concurrency/worker_thread.h"
 #include "platform/grid/data_grid.h"
 #include "statistics/pact_tj5.h"
 #include "statistics/pact_tj6.h"
@@ -66,6 +67,7 @@ private slots:
     void records();
     void shipments();
     void exportDenied();
+    void closedMidLoad();
 };
 
 void TestStatWindowsDevserver::drillDown_data()
@@ -358,6 +360,27 @@ void TestStatWindowsDevserver::exportDenied()
     }
     OpRightName = savedRight;
     OpRightDetail = savedDetail;
+}
+
+// A drill-down list closed and freed while its workers run is not touched
+// again; neither is a summary window.
+void TestStatWindowsDevserver::closedMidLoad()
+{
+    for (int i = 0; i < 3; ++i) {
+        auto *d = new TFrm_AA_PactTJ7;
+        d->DetailMode = i;
+        d->DetailCondition = QStringLiteral(" 1=1");
+        d->show();
+        QTest::qWait(i);
+        delete d;
+        PactTJ6Kind = i;
+        auto *w = new TFrm_AA_PactTJ6;
+        w->show();
+        QTest::qWait(i * 3);
+        delete w;
+    }
+    QVERIFY(concurrency::waitForWorkers(20000));
+    QTest::qWait(50);
 }
 
 QTEST_MAIN(TestStatWindowsDevserver)
