@@ -227,11 +227,6 @@ QString recordSelect(const char *key)
 
 void addStatisticsSources(QHash<int, ReportSource> &s)
 {
-    if (!s.contains(0)) {
-        s[0].select = QStringLiteral("a.*");
-        s[0].from = QStringLiteral("v_aa_pactlist a");
-        s[0].contractScope = true;
-    }
     s[4].select = recordSelect("pactdefinewarnid");
     s[4].from = recordFrom("v_aa_pactdefinewarnlist");
     s[8].select = recordSelect("pactexecid");
