@@ -281,10 +281,11 @@ void StatWindow::FormShow()
     BaseCondition = m_d.baseCondition;
     if (m_d.categoryTrees)
         StartTreeLoad();
-    if (ItemIndex() == m_d.initialType)
-        StartLayoutLoad();
-    else
+    // the first type's click builds the grid and runs the first query
+    if (m_types->button(m_d.initialType) && ItemIndex() != m_d.initialType)
         SetItemIndex(m_d.initialType);
+    else
+        StartLayoutLoad();
     StartLabelLoad();
 }
 

@@ -10,6 +10,7 @@
 #include "statistics/stat_window.h"
 #include "tests/statistics/stat_fixture.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QTabWidget>
@@ -83,6 +84,7 @@ void TestStatCommands::commandsOpenTheirWindows()
         // a second command brings the open window forward
         QVERIFY(main.RunCommand(QStringLiteral("B_H_FkdtjClick")));
         QCOMPARE(int(main.findChildren<stats::StatWindow *>().size()), open);
+        SaveScreenshot(&main, QStringLiteral("stat_in_main_window.png"));
         QCOMPARE(messages.infoTexts().size(), 1);
     }
     concurrency::waitForWorkers(20000);

@@ -8,6 +8,7 @@
 #include "tests/statistics/stat_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,17 @@ void TestStatDevserver::contractDetailByEveryType()
         QVERIFY2(col >= 0, qPrintable(field));
         QCOMPARE(w->cxGrid1->gridModel()->groupColumns(), std::vector<int>{col});
     }
+    // 收拢 leaves the group rows, 展开 brings the records back; 刷新 queries again
+    const int expanded = w->cxGrid1->gridModel()->rowCount();
+    w->N2->trigger();
+    QVERIFY(w->cxGrid1->gridModel()->rowCount() < expanded);
+    w->N3->trigger();
+    QCOMPARE(w->cxGrid1->gridModel()->rowCount(), expanded);
+    const QString before = w->WhereClause;
+    w->Refresh1->trigger();
+    QVERIFY(waitIdle(*w));
+    QCOMPARE(w->WhereClause, before);
+    QCOMPARE(w->FDM_Master1.recordCount(), all);
     // without 分组小计 nothing is grouped
     w->CB_Group->click();
     QVERIFY(waitIdle(*w));

@@ -45,6 +45,7 @@ private slots:
     void reportBodyPerWindowAndMode();
     void controlsChangeTheQuery();
     void treeNodes();
+    void bareDescriptor();
     void exportRight();
     void closedMidLoad();
 
@@ -179,6 +180,36 @@ void TestStatWindow::treeNodes()
         QCOMPARE(sent.contains(QStringLiteral(" and a.by_pactlevel like '0102%' and b.billtype=0")), item == child);
         QVERIFY(!sent.contains(QStringLiteral("by_itemlevel")));
     }
+}
+
+void TestStatWindow::bareDescriptor()
+{
+    // a window without trees, types, side or scope: one query on its own flag
+    StatDescriptor d;
+    d.className = QStringLiteral("TFrm_Test");
+    d.modes = {{QStringLiteral("测试统计"), QStringLiteral("测试统计1"), QString(), QStringLiteral("测试统计")}};
+    d.categoryTrees = false;
+    d.contractScope = false;
+    d.reportFlag = 9;
+    d.sort = QStringLiteral("b.billdate asc");
+    FilterRow remark;
+    remark.id = QStringLiteral("remark");
+    remark.kind = FilterKind::Text;
+    remark.caption = QStringLiteral("备注：");
+    remark.columns = {QStringLiteral("b.remark")};
+    d.filters = {remark};
+    OpRightName = QStringLiteral("业务员");
+    StatWindow w(d, 0, nullptr);
+    w.show();
+    QVERIFY(waitIdle(w));
+    QVERIFY(!w.TreeView1);
+    QVERIFY(m_server->requests(QStringLiteral("AA_GetPackData/")).size() >= 1);   // the layout only
+    const QList<FakeRequest> reports = m_server->requests(QStringLiteral("RE_Report/"));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().text(QStringLiteral("reportflag")), QStringLiteral("9"));
+    QCOMPARE(reports.first().text(QStringLiteral("condition1")), QStringLiteral(" 1=1"));
+    QCOMPARE(reports.first().text(QStringLiteral("sort")), QStringLiteral("b.billdate asc"));
+    QCOMPARE(w.LB_Msg->text(), QStringLiteral("测试统计---按"));
 }
 
 void TestStatWindow::exportRight()
