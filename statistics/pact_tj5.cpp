@@ -1,6 +1,8 @@
 #include "statistics/pact_tj5.h"
 
 #include "core/globals.h"
+#include "core/messages.h"
+#include "core/rights.h"
 #include "core/grid_helpers.h"
 #include "core/pact_rates.h"
 #include "platform/grid/data_grid.h"
@@ -14,6 +16,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <stdexcept>
@@ -113,6 +116,16 @@ TFrm_AA_PactTJ5::TFrm_AA_PactTJ5(QWidget *owner) : StatWindow(PactTJ5Descriptor(
             FocusFirstGridRow(cxGrid1);
     });
     connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { cxGDBTV_MDblClick(); });
+    // a plain table: exported as one, named after its page "数据统计表"
+    disconnect(SpeedButton2, &QPushButton::clicked, this, nullptr);
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] {
+        const stats::StatMode &m = modeInfo();
+        if (!HasRight(m.exportRight)) {
+            ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->") + m.exportModule, QStringLiteral("导出")));
+            return;
+        }
+        ExportGridToFile(this, cxGrid1);
+    });
 }
 
 ReportRequest TFrm_AA_PactTJ5::Report() const

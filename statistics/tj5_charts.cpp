@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGridLayout>
+#include <QImage>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -140,13 +141,20 @@ void PactChartPages::FillCharts(const PactChartData &data)
         line->setName(s.title);
         for (qsizetype i = 0; i < s.values.size(); ++i)
             line->append(double(i), s.values[i]);
-        line->setPointsVisible(true);
         line->setPointLabelsVisible(first);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         first = false;
         lines->addSeries(line);
         line->attachAxis(lineLabels);
         line->attachAxis(lineValues);
+    }
+    // square pointers in each line's own colour (known once the chart has it)
+    for (QAbstractSeries *s : lines->series()) {
+        auto *line = static_cast<QLineSeries *>(s);
+        QImage marker(8, 8, QImage::Format_ARGB32);
+        marker.fill(line->color());
+        line->setMarkerSize(8);
+        line->setLightMarker(marker);
     }
     for (QChartView *v : {Chart1, Chart2, Chart3, Chart4})
         v->setUpdatesEnabled(true);

@@ -353,6 +353,14 @@ void TestStatWindowsDevserver::exportDenied()
     }
     {
         ScopedMessageCapture messages;
+        PactTJ5Kind = 1;
+        TFrm_AA_PactTJ5 w;
+        w.SpeedButton2->click();
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY(messages.infoTexts().first().contains(QStringLiteral("基础数据->员工资料->应付款汇总统计中添加【导出】权限！")));
+    }
+    {
+        ScopedMessageCapture messages;
         TFrm_AA_PactTJ9 w;
         w.SpeedButton2Click();
         QCOMPARE(messages.infoTexts().size(), 1);
