@@ -174,6 +174,7 @@ QHash<int, ReportSource> makeSources()
     // 6: staff birthdays
     s[6].select = QStringLiteral("a.*");
     s[6].from = QStringLiteral("v_aa_stafflist a");
+    addStatisticsSources(s);
     return s;
 }
 

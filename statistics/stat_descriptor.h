@@ -110,6 +110,8 @@ struct StatDescriptor {
     bool contractScope = true;         // the operator's contract scope, last
     BuilderVariant builder = BuilderVariant::Banded;
     CellPainter painter;
+    int initialType = 0;               // the statistic type selected at show
+    QString labelLayout;               // the filter captions' layout; empty: the mode's layout
 };
 
 // Index of the row with this id, or -1.

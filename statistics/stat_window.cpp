@@ -282,8 +282,8 @@ void StatWindow::FormShow()
     if (m_d.categoryTrees)
         StartTreeLoad();
     // the first type's click builds the grid and runs the first query
-    if (m_types->button(0) && ItemIndex() != 0)
-        SetItemIndex(0);
+    if (m_types->button(m_d.initialType) && ItemIndex() != m_d.initialType)
+        SetItemIndex(m_d.initialType);
     else
         StartLayoutLoad();
     StartLabelLoad();
@@ -443,7 +443,7 @@ void StatWindow::StartLabelLoad()
 {
     ++m_labelBusy;
     ShowActivityIndicator(AID_Label, true);
-    const QString name = LayoutName;
+    const QString name = m_d.labelLayout.isEmpty() ? LayoutName : m_d.labelLayout;
     auto client = std::make_shared<HttpClient>(dataModuleClient(&TClt_DM1::NHP_LabelCfg, NHP_Master1));
     const QPointer<StatWindow> self(this);
     WorkerOptions o = QuietWorkerOptions();

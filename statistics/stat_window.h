@@ -88,7 +88,7 @@ public:
     // Main thread: the where clause and the title from the pages and trees.
     void BuildWhereClause();
     // The request of the clause last built.
-    ReportRequest Report() const;
+    virtual ReportRequest Report() const;
     TreeLevels SelectedLevels() const;
 
     void StartLayoutLoad();

@@ -45,6 +45,17 @@ void TestStatCommands::commandsOpenTheirWindows()
             {"B_H_SkfptjClick", "收款发票统计", "TFrm_AA_PactTJ3", 0},
             {"B_H_FkjhtjClick", "付款计划统计", "TFrm_AA_PactTJ4", 1},
             {"B_H_SkjhtjClick", "收款计划统计", "TFrm_AA_PactTJ4", 0},
+            {"B_H_YskhztjClick", "应收款汇总统计", "TFrm_AA_PactTJ5", 0},
+            {"B_H_YfkhztjClick", "应付款汇总统计", "TFrm_AA_PactTJ5", 1},
+            {"B_H_ZxjdyskhztjClick", "执行节点应收款汇总统计", "TFrm_AA_PactTJ6", 0},
+            {"B_H_ZxjdyfkhztjClick", "执行节点应付款汇总统计", "TFrm_AA_PactTJ6", 1},
+            {"B_H_HkjdyskhztjClick", "回款节点应收款汇总统计", "TFrm_AA_PactTJ6", 2},
+            {"B_H_HkjdyfkhztjClick", "回款节点应付款汇总统计", "TFrm_AA_PactTJ6", 3},
+            {"B_H_ZxycyskhztjClick", "执行异常应收款汇总统计", "TFrm_AA_PactTJ6", 4},
+            {"B_H_ZxycyfkhztjClick", "执行异常应付款汇总统计", "TFrm_AA_PactTJ6", 5},
+            {"B_H_HtzxqktjClick", "合同执行情况统计", "TFrm_AA_PactTJ8", 0},
+            {"B_H_HtzdytxtjClick", "合同自定义提醒统计", "TFrm_AA_PactTJ8", 1},
+            {"B_H_HtfhmxtjClick", "合同发货明细统计", "TFrm_AA_PactTJ9", 0},
         };
         // without the browse right: the denial, no window
         OpRightName = QStringLiteral("业务员");
@@ -69,19 +80,18 @@ void TestStatCommands::commandsOpenTheirWindows()
             QVERIFY(waitIdle(*found));
         }
         const int open = int(main.findChildren<stats::StatWindow *>().size());
-        QCOMPARE(open, 7);
+        QCOMPARE(open, int(std::size(cases)));
         // a second command brings the open window forward
         QVERIFY(main.RunCommand(QStringLiteral("B_H_FkdtjClick")));
         QCOMPARE(int(main.findChildren<stats::StatWindow *>().size()), open);
         SaveScreenshot(&main, QStringLiteral("stat_in_main_window.png"));
-        // the other statistics stay with their own issue
-        QVERIFY(!FindRibbonCommand(QStringLiteral("B_H_YskhztjClick"))->run);
         QCOMPARE(messages.infoTexts().size(), 1);
     }
     concurrency::waitForWorkers(20000);
-    for (const char *h : {"B_H_HttjClick", "B_H_SkdtjClick", "B_H_FkdtjClick", "B_H_SkfptjClick", "B_H_fkfptjClick",
-                          "B_H_SkjhtjClick", "B_H_FkjhtjClick"})
-        SetRibbonDocumentWindow(QString::fromLatin1(h), nullptr);
+    for (const RibbonCommand &c : RibbonCommands()) {
+        if (c.tab == u"合同统计")
+            SetRibbonDocumentWindow(c.handler, nullptr);
+    }
 }
 
 QTEST_MAIN(TestStatCommands)
