@@ -13,5 +13,8 @@ QImage imageFromPropData(const QString &hex);
 // Compiles one object; the image of a stored picture goes to `images`.
 CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images);
 bool isReportObjectTag(QStringView tag);
+// A table object: one memo per cell, placed by the column widths and row
+// heights, spans honoured.
+void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::vector<QImage> &images);
 
 } // namespace report
