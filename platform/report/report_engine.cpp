@@ -526,9 +526,18 @@ private:
             }
         }
 
+        // The title comes before the first column header.
+        m_holdColumnHeader = m_title >= 0 && m_bands[size_t(m_title)].visible;
         startPage();
         if (m_title >= 0)
             printBand(m_title);
+        if (m_holdColumnHeader) {
+            m_holdColumnHeader = false;
+            if (m_colHeader >= 0) {
+                emitBand(m_colHeader, m_y);
+                m_colMaxY = std::max(m_colMaxY, m_y);
+            }
+        }
         for (const MasterBlock &m : pg.blocks)
             printMaster(m);
         if (m_summary >= 0)
@@ -565,7 +574,7 @@ private:
         if (m_pageHeader >= 0 && (!first || m_bands[size_t(m_pageHeader)].printOnFirst))
             emitBand(m_pageHeader, m_y);
         m_colTop = m_y;
-        if (m_colHeader >= 0)
+        if (m_colHeader >= 0 && !m_holdColumnHeader)
             emitBand(m_colHeader, m_y);
         for (int r : m_reprint)
             emitBand(r, m_y);
@@ -1058,6 +1067,7 @@ private:
     double m_colTop = 0, m_colMaxY = 0;
     QVariant m_value;
     bool m_haveValue = false;
+    bool m_holdColumnHeader = false;
     int m_title = -1, m_summary = -1, m_pageHeader = -1, m_pageFooter = -1;
     int m_colHeader = -1, m_colFooter = -1, m_overlay = -1;
     std::vector<int> m_reprint;

@@ -72,7 +72,8 @@ public:
             const char s = m_in[i];
             if (s == '\'') {
                 bool hexOk = false;
-                const int byte = m_in.mid(i + 1, 2).toInt(&hexOk, 16);
+                const QByteArray hex = m_in.mid(i + 1, 2);
+                const int byte = hex.size() == 2 ? hex.toInt(&hexOk, 16) : 0;
                 i += 3;
                 if (pendingSkip > 0) {
                     --pendingSkip;
