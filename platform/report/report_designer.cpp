@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionGraphicsItem>
+#include <QTabBar>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -44,7 +45,19 @@ public:
     DesignItem(ReportDesignerDialog *d, const ReportNode &n, double bandTop)
         : m_d(d), m_name(n.name()), m_bandTop(bandTop)
     {
-        setRect(0, 0, std::max(2.0, n.num(u"Width")), std::max(2.0, n.num(u"Height")));
+        double w = n.num(u"Width"), h = n.num(u"Height");
+        m_table = n.tag == u"TfrxTableObject";
+        if (m_table) {
+            // a table's size is the sum of its columns and rows
+            w = h = 0;
+            for (const ReportNode &c : n.children) {
+                if (c.tag == u"TfrxTableColumn")
+                    w += c.num(u"Width", 64);
+                else if (c.tag == u"TfrxTableRow")
+                    h += c.num(u"Height", 18.9);
+            }
+        }
+        setRect(0, 0, std::max(2.0, w), std::max(2.0, h));
         setPos(n.num(u"Left"), bandTop + n.num(u"Top"));
         setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
         m_label = n.tag == u"TfrxMemoView" || n.tag == u"TfrxSysMemoView" ? n.attr(u"Text")
@@ -52,6 +65,9 @@ public:
                   : n.tag == u"TfrxBarCodeView"                          ? QStringLiteral("[条码] ") + n.attr(u"Expression")
                   : n.tag == u"TfrxBarcode2DView"                        ? QStringLiteral("[二维码] ") + n.attr(u"Expression")
                   : n.tag == u"TfrxLineView"                             ? QString()
+                  : n.tag == u"TfrxTableObject"                          ? QStringLiteral("[表格] ") + n.name()
+                  : n.tag == u"TfrxSubreport"                            ? QStringLiteral("[子报表] ") + n.attr(u"Page")
+                  : n.tag == u"TfrxRichView"                             ? QStringLiteral("[RTF] ") + n.name()
                                                                          : n.tag;
         m_font = fontFromNode(n);
         m_align = n.attr(u"HAlign") == u"haRight" ? Qt::AlignRight : n.attr(u"HAlign") == u"haCenter" ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -82,7 +98,7 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *e) override
     {
-        m_resizing = QRectF(rect().bottomRight() - QPointF(7, 7), QSizeF(8, 8)).contains(e->pos());
+        m_resizing = !m_table && QRectF(rect().bottomRight() - QPointF(7, 7), QSizeF(8, 8)).contains(e->pos());
         m_start = pos();
         QGraphicsRectItem::mousePressEvent(e);
         m_d->selectObject(m_name);
@@ -125,6 +141,7 @@ private:
     QFont m_font;
     Qt::Alignment m_align;
     bool m_line = false;
+    bool m_table = false;
     bool m_resizing = false;
     QPointF m_start;
 };
@@ -236,10 +253,67 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
     auto *body = new QHBoxLayout;
     body->addWidget(m_view, 1);
     body->addWidget(side);
+    m_pageTabs = new QTabBar(this);
+    m_pageTabs->setExpanding(false);
+    connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (!m_updating)
+            setCurrentPage(i);
+    });
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(tools);
+    lay->addWidget(m_pageTabs);
     lay->addLayout(body, 1);
+    rebuildTabs();
     rebuild();
+}
+
+int ReportDesignerDialog::pageCount() const
+{
+    return int(m_template.pages().size());
+}
+
+ReportNode *ReportDesignerDialog::shownPage()
+{
+    const auto pages = m_template.pages();
+    return m_page >= 0 && m_page < int(pages.size()) ? pages[size_t(m_page)] : nullptr;
+}
+
+void ReportDesignerDialog::setCurrentPage(int index)
+{
+    if (index < 0 || index >= pageCount())
+        return;
+    m_page = index;
+    m_selected.clear();
+    const bool was = m_updating;
+    m_updating = true;
+    m_pageTabs->setCurrentIndex(index);
+    m_updating = was;
+    rebuild();
+}
+
+void ReportDesignerDialog::rebuildTabs()
+{
+    // Pages that a subreport object shows are marked so.
+    QSet<QString> subPages;
+    for (ReportNode *page : m_template.pages())
+        for (const ReportNode &band : page->children)
+            for (const ReportNode &o : band.children)
+                if (o.tag == u"TfrxSubreport")
+                    subPages.insert(o.attr(u"Page"));
+    const bool was = m_updating;
+    m_updating = true;
+    while (m_pageTabs->count() > 0)
+        m_pageTabs->removeTab(0);
+    int i = 0;
+    for (ReportNode *page : m_template.pages()) {
+        const QString name = page->name().isEmpty() ? QStringLiteral("Page%1").arg(i + 1) : page->name();
+        m_pageTabs->addTab(subPages.contains(name) ? name + QStringLiteral("（子报表）") : name);
+        ++i;
+    }
+    m_page = std::clamp(m_page, 0, std::max(0, i - 1));
+    m_pageTabs->setCurrentIndex(m_page);
+    m_pageTabs->setVisible(i > 1);
+    m_updating = was;
 }
 
 ReportDesignerDialog::~ReportDesignerDialog() = default;
@@ -251,6 +325,8 @@ ReportNode *ReportDesignerDialog::nodeByName(const QString &name)
 
 ReportNode *ReportDesignerDialog::bandOf(const QString &objectName)
 {
+    if (objectName.isEmpty())
+        return nullptr;
     for (ReportNode *page : m_template.pages())
         for (ReportNode &band : page->children)
             for (const ReportNode &o : band.children)
@@ -264,7 +340,12 @@ void ReportDesignerDialog::rebuild()
     m_updating = true;
     m_scene->clear();
     double y = 0;
+    if (m_pageTabs && m_pageTabs->count() != pageCount())
+        rebuildTabs();
+    ReportNode *shown = shownPage();
     for (ReportNode *page : m_template.pages()) {
+        if (page != shown)
+            continue;
         const double w = (page->num(u"PaperWidth", 210) - page->num(u"LeftMargin", 10) - page->num(u"RightMargin", 10))
                          * kReportPxPerMm;
         std::vector<ReportNode *> bands;
@@ -281,7 +362,7 @@ void ReportDesignerDialog::rebuild()
             y += 16;
             m_scene->addRect(QRectF(0, y, w, h), QPen(QColor(0xB0, 0xB0, 0xB0)), Qt::white)->setZValue(-2);
             for (const ReportNode &o : b->children)
-                if (isReportObjectTag(o.tag)) {
+                if (isReportObjectTag(o.tag) || o.tag == u"TfrxTableObject") {
                     auto *it = new DesignItem(this, o, y);
                     m_scene->addItem(it);
                     if (o.name() == m_selected)
@@ -360,6 +441,7 @@ void ReportDesignerDialog::undo()
     m_template.root() = std::move(m_undo.back());
     m_undo.pop_back();
     m_modified = true;
+    keepSelection();
     rebuild();
 }
 
@@ -371,13 +453,31 @@ void ReportDesignerDialog::redo()
     m_template.root() = std::move(m_redo.back());
     m_redo.pop_back();
     m_modified = true;
+    keepSelection();
     rebuild();
 }
 
 void ReportDesignerDialog::selectObject(const QString &name)
 {
+    // an object on another page brings its page up
+    const auto pages = m_template.pages();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!name.isEmpty() && int(i) != m_page && pages[i]->findByName(name)) {
+            setCurrentPage(int(i));
+            break;
+        }
     m_selected = name;
     showProperties();
+    if (!m_updating)
+        for (QGraphicsItem *it : m_scene->items())
+            if (auto *d = dynamic_cast<DesignItem *>(it))
+                d->setSelected(d->name() == name);
+}
+
+void ReportDesignerDialog::keepSelection()
+{
+    if (!nodeByName(m_selected))
+        m_selected.clear();
 }
 
 QString ReportDesignerDialog::selectedObject() const
@@ -446,12 +546,11 @@ QString ReportDesignerDialog::addObject(const QString &tag)
 {
     ReportNode *band = bandOf(m_selected);
     if (!band)
-        for (ReportNode *page : m_template.pages()) {
+        if (ReportNode *page = shownPage()) {
             for (ReportNode &b : page->children)
-                if (isDataBand(bandKindOf(b.tag)) || (!band && bandKindOf(b.tag) != BandKind::None))
+                if ((isDataBand(bandKindOf(b.tag)) && !(band && isDataBand(bandKindOf(band->tag))))
+                    || (!band && bandKindOf(b.tag) != BandKind::None))
                     band = &b;
-            if (band)
-                break;
         }
     if (!band) {
         if (m_sink)

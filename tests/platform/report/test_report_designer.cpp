@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@ class TestReportDesigner : public QObject {
 private slots:
     void editSaveAndPreview();
     void unreadableFile();
+    void everyPage();
 };
 
 void TestReportDesigner::editSaveAndPreview()
@@ -110,6 +112,62 @@ void TestReportDesigner::unreadableFile()
     ReportDesignerDialog d(QStringLiteral("/nonexistent/x.fr3"), {});
     QVERIFY(!d.isLoaded());
     QVERIFY(!d.loadError().isEmpty());
+}
+
+void TestReportDesigner::everyPage()
+{
+    // A template of two pages, the second shown by a subreport: each page
+    // has its own canvas, objects go to the page shown, tables move whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("contract_standard.xml"));
+    QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/devserver/demo/print/contract_standard.xml"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QString added;
+    {
+        ReportDesignerDialog d(path, {QStringLiteral("frxDBDataset2.goodsname")});
+        QVERIFY(d.isLoaded());
+        d.show();
+        QCOMPARE(d.pageCount(), 2);
+        QCOMPARE(d.currentPage(), 0);
+        auto *tabs = d.findChild<QTabBar *>();
+        QVERIFY(tabs && tabs->isVisible());
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Page2（子报表）"));
+        // the table moves as one object
+        d.selectObject(QStringLiteral("HeadTable"));
+        d.moveSelected(0, 10);
+        // choosing an object of the other page brings that page up
+        d.selectObject(QStringLiteral("LV2"));
+        QCOMPARE(d.currentPage(), 1);
+        QCOMPARE(tabs->currentIndex(), 1);
+        d.setSelectedAttr(QStringLiteral("Width"), QStringLiteral("150"));
+        d.setCurrentPage(1);
+        QVERIFY(d.selectedObject().isEmpty());
+        added = d.addObject(QStringLiteral("TfrxMemoView"));
+        d.setSelectedAttr(QStringLiteral("Text"), QStringLiteral("[frxDBDataset2.\"goodsname\"]*"));
+        // it sits in the data band of the page shown
+        const auto pages = d.reportTemplate().pages();
+        QVERIFY(pages[1]->findByName(added));
+        QVERIFY(!pages[0]->findByName(added));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(d.currentPage(), 0);
+        d.resize(1100, 700);
+        SaveScreenshot(&d, QStringLiteral("report_designer_pages.png"));
+        QVERIFY(d.save());
+    }
+    ReportEngine e;
+    QVERIFY(e.loadFromFile(path));
+    QCOMPARE(e.reportTemplate().root().findByName(u"HeadTable")->num(u"Top"), 54.0);
+    QCOMPARE(e.reportTemplate().root().findByName(u"LV2")->num(u"Width"), 150.0);
+    MemTable head = reportfixtures::pactHead();
+    MemTable lines = reportfixtures::pactLines(3);
+    e.setDataSet(QStringLiteral("frxDBDataset1"), &head);
+    e.setDataSet(QStringLiteral("frxDBDataset2"), &lines);
+    const auto r = e.prepare();
+    QStringList texts;
+    for (const PageItem &i : r->pages[0].items)
+        if (r->objects[size_t(i.object)].name == added)
+            texts << i.text;
+    QCOMPARE(texts, (QStringList{QStringLiteral("办公用品1*"), QStringLiteral("办公用品2*"), QStringLiteral("办公用品3*")}));
 }
 
 QTEST_MAIN(TestReportDesigner)
