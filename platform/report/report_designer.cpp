@@ -51,10 +51,13 @@ public:
             // a table's size is the sum of its columns and rows
             w = h = 0;
             for (const ReportNode &c : n.children) {
-                if (c.tag == u"TfrxTableColumn")
+                if (c.tag == u"TfrxTableColumn") {
                     w += c.num(u"Width", 64);
-                else if (c.tag == u"TfrxTableRow")
+                    m_gridX.push_back(w);
+                } else if (c.tag == u"TfrxTableRow") {
                     h += c.num(u"Height", 18.9);
+                    m_gridY.push_back(h);
+                }
             }
         }
         setRect(0, 0, std::max(2.0, w), std::max(2.0, h));
@@ -84,6 +87,10 @@ public:
         } else {
             p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
             p->drawRect(r);
+            for (double x : m_gridX)
+                p->drawLine(QPointF(x, 0), QPointF(x, r.height()));
+            for (double y : m_gridY)
+                p->drawLine(QPointF(0, y), QPointF(r.width(), y));
             p->setPen(Qt::black);
             p->setFont(m_font);
             p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
@@ -142,6 +149,7 @@ private:
     Qt::Alignment m_align;
     bool m_line = false;
     bool m_table = false;
+    std::vector<double> m_gridX, m_gridY;   // a table's column and row lines
     bool m_resizing = false;
     QPointF m_start;
 };
@@ -316,7 +324,12 @@ void ReportDesignerDialog::rebuildTabs()
     m_updating = was;
 }
 
-ReportDesignerDialog::~ReportDesignerDialog() = default;
+ReportDesignerDialog::~ReportDesignerDialog()
+{
+    // The scene outlives this object's members (a child of the window): its
+    // last selection change must not reach them.
+    m_scene->disconnect(this);
+}
 
 ReportNode *ReportDesignerDialog::nodeByName(const QString &name)
 {
