@@ -755,7 +755,7 @@ private:
             case CompiledObject::Rich:
                 item.text = memoValue(oi);
                 if (o.kind == CompiledObject::Rich)
-                    item.html = richHtml(o.rich, [this, &o](const RichRun &r) { return runText(o, r); });
+                    item.html = richHtml(o.rich, [this, &o](const RichRun &r) { return partsText(o, r.parts); });
                 if (!o.highlights.empty()) {
                     item.highlight = qint8(highlightOf(o, item.text));
                     if (item.highlight >= 0 && !o.highlights[size_t(item.highlight)].visible)
@@ -853,24 +853,6 @@ private:
         return found;
     }
 
-    QString runText(const CompiledObject &o, const RichRun &r)
-    {
-        QString out;
-        for (const TextPart &p : r.parts) {
-            if (!p.isExpr) {
-                out += p.literal;
-                continue;
-            }
-            QVariant v;
-            QString err;
-            if (p.expr.isValid() && p.expr.evaluate(*this, &m_fns, v, &err))
-                out += formatted(o, v);
-            else
-                out += p.literal;
-        }
-        return out;
-    }
-
     QString codeValue(const CompiledObject &o, int oi)
     {
         if (o.codeExpr.isValid()) {
@@ -881,7 +863,7 @@ private:
             log(QStringLiteral("条码表达式无法计算：%1（%2）").arg(o.codeExpr.source(), err));
             return QString();
         }
-        return partsText(o, oi);
+        return partsText(o, o.parts);
     }
 
     QString memoValue(int oi)
@@ -893,7 +875,7 @@ private:
                 return QString();
             return formatted(o, v);
         }
-        return partsText(o, oi);
+        return partsText(o, o.parts);
     }
 
     QString formatted(const CompiledObject &o, const QVariant &v)
@@ -903,10 +885,11 @@ private:
         return applyDisplayFormat(o.displayKind, o.displayFormat, v);
     }
 
-    QString partsText(const CompiledObject &o, int oi)
+    // Literal runs as they stand, expressions by the object's display format.
+    QString partsText(const CompiledObject &o, const std::vector<TextPart> &parts)
     {
         QString out;
-        for (const TextPart &p : o.parts) {
+        for (const TextPart &p : parts) {
             if (!p.isExpr) {
                 out += p.literal;
                 continue;
@@ -1040,7 +1023,7 @@ private:
             item.text = memoValue(d.object);
             const CompiledObject &o = m_out.objects[size_t(d.object)];
             if (o.kind == CompiledObject::Rich)
-                item.html = richHtml(o.rich, [this, &o](const RichRun &r) { return runText(o, r); });
+                item.html = richHtml(o.rich, [this, &o](const RichRun &r) { return partsText(o, r.parts); });
             if (!o.highlights.empty())
                 item.highlight = qint8(highlightOf(o, item.text));
         }

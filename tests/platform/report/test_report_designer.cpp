@@ -17,6 +17,20 @@
 
 using namespace report;
 
+namespace {
+
+// A copy of a template of the source tree that the designer may save over.
+QString writableCopy(const QTemporaryDir &dir, const QString &sourcePath)
+{
+    const QString path = dir.filePath(QFileInfo(sourcePath).fileName());
+    if (!QFile::copy(TestSourceDir() + sourcePath, path))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+} // namespace
+
 class TestReportDesigner : public QObject {
     Q_OBJECT
 private slots:
@@ -28,9 +42,8 @@ private slots:
 void TestReportDesigner::editSaveAndPreview()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("aa_pactgoods1.fr3"));
-    QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Print_bak/Sample_pactgoods.fr3"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = writableCopy(dir, QStringLiteral("/resources/stage/Print_bak/Sample_pactgoods.fr3"));
+    QVERIFY(!path.isEmpty());
     QStringList messages;
     {
         ReportDesignerDialog d(path, {QStringLiteral("frxDBDataset1.tablecode")});
@@ -119,9 +132,8 @@ void TestReportDesigner::everyPage()
     // A template of two pages, the second shown by a subreport: each page
     // has its own canvas, objects go to the page shown, tables move whole.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("contract_standard.xml"));
-    QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/devserver/demo/print/contract_standard.xml"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = writableCopy(dir, QStringLiteral("/devserver/demo/print/contract_standard.xml"));
+    QVERIFY(!path.isEmpty());
     QString added;
     {
         ReportDesignerDialog d(path, {QStringLiteral("frxDBDataset2.goodsname")});

@@ -92,6 +92,29 @@ QByteArray richStream(const QByteArray &rtf)
     return s + rtf;
 }
 
+// A list of data set 1's names, a page footer with `pageNo`.
+QString pagedList(const QString &pageNo)
+{
+    return QStringLiteral(R"(
+<TfrxPageFooter Name="PF" Top="200" Height="20"><TfrxMemoView Name="PageNo" Width="200" Height="18" Text="%1"/></TfrxPageFooter>
+<TfrxMasterData Name="MasterData1" Top="20" Height="20" DataSet="frxDBDataset1" DataSetName="frxDBDataset1">
+ <TfrxMemoView Name="Row" Width="80" Height="18" Text="[frxDBDataset1.&quot;name&quot;]"/>
+</TfrxMasterData>)")
+        .arg(pageNo);
+}
+
+// Whether page 1 has a pixel of the colour inside the box.
+bool paintedIn(const PreparedReport &r, const QRectF &box, const std::function<bool(QColor)> &colour)
+{
+    const QImage img = r.renderPage(0, 96);
+    const QRect b = box.toAlignedRect();
+    for (int y = b.top(); y < b.bottom(); ++y)
+        for (int x = b.left(); x < b.right(); ++x)
+            if (colour(QColor(img.pixel(x, y))))
+                return true;
+    return false;
+}
+
 const double kLeft = 10 * kReportPxPerMm, kTop = 10 * kReportPxPerMm;
 
 } // namespace
@@ -201,13 +224,7 @@ void TestReportObjects::highlights()
     if (at >= 0 && attrs.contains(u"Font.Color")) {
         const CompiledObject &o = r->report->objects[size_t(amt[size_t(at)].item->object)];
         QCOMPARE(o.highlights[0].textColor, QColor(Qt::red));
-        const QImage img = r->report->renderPage(0, 96);
-        bool red = false;
-        const QRect box = amt[size_t(at)].rect.toAlignedRect();
-        for (int y = box.top(); y < box.bottom() && !red; ++y)
-            for (int x = box.left(); x < box.right() && !red; ++x)
-                red = QColor(img.pixel(x, y)).red() > 200 && QColor(img.pixel(x, y)).green() < 80;
-        QVERIFY(red);
+        QVERIFY(paintedIn(*r->report, amt[size_t(at)].rect, [](QColor c) { return c.red() > 200 && c.green() < 80; }));
     }
 }
 
@@ -348,22 +365,12 @@ void TestReportObjects::richObjectEvaluates()
     QVERIFY(rich[1].text.contains(u"Name: n2"));
     QVERIFY(r->report->log.isEmpty());
     // drawn as text in its colour
-    const QImage img = r->report->renderPage(0, 96);
-    bool blue = false;
-    const QRect box = rich[0].rect.toAlignedRect();
-    for (int y = box.top(); y < box.bottom() && !blue; ++y)
-        for (int x = box.left(); x < box.right() && !blue; ++x)
-            blue = QColor(img.pixel(x, y)).blue() > 200 && QColor(img.pixel(x, y)).red() < 80;
-    QVERIFY(blue);
+    QVERIFY(paintedIn(*r->report, rich[0].rect, [](QColor c) { return c.blue() > 200 && c.red() < 80; }));
 }
 
 void TestReportObjects::firstPagesOnly()
 {
-    const QString bands = QStringLiteral(R"(
-<TfrxPageFooter Name="PF" Top="200" Height="20"><TfrxMemoView Name="PageNo" Width="200" Height="18" Text="[Page#]/[TotalPages#]"/></TfrxPageFooter>
-<TfrxMasterData Name="MasterData1" Top="20" Height="20" DataSet="frxDBDataset1" DataSetName="frxDBDataset1">
- <TfrxMemoView Name="Row" Width="80" Height="18" Text="[frxDBDataset1.&quot;name&quot;]"/>
-</TfrxMasterData>)");
+    const QString bands = pagedList(QStringLiteral("[Page#]/[TotalPages#]"));
     MemTable data = rows(500);
     auto all = run(templ(bands), {&data});
     QVERIFY(all->report->complete);
@@ -403,11 +410,7 @@ void TestReportObjects::cancelled()
 
 void TestReportObjects::previewCompletesBehindFirstPage()
 {
-    const QString bands = QStringLiteral(R"(
-<TfrxPageFooter Name="PF" Top="200" Height="20"><TfrxMemoView Name="PageNo" Width="200" Height="18" Text="第[Page#]页 共[TotalPages#]页"/></TfrxPageFooter>
-<TfrxMasterData Name="MasterData1" Top="20" Height="20" DataSet="frxDBDataset1" DataSetName="frxDBDataset1">
- <TfrxMemoView Name="Row" Width="80" Height="18" Text="[frxDBDataset1.&quot;name&quot;]"/>
-</TfrxMasterData>)");
+    const QString bands = pagedList(QStringLiteral("第[Page#]页 共[TotalPages#]页"));
     MemTable data = rows(2000);
     ReportEngine e;
     QVERIFY(e.loadFromData(templ(bands)));
