@@ -416,6 +416,15 @@ void ReportDesignerDialog::applyProperties()
     if (!n)
         return;
     snapshot();
+    if (n->tag == u"TfrxTableObject" || n->tag == u"TfrxSubreport") {
+        // a table takes its size from its columns and rows, a subreport its
+        // content from its page: only the place applies
+        n->setAttr(QStringLiteral("Left"), num(m_left->value()));
+        n->setAttr(QStringLiteral("Top"), num(m_top->value()));
+        m_modified = true;
+        rebuild();
+        return;
+    }
     const QString text = m_text->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     n->setAttr(n->has(u"Expression") ? QStringLiteral("Expression") : QStringLiteral("Text"), text);
     n->setAttr(QStringLiteral("Left"), num(m_left->value()));

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +148,12 @@ void TestReportDesigner::everyPage()
         // the table moves as one object
         d.selectObject(QStringLiteral("HeadTable"));
         d.moveSelected(0, 10);
+        // the property panel applies only its place, no memo attributes
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            if (b->text() == u"应用")
+                b->click();
+        QVERIFY(!d.reportTemplate().root().findByName(u"HeadTable")->has(u"Text"));
+        QVERIFY(!d.reportTemplate().root().findByName(u"HeadTable")->has(u"Font.Height"));
         // choosing an object of the other page brings that page up
         d.selectObject(QStringLiteral("LV2"));
         QCOMPARE(d.currentPage(), 1);
