@@ -339,7 +339,7 @@ CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
     return o;
 }
 
-void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::vector<QImage> &images)
+std::vector<TableCellPlace> tableCells(const ReportNode &n, QSizeF *size)
 {
     std::vector<double> colX{0};
     std::vector<const ReportNode *> rows;
@@ -352,9 +352,10 @@ void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::ve
     std::vector<double> rowY{0};
     for (const ReportNode *r : rows)
         rowY.push_back(rowY.back() + std::max(0.0, r->num(u"Height", 18.9)));
+    if (size)
+        *size = QSizeF(colX.back(), rowY.back());
     const int cols = int(colX.size()) - 1;
-    const double left = n.num(u"Left"), top = n.num(u"Top");
-    const bool visible = n.flag(u"Visible", true);
+    std::vector<TableCellPlace> out;
     // Cells under another cell's span are in the file but not printed.
     std::vector<std::vector<bool>> covered(rows.size(), std::vector<bool>(size_t(std::max(cols, 0)), false));
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -372,15 +373,26 @@ void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::ve
             for (int dr = 0; dr < rowSpan; ++dr)
                 for (int dc = 0; dc < colSpan; ++dc)
                     covered[r + size_t(dr)][size_t(col + dc)] = true;
-            ReportNode placed = cell;
-            placed.setAttr(QStringLiteral("Left"), QString::number(left + colX[size_t(col)]));
-            placed.setAttr(QStringLiteral("Top"), QString::number(top + rowY[r]));
-            placed.setAttr(QStringLiteral("Width"), QString::number(colX[size_t(col + colSpan)] - colX[size_t(col)]));
-            placed.setAttr(QStringLiteral("Height"), QString::number(rowY[r + size_t(rowSpan)] - rowY[r]));
-            CompiledObject o = compileObject(placed, images);
-            o.visible = o.visible && visible;
-            out.push_back(std::move(o));
+            out.push_back({&cell, QRectF(colX[size_t(col)], rowY[r], colX[size_t(col + colSpan)] - colX[size_t(col)],
+                                         rowY[r + size_t(rowSpan)] - rowY[r])});
         }
+    }
+    return out;
+}
+
+void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::vector<QImage> &images)
+{
+    const double left = n.num(u"Left"), top = n.num(u"Top");
+    const bool visible = n.flag(u"Visible", true);
+    for (const TableCellPlace &place : tableCells(n)) {
+        ReportNode placed = *place.cell;
+        placed.setAttr(QStringLiteral("Left"), QString::number(left + place.rect.left()));
+        placed.setAttr(QStringLiteral("Top"), QString::number(top + place.rect.top()));
+        placed.setAttr(QStringLiteral("Width"), QString::number(place.rect.width()));
+        placed.setAttr(QStringLiteral("Height"), QString::number(place.rect.height()));
+        CompiledObject o = compileObject(placed, images);
+        o.visible = o.visible && visible;
+        out.push_back(std::move(o));
     }
 }
 

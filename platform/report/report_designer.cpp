@@ -48,17 +48,13 @@ public:
         double w = n.num(u"Width"), h = n.num(u"Height");
         m_table = n.tag == u"TfrxTableObject";
         if (m_table) {
-            // a table's size is the sum of its columns and rows
-            w = h = 0;
-            for (const ReportNode &c : n.children) {
-                if (c.tag == u"TfrxTableColumn") {
-                    w += c.num(u"Width", 64);
-                    m_gridX.push_back(w);
-                } else if (c.tag == u"TfrxTableRow") {
-                    h += c.num(u"Height", 18.9);
-                    m_gridY.push_back(h);
-                }
-            }
+            // a table's size is the sum of its columns and rows; its cells
+            // are chosen by a double click
+            QSizeF size;
+            for (const TableCellPlace &c : tableCells(n, &size))
+                m_cells.push_back({c.cell->name(), c.rect, c.cell->attr(u"Text")});
+            w = size.width();
+            h = size.height();
         }
         setRect(0, 0, std::max(2.0, w), std::max(2.0, h));
         setPos(n.num(u"Left"), bandTop + n.num(u"Top"));
@@ -87,13 +83,21 @@ public:
         } else {
             p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
             p->drawRect(r);
-            for (double x : m_gridX)
-                p->drawLine(QPointF(x, 0), QPointF(x, r.height()));
-            for (double y : m_gridY)
-                p->drawLine(QPointF(0, y), QPointF(r.width(), y));
-            p->setPen(Qt::black);
             p->setFont(m_font);
-            p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+            if (m_table) {
+                const QString chosen = m_d->selectedObject();
+                for (const Cell &c : m_cells) {
+                    p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
+                    p->drawRect(c.rect);
+                    if (c.name == chosen)
+                        p->fillRect(c.rect, QColor(0, 120, 215, 60));
+                    p->setPen(Qt::black);
+                    p->drawText(c.rect.adjusted(2, 1, -2, -1), int(Qt::AlignLeft | Qt::AlignVCenter), c.text);
+                }
+            } else {
+                p->setPen(Qt::black);
+                p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+            }
         }
         if (isSelected()) {
             p->setPen(QPen(QColor(0, 120, 215), 0));
@@ -109,6 +113,16 @@ protected:
         m_start = pos();
         QGraphicsRectItem::mousePressEvent(e);
         m_d->selectObject(m_name);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        for (const Cell &c : m_cells)
+            if (c.rect.contains(e->pos())) {
+                m_d->selectObject(c.name);
+                update();
+                return;
+            }
+        QGraphicsRectItem::mouseDoubleClickEvent(e);
     }
     void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override
     {
@@ -149,7 +163,12 @@ private:
     Qt::Alignment m_align;
     bool m_line = false;
     bool m_table = false;
-    std::vector<double> m_gridX, m_gridY;   // a table's column and row lines
+    struct Cell {
+        QString name;
+        QRectF rect;
+        QString text;
+    };
+    std::vector<Cell> m_cells;   // a table's printed cells
     bool m_resizing = false;
     QPointF m_start;
 };
@@ -427,10 +446,13 @@ void ReportDesignerDialog::applyProperties()
     }
     const QString text = m_text->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     n->setAttr(n->has(u"Expression") ? QStringLiteral("Expression") : QStringLiteral("Text"), text);
-    n->setAttr(QStringLiteral("Left"), num(m_left->value()));
-    n->setAttr(QStringLiteral("Top"), num(m_top->value()));
-    n->setAttr(QStringLiteral("Width"), num(m_width->value()));
-    n->setAttr(QStringLiteral("Height"), num(m_height->value()));
+    const bool cell = n->tag == u"TfrxTableCell";   // placed by its table
+    if (!cell) {
+        n->setAttr(QStringLiteral("Left"), num(m_left->value()));
+        n->setAttr(QStringLiteral("Top"), num(m_top->value()));
+        n->setAttr(QStringLiteral("Width"), num(m_width->value()));
+        n->setAttr(QStringLiteral("Height"), num(m_height->value()));
+    }
     n->setAttr(QStringLiteral("Font.Height"), QString::number(-m_fontSize->value()));
     const int style = n->integer(u"Font.Style");
     n->setAttr(QStringLiteral("Font.Style"), QString::number(m_bold->isChecked() ? (style | 1) : (style & ~1)));
@@ -523,7 +545,7 @@ void ReportDesignerDialog::itemMoved(const QString &name, const QPointF &bandPos
 void ReportDesignerDialog::moveSelected(double dx, double dy)
 {
     ReportNode *n = nodeByName(m_selected);
-    if (!n)
+    if (!n || n->tag == u"TfrxTableCell")   // a cell sits where its table puts it
         return;
     snapshot();
     n->setAttr(QStringLiteral("Left"), num(std::max(0.0, n->num(u"Left") + dx)));
@@ -535,7 +557,7 @@ void ReportDesignerDialog::moveSelected(double dx, double dy)
 void ReportDesignerDialog::resizeSelected(double dw, double dh)
 {
     ReportNode *n = nodeByName(m_selected);
-    if (!n)
+    if (!n || n->tag == u"TfrxTableCell")   // a cell sits where its table puts it
         return;
     snapshot();
     n->setAttr(QStringLiteral("Width"), num(std::max(1.0, n->num(u"Width") + dw)));

@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -154,6 +156,20 @@ void TestReportDesigner::everyPage()
                 b->click();
         QVERIFY(!d.reportTemplate().root().findByName(u"HeadTable")->has(u"Text"));
         QVERIFY(!d.reportTemplate().root().findByName(u"HeadTable")->has(u"Font.Height"));
+        // a double click on a table chooses the cell under the mouse
+        auto *view = d.findChild<QGraphicsView *>();
+        QGraphicsItem *table = nullptr;
+        for (QGraphicsItem *it : view->scene()->items())
+            if (it->isSelected())
+                table = it;
+        QVERIFY(table);
+        const QPoint at = view->mapFromScene(table->mapToScene(QPointF(5 + 90, 5 + 24)));   // row 2, column 2
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(d.selectedObject(), QStringLiteral("HC22"));
+        d.selectObject(QStringLiteral("HC11"));
+        d.moveSelected(20, 20);   // cells stay where the table puts them
+        QVERIFY(!d.reportTemplate().root().findByName(u"HC11")->has(u"Left"));
+        d.setSelectedAttr(QStringLiteral("Text"), QStringLiteral("编号"));
         // choosing an object of the other page brings that page up
         d.selectObject(QStringLiteral("LV2"));
         QCOMPARE(d.currentPage(), 1);
@@ -187,6 +203,10 @@ void TestReportDesigner::everyPage()
         if (r->objects[size_t(i.object)].name == added)
             texts << i.text;
     QCOMPARE(texts, (QStringList{QStringLiteral("办公用品1*"), QStringLiteral("办公用品2*"), QStringLiteral("办公用品3*")}));
+    bool caption = false;
+    for (const PageItem &i : r->pages[0].items)
+        caption |= r->objects[size_t(i.object)].name == u"HC11" && i.text == u"编号";
+    QVERIFY(caption);
 }
 
 QTEST_MAIN(TestReportDesigner)
