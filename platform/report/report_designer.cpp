@@ -380,6 +380,9 @@ void ReportDesignerDialog::rebuild()
             continue;
         const double w = (page->num(u"PaperWidth", 210) - page->num(u"LeftMargin", 10) - page->num(u"RightMargin", 10))
                          * kReportPxPerMm;
+        const int columns = page->integer(u"Columns", 1);
+        const double columnWidth = page->num(u"ColumnWidth", 0) > 0 ? page->num(u"ColumnWidth") * kReportPxPerMm
+                                                                     : w / std::max(1, columns);
         std::vector<ReportNode *> bands;
         for (ReportNode &b : page->children)
             if (bandKindOf(b.tag) != BandKind::None)
@@ -393,6 +396,12 @@ void ReportDesignerDialog::rebuild()
             caption->setZValue(-1);
             y += 16;
             m_scene->addRect(QRectF(0, y, w, h), QPen(QColor(0xB0, 0xB0, 0xB0)), Qt::white)->setZValue(-2);
+            const BandKind kind = bandKindOf(b->tag);
+            if (columns > 1 && kind != BandKind::ReportTitle && kind != BandKind::ReportSummary
+                && kind != BandKind::PageHeader && kind != BandKind::PageFooter && kind != BandKind::Overlay)
+                // where the next column starts: the band is printed once per column
+                m_scene->addLine(QLineF(columnWidth, y, columnWidth, y + h), QPen(QColor(0x40, 0x80, 0xC0), 0, Qt::DashLine))
+                    ->setZValue(-1);
             for (const ReportNode &o : b->children)
                 if (isReportObjectTag(o.tag) || o.tag == u"TfrxTableObject") {
                     auto *it = new DesignItem(this, o, y);
