@@ -124,6 +124,11 @@ public:
             if (k < m_in.size() && m_in[k] == ' ')
                 ++k;
             i = k;
+            if (word == "bin" && hasArg && arg > 0) {
+                // raw bytes (inside a picture): never text, may hold braces
+                i = std::min(m_in.size(), i + qsizetype(arg));
+                continue;
+            }
             control(word, hasArg, arg, st, pendingSkip);
         }
         flush(st);

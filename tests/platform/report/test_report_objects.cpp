@@ -332,6 +332,7 @@ void TestReportObjects::rtf_data()
                                               << "[frxDBDataset1.\"name\"]" << "align=\"center\"";
     QTest::newRow("destinations skipped") << QByteArray(R"({\rtf1{\*\generator Riched20;}{\info{\title x}}text})") << "text" << "text";
     QTest::newRow("escaped braces") << QByteArray(R"({\rtf1 a\{b\}\\c})") << "a{b}\\c" << "a{b}";
+    QTest::newRow("binary picture data") << QByteArray("{\\rtf1 a{\\pict\\bin3 }zz}b}") << "ab" << "ab";
     QTest::newRow("not rtf") << QByteArray("plain") << "" << "";
     QTest::newRow("cut short") << QByteArray(R"({\rtf1 abc\'4)") << "abc" << "abc";
 }
