@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -166,6 +167,8 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> r
     area->setWidgetResizable(false);
     m_view = new PageView(*m_report, area);
     area->setWidget(m_view);
+    // "fit page" and "fit width" follow the window's size
+    area->viewport()->installEventFilter(this);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -195,6 +198,20 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> r
 
     m_zoom->setCurrentIndex(1);
     setZoom(-1);
+}
+
+bool ReportPreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_zoomMode <= 0 && m_view && watched == m_view->parentWidget()) {
+        const QSize now = static_cast<QResizeEvent *>(event)->size();
+        // against the size the zoom was made for: a scroll bar coming or
+        // going must not start a loop
+        const bool wider = std::abs(now.width() - m_fitViewport.width()) > 24;
+        const bool taller = m_zoomMode == 0 && std::abs(now.height() - m_fitViewport.height()) > 24;
+        if (wider || taller)
+            QMetaObject::invokeMethod(this, [this] { setZoom(m_zoomMode); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 ReportPreviewDialog::~ReportPreviewDialog()
@@ -293,6 +310,7 @@ void ReportPreviewDialog::setZoom(int zoom)
     double s = 1;
     const QSizeF page = m_report->pages.empty() ? QSizeF(794, 1123) : m_report->pages.front().size;
     const QSize vp = area ? area->viewport()->size() : QSize(900, 600);
+    m_fitViewport = vp;
     if (zoom == 0)
         s = std::min((vp.width() - 2 * kPageGap) / page.width(), (vp.height() - 2 * kPageGap) / page.height());
     else if (zoom < 0)

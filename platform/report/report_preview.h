@@ -2,6 +2,7 @@
 // The modal preview of a prepared report: pages drawn as they scroll into
 // view, zoom, page navigation, find, page setup, print and PDF export.
 #include <QDialog>
+#include <QSize>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     bool exportPdfTo(const QString &path);
     bool printTo(QPrinter &printer, int from = 0, int to = 0);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void print();
     void exportPdf();
@@ -71,6 +75,7 @@ private:
     std::function<void(const QString &)> m_sink;
     int m_hitPage = -1, m_hitItem = -1;
     int m_zoomMode = -1;
+    QSize m_fitViewport;          // the viewport the fitting zoom was made for
 
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};

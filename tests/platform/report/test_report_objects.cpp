@@ -6,6 +6,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/report/report_prepared.h"
 #include "platform/report/report_rtf.h"
+#include "tests/support/screenshot.h"
 
 #include <QPdfDocument>
 #include <QTemporaryDir>
@@ -424,7 +425,11 @@ void TestReportObjects::previewCompletesBehindFirstPage()
         QStringList shown;
         preview.setMessageSink([&](const QString &m) { shown << m; });
         preview.setRemainder([&e](const std::atomic<bool> &cancel) { return e.prepare(nullptr, {0, &cancel}); });
+        preview.resize(1000, 700);
         preview.show();
+        // the page fits the window's width once it is shown
+        QTRY_VERIFY(preview.scale() > 1.0);
+        SaveScreenshot(&preview, QStringLiteral("report_preview_first_page.png"));
         // the whole report arrives on its own ...
         QTRY_VERIFY_WITH_TIMEOUT(preview.isComplete(), 20000);
         // ... and the PDF holds every page with the right total on page 1
