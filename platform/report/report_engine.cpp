@@ -190,7 +190,8 @@ public:
             return true;
         }
         if (n == u"totalpages") {
-            out = double(m_totalPages);
+            // only the first pages laid out: the total is not known yet
+            out = m_out.complete ? QVariant(double(m_totalPages)) : QVariant(QStringLiteral("…"));
             return true;
         }
         if (n == u"line") {

@@ -387,6 +387,7 @@ void TestReportObjects::firstPagesOnly()
     QCOMPARE(itemsNamed(*first->report, QStringLiteral("Row")).size(),
              size_t(std::count_if(allRows.begin(), allRows.end(), [](const Placed &p) { return p.page == 0; })));
     QCOMPARE(itemsNamed(*all->report, QStringLiteral("PageNo"))[0].text, QStringLiteral("1/%1").arg(pages));
+    QCOMPARE(itemsNamed(*first->report, QStringLiteral("PageNo"))[0].text, QStringLiteral("1/…"));
     // a short report is complete within the limit
     MemTable few = rows(3);
     auto small = run(templ(bands), {&few}, {1, nullptr});
