@@ -247,6 +247,8 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
     m_frame = new QSpinBox(this);
     m_frame->setRange(0, 15);
     m_format = new QLineEdit(this);
+    m_highlight = new QLineEdit(this);
+    m_highlight->setPlaceholderText(QStringLiteral("如 <Value> < 0，成立时红字"));
     m_bandHeight = spin(5000);
     props->addRow(QStringLiteral("名称"), m_name);
     props->addRow(QStringLiteral("文本/表达式"), m_text);
@@ -260,6 +262,7 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
     props->addRow(QStringLiteral("对齐"), m_align);
     props->addRow(QStringLiteral("边框(位)"), m_frame);
     props->addRow(QStringLiteral("格式"), m_format);
+    props->addRow(QStringLiteral("突出显示条件"), m_highlight);
     props->addRow(QStringLiteral("所在带区高"), m_bandHeight);
     auto *apply = new QPushButton(QStringLiteral("应用"), this);
     apply->setAutoDefault(false);
@@ -434,6 +437,7 @@ void ReportDesignerDialog::showProperties()
     m_align->setCurrentIndex(std::max(0, m_align->findData(n ? n->attr(u"HAlign", QStringLiteral("haLeft")) : QStringLiteral("haLeft"))));
     m_frame->setValue(n ? n->integer(u"Frame.Typ") : 0);
     m_format->setText(n ? n->attr(u"DisplayFormat.FormatStr") : QString());
+    m_highlight->setText(n ? n->attr(u"Highlight.Condition") : QString());
     m_bandHeight->setValue(band ? band->num(u"Height") : 0);
     m_updating = false;
 }
@@ -471,6 +475,13 @@ void ReportDesignerDialog::applyProperties()
         n->setAttr(QStringLiteral("DisplayFormat.FormatStr"), m_format->text());
         if (!n->has(u"DisplayFormat.Kind"))
             n->setAttr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric"));
+    }
+    const QString condition = m_highlight->text().trimmed();
+    if (!condition.isEmpty() || n->has(u"Highlight.Condition")) {
+        n->setAttr(QStringLiteral("Highlight.Condition"), condition);
+        // a new condition shows in red unless the template says otherwise
+        if (!condition.isEmpty() && !n->has(u"Highlight.Font.Color"))
+            n->setAttr(QStringLiteral("Highlight.Font.Color"), QStringLiteral("255"));
     }
     if (ReportNode *band = bandOf(m_selected))
         band->setAttr(QStringLiteral("Height"), num(m_bandHeight->value()));

@@ -103,6 +103,7 @@ private:
     QComboBox *m_align = nullptr;
     QSpinBox *m_frame = nullptr;
     QLineEdit *m_format = nullptr;
+    QLineEdit *m_highlight = nullptr;
     QDoubleSpinBox *m_bandHeight = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -179,6 +180,13 @@ void TestReportDesigner::everyPage()
         QVERIFY(d.selectedObject().isEmpty());
         added = d.addObject(QStringLiteral("TfrxMemoView"));
         d.setSelectedAttr(QStringLiteral("Text"), QStringLiteral("[frxDBDataset2.\"goodsname\"]*"));
+        // a highlight condition from the property panel
+        for (QLineEdit *edit : d.findChildren<QLineEdit *>())
+            if (edit->placeholderText().contains(u"<Value>"))
+                edit->setText(QStringLiteral("<frxDBDataset2.\"qty\"> > 3"));
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            if (b->text() == u"应用")
+                b->click();
         // it sits in the data band of the page shown
         const auto pages = d.reportTemplate().pages();
         QVERIFY(pages[1]->findByName(added));
@@ -199,9 +207,13 @@ void TestReportDesigner::everyPage()
     e.setDataSet(QStringLiteral("frxDBDataset2"), &lines);
     const auto r = e.prepare();
     QStringList texts;
+    QList<int> highlighted;
     for (const PageItem &i : r->pages[0].items)
-        if (r->objects[size_t(i.object)].name == added)
+        if (r->objects[size_t(i.object)].name == added) {
             texts << i.text;
+            highlighted << i.highlight;
+        }
+    QCOMPARE(highlighted, (QList<int>{-1, -1, 0}));   // quantities 2, 3, 4
     QCOMPARE(texts, (QStringList{QStringLiteral("办公用品1*"), QStringLiteral("办公用品2*"), QStringLiteral("办公用品3*")}));
     bool caption = false;
     for (const PageItem &i : r->pages[0].items)
