@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+static void initDemoPrintTemplates()
+{
+    Q_INIT_RESOURCE(print_templates);
+}
+
 namespace devserver {
 
 bool loadDemoData(Database &db, QStringList *logins, QString *error)
@@ -72,38 +77,43 @@ bool loadDemoCatalog(Database &db, QString *error)
 
 bool loadDemoPrintTemplates(Database &db, const QString &templateDir, QString *error)
 {
+    // Two older demonstration styles, real templates: a contract with its
+    // product lines (kind 3) and a receipt in two parts per contract (kind 1).
     struct Template {
         const char16_t *style;
         const char16_t *defaultName;
         const char *file;
+        int kind;
         int qty;
         bool isDefault;
         const char16_t *remark;
     };
     static const Template templates[] = {
-        {u"合同打印样式", u"合同标准样式", "contract_standard.xml", 1, true, u"合同正文与产品明细"},
-        {u"收款单打印样式", u"收款单标准样式", "receipt_standard.xml", 2, true, u"一式两联"},
+        {u"合同打印样式", u"合同标准样式", "contract_standard.xml", 3, 2, true, u"合同正文与产品明细"},
+        {u"收款单打印样式", u"收款单标准样式", "receipt_standard.xml", 1, 1, true, u"一式两联"},
     };
+    initDemoPrintTemplates();
     if (!QDir().mkpath(templateDir)) {
         *error = QStringLiteral("cannot create %1").arg(templateDir);
         return false;
     }
     for (const Template &t : templates) {
         const QString file = QString::fromLatin1(t.file);
+        QFile in(QStringLiteral(":/print_templates/") + file);
         QSaveFile f(QDir(templateDir).filePath(file));
-        const QByteArray body = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                               "<printstyle name=\"%1\" copies=\"%2\"/>\n")
-                                    .arg(QString::fromUtf16(t.defaultName))
-                                    .arg(t.qty)
-                                    .toUtf8();
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("%1: %2").arg(file, in.errorString());
+            return false;
+        }
+        const QByteArray body = in.readAll();
         if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size() || !f.commit()) {
             *error = f.errorString();
             return false;
         }
         if (!db.run(QStringLiteral("insert into pr_printcfg (stylename, DefaultName, MydefineName, PrintFile, curno, "
                                    "flag1, flag2, qty, defaultstyle, remark, postop, postaccountid, postdatetime) "
-                                   "values (?, ?, '', ?, 1, 0, 0, ?, ?, ?, 'admin', 1, ?)"),
-                    {QString::fromUtf16(t.style), QString::fromUtf16(t.defaultName), file, t.qty,
+                                   "values (?, ?, '', ?, 1, 0, ?, ?, ?, ?, 'admin', 1, ?)"),
+                    {QString::fromUtf16(t.style), QString::fromUtf16(t.defaultName), file, t.kind, t.qty,
                      t.isDefault ? 1 : 0, QString::fromUtf16(t.remark),
                      devsql::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                     error))

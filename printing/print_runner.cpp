@@ -196,17 +196,25 @@ bool OutputPrintJob(PrintJob &job, const PrintRunRequest &req, QWidget *parent)
         return false;
     }
     QString err;
+    const QString title = job.style.styleName;
+    if (req.preview) {
+        // Page 1 shows at once; the other pages are laid out behind it.
+        const auto first = job.engine->prepare(&err, {1, nullptr});
+        if (!first) {
+            ShowMsg(kFailed + err);
+            return false;
+        }
+        report::ReportPreviewDialog dlg(first, title, parent);
+        dlg.setMessageSink([](const QString &m) { ShowMsg(m); });
+        const ReportEngine *engine = job.engine.get();
+        dlg.setRemainder([engine](const std::atomic<bool> &cancel) { return engine->prepare(nullptr, {0, &cancel}); });
+        dlg.exec();
+        return dlg.wasOutput();
+    }
     const auto prepared = job.engine->prepare(&err);
     if (!prepared) {
         ShowMsg(kFailed + err);
         return false;
-    }
-    const QString title = job.style.styleName;
-    if (req.preview) {
-        report::ReportPreviewDialog dlg(prepared, title, parent);
-        dlg.setMessageSink([](const QString &m) { ShowMsg(m); });
-        dlg.exec();
-        return dlg.wasOutput();
     }
     if (!report::printWithoutDialog(*prepared, title)) {
         ShowMsg(kFailed + QStringLiteral("没有可用的打印机，或打印机无法使用！"));

@@ -1,6 +1,7 @@
 // Loads a report template, binds data-set files (the wire format, JSON or its
 // Base64) to its sources in order -- or generated rows when none are given --
-// lays it out, draws the first page as the preview would, writes a PDF and
+// lays out and draws the first page as the preview does (page 1 before the
+// rest), lays out every page, writes a PDF and
 // prints the timings and the peak memory.
 //
 //   bench_report TEMPLATE [DATASET.json ...] [--rows N] [--pdf OUT]
@@ -169,6 +170,19 @@ int main(int argc, char **argv)
         engine.setDataSet(QStringLiteral("frxDBDataset%1").arg(i + 1), &tables[i]);
     engine.setUserFunctions({{QStringLiteral("amttocn"), [](const QVariantList &) { return QVariant(QStringLiteral("壹元整")); }}});
     const qint64 loadMs = t.elapsed();
+    // The preview shows page 1 as soon as it is laid out; the rest follows
+    // behind it.
+    t.restart();
+    const auto firstOnly = engine.prepare(&err, {1, nullptr});
+    if (!firstOnly) {
+        std::fprintf(stderr, "prepare: %s\n", qPrintable(err));
+        return 1;
+    }
+    const qint64 firstLayoutMs = t.elapsed();
+    t.restart();
+    const QImage first = firstOnly->renderPage(0, 96);
+    const qint64 firstPaintMs = t.elapsed();
+    const long cpuFirst = cpuMs() - cpu0;
     t.restart();
     const auto prepared = engine.prepare(&err);
     if (!prepared) {
@@ -176,10 +190,6 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 layoutMs = t.elapsed();
-    t.restart();
-    const QImage first = prepared->renderPage(0, 96);
-    const qint64 firstPaintMs = t.elapsed();
-    const long cpuFirst = cpuMs() - cpu0;
     t.restart();
     if (!report::exportPdf(*prepared, pdfOut, QStringLiteral("bench"), &err)) {
         std::fprintf(stderr, "pdf: %s\n", qPrintable(err));
@@ -196,9 +206,11 @@ int main(int argc, char **argv)
     std::printf("pages           %d (%lld items)\n", prepared->pageCount(), items);
     std::printf("data sets       %lld ms\n", dataMs);
     std::printf("load template   %lld ms\n", loadMs);
-    std::printf("layout          %lld ms\n", layoutMs);
+    std::printf("layout page 1   %lld ms\n", firstLayoutMs);
     std::printf("first page draw %lld ms\n", firstPaintMs);
-    std::printf("first preview   %lld ms (load + layout + draw), processor %ld ms\n", loadMs + layoutMs + firstPaintMs, cpuFirst);
+    std::printf("first preview   %lld ms (load + layout of page 1 + draw), processor %ld ms\n",
+                loadMs + firstLayoutMs + firstPaintMs, cpuFirst);
+    std::printf("layout all      %lld ms (behind the preview)\n", layoutMs);
     std::printf("pdf             %lld ms -> %s (%lld KB)\n", pdfMs, qPrintable(pdfOut), QFileInfo(pdfOut).size() / 1024);
     std::printf("whole pdf       %lld ms (load + layout + pdf), processor %ld ms\n", loadMs + layoutMs + pdfMs, cpuAll);
     std::printf("peak memory     %ld MB\n", peakKb() / 1024);

@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!engine.loadFromData(bytes))
         return 0;
     engine.setDataSet(QStringLiteral("frxDBDataset1"), &table);
+    // the preview's first page alone, then the whole report
+    const auto first = engine.prepare(nullptr, {1, nullptr});
+    if (!first || first->pageCount() != 1)
+        std::abort();
     const auto r = engine.prepare();
     if (r && r->pageCount() > 0 && r->pageCount() < 200) {
         // A small picture keeps the paint cheap whatever the page size says.

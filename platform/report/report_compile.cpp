@@ -1,6 +1,9 @@
 #include "report_compile.h"
 
+#include "report_rtf.h"
+
 #include <QFontDatabase>
+#include <QMutex>
 #include <zint.h>
 
 namespace report {
@@ -45,6 +48,9 @@ namespace {
 
 QString installedFamily(const QString &wanted)
 {
+    // Layout may run on a worker while the preview paints: guard the cache.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QString, QString> cache;
     static const QStringList families = QFontDatabase::families();
     const auto it = cache.constFind(wanted);
@@ -127,47 +133,6 @@ QString memoText(const ReportNode &n)
     return n.attr(u"Memo.Text");
 }
 
-QString stripRtf(const QString &rtf)
-{
-    // Enough of RTF to show its words: control words and groups dropped.
-    QString out;
-    int skipDepth = -1, depth = 0;
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const QChar c = rtf[i];
-        if (c == u'{') {
-            ++depth;
-            if (i + 2 < rtf.size() && rtf[i + 1] == u'\\' && rtf[i + 2] == u'*' && skipDepth < 0)
-                skipDepth = depth;
-            continue;
-        }
-        if (c == u'}') {
-            if (depth == skipDepth)
-                skipDepth = -1;
-            --depth;
-            continue;
-        }
-        if (c == u'\\') {
-            qsizetype j = i + 1;
-            while (j < rtf.size() && rtf[j].isLetter())
-                ++j;
-            const QString word = rtf.mid(i + 1, j - i - 1);
-            while (j < rtf.size() && (rtf[j].isDigit() || rtf[j] == u'-'))
-                ++j;
-            if (j < rtf.size() && rtf[j] == u' ')
-                ++j;
-            if ((word == u"par" || word == u"line") && skipDepth < 0)
-                out += u'\n';
-            if (word == u"fonttbl" || word == u"colortbl" || word == u"stylesheet" || word == u"info")
-                skipDepth = depth;
-            i = j - 1;
-            continue;
-        }
-        if (skipDepth < 0 && c != u'\r' && c != u'\n')
-            out += c;
-    }
-    return out.trimmed();
-}
-
 } // namespace
 
 QFont fontFromNode(const ReportNode &n, const QString &prefix)
@@ -202,9 +167,70 @@ QImage imageFromPropData(const QString &hex)
     return QImage();
 }
 
+namespace {
+
+// The attributes of a highlight's font that are present replace the base's.
+QFont fontOverride(const ReportNode &n, const QString &prefix, QFont f)
+{
+    if (n.has(prefix + QStringLiteral("Name")))
+        f.setFamily(installedFamily(n.attr(prefix + QStringLiteral("Name"))));
+    if (n.has(prefix + QStringLiteral("Height"))) {
+        const int h = n.integer(prefix + QStringLiteral("Height"), -13);
+        f.setPixelSize(std::max(1, h < 0 ? -h : int(h * 0.82 + 0.5)));
+    }
+    if (n.has(prefix + QStringLiteral("Style"))) {
+        const int style = n.integer(prefix + QStringLiteral("Style"), 0);
+        f.setBold(style & 1);
+        f.setItalic(style & 2);
+        f.setUnderline(style & 4);
+        f.setStrikeOut(style & 8);
+    }
+    return f;
+}
+
+Highlight highlightFrom(const ReportNode &n, const QString &prefix, const CompiledObject &o)
+{
+    Highlight h;
+    h.condition = Expression::parse(n.attr(prefix + QStringLiteral("Condition")));
+    h.applyFont = n.flag(prefix + QStringLiteral("ApplyFont"), true);
+    h.applyFill = n.flag(prefix + QStringLiteral("ApplyFill"), true);
+    h.visible = n.flag(prefix + QStringLiteral("Visible"), true);
+    h.font = fontOverride(n, prefix + QStringLiteral("Font."), o.font);
+    h.textColor = colorFromTemplate(n.attr(prefix + QStringLiteral("Font.Color")), o.textColor);
+    if (!h.textColor.isValid())
+        h.textColor = o.textColor;
+    const QString fill = n.has(prefix + QStringLiteral("Fill.BackColor")) ? n.attr(prefix + QStringLiteral("Fill.BackColor"))
+                                                                        : n.attr(prefix + QStringLiteral("Color"));
+    h.fill = fill.isEmpty() ? o.fill : colorFromTemplate(fill, QColor());
+    return h;
+}
+
+// One condition in attributes ("Highlight.Condition"), or several in a
+// "Highlights" list or as highlight children.
+void compileHighlights(const ReportNode &n, CompiledObject &o)
+{
+    if (!n.attr(u"Highlight.Condition").trimmed().isEmpty())
+        o.highlights.push_back(highlightFrom(n, QStringLiteral("Highlight."), o));
+    auto take = [&o](const ReportNode &c) {
+        if (!c.attr(u"Condition").trimmed().isEmpty())
+            o.highlights.push_back(highlightFrom(c, QString(), o));
+    };
+    for (const ReportNode &c : n.children) {
+        if (c.tag == u"Highlights")
+            for (const ReportNode &item : c.children)
+                take(item);
+        else if (c.tag == u"TfrxHighlight")
+            take(c);
+    }
+    if (o.highlights.size() > 16)
+        o.highlights.resize(16);
+}
+
+} // namespace
+
 bool isReportObjectTag(QStringView tag)
 {
-    return tag.startsWith(u"Tfrx") && tag.endsWith(u"View");
+    return (tag.startsWith(u"Tfrx") && tag.endsWith(u"View")) || tag == u"TfrxSubreport";
 }
 
 CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
@@ -227,15 +253,26 @@ CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
     o.dataField = n.attr(u"DataField");
 
     const QString &t = n.tag;
-    if (t == u"TfrxMemoView" || t == u"TfrxSysMemoView" || t == u"TfrxDMPMemoView" || t == u"TfrxRichView") {
+    if (t == u"TfrxMemoView" || t == u"TfrxSysMemoView" || t == u"TfrxDMPMemoView" || t == u"TfrxRichView"
+        || t == u"TfrxTableCell") {
         o.kind = t == u"TfrxRichView" ? CompiledObject::Rich : CompiledObject::Memo;
         QString text = memoText(n);
         if (o.kind == CompiledObject::Rich) {
-            const QString rtf = QString::fromLatin1(QByteArray::fromHex(n.attr(u"RichEdit.PropData").toLatin1()));
-            const qsizetype at = rtf.indexOf(u"{\\rtf");
-            text = at >= 0 ? stripRtf(rtf.mid(at)) : text;
+            QByteArray rtf = QByteArray::fromHex(n.attr(u"RichEdit.PropData").toLatin1());
+            if (!rtf.contains("{\\rtf"))
+                rtf = text.toUtf8();
+            o.rich = parseRtf(rtf);
+            if (o.rich.empty() && !text.isEmpty()) {
+                RichRun plain;
+                plain.text = text;
+                o.rich.push_back(plain);
+            }
+            for (RichRun &r : o.rich)
+                r.parts = splitMemoText(r.text);
+            text = richPlainText(o.rich);
         }
         o.parts = splitMemoText(text);
+        compileHighlights(n, o);
         o.displayKind = displayKindOf(n.attr(u"DisplayFormat.Kind"));
         o.displayFormat = n.attr(u"DisplayFormat.FormatStr");
         o.hideZeros = n.flag(u"HideZeros");
@@ -293,10 +330,70 @@ CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images)
         if (!expr.isEmpty())
             o.checkExpr = Expression::parse(expr);
         o.frameColor = colorFromTemplate(n.attr(u"CheckColor"), Qt::black);
+    } else if (t == u"TfrxSubreport") {
+        o.kind = CompiledObject::Subreport;
+        o.subPage = n.attr(u"Page");
     } else {
         o.kind = CompiledObject::Unsupported;
     }
     return o;
+}
+
+std::vector<TableCellPlace> tableCells(const ReportNode &n, QSizeF *size)
+{
+    std::vector<double> colX{0};
+    std::vector<const ReportNode *> rows;
+    for (const ReportNode &c : n.children) {
+        if (c.tag == u"TfrxTableColumn")
+            colX.push_back(colX.back() + std::max(0.0, c.num(u"Width", 64)));
+        else if (c.tag == u"TfrxTableRow")
+            rows.push_back(&c);
+    }
+    std::vector<double> rowY{0};
+    for (const ReportNode *r : rows)
+        rowY.push_back(rowY.back() + std::max(0.0, r->num(u"Height", 18.9)));
+    if (size)
+        *size = QSizeF(colX.back(), rowY.back());
+    const int cols = int(colX.size()) - 1;
+    std::vector<TableCellPlace> out;
+    // Cells under another cell's span are in the file but not printed.
+    std::vector<std::vector<bool>> covered(rows.size(), std::vector<bool>(size_t(std::max(cols, 0)), false));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        int c = 0;
+        for (const ReportNode &cell : rows[r]->children) {
+            if (cell.tag != u"TfrxTableCell")
+                continue;
+            if (c >= cols)
+                break;
+            const int col = c++;
+            if (covered[r][size_t(col)])
+                continue;
+            const int colSpan = std::clamp(cell.integer(u"ColSpan", 1), 1, cols - col);
+            const int rowSpan = std::clamp(cell.integer(u"RowSpan", 1), 1, int(rows.size() - r));
+            for (int dr = 0; dr < rowSpan; ++dr)
+                for (int dc = 0; dc < colSpan; ++dc)
+                    covered[r + size_t(dr)][size_t(col + dc)] = true;
+            out.push_back({&cell, QRectF(colX[size_t(col)], rowY[r], colX[size_t(col + colSpan)] - colX[size_t(col)],
+                                         rowY[r + size_t(rowSpan)] - rowY[r])});
+        }
+    }
+    return out;
+}
+
+void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::vector<QImage> &images)
+{
+    const double left = n.num(u"Left"), top = n.num(u"Top");
+    const bool visible = n.flag(u"Visible", true);
+    for (const TableCellPlace &place : tableCells(n)) {
+        ReportNode placed = *place.cell;
+        placed.setAttr(QStringLiteral("Left"), QString::number(left + place.rect.left()));
+        placed.setAttr(QStringLiteral("Top"), QString::number(top + place.rect.top()));
+        placed.setAttr(QStringLiteral("Width"), QString::number(place.rect.width()));
+        placed.setAttr(QStringLiteral("Height"), QString::number(place.rect.height()));
+        CompiledObject o = compileObject(placed, images);
+        o.visible = o.visible && visible;
+        out.push_back(std::move(o));
+    }
 }
 
 } // namespace report

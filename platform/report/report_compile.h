@@ -13,5 +13,15 @@ QImage imageFromPropData(const QString &hex);
 // Compiles one object; the image of a stored picture goes to `images`.
 CompiledObject compileObject(const ReportNode &n, std::vector<QImage> &images);
 bool isReportObjectTag(QStringView tag);
+// The printed cells of a table object, placed by the column widths and row
+// heights (relative to the table), spans honoured; cells under a span are
+// left out.
+struct TableCellPlace {
+    const ReportNode *cell = nullptr;
+    QRectF rect;
+};
+std::vector<TableCellPlace> tableCells(const ReportNode &table, QSizeF *size = nullptr);
+// A table object: one memo per printed cell.
+void compileTable(const ReportNode &n, std::vector<CompiledObject> &out, std::vector<QImage> &images);
 
 } // namespace report

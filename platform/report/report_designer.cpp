@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionGraphicsItem>
+#include <QTabBar>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -44,7 +45,18 @@ public:
     DesignItem(ReportDesignerDialog *d, const ReportNode &n, double bandTop)
         : m_d(d), m_name(n.name()), m_bandTop(bandTop)
     {
-        setRect(0, 0, std::max(2.0, n.num(u"Width")), std::max(2.0, n.num(u"Height")));
+        double w = n.num(u"Width"), h = n.num(u"Height");
+        m_table = n.tag == u"TfrxTableObject";
+        if (m_table) {
+            // a table's size is the sum of its columns and rows; its cells
+            // are chosen by a double click
+            QSizeF size;
+            for (const TableCellPlace &c : tableCells(n, &size))
+                m_cells.push_back({c.cell->name(), c.rect, c.cell->attr(u"Text")});
+            w = size.width();
+            h = size.height();
+        }
+        setRect(0, 0, std::max(2.0, w), std::max(2.0, h));
         setPos(n.num(u"Left"), bandTop + n.num(u"Top"));
         setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
         m_label = n.tag == u"TfrxMemoView" || n.tag == u"TfrxSysMemoView" ? n.attr(u"Text")
@@ -52,6 +64,9 @@ public:
                   : n.tag == u"TfrxBarCodeView"                          ? QStringLiteral("[条码] ") + n.attr(u"Expression")
                   : n.tag == u"TfrxBarcode2DView"                        ? QStringLiteral("[二维码] ") + n.attr(u"Expression")
                   : n.tag == u"TfrxLineView"                             ? QString()
+                  : n.tag == u"TfrxTableObject"                          ? QStringLiteral("[表格] ") + n.name()
+                  : n.tag == u"TfrxSubreport"                            ? QStringLiteral("[子报表] ") + n.attr(u"Page")
+                  : n.tag == u"TfrxRichView"                             ? QStringLiteral("[RTF] ") + n.name()
                                                                          : n.tag;
         m_font = fontFromNode(n);
         m_align = n.attr(u"HAlign") == u"haRight" ? Qt::AlignRight : n.attr(u"HAlign") == u"haCenter" ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -68,9 +83,21 @@ public:
         } else {
             p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
             p->drawRect(r);
-            p->setPen(Qt::black);
             p->setFont(m_font);
-            p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+            if (m_table) {
+                const QString chosen = m_d->selectedObject();
+                for (const Cell &c : m_cells) {
+                    p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
+                    p->drawRect(c.rect);
+                    if (c.name == chosen)
+                        p->fillRect(c.rect, QColor(0, 120, 215, 60));
+                    p->setPen(Qt::black);
+                    p->drawText(c.rect.adjusted(2, 1, -2, -1), int(Qt::AlignLeft | Qt::AlignVCenter), c.text);
+                }
+            } else {
+                p->setPen(Qt::black);
+                p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+            }
         }
         if (isSelected()) {
             p->setPen(QPen(QColor(0, 120, 215), 0));
@@ -82,10 +109,20 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *e) override
     {
-        m_resizing = QRectF(rect().bottomRight() - QPointF(7, 7), QSizeF(8, 8)).contains(e->pos());
+        m_resizing = !m_table && QRectF(rect().bottomRight() - QPointF(7, 7), QSizeF(8, 8)).contains(e->pos());
         m_start = pos();
         QGraphicsRectItem::mousePressEvent(e);
         m_d->selectObject(m_name);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        for (const Cell &c : m_cells)
+            if (c.rect.contains(e->pos())) {
+                m_d->selectObject(c.name);
+                update();
+                return;
+            }
+        QGraphicsRectItem::mouseDoubleClickEvent(e);
     }
     void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override
     {
@@ -125,6 +162,13 @@ private:
     QFont m_font;
     Qt::Alignment m_align;
     bool m_line = false;
+    bool m_table = false;
+    struct Cell {
+        QString name;
+        QRectF rect;
+        QString text;
+    };
+    std::vector<Cell> m_cells;   // a table's printed cells
     bool m_resizing = false;
     QPointF m_start;
 };
@@ -203,6 +247,8 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
     m_frame = new QSpinBox(this);
     m_frame->setRange(0, 15);
     m_format = new QLineEdit(this);
+    m_highlight = new QLineEdit(this);
+    m_highlight->setPlaceholderText(QStringLiteral("如 <Value> < 0，成立时红字"));
     m_bandHeight = spin(5000);
     props->addRow(QStringLiteral("名称"), m_name);
     props->addRow(QStringLiteral("文本/表达式"), m_text);
@@ -216,6 +262,7 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
     props->addRow(QStringLiteral("对齐"), m_align);
     props->addRow(QStringLiteral("边框(位)"), m_frame);
     props->addRow(QStringLiteral("格式"), m_format);
+    props->addRow(QStringLiteral("突出显示条件"), m_highlight);
     props->addRow(QStringLiteral("所在带区高"), m_bandHeight);
     auto *apply = new QPushButton(QStringLiteral("应用"), this);
     apply->setAutoDefault(false);
@@ -236,13 +283,75 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
     auto *body = new QHBoxLayout;
     body->addWidget(m_view, 1);
     body->addWidget(side);
+    m_pageTabs = new QTabBar(this);
+    m_pageTabs->setExpanding(false);
+    connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (!m_updating)
+            setCurrentPage(i);
+    });
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(tools);
+    lay->addWidget(m_pageTabs);
     lay->addLayout(body, 1);
+    rebuildTabs();
     rebuild();
 }
 
-ReportDesignerDialog::~ReportDesignerDialog() = default;
+int ReportDesignerDialog::pageCount() const
+{
+    return int(m_template.pages().size());
+}
+
+ReportNode *ReportDesignerDialog::shownPage()
+{
+    const auto pages = m_template.pages();
+    return m_page >= 0 && m_page < int(pages.size()) ? pages[size_t(m_page)] : nullptr;
+}
+
+void ReportDesignerDialog::setCurrentPage(int index)
+{
+    if (index < 0 || index >= pageCount())
+        return;
+    m_page = index;
+    m_selected.clear();
+    const bool was = m_updating;
+    m_updating = true;
+    m_pageTabs->setCurrentIndex(index);
+    m_updating = was;
+    rebuild();
+}
+
+void ReportDesignerDialog::rebuildTabs()
+{
+    // Pages that a subreport object shows are marked so.
+    QSet<QString> subPages;
+    for (ReportNode *page : m_template.pages())
+        for (const ReportNode &band : page->children)
+            for (const ReportNode &o : band.children)
+                if (o.tag == u"TfrxSubreport")
+                    subPages.insert(o.attr(u"Page"));
+    const bool was = m_updating;
+    m_updating = true;
+    while (m_pageTabs->count() > 0)
+        m_pageTabs->removeTab(0);
+    int i = 0;
+    for (ReportNode *page : m_template.pages()) {
+        const QString name = page->name().isEmpty() ? QStringLiteral("Page%1").arg(i + 1) : page->name();
+        m_pageTabs->addTab(subPages.contains(name) ? name + QStringLiteral("（子报表）") : name);
+        ++i;
+    }
+    m_page = std::clamp(m_page, 0, std::max(0, i - 1));
+    m_pageTabs->setCurrentIndex(m_page);
+    m_pageTabs->setVisible(i > 1);
+    m_updating = was;
+}
+
+ReportDesignerDialog::~ReportDesignerDialog()
+{
+    // The scene outlives this object's members (a child of the window): its
+    // last selection change must not reach them.
+    m_scene->disconnect(this);
+}
 
 ReportNode *ReportDesignerDialog::nodeByName(const QString &name)
 {
@@ -251,6 +360,8 @@ ReportNode *ReportDesignerDialog::nodeByName(const QString &name)
 
 ReportNode *ReportDesignerDialog::bandOf(const QString &objectName)
 {
+    if (objectName.isEmpty())
+        return nullptr;
     for (ReportNode *page : m_template.pages())
         for (ReportNode &band : page->children)
             for (const ReportNode &o : band.children)
@@ -264,9 +375,17 @@ void ReportDesignerDialog::rebuild()
     m_updating = true;
     m_scene->clear();
     double y = 0;
+    if (m_pageTabs && m_pageTabs->count() != pageCount())
+        rebuildTabs();
+    ReportNode *shown = shownPage();
     for (ReportNode *page : m_template.pages()) {
+        if (page != shown)
+            continue;
         const double w = (page->num(u"PaperWidth", 210) - page->num(u"LeftMargin", 10) - page->num(u"RightMargin", 10))
                          * kReportPxPerMm;
+        const int columns = page->integer(u"Columns", 1);
+        const double columnWidth = page->num(u"ColumnWidth", 0) > 0 ? page->num(u"ColumnWidth") * kReportPxPerMm
+                                                                     : w / std::max(1, columns);
         std::vector<ReportNode *> bands;
         for (ReportNode &b : page->children)
             if (bandKindOf(b.tag) != BandKind::None)
@@ -280,8 +399,14 @@ void ReportDesignerDialog::rebuild()
             caption->setZValue(-1);
             y += 16;
             m_scene->addRect(QRectF(0, y, w, h), QPen(QColor(0xB0, 0xB0, 0xB0)), Qt::white)->setZValue(-2);
+            const BandKind kind = bandKindOf(b->tag);
+            if (columns > 1 && kind != BandKind::ReportTitle && kind != BandKind::ReportSummary
+                && kind != BandKind::PageHeader && kind != BandKind::PageFooter && kind != BandKind::Overlay)
+                // where the next column starts: the band is printed once per column
+                m_scene->addLine(QLineF(columnWidth, y, columnWidth, y + h), QPen(QColor(0x40, 0x80, 0xC0), 0, Qt::DashLine))
+                    ->setZValue(-1);
             for (const ReportNode &o : b->children)
-                if (isReportObjectTag(o.tag)) {
+                if (isReportObjectTag(o.tag) || o.tag == u"TfrxTableObject") {
                     auto *it = new DesignItem(this, o, y);
                     m_scene->addItem(it);
                     if (o.name() == m_selected)
@@ -312,6 +437,7 @@ void ReportDesignerDialog::showProperties()
     m_align->setCurrentIndex(std::max(0, m_align->findData(n ? n->attr(u"HAlign", QStringLiteral("haLeft")) : QStringLiteral("haLeft"))));
     m_frame->setValue(n ? n->integer(u"Frame.Typ") : 0);
     m_format->setText(n ? n->attr(u"DisplayFormat.FormatStr") : QString());
+    m_highlight->setText(n ? n->attr(u"Highlight.Condition") : QString());
     m_bandHeight->setValue(band ? band->num(u"Height") : 0);
     m_updating = false;
 }
@@ -322,12 +448,24 @@ void ReportDesignerDialog::applyProperties()
     if (!n)
         return;
     snapshot();
+    if (n->tag == u"TfrxTableObject" || n->tag == u"TfrxSubreport") {
+        // a table takes its size from its columns and rows, a subreport its
+        // content from its page: only the place applies
+        n->setAttr(QStringLiteral("Left"), num(m_left->value()));
+        n->setAttr(QStringLiteral("Top"), num(m_top->value()));
+        m_modified = true;
+        rebuild();
+        return;
+    }
     const QString text = m_text->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     n->setAttr(n->has(u"Expression") ? QStringLiteral("Expression") : QStringLiteral("Text"), text);
-    n->setAttr(QStringLiteral("Left"), num(m_left->value()));
-    n->setAttr(QStringLiteral("Top"), num(m_top->value()));
-    n->setAttr(QStringLiteral("Width"), num(m_width->value()));
-    n->setAttr(QStringLiteral("Height"), num(m_height->value()));
+    const bool cell = n->tag == u"TfrxTableCell";   // placed by its table
+    if (!cell) {
+        n->setAttr(QStringLiteral("Left"), num(m_left->value()));
+        n->setAttr(QStringLiteral("Top"), num(m_top->value()));
+        n->setAttr(QStringLiteral("Width"), num(m_width->value()));
+        n->setAttr(QStringLiteral("Height"), num(m_height->value()));
+    }
     n->setAttr(QStringLiteral("Font.Height"), QString::number(-m_fontSize->value()));
     const int style = n->integer(u"Font.Style");
     n->setAttr(QStringLiteral("Font.Style"), QString::number(m_bold->isChecked() ? (style | 1) : (style & ~1)));
@@ -337,6 +475,13 @@ void ReportDesignerDialog::applyProperties()
         n->setAttr(QStringLiteral("DisplayFormat.FormatStr"), m_format->text());
         if (!n->has(u"DisplayFormat.Kind"))
             n->setAttr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric"));
+    }
+    const QString condition = m_highlight->text().trimmed();
+    if (!condition.isEmpty() || n->has(u"Highlight.Condition")) {
+        n->setAttr(QStringLiteral("Highlight.Condition"), condition);
+        // a new condition shows in red unless the template says otherwise
+        if (!condition.isEmpty() && !n->has(u"Highlight.Font.Color"))
+            n->setAttr(QStringLiteral("Highlight.Font.Color"), QStringLiteral("255"));
     }
     if (ReportNode *band = bandOf(m_selected))
         band->setAttr(QStringLiteral("Height"), num(m_bandHeight->value()));
@@ -360,6 +505,7 @@ void ReportDesignerDialog::undo()
     m_template.root() = std::move(m_undo.back());
     m_undo.pop_back();
     m_modified = true;
+    keepSelection();
     rebuild();
 }
 
@@ -371,13 +517,31 @@ void ReportDesignerDialog::redo()
     m_template.root() = std::move(m_redo.back());
     m_redo.pop_back();
     m_modified = true;
+    keepSelection();
     rebuild();
 }
 
 void ReportDesignerDialog::selectObject(const QString &name)
 {
+    // an object on another page brings its page up
+    const auto pages = m_template.pages();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!name.isEmpty() && int(i) != m_page && pages[i]->findByName(name)) {
+            setCurrentPage(int(i));
+            break;
+        }
     m_selected = name;
     showProperties();
+    if (!m_updating)
+        for (QGraphicsItem *it : m_scene->items())
+            if (auto *d = dynamic_cast<DesignItem *>(it))
+                d->setSelected(d->name() == name);
+}
+
+void ReportDesignerDialog::keepSelection()
+{
+    if (!nodeByName(m_selected))
+        m_selected.clear();
 }
 
 QString ReportDesignerDialog::selectedObject() const
@@ -401,7 +565,7 @@ void ReportDesignerDialog::itemMoved(const QString &name, const QPointF &bandPos
 void ReportDesignerDialog::moveSelected(double dx, double dy)
 {
     ReportNode *n = nodeByName(m_selected);
-    if (!n)
+    if (!n || n->tag == u"TfrxTableCell")   // a cell sits where its table puts it
         return;
     snapshot();
     n->setAttr(QStringLiteral("Left"), num(std::max(0.0, n->num(u"Left") + dx)));
@@ -413,7 +577,7 @@ void ReportDesignerDialog::moveSelected(double dx, double dy)
 void ReportDesignerDialog::resizeSelected(double dw, double dh)
 {
     ReportNode *n = nodeByName(m_selected);
-    if (!n)
+    if (!n || n->tag == u"TfrxTableCell")   // a cell sits where its table puts it
         return;
     snapshot();
     n->setAttr(QStringLiteral("Width"), num(std::max(1.0, n->num(u"Width") + dw)));
@@ -446,12 +610,11 @@ QString ReportDesignerDialog::addObject(const QString &tag)
 {
     ReportNode *band = bandOf(m_selected);
     if (!band)
-        for (ReportNode *page : m_template.pages()) {
+        if (ReportNode *page = shownPage()) {
             for (ReportNode &b : page->children)
-                if (isDataBand(bandKindOf(b.tag)) || (!band && bandKindOf(b.tag) != BandKind::None))
+                if ((isDataBand(bandKindOf(b.tag)) && !(band && isDataBand(bandKindOf(band->tag))))
+                    || (!band && bandKindOf(b.tag) != BandKind::None))
                     band = &b;
-            if (band)
-                break;
         }
     if (!band) {
         if (m_sink)

@@ -19,6 +19,7 @@ class QDoubleSpinBox;
 class QSpinBox;
 class QComboBox;
 class QCheckBox;
+class QTabBar;
 
 namespace report {
 
@@ -38,6 +39,11 @@ public:
     bool save();
     bool isModified() const { return m_modified; }
 
+    // The report pages of the template, one canvas each (subreport pages too).
+    int pageCount() const;
+    int currentPage() const { return m_page; }
+    void setCurrentPage(int index);
+
     // Editing steps, also used by the buttons (and tests).
     void selectObject(const QString &name);
     QString selectedObject() const;
@@ -45,7 +51,7 @@ public:
     void resizeSelected(double dw, double dh);
     void setSelectedAttr(const QString &attr, const QString &value);
     // Adds an object of tag ("TfrxMemoView", ...) to the band under the
-    // selection (or the first data band); returns its name.
+    // selection (or the first data band of the page shown); returns its name.
     QString addObject(const QString &tag);
     void deleteSelected();
     void undo();
@@ -62,6 +68,9 @@ protected:
 private:
     friend class DesignItem;
     void rebuild();
+    void rebuildTabs();
+    void keepSelection();
+    ReportNode *shownPage();
     void showProperties();
     void applyProperties();
     void snapshot();            // before every change
@@ -76,6 +85,8 @@ private:
     QStringList m_fields;
     QGraphicsScene *m_scene = nullptr;
     QGraphicsView *m_view = nullptr;
+    QTabBar *m_pageTabs = nullptr;
+    int m_page = 0;
     std::vector<ReportNode> m_undo, m_redo;
     QString m_selected;
     bool m_modified = false;
@@ -92,6 +103,7 @@ private:
     QComboBox *m_align = nullptr;
     QSpinBox *m_frame = nullptr;
     QLineEdit *m_format = nullptr;
+    QLineEdit *m_highlight = nullptr;
     QDoubleSpinBox *m_bandHeight = nullptr;
 };
 

@@ -2,10 +2,12 @@
 
 #include "report_compile.h"
 #include "report_prepared.h"
+#include "report_rtf.h"
 #include "platform/data/memtable.h"
 
 #include <QFontMetricsF>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
@@ -83,6 +85,23 @@ struct MasterBlock {
     std::vector<DetailLevel> details;
 };
 
+// A report page of the template with its bands (indexes into the band list).
+struct PageInfo {
+    const ReportNode *node = nullptr;
+    QString name;
+    std::vector<MasterBlock> blocks;
+    int title = -1, summary = -1, pageHeader = -1, pageFooter = -1;
+    int colHeader = -1, colFooter = -1, overlay = -1;
+    bool isSubreport = false;          // laid out where a subreport object names it
+};
+
+struct PendingSub {
+    int page = -1;
+    double x = 0, y = 0;
+};
+
+struct LayoutStopped {};
+
 struct Source {
     QString alias;
     const MemTable *table = nullptr;
@@ -99,8 +118,9 @@ struct Deferred {
 class Layout final : public ExprContext {
 public:
     Layout(const ReportTemplate &t, const QHash<QString, const MemTable *> &data,
-           const QHash<QString, QVariant> &vars, const UserFunctions &fns, PreparedReport &out)
-        : m_t(t), m_fns(fns), m_out(out), m_callerVars(vars)
+           const QHash<QString, QVariant> &vars, const UserFunctions &fns, PreparedReport &out,
+           const ReportEngine::PrepareOptions &options)
+        : m_t(t), m_fns(fns), m_out(out), m_callerVars(vars), m_options(options)
     {
         // Sources: the template's data set list, then whatever else the caller bound.
         for (auto it = data.begin(); it != data.end(); ++it)
@@ -117,7 +137,15 @@ public:
         if (m_t.hasScript())
             log(QStringLiteral("报表中的脚本代码未执行"));
         for (const ReportNode *page : m_t.pages())
-            runPage(*page);
+            compilePage(*page);
+        try {
+            for (size_t i = 0; i < m_pages.size(); ++i)
+                if (!m_pages[i].isSubreport)
+                    runPage(int(i));
+        } catch (const LayoutStopped &) {
+            // only the first pages were asked for (or the run was cancelled)
+            m_out.complete = false;
+        }
         if (m_out.pages.empty()) {
             // A template without a report page still shows one empty page.
             PreparedPage p;
@@ -162,11 +190,16 @@ public:
             return true;
         }
         if (n == u"totalpages") {
-            out = double(m_totalPages);
+            // only the first pages laid out: the total is not known yet
+            out = m_out.complete ? QVariant(double(m_totalPages)) : QVariant(QStringLiteral("…"));
             return true;
         }
         if (n == u"line") {
             out = double(m_line);
+            return true;
+        }
+        if (n == u"value" && m_haveValue) {
+            out = m_value;
             return true;
         }
         const QString key = n.toString().toLower();
@@ -302,9 +335,9 @@ private:
     }
 
     // ---- compile the page
-    void compileBands(const ReportNode &page)
+    void compilePage(const ReportNode &page)
     {
-        m_bands.clear();
+        const size_t firstBand = m_bands.size();
         std::vector<const ReportNode *> nodes;
         for (const auto &c : page.children)
             if (bandKindOf(c.tag) != BandKind::None)
@@ -335,6 +368,15 @@ private:
                     log(QStringLiteral("分组条件无法计算：%1").arg(n->attr(u"Condition")));
             }
             for (const auto &o : n->children) {
+                if (o.tag == u"TfrxTableObject") {
+                    std::vector<CompiledObject> cells;
+                    compileTable(o, cells, m_out.images);
+                    for (CompiledObject &c : cells) {
+                        b.objects.push_back(int(m_out.objects.size()));
+                        m_out.objects.push_back(std::move(c));
+                    }
+                    continue;
+                }
                 if (!isReportObjectTag(o.tag)) {
                     if (o.tag.startsWith(u"Tfrx"))
                         log(QStringLiteral("不支持的报表对象未打印：%1").arg(o.tag));
@@ -353,30 +395,43 @@ private:
             }
             m_bands.push_back(std::move(b));
         }
-        for (auto &b : m_bands)
+        for (size_t bi = firstBand; bi < m_bands.size(); ++bi) {
+            Band &b = m_bands[bi];
             if (!b.childName.isEmpty())
-                for (size_t i = 0; i < m_bands.size(); ++i)
-                    if (m_bands[i].kind == BandKind::Child && m_bands[i].name == b.childName && &m_bands[i] != &b)
+                for (size_t i = firstBand; i < m_bands.size(); ++i)
+                    if (m_bands[i].kind == BandKind::Child && m_bands[i].name == b.childName && i != bi)
                         b.child = int(i);
+        }
+        PageInfo info;
+        info.node = &page;
+        info.name = page.name();
+        buildBlocks(info, int(firstBand), int(m_bands.size()));
+        m_pages.push_back(std::move(info));
+        // A page that a subreport object names prints only in its place.
+        for (size_t i = firstBand; i < m_bands.size(); ++i)
+            for (int oi : m_bands[i].objects)
+                if (m_out.objects[size_t(oi)].kind == CompiledObject::Subreport)
+                    m_subPageNames.insert(m_out.objects[size_t(oi)].subPage.toLower());
+        for (PageInfo &p : m_pages)
+            p.isSubreport = !p.name.isEmpty() && m_subPageNames.contains(p.name.toLower());
     }
 
-    void buildBlocks()
+    void buildBlocks(PageInfo &pg, int from, int to)
     {
-        m_blocks.clear();
-        m_title = m_summary = m_pageHeader = m_pageFooter = m_colHeader = m_colFooter = m_overlay = -1;
         std::vector<int> pendingGroups;
         int pendingHeader = -1;
         MasterBlock *cur = nullptr;
-        for (size_t i = 0; i < m_bands.size(); ++i) {
-            const int bi = int(i);
+        auto &m_blocks = pg.blocks;
+        for (int bi = from; bi < to; ++bi) {
+            const size_t i = size_t(bi);
             switch (m_bands[i].kind) {
-            case BandKind::ReportTitle: m_title = bi; break;
-            case BandKind::ReportSummary: m_summary = bi; break;
-            case BandKind::PageHeader: m_pageHeader = bi; break;
-            case BandKind::PageFooter: m_pageFooter = bi; break;
-            case BandKind::ColumnHeader: m_colHeader = bi; break;
-            case BandKind::ColumnFooter: m_colFooter = bi; break;
-            case BandKind::Overlay: m_overlay = bi; break;
+            case BandKind::ReportTitle: pg.title = bi; break;
+            case BandKind::ReportSummary: pg.summary = bi; break;
+            case BandKind::PageHeader: pg.pageHeader = bi; break;
+            case BandKind::PageFooter: pg.pageFooter = bi; break;
+            case BandKind::ColumnHeader: pg.colHeader = bi; break;
+            case BandKind::ColumnFooter: pg.colFooter = bi; break;
+            case BandKind::Overlay: pg.overlay = bi; break;
             case BandKind::GroupHeader:
                 pendingGroups.push_back(bi);
                 break;
@@ -429,10 +484,17 @@ private:
     }
 
     // ---- pages
-    void runPage(const ReportNode &page)
+    void runPage(int pageIndex)
     {
-        compileBands(page);
-        buildBlocks();
+        const PageInfo &pg = m_pages[size_t(pageIndex)];
+        const ReportNode &page = *pg.node;
+        m_title = pg.title;
+        m_summary = pg.summary;
+        m_pageHeader = pg.pageHeader;
+        m_pageFooter = pg.pageFooter;
+        m_colHeader = pg.colHeader;
+        m_colFooter = pg.colFooter;
+        m_overlay = pg.overlay;
         double w = page.num(u"PaperWidth", 210), h = page.num(u"PaperHeight", 297);
         m_landscape = page.attr(u"Orientation") == u"poLandscape";
         if (m_landscape && w < h)
@@ -447,19 +509,59 @@ private:
         if (m_colFooter >= 0 && m_bands[size_t(m_colFooter)].visible)
             m_footerReserve += m_bands[size_t(m_colFooter)].height;
         m_firstPageOfSection = int(m_out.pages.size());
+        // Columns: data bands and their headers and footers flow down one
+        // column after the other.
+        m_columns = std::clamp(page.integer(u"Columns", 1), 1, 32);
+        m_colPos.assign(1, 0);
+        if (m_columns > 1) {
+            const double printable = m_pageSize.width() - m_left - page.num(u"RightMargin", 10) * kReportPxPerMm;
+            const double colW = page.num(u"ColumnWidth", 0) * kReportPxPerMm;
+            const double step = colW > 0 ? colW : printable / m_columns;
+            const QStringList given = page.attr(u"ColumnPositions.Text").split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
+                                                                               Qt::SkipEmptyParts);
+            m_colPos.clear();
+            for (int c = 0; c < m_columns; ++c) {
+                bool ok = false;
+                const double mm = c < given.size() ? given[c].trimmed().toDouble(&ok) : 0;
+                m_colPos.push_back(ok ? mm * kReportPxPerMm : c * step);
+            }
+        }
 
+        // The title comes before the first column header.
+        m_holdColumnHeader = m_title >= 0 && m_bands[size_t(m_title)].visible;
         startPage();
         if (m_title >= 0)
             printBand(m_title);
-        for (const MasterBlock &m : m_blocks)
+        if (m_holdColumnHeader) {
+            m_holdColumnHeader = false;
+            if (m_colHeader >= 0) {
+                emitBand(m_colHeader, m_y);
+                m_colMaxY = std::max(m_colMaxY, m_y);
+            }
+        }
+        for (const MasterBlock &m : pg.blocks)
             printMaster(m);
         if (m_summary >= 0)
             printBand(m_summary);
         finishPage(true);
     }
 
+    static bool isColumnBand(BandKind k)
+    {
+        return k != BandKind::ReportTitle && k != BandKind::ReportSummary && k != BandKind::PageHeader
+               && k != BandKind::PageFooter && k != BandKind::Overlay;
+    }
+
+    double columnX(int bi) const
+    {
+        return m_columns > 1 && isColumnBand(m_bands[size_t(bi)].kind) ? m_colPos[size_t(m_column)] : 0;
+    }
+
     void startPage()
     {
+        if ((m_options.maxPages > 0 && int(m_out.pages.size()) >= m_options.maxPages)
+            || (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed)))
+            throw LayoutStopped();
         PreparedPage p;
         p.size = m_pageSize;
         p.landscape = m_landscape;
@@ -469,13 +571,35 @@ private:
         m_pageRows.clear();
         m_pageFresh = true;
         const bool first = int(m_out.pages.size()) - 1 == m_firstPageOfSection;
+        m_column = 0;
         if (m_pageHeader >= 0 && (!first || m_bands[size_t(m_pageHeader)].printOnFirst))
             emitBand(m_pageHeader, m_y);
+        m_colTop = m_y;
+        if (m_colHeader >= 0 && !m_holdColumnHeader)
+            emitBand(m_colHeader, m_y);
+        for (int r : m_reprint)
+            emitBand(r, m_y);
+        m_colMaxY = m_y;
+        m_pendingSubs.clear();
+        m_pageFresh = true;
+    }
+
+    // The next column of the page, with its column header and reprinted
+    // headers; false on the last column.
+    bool nextColumn()
+    {
+        if (m_column + 1 >= m_columns)
+            return false;
+        m_colMaxY = std::max(m_colMaxY, m_y);
+        ++m_column;
+        m_y = m_colTop;
         if (m_colHeader >= 0)
             emitBand(m_colHeader, m_y);
         for (int r : m_reprint)
             emitBand(r, m_y);
+        m_pendingSubs.clear();
         m_pageFresh = true;
+        return true;
     }
 
     void finishPage(bool last)
@@ -483,8 +607,15 @@ private:
         const Scope saved = m_scope;
         m_scope = Scope::Page;
         double y = m_bottomY - m_footerReserve;
-        if (m_colFooter >= 0)
-            emitBand(m_colFooter, y);
+        if (m_colFooter >= 0) {
+            const int last = m_column;
+            for (m_column = 0; m_column <= last; ++m_column) {
+                double cy = y;
+                emitBand(m_colFooter, cy);
+            }
+            m_column = last;
+            y += m_bands[size_t(m_colFooter)].height;
+        }
         const bool first = int(m_out.pages.size()) - 1 == m_firstPageOfSection;
         if (m_pageFooter >= 0) {
             const Band &f = m_bands[size_t(m_pageFooter)];
@@ -495,6 +626,7 @@ private:
             double oy = m_topY + m_bands[size_t(m_overlay)].top;
             emitBand(m_overlay, oy);
         }
+        m_pendingSubs.clear();
         m_scope = saved;
     }
 
@@ -535,15 +667,64 @@ private:
         Band &b = m_bands[size_t(bi)];
         if (!b.visible)
             return;
+        if (m_columns > 1 && !isColumnBand(b.kind)) {
+            // a page-wide band goes below the longest column
+            m_y = std::max(m_y, m_colMaxY);
+            m_column = 0;
+        }
         if (b.startNewPage && !m_pageFresh)
             newPage();
         const double h = bandHeight(b);
-        if (m_y + h > m_bottomY - m_footerReserve && !m_pageFresh)
-            newPage();
+        if (m_y + h > m_bottomY - m_footerReserve && !m_pageFresh) {
+            if (!(m_columns > 1 && isColumnBand(b.kind) && nextColumn()))
+                newPage();
+        }
+        m_pendingSubs.clear();
+        const double bandTop = m_y;
         emitBand(bi, m_y, h);
         m_pageFresh = false;
+        if (!m_pendingSubs.empty())
+            printSubreports(bandTop);
+        if (m_columns > 1 && !isColumnBand(b.kind))
+            m_colTop = m_y;
+        m_colMaxY = std::max(m_colMaxY, m_y);
         if (b.child >= 0 && b.child != bi)
             printBand(b.child);
+    }
+
+    // The pages that subreport objects of the band just printed name, laid
+    // out in the flow from the objects' places.
+    void printSubreports(double bandTop)
+    {
+        const std::vector<PendingSub> subs = std::move(m_pendingSubs);
+        m_pendingSubs.clear();
+        if (m_subDepth >= 4) {
+            log(QStringLiteral("子报表嵌套过深，未打印"));
+            return;
+        }
+        const double bandEnd = m_y;
+        const int startPage = int(m_out.pages.size());
+        double lowest = bandEnd;
+        for (const PendingSub &sub : subs) {
+            const PageInfo &pg = m_pages[size_t(sub.page)];
+            const double savedX = m_xOff;
+            ++m_subDepth;
+            m_xOff = sub.x;
+            // a subreport starts at its object; a later page break takes the rest
+            m_y = int(m_out.pages.size()) == startPage ? sub.y : m_topY;
+            m_pageFresh = false;
+            if (pg.title >= 0)
+                printBand(pg.title);
+            for (const MasterBlock &m : pg.blocks)
+                printMaster(m);
+            if (pg.summary >= 0)
+                printBand(pg.summary);
+            --m_subDepth;
+            m_xOff = savedX;
+            lowest = int(m_out.pages.size()) == startPage ? std::max(lowest, m_y) : m_y;
+        }
+        m_y = std::max(int(m_out.pages.size()) == startPage ? bandEnd : m_topY, lowest);
+        (void)bandTop;
     }
 
     // Places a band's objects at y and moves y below it.
@@ -554,17 +735,33 @@ private:
             return;
         const double h = height >= 0 ? height : bandHeight(b);
         PreparedPage &page = m_out.pages.back();
+        const double x = m_left + m_xOff + columnX(bi);
         for (int oi : b.objects) {
             const CompiledObject &o = m_out.objects[size_t(oi)];
             if (!o.visible)
                 continue;
+            if (o.kind == CompiledObject::Subreport) {
+                const int target = pageNamed(o.subPage);
+                if (target < 0)
+                    log(QStringLiteral("子报表的页面不存在：%1").arg(o.subPage));
+                else
+                    m_pendingSubs.push_back({target, m_xOff + columnX(bi) + o.rect.left(), y + o.rect.top()});
+                continue;
+            }
             PageItem item;
             item.object = oi;
-            item.rect = o.rect.translated(m_left, y);
+            item.rect = o.rect.translated(x, y);
             switch (o.kind) {
             case CompiledObject::Memo:
             case CompiledObject::Rich:
                 item.text = memoValue(oi);
+                if (o.kind == CompiledObject::Rich)
+                    item.html = richHtml(o.rich, [this, &o](const RichRun &r) { return partsText(o, r.parts); });
+                if (!o.highlights.empty()) {
+                    item.highlight = qint8(highlightOf(o, item.text));
+                    if (item.highlight >= 0 && !o.highlights[size_t(item.highlight)].visible)
+                        continue;
+                }
                 if (b.stretched && o.stretchMode == 1)
                     item.rect.setHeight(std::max(o.rect.height(), textHeight(o, item.text)));
                 else if (b.stretched && o.stretchMode == 2)
@@ -617,6 +814,46 @@ private:
         y += h;
     }
 
+    int pageNamed(const QString &name) const
+    {
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i].isSubreport && m_pages[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+
+    // The first highlight whose condition holds for the printed value.
+    int highlightOf(const CompiledObject &o, const QString &text)
+    {
+        QVariant value = text;
+        if (!o.dataField.isEmpty() && o.parts.empty())
+            field(o.dataSet, o.dataField, value);
+        else if (o.parts.size() == 1 && o.parts.front().isExpr && o.parts.front().expr.isValid()) {
+            QString err;
+            o.parts.front().expr.evaluate(*this, &m_fns, value, &err);
+        }
+        m_value = value;
+        m_haveValue = true;
+        int found = -1;
+        for (size_t i = 0; i < o.highlights.size() && found < 0; ++i) {
+            const Highlight &h = o.highlights[i];
+            QVariant v;
+            QString err;
+            if (!h.condition.isValid()) {
+                log(QStringLiteral("突出显示条件无法计算：%1").arg(h.condition.source()));
+                continue;
+            }
+            if (!h.condition.evaluate(*this, &m_fns, v, &err)) {
+                log(QStringLiteral("突出显示条件无法计算：%1（%2）").arg(h.condition.source(), err));
+                continue;
+            }
+            if (v.typeId() == QMetaType::Bool ? v.toBool() : toNumber(v) != 0)
+                found = int(i);
+        }
+        m_haveValue = false;
+        return found;
+    }
+
     QString codeValue(const CompiledObject &o, int oi)
     {
         if (o.codeExpr.isValid()) {
@@ -627,7 +864,7 @@ private:
             log(QStringLiteral("条码表达式无法计算：%1（%2）").arg(o.codeExpr.source(), err));
             return QString();
         }
-        return partsText(o, oi);
+        return partsText(o, o.parts);
     }
 
     QString memoValue(int oi)
@@ -639,7 +876,7 @@ private:
                 return QString();
             return formatted(o, v);
         }
-        return partsText(o, oi);
+        return partsText(o, o.parts);
     }
 
     QString formatted(const CompiledObject &o, const QVariant &v)
@@ -649,10 +886,11 @@ private:
         return applyDisplayFormat(o.displayKind, o.displayFormat, v);
     }
 
-    QString partsText(const CompiledObject &o, int oi)
+    // Literal runs as they stand, expressions by the object's display format.
+    QString partsText(const CompiledObject &o, const std::vector<TextPart> &parts)
     {
         QString out;
-        for (const TextPart &p : o.parts) {
+        for (const TextPart &p : parts) {
             if (!p.isExpr) {
                 out += p.literal;
                 continue;
@@ -782,7 +1020,13 @@ private:
             m_cursor = d.cursor;
             m_line = d.line;
             m_pageNo = d.page + 1;
-            m_out.pages[size_t(d.page)].items[size_t(d.item)].text = memoValue(d.object);
+            PageItem &item = m_out.pages[size_t(d.page)].items[size_t(d.item)];
+            item.text = memoValue(d.object);
+            const CompiledObject &o = m_out.objects[size_t(d.object)];
+            if (o.kind == CompiledObject::Rich)
+                item.html = richHtml(o.rich, [this, &o](const RichRun &r) { return partsText(o, r.parts); });
+            if (!o.highlights.empty())
+                item.highlight = qint8(highlightOf(o, item.text));
         }
     }
 
@@ -790,13 +1034,24 @@ private:
     const UserFunctions &m_fns;
     PreparedReport &m_out;
     const QHash<QString, QVariant> &m_callerVars;
+    const ReportEngine::PrepareOptions m_options;
     QHash<QString, QString> m_templateVars;
     int m_varDepth = 0;
 
     std::vector<Source> m_sources;
     std::vector<int> m_cursor;
     std::vector<Band> m_bands;
-    std::vector<MasterBlock> m_blocks;
+    std::vector<PageInfo> m_pages;
+    QSet<QString> m_subPageNames;
+    std::vector<PendingSub> m_pendingSubs;
+    int m_subDepth = 0;
+    double m_xOff = 0;
+    int m_columns = 1, m_column = 0;
+    std::vector<double> m_colPos;
+    double m_colTop = 0, m_colMaxY = 0;
+    QVariant m_value;
+    bool m_haveValue = false;
+    bool m_holdColumnHeader = false;
     int m_title = -1, m_summary = -1, m_pageHeader = -1, m_pageFooter = -1;
     int m_colHeader = -1, m_colFooter = -1, m_overlay = -1;
     std::vector<int> m_reprint;
@@ -817,7 +1072,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<const PreparedReport> ReportEngine::prepare(QString *error) const
+std::shared_ptr<const PreparedReport> ReportEngine::prepare(QString *error, const PrepareOptions &options) const
 {
     if (m_template.isEmpty()) {
         if (error)
@@ -825,7 +1080,12 @@ std::shared_ptr<const PreparedReport> ReportEngine::prepare(QString *error) cons
         return nullptr;
     }
     auto out = std::make_shared<PreparedReport>();
-    Layout layout(m_template, m_dataSets, m_variables, m_functions, *out);
+    Layout layout(m_template, m_dataSets, m_variables, m_functions, *out, options);
     layout.run();
+    if (options.cancel && options.cancel->load()) {
+        if (error)
+            *error = QStringLiteral("排版已取消");
+        return nullptr;
+    }
     return out;
 }

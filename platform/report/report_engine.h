@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class MemTable;
@@ -39,8 +40,17 @@ public:
     void setUserFunctions(report::UserFunctions fns) { m_functions = std::move(fns); }
     const report::UserFunctions &userFunctions() const { return m_functions; }
 
-    // Lays out every page. Null with a reason when there is no template.
-    std::shared_ptr<const report::PreparedReport> prepare(QString *error = nullptr) const;
+    struct PrepareOptions {
+        // Stop once this many pages are laid out (0: all); the result is then
+        // not complete and its total-page texts count only those pages.
+        int maxPages = 0;
+        // Set from another thread to stop; prepare() then returns null.
+        const std::atomic<bool> *cancel = nullptr;
+    };
+    // Lays out the pages. Null with a reason when there is no template. It
+    // only reads the engine, so a worker may run it while nothing changes it.
+    std::shared_ptr<const report::PreparedReport> prepare(QString *error = nullptr) const { return prepare(error, {}); }
+    std::shared_ptr<const report::PreparedReport> prepare(QString *error, const PrepareOptions &options) const;
 
 private:
     ReportTemplate m_template;

@@ -404,8 +404,17 @@ QString plainText(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
-    if (v.userType() == qMetaTypeId<Decimal>())
-        return v.value<Decimal>().toString();
+    if (v.userType() == qMetaTypeId<Decimal>()) {
+        // as a plain number: "20", "20.5", never "20.0000"
+        QString s = v.value<Decimal>().toString();
+        if (s.contains(u'.')) {
+            while (s.endsWith(u'0'))
+                s.chop(1);
+            if (s.endsWith(u'.'))
+                s.chop(1);
+        }
+        return s;
+    }
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:

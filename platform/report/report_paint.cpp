@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTextOption>
 #include <zint.h>
 
@@ -33,12 +35,13 @@ void paintFrame(QPainter &p, const CompiledObject &o, const QRectF &r)
     if (o.frameTyp & 8) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void paintText(QPainter &p, const CompiledObject &o, const QRectF &r, const QString &text)
+void paintText(QPainter &p, const CompiledObject &o, const QRectF &r, const QString &text, const QFont &font,
+               const QColor &color)
 {
     if (text.isEmpty())
         return;
-    p.setFont(o.font);
-    p.setPen(o.textColor);
+    p.setFont(font);
+    p.setPen(color);
     QRectF tr = r;
     const bool rotated = o.rotation == 90 || o.rotation == 270 || o.rotation == 180;
     if (rotated) {
@@ -58,6 +61,24 @@ void paintText(QPainter &p, const CompiledObject &o, const QRectF &r, const QStr
     p.drawText(tr, flags, text);
     if (rotated)
         p.restore();
+}
+
+void paintRich(QPainter &p, const CompiledObject &o, const QRectF &r, const QString &html)
+{
+    if (html.isEmpty())
+        return;
+    QTextDocument doc;
+    doc.setDefaultFont(o.font);
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    doc.setTextWidth(std::max(1.0, r.width() - 2 * o.gapX));
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.translate(r.left() + o.gapX, r.top() + o.gapY);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, o.textColor);
+    doc.documentLayout()->draw(&p, ctx);
+    p.restore();
 }
 
 void paintPicture(QPainter &p, const CompiledObject &o, const QRectF &r, const QImage &img)
@@ -178,12 +199,19 @@ void PreparedReport::paintPage(int index, QPainter &p) const
     for (const PageItem &item : page.items) {
         const CompiledObject &o = objects[size_t(item.object)];
         const QRectF &r = item.rect;
-        if (o.fill.isValid() && o.kind != CompiledObject::Shape)
-            p.fillRect(r, o.fill);
+        const Highlight *h = item.highlight >= 0 && item.highlight < int(o.highlights.size())
+                                 ? &o.highlights[size_t(item.highlight)]
+                                 : nullptr;
+        const QColor fill = h && h->applyFill ? h->fill : o.fill;
+        if (fill.isValid() && o.kind != CompiledObject::Shape)
+            p.fillRect(r, fill);
         switch (o.kind) {
         case CompiledObject::Memo:
+            paintText(p, o, r, item.text, h && h->applyFont ? h->font : o.font,
+                      h && h->applyFont ? h->textColor : o.textColor);
+            break;
         case CompiledObject::Rich:
-            paintText(p, o, r, item.text);
+            paintRich(p, o, r, item.html);
             break;
         case CompiledObject::Picture:
             if (item.image >= 0 && item.image < int(images.size()))
@@ -211,6 +239,7 @@ void PreparedReport::paintPage(int index, QPainter &p) const
         case CompiledObject::CheckBox:
             paintCheckBox(p, o, r, item.checked);
             break;
+        case CompiledObject::Subreport:
         case CompiledObject::Unsupported:
             break;
         }

@@ -20,8 +20,29 @@ namespace report {
 
 // An object of the template with everything painting and evaluation need,
 // copied out of the template so a prepared report outlives edits to it.
+// A conditional style of a text object: when the condition holds for the
+// printed value, its font and fill replace the object's own.
+struct Highlight {
+    Expression condition;
+    bool applyFont = true, applyFill = true, visible = true;
+    QFont font;
+    QColor textColor = Qt::black;
+    QColor fill;                      // invalid: transparent
+};
+
+// One run of rich text with its character and paragraph look.
+struct RichRun {
+    QString text;                     // may hold [expressions]
+    bool bold = false, italic = false, underline = false, strike = false;
+    double pointSize = 0;             // 0: the object's font
+    QColor color;                     // invalid: the object's colour
+    int align = 0;                    // 0 left, 1 right, 2 centre, 3 block
+    bool paragraphEnd = false;        // a paragraph ends after this run
+    std::vector<TextPart> parts;      // `text` split for evaluation (filled by the compiler)
+};
+
 struct CompiledObject {
-    enum Kind : quint8 { Memo, Picture, Line, Shape, BarCode, QrCode, CheckBox, Rich, Unsupported };
+    enum Kind : quint8 { Memo, Picture, Line, Shape, BarCode, QrCode, CheckBox, Rich, Subreport, Unsupported };
     Kind kind = Memo;
     QString tag;
     QString name;
@@ -65,6 +86,12 @@ struct CompiledObject {
     // check box
     Expression checkExpr;
     bool crossStyle = false;
+    // highlight conditions, the first that holds wins
+    std::vector<Highlight> highlights;
+    // rich text (runs carry the expressions; `parts` holds their plain text)
+    std::vector<RichRun> rich;
+    // subreport: the name of the page laid out in its place
+    QString subPage;
 };
 
 struct PageItem {
@@ -73,6 +100,8 @@ struct PageItem {
     QString text;                     // memo text or bar code data
     int image = -1;                   // picture from data
     bool checked = false;
+    qint8 highlight = -1;             // index into the object's highlights
+    QString html;                     // rich text, evaluated
 };
 
 struct PreparedPage {
@@ -86,6 +115,8 @@ struct PreparedReport {
     std::vector<CompiledObject> objects;
     std::vector<QImage> images;
     QStringList log;
+    // False while only the first pages are laid out (total pages unknown).
+    bool complete = true;
 
     int pageCount() const { return int(pages.size()); }
     // Paints page `index`; the painter's units are 96-dpi pixels (scale it first).

@@ -2,10 +2,12 @@
 
 #include "report_prepared.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,7 +29,7 @@ constexpr int kPageGap = 12;
 // Pages stacked vertically; only the pages in view are painted.
 class PageView : public QWidget {
 public:
-    PageView(const PreparedReport &r, QScrollArea *area) : m_r(r), m_area(area)
+    PageView(const PreparedReport &r, QScrollArea *area) : m_r(&r), m_area(area)
     {
         setAutoFillBackground(true);
         QPalette pal = palette();
@@ -41,7 +43,7 @@ public:
         m_tops.clear();
         double y = kPageGap;
         double w = 0;
-        for (const auto &p : m_r.pages) {
+        for (const auto &p : m_r->pages) {
             m_tops.push_back(y);
             y += p.size.height() * s + kPageGap;
             w = std::max(w, p.size.width() * s);
@@ -50,6 +52,11 @@ public:
         update();
     }
     double scale() const { return m_scale; }
+    void setReport(const PreparedReport &r)
+    {
+        m_r = &r;
+        setScale(m_scale);
+    }
     int pageTop(int i) const { return i >= 0 && i < int(m_tops.size()) ? int(m_tops[size_t(i)]) : 0; }
     int pageAt(int y) const
     {
@@ -67,7 +74,7 @@ public:
     }
     QRect itemRect(int page, int item) const
     {
-        const QRectF r = m_r.pages[size_t(page)].items[size_t(item)].rect;
+        const QRectF r = m_r->pages[size_t(page)].items[size_t(item)].rect;
         return QRectF(pageLeft(page) + r.left() * m_scale, m_tops[size_t(page)] + r.top() * m_scale, r.width() * m_scale,
                       r.height() * m_scale).toAlignedRect();
     }
@@ -77,8 +84,8 @@ protected:
     {
         QPainter p(this);
         const QRect clip = ev->rect();
-        for (size_t i = 0; i < m_r.pages.size(); ++i) {
-            const QSizeF s = m_r.pages[i].size * m_scale;
+        for (size_t i = 0; i < m_r->pages.size(); ++i) {
+            const QSizeF s = m_r->pages[i].size * m_scale;
             const QRectF pageRect(pageLeft(int(i)), m_tops[i], s.width(), s.height());
             if (!pageRect.intersects(clip))
                 continue;
@@ -88,7 +95,7 @@ protected:
             p.setClipRect(pageRect);
             p.translate(pageRect.topLeft());
             p.scale(m_scale, m_scale);
-            m_r.paintPage(int(i), p);
+            m_r->paintPage(int(i), p);
             p.restore();
             if (int(i) == m_hitPage && m_hitItem >= 0)
                 p.fillRect(itemRect(m_hitPage, m_hitItem), QColor(255, 200, 0, 90));
@@ -98,11 +105,11 @@ protected:
 private:
     double pageLeft(int i) const
     {
-        const double w = m_r.pages[size_t(i)].size.width() * m_scale;
+        const double w = m_r->pages[size_t(i)].size.width() * m_scale;
         return std::max<double>(kPageGap, (width() - w) / 2);
     }
 
-    const PreparedReport &m_r;
+    const PreparedReport *m_r;
     QScrollArea *m_area;
     double m_scale = 1;
     std::vector<double> m_tops;
@@ -160,6 +167,8 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> r
     area->setWidgetResizable(false);
     m_view = new PageView(*m_report, area);
     area->setWidget(m_view);
+    // "fit page" and "fit width" follow the window's size
+    area->viewport()->installEventFilter(this);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -174,7 +183,10 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> r
     connect(first, &QToolButton::clicked, this, [this] { goToPage(0); });
     connect(prev, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
     connect(next, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
-    connect(last, &QToolButton::clicked, this, [this] { goToPage(m_report->pageCount() - 1); });
+    connect(last, &QToolButton::clicked, this, [this] {
+        waitComplete();
+        goToPage(m_report->pageCount() - 1);
+    });
     connect(m_page, &QSpinBox::editingFinished, this, [this] { goToPage(m_page->value() - 1); });
     auto find = [this] {
         if (!findNext(m_find->text()) && !m_find->text().isEmpty())
@@ -188,7 +200,94 @@ ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> r
     setZoom(-1);
 }
 
-ReportPreviewDialog::~ReportPreviewDialog() = default;
+bool ReportPreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_zoomMode <= 0 && m_view && watched == m_view->parentWidget()) {
+        const QSize now = static_cast<QResizeEvent *>(event)->size();
+        // against the size the zoom was made for: a scroll bar coming or
+        // going must not start a loop
+        const bool wider = std::abs(now.width() - m_fitViewport.width()) > 24;
+        const bool taller = m_zoomMode == 0 && std::abs(now.height() - m_fitViewport.height()) > 24;
+        if (wider || taller)
+            QMetaObject::invokeMethod(this, [this] { setZoom(m_zoomMode); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+ReportPreviewDialog::~ReportPreviewDialog()
+{
+    m_cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void ReportPreviewDialog::setRemainder(LayoutAll layoutAll)
+{
+    if (!layoutAll || isComplete() || m_worker.joinable())
+        return;
+    updatePageLabel();
+    m_worker = std::thread([this, layoutAll = std::move(layoutAll)] {
+        QString error;
+        std::shared_ptr<const PreparedReport> all;
+        try {
+            all = layoutAll(m_cancel);
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        {
+            const std::lock_guard lock(m_resultMutex);
+            m_result = std::move(all);
+            m_resultError = error;
+        }
+        QMetaObject::invokeMethod(this, [this] { applyRemainder(); }, Qt::QueuedConnection);
+    });
+}
+
+bool ReportPreviewDialog::isComplete() const
+{
+    return m_report->complete;
+}
+
+void ReportPreviewDialog::applyRemainder()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    std::shared_ptr<const PreparedReport> all;
+    QString error;
+    {
+        const std::lock_guard lock(m_resultMutex);
+        all = std::move(m_result);
+        error = m_resultError;
+    }
+    if (all) {
+        setReport(std::move(all));
+    } else if (!m_failed && !m_report->complete) {
+        m_failed = true;
+        message(QStringLiteral("报表排版失败：%1").arg(error.isEmpty() ? QStringLiteral("未知原因") : error));
+    }
+}
+
+bool ReportPreviewDialog::waitComplete()
+{
+    if (m_worker.joinable()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        applyRemainder();
+        QApplication::restoreOverrideCursor();
+    }
+    return m_report->complete;
+}
+
+void ReportPreviewDialog::setReport(std::shared_ptr<const PreparedReport> report)
+{
+    const int keep = currentPage();
+    m_report = std::move(report);
+    m_view->setReport(*m_report);
+    m_page->setRange(1, std::max(1, m_report->pageCount()));
+    m_hitPage = m_hitItem = -1;
+    m_view->setHit(-1, -1);
+    setZoom(m_zoomMode);
+    goToPage(keep);
+}
 
 void ReportPreviewDialog::message(const QString &m)
 {
@@ -207,9 +306,11 @@ void ReportPreviewDialog::setZoom(int zoom)
 {
     auto *area = qobject_cast<QScrollArea *>(m_view->parentWidget()->parentWidget());
     const int keep = currentPage();
+    m_zoomMode = zoom;
     double s = 1;
     const QSizeF page = m_report->pages.empty() ? QSizeF(794, 1123) : m_report->pages.front().size;
     const QSize vp = area ? area->viewport()->size() : QSize(900, 600);
+    m_fitViewport = vp;
     if (zoom == 0)
         s = std::min((vp.width() - 2 * kPageGap) / page.width(), (vp.height() - 2 * kPageGap) / page.height());
     else if (zoom < 0)
@@ -238,11 +339,13 @@ void ReportPreviewDialog::updatePageLabel()
 {
     const QSignalBlocker block(m_page);
     m_page->setValue(currentPage() + 1);
-    m_pages->setText(QStringLiteral("/ %1").arg(m_report->pageCount()));
+    m_pages->setText(m_report->complete ? QStringLiteral("/ %1").arg(m_report->pageCount())
+                                        : QStringLiteral("/ %1（排版中……）").arg(m_report->pageCount()));
 }
 
 bool ReportPreviewDialog::findNext(const QString &text)
 {
+    waitComplete();
     const auto hits = m_report->find(text);
     if (hits.empty()) {
         m_view->setHit(-1, -1);
@@ -267,6 +370,10 @@ bool ReportPreviewDialog::findNext(const QString &text)
 
 bool ReportPreviewDialog::exportPdfTo(const QString &path)
 {
+    if (!waitComplete()) {
+        message(QStringLiteral("导出失败：报表未能排版完成。"));
+        return false;
+    }
     QString err;
     if (!report::exportPdf(*m_report, path, m_title, &err)) {
         message(QStringLiteral("导出失败：%1").arg(err));
@@ -278,6 +385,10 @@ bool ReportPreviewDialog::exportPdfTo(const QString &path)
 
 bool ReportPreviewDialog::printTo(QPrinter &printer, int from, int to)
 {
+    if (!waitComplete()) {
+        message(QStringLiteral("打印失败：报表未能排版完成。"));
+        return false;
+    }
     if (!printReport(*m_report, printer, from, to, !m_userPaper)) {
         message(QStringLiteral("打印失败：无法使用打印机“%1”。").arg(printer.printerName()));
         return false;
@@ -308,6 +419,8 @@ void ReportPreviewDialog::pageSetup()
 
 void ReportPreviewDialog::print()
 {
+    if (!waitComplete())
+        return;
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(m_title);

@@ -200,8 +200,16 @@ void writeNode(QXmlStreamWriter &w, const ReportNode &n)
     w.writeStartElement(n.tag);
     for (const auto &a : n.attrs)
         w.writeAttribute(a.first, a.second);
-    if (!n.text.isEmpty())
-        w.writeCharacters(n.text);
+    if (!n.text.isEmpty()) {
+        // A reader turns a bare CR into a line feed: write it as a reference.
+        const QStringList lines = n.text.split(u'\r');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                w.writeEntityReference(QStringLiteral("#13"));
+            if (!lines[i].isEmpty())
+                w.writeCharacters(lines[i]);
+        }
+    }
     for (const auto &c : n.children)
         writeNode(w, c);
     w.writeEndElement();

@@ -11,13 +11,16 @@
 #include "platform/net/http_client.h"
 #include "platform/report/report_engine.h"
 #include "platform/report/report_prepared.h"
+#include "platform/report/report_preview.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/printing/printcfg_fixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QPdfDocument>
 #include <QTest>
@@ -78,6 +81,25 @@ void TestPrintDevserver::printThroughTheServer()
     QVERIFY2(text.contains(QStringLiteral("演示公司合同列表")), qPrintable(text.left(300)));
     QVERIFY2(text.contains(code), qPrintable(text.left(300)));
 
+    // The same through the preview: page 1 first, the PDF from its button's road.
+    req.preview = true;
+    job = PreparePrintJob(req, client, client);
+    QVERIFY2(job->error.isEmpty(), qPrintable(job->error));
+    const QString previewPdf = app.filePath(QStringLiteral("preview.pdf"));
+    bool exported = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<report::ReportPreviewDialog *>(QApplication::activeModalWidget());
+        if (dlg) {
+            exported = dlg->exportPdfTo(previewPdf);
+            dlg->accept();
+        }
+    });
+    QVERIFY(OutputPrintJob(*job, req, nullptr));
+    QVERIFY(exported);
+    QPdfDocument viaPreview;
+    QCOMPARE(viaPreview.load(previewPdf), QPdfDocument::Error::None);
+    QVERIFY(viaPreview.getAllText(0).text().contains(code));
+
     // A contract's products: the record id, two data sets.
     req.styleId = styleOf("aa_pactgoods1.fr3");
     req.condition.clear();
@@ -96,6 +118,30 @@ void TestPrintDevserver::printThroughTheServer()
     QVERIFY2(job->error.isEmpty(), qPrintable(job->error));
     QCOMPARE(job->tables[0]->recordCount(), 1);
     QCOMPARE(job->engine->prepare()->pageCount(), 1);
+
+    // The older demonstration styles print their data: a contract with its
+    // product lines (kind 3) and receipts for contracts (kind 1).
+    req.styleId = styleOf("contract_standard.xml");
+    QVERIFY(req.styleId > 0);
+    req.recordId = 1;
+    req.condition.clear();
+    job = PreparePrintJob(req, client, client);
+    QVERIFY2(job->error.isEmpty(), qPrintable(job->error));
+    QVERIFY(job->tables[1]->isOpen() && job->tables[1]->recordCount() > 0);
+    const QString contractCode = job->tables[0]->text(0, job->tables[0]->findColumn(u"tablecode"));
+    const QString product = job->tables[1]->text(0, job->tables[1]->findColumn(u"goodsname"));
+    auto contract = job->engine->prepare();
+    QVERIFY2(contract->log.isEmpty(), qPrintable(contract->log.join(u'\n')));
+    QVERIFY(!contract->find(contractCode).empty());
+    QVERIFY(!contract->find(product).empty());
+    req.styleId = styleOf("receipt_standard.xml");
+    req.recordId = 0;
+    req.condition = QStringLiteral(" a.pactid=1 or a.pactid=2");
+    job = PreparePrintJob(req, client, client);
+    QVERIFY2(job->error.isEmpty(), qPrintable(job->error));
+    auto receipts = job->engine->prepare();
+    QVERIFY2(receipts->log.isEmpty(), qPrintable(receipts->log.join(u'\n')));
+    QCOMPARE(int(receipts->find(contractCode).size()), 2);   // both parts
 
     // Anything beyond ids never reaches the database.
     req.condition = QStringLiteral(" a.goodsid=1 or 1=1");

@@ -38,7 +38,7 @@ MemTable pactList(int rows, bool withPictures)
     MemTable t;
     t.setColumns({{"pactid", FieldType::Int32}, {"tablecode", FieldType::WideString, 50},
                   {"name", FieldType::WideString, 200}, {"by_jcompany", FieldType::WideString, 200},
-                  {"by_salesman", FieldType::WideString, 50}, {"signdate", FieldType::Date},
+                  {"by_ycompany", FieldType::WideString, 200}, {"by_salesman", FieldType::WideString, 50}, {"signdate", FieldType::Date},
                   {"amt", FieldType::Currency}, {QStringLiteral("文件名称"), FieldType::WideString, 200},
                   {QStringLiteral("图片"), FieldType::Blob}});
     for (int i = 0; i < rows; ++i) {
@@ -47,6 +47,7 @@ MemTable pactList(int rows, bool withPictures)
         put(t, "tablecode", QStringLiteral("HT2023-%1").arg(i + 1, 5, 10, QChar(u'0')));
         put(t, "name", QStringLiteral("设备采购合同第%1号").arg(i + 1));
         put(t, "by_jcompany", QString::fromUtf8(kCompanies[i % 4]));
+        put(t, "by_ycompany", QStringLiteral("演示科技有限公司"));
         put(t, "by_salesman", QString::fromUtf8(kStaff[i % 3]));
         put(t, "signdate", QDate(2023, 1, 1).addDays(i % 365));
         put(t, "amt", double((i * 7919) % 100000) + 0.5 * (i % 2));
@@ -102,12 +103,14 @@ MemTable pactHead()
 {
     MemTable t;
     t.setColumns({{"pactid", FieldType::Int32}, {"tablecode", FieldType::WideString}, {"name", FieldType::WideString},
-                  {"by_jcompany", FieldType::WideString}, {"signdate", FieldType::Date}, {"amt", FieldType::Currency}});
+                  {"by_jcompany", FieldType::WideString}, {"by_ycompany", FieldType::WideString},
+                  {"signdate", FieldType::Date}, {"amt", FieldType::Currency}});
     t.append();
     put(t, "pactid", 7);
     put(t, "tablecode", QStringLiteral("HT2023-00007"));
     put(t, "name", QStringLiteral("办公设备采购合同"));
     put(t, "by_jcompany", QString::fromUtf8(kCompanies[2]));
+    put(t, "by_ycompany", QStringLiteral("演示科技有限公司"));
     put(t, "signdate", QDate(2023, 8, 8));
     put(t, "amt", 8888.0);
     t.post();
@@ -119,13 +122,14 @@ MemTable pactLines(int rows)
 {
     MemTable t;
     t.setColumns({{"goodscode", FieldType::WideString}, {"goodsname", FieldType::WideString},
-                  {"goodsmodal", FieldType::WideString}, {"qty", FieldType::FmtBCD}, {"price", FieldType::FmtBCD},
-                  {"lineamt", FieldType::Currency}});
+                  {"goodsmodal", FieldType::WideString}, {"by_unit", FieldType::WideString}, {"qty", FieldType::FmtBCD},
+                  {"price", FieldType::FmtBCD}, {"lineamt", FieldType::Currency}});
     for (int i = 0; i < rows; ++i) {
         t.append();
         put(t, "goodscode", QStringLiteral("BG%1").arg(i + 1, 3, 10, QChar(u'0')));
         put(t, "goodsname", QStringLiteral("办公用品%1").arg(i + 1));
         put(t, "goodsmodal", QStringLiteral("M%1").arg(i + 1));
+        put(t, "by_unit", i % 2 ? QStringLiteral("箱") : QStringLiteral("个"));
         put(t, "qty", double(i + 2));
         put(t, "price", 10.5 * (i + 1));
         put(t, "lineamt", (i + 2) * 10.5 * (i + 1));

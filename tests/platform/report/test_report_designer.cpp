@@ -11,24 +11,43 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace report;
+
+namespace {
+
+// A copy of a template of the source tree that the designer may save over.
+QString writableCopy(const QTemporaryDir &dir, const QString &sourcePath)
+{
+    const QString path = dir.filePath(QFileInfo(sourcePath).fileName());
+    if (!QFile::copy(TestSourceDir() + sourcePath, path))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+} // namespace
 
 class TestReportDesigner : public QObject {
     Q_OBJECT
 private slots:
     void editSaveAndPreview();
     void unreadableFile();
+    void everyPage();
 };
 
 void TestReportDesigner::editSaveAndPreview()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("aa_pactgoods1.fr3"));
-    QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Print_bak/Sample_pactgoods.fr3"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = writableCopy(dir, QStringLiteral("/resources/stage/Print_bak/Sample_pactgoods.fr3"));
+    QVERIFY(!path.isEmpty());
     QStringList messages;
     {
         ReportDesignerDialog d(path, {QStringLiteral("frxDBDataset1.tablecode")});
@@ -110,6 +129,96 @@ void TestReportDesigner::unreadableFile()
     ReportDesignerDialog d(QStringLiteral("/nonexistent/x.fr3"), {});
     QVERIFY(!d.isLoaded());
     QVERIFY(!d.loadError().isEmpty());
+}
+
+void TestReportDesigner::everyPage()
+{
+    // A template of two pages, the second shown by a subreport: each page
+    // has its own canvas, objects go to the page shown, tables move whole.
+    QTemporaryDir dir;
+    const QString path = writableCopy(dir, QStringLiteral("/devserver/demo/print/contract_standard.xml"));
+    QVERIFY(!path.isEmpty());
+    QString added;
+    {
+        ReportDesignerDialog d(path, {QStringLiteral("frxDBDataset2.goodsname")});
+        QVERIFY(d.isLoaded());
+        d.show();
+        QCOMPARE(d.pageCount(), 2);
+        QCOMPARE(d.currentPage(), 0);
+        auto *tabs = d.findChild<QTabBar *>();
+        QVERIFY(tabs && tabs->isVisible());
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Page2（子报表）"));
+        // the table moves as one object
+        d.selectObject(QStringLiteral("HeadTable"));
+        d.moveSelected(0, 10);
+        // the property panel applies only its place, no memo attributes
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            if (b->text() == u"应用")
+                b->click();
+        QVERIFY(!d.reportTemplate().root().findByName(u"HeadTable")->has(u"Text"));
+        QVERIFY(!d.reportTemplate().root().findByName(u"HeadTable")->has(u"Font.Height"));
+        // a double click on a table chooses the cell under the mouse
+        auto *view = d.findChild<QGraphicsView *>();
+        QGraphicsItem *table = nullptr;
+        for (QGraphicsItem *it : view->scene()->items())
+            if (it->isSelected())
+                table = it;
+        QVERIFY(table);
+        const QPoint at = view->mapFromScene(table->mapToScene(QPointF(5 + 90, 5 + 24)));   // row 2, column 2
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(d.selectedObject(), QStringLiteral("HC22"));
+        d.selectObject(QStringLiteral("HC11"));
+        d.moveSelected(20, 20);   // cells stay where the table puts them
+        QVERIFY(!d.reportTemplate().root().findByName(u"HC11")->has(u"Left"));
+        d.setSelectedAttr(QStringLiteral("Text"), QStringLiteral("编号"));
+        // choosing an object of the other page brings that page up
+        d.selectObject(QStringLiteral("LV2"));
+        QCOMPARE(d.currentPage(), 1);
+        QCOMPARE(tabs->currentIndex(), 1);
+        d.setSelectedAttr(QStringLiteral("Width"), QStringLiteral("150"));
+        d.setCurrentPage(1);
+        QVERIFY(d.selectedObject().isEmpty());
+        added = d.addObject(QStringLiteral("TfrxMemoView"));
+        d.setSelectedAttr(QStringLiteral("Text"), QStringLiteral("[frxDBDataset2.\"goodsname\"]*"));
+        // a highlight condition from the property panel
+        for (QLineEdit *edit : d.findChildren<QLineEdit *>())
+            if (edit->placeholderText().contains(u"<Value>"))
+                edit->setText(QStringLiteral("<frxDBDataset2.\"qty\"> > 3"));
+        for (QPushButton *b : d.findChildren<QPushButton *>())
+            if (b->text() == u"应用")
+                b->click();
+        // it sits in the data band of the page shown
+        const auto pages = d.reportTemplate().pages();
+        QVERIFY(pages[1]->findByName(added));
+        QVERIFY(!pages[0]->findByName(added));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(d.currentPage(), 0);
+        d.resize(1100, 700);
+        SaveScreenshot(&d, QStringLiteral("report_designer_pages.png"));
+        QVERIFY(d.save());
+    }
+    ReportEngine e;
+    QVERIFY(e.loadFromFile(path));
+    QCOMPARE(e.reportTemplate().root().findByName(u"HeadTable")->num(u"Top"), 54.0);
+    QCOMPARE(e.reportTemplate().root().findByName(u"LV2")->num(u"Width"), 150.0);
+    MemTable head = reportfixtures::pactHead();
+    MemTable lines = reportfixtures::pactLines(3);
+    e.setDataSet(QStringLiteral("frxDBDataset1"), &head);
+    e.setDataSet(QStringLiteral("frxDBDataset2"), &lines);
+    const auto r = e.prepare();
+    QStringList texts;
+    QList<int> highlighted;
+    for (const PageItem &i : r->pages[0].items)
+        if (r->objects[size_t(i.object)].name == added) {
+            texts << i.text;
+            highlighted << i.highlight;
+        }
+    QCOMPARE(highlighted, (QList<int>{-1, -1, 0}));   // quantities 2, 3, 4
+    QCOMPARE(texts, (QStringList{QStringLiteral("办公用品1*"), QStringLiteral("办公用品2*"), QStringLiteral("办公用品3*")}));
+    bool caption = false;
+    for (const PageItem &i : r->pages[0].items)
+        caption |= r->objects[size_t(i.object)].name == u"HC11" && i.text == u"编号";
+    QVERIFY(caption);
 }
 
 QTEST_MAIN(TestReportDesigner)

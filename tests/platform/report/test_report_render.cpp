@@ -79,6 +79,8 @@ private slots:
     void scriptNeverRuns();
     void unreadableTemplate();
     void pdfKeepsText();
+    void demoContractStyle();
+    void demoReceiptStyle();
 
 private:
     void prepare(ReportEngine &e, const QString &file, std::initializer_list<const MemTable *> sets);
@@ -332,6 +334,95 @@ void TestReportRender::pdfKeepsText()
     QVERIFY2(text.contains(QStringLiteral("HT2023-00001")), qPrintable(text.left(200)));
     const QSizeF pt = pdf.pagePointSize(0);
     QVERIFY(std::abs(pt.width() - 595.3) < 2 && std::abs(pt.height() - 841.9) < 2);
+}
+
+namespace {
+
+QString demoStyle(const QString &name)
+{
+    return TestSourceDir() + QStringLiteral("/devserver/demo/print/") + name;
+}
+
+// Pages for a person to look at, when SCREENSHOT_DIR names a folder.
+void savePages(const PreparedReport &r, const QString &stem)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    for (int p = 0; p < std::min(r.pageCount(), 3); ++p)
+        r.renderPage(p, 96).save(QStringLiteral("%1/%2_%3.png").arg(dir, stem).arg(p + 1));
+}
+
+std::vector<const PageItem *> itemsOf(const PreparedReport &r, const QString &objectName)
+{
+    std::vector<const PageItem *> out;
+    for (const PreparedPage &p : r.pages)
+        for (const PageItem &i : p.items)
+            if (r.objects[size_t(i.object)].name == objectName)
+                out.push_back(&i);
+    return out;
+}
+
+} // namespace
+
+void TestReportRender::demoContractStyle()
+{
+    // The server's older contract style: a head table, clauses in rich text,
+    // the product lines in a subreport with a highlight on large amounts.
+    MemTable lines = reportfixtures::pactLines(40);
+    ReportEngine e;
+    QString err;
+    QVERIFY2(e.loadFromFile(demoStyle(QStringLiteral("contract_standard.xml")), &err), qPrintable(err));
+    e.setDataSet(QStringLiteral("frxDBDataset1"), &m_head);
+    e.setDataSet(QStringLiteral("frxDBDataset2"), &lines);
+    e.setUserFunctions(functions());
+    const auto r = e.prepare(&err);
+    QVERIFY2(r, qPrintable(err));
+    savePages(*r, QStringLiteral("contract_standard"));
+    QVERIFY2(r->log.isEmpty(), qPrintable(r->log.join(u'\n')));
+    QVERIFY(r->pageCount() >= 2);
+    QCOMPARE(itemText(*r, 0, QStringLiteral("HC12")), QStringLiteral("HT2023-00007"));
+    QCOMPARE(itemText(*r, 0, QStringLiteral("HC42")), QStringLiteral("8,888.00"));
+    QCOMPARE(itemText(*r, 0, QStringLiteral("HC44")), AmtToCN(8888.0));
+    QCOMPARE(itemCount(*r, 0, QStringLiteral("HC23")), 0);   // under the name's span
+    const auto clauses = itemsOf(*r, QStringLiteral("Clauses"));
+    QCOMPARE(clauses.size(), size_t(1));
+    QVERIFY(clauses[0]->html.contains(u"HT2023-00007"));
+    QVERIFY(clauses[0]->html.contains(u"办公设备采购合同"));
+    // every line once, over the pages, the sum at the end
+    const auto codes = itemsOf(*r, QStringLiteral("LV1"));
+    QCOMPARE(codes.size(), size_t(40));
+    QCOMPARE(codes.back()->text, QStringLiteral("BG040"));
+    // the sum of (i + 2) * 10.5 * (i + 1) for i = 0..39
+    QCOMPARE(itemText(*r, r->pageCount() - 1, QStringLiteral("LFSum")), QStringLiteral("241,080.00"));
+    const auto amounts = itemsOf(*r, QStringLiteral("LV7"));
+    QCOMPARE(amounts[0]->highlight, qint8(-1));
+    QCOMPARE(amounts[30]->highlight, qint8(0));   // 32 * 10.5 * 31 = 10416
+    QCOMPARE(itemCount(*r, r->pageCount() - 1, QStringLiteral("SignJ")), 1);
+    QCOMPARE(itemText(*r, 0, QStringLiteral("PageNo")), QStringLiteral("第 1 页 / 共 %1 页").arg(r->pageCount()));
+}
+
+void TestReportRender::demoReceiptStyle()
+{
+    // The server's older receipt style: two parts per contract row.
+    ReportEngine e;
+    QString err;
+    QVERIFY2(e.loadFromFile(demoStyle(QStringLiteral("receipt_standard.xml")), &err), qPrintable(err));
+    MemTable list = reportfixtures::pactList(7, false);
+    e.setDataSet(QStringLiteral("frxDBDataset1"), &list);
+    e.setUserFunctions(functions());
+    const auto r = e.prepare(&err);
+    QVERIFY2(r, qPrintable(err));
+    savePages(*r, QStringLiteral("receipt_standard"));
+    QCOMPARE(r->pageCount(), 2);
+    const auto codes1 = itemsOf(*r, QStringLiteral("P1V0")), codes2 = itemsOf(*r, QStringLiteral("P2V0"));
+    QCOMPARE(codes1.size(), size_t(7));
+    QCOMPARE(codes2.size(), size_t(7));
+    QCOMPARE(codes2[3]->text, QStringLiteral("HT2023-00004"));
+    QCOMPARE(itemsOf(*r, QStringLiteral("P2V4"))[1]->text, AmtToCN(7919.5));
+    // a contract without an amount shows it greyed
+    QCOMPARE(itemsOf(*r, QStringLiteral("P1V3"))[0]->highlight, qint8(0));
+    QCOMPARE(itemsOf(*r, QStringLiteral("P1V3"))[1]->highlight, qint8(-1));
 }
 
 QTEST_MAIN(TestReportRender)

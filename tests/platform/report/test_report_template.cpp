@@ -24,6 +24,7 @@ const char *kTemplate = R"(<?xml version="1.0" encoding="utf-8"?>
     <TfrxButtonControl Name="Button1" Caption="确定"/>
   </TfrxDialogPage>
   <UnknownElement Something="x">text inside</UnknownElement>
+  <UnknownLines>one&#13;&#10;two&#13;three</UnknownLines>
 </TfrxReport>
 )";
 
@@ -59,8 +60,11 @@ void TestReportTemplate::roundTripKeepsEverything()
     QCOMPARE(gauge->attr(u"Mystery.Prop"), QStringLiteral("1,2"));
     QCOMPARE(again.root().attr(u"FutureOption"), QStringLiteral("7"));
     QVERIFY(again.root().findByName(u"Button1"));
-    QCOMPARE(again.root().children.back().tag, QStringLiteral("UnknownElement"));
-    QCOMPARE(again.root().children.back().text, QStringLiteral("text inside"));
+    QCOMPARE(again.root().children.back().tag, QStringLiteral("UnknownLines"));
+    QCOMPARE(again.root().children.back().text, QStringLiteral("one\r\ntwo\rthree"));   // CRs kept (found by fuzzing)
+    const ReportNode &unknown = again.root().children[again.root().children.size() - 2];
+    QCOMPARE(unknown.tag, QStringLiteral("UnknownElement"));
+    QCOMPARE(unknown.text, QStringLiteral("text inside"));
     // The line break stays a character reference, not a raw newline that a
     // reader would fold into a space.
     QVERIFY(saved.contains("&#13;&#10;"));

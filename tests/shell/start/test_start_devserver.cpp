@@ -164,12 +164,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QCOMPARE(fx.messages.questionTexts(), QStringList{QStringLiteral("是否确定同步打印样式？")});
     QTRY_VERIFY_WITH_TIMEOUT(rebuilt.size() > 0 && !page->isLoading(), 20000);
     QCOMPARE(page->PrintStyleCount, 0);
-    for (const char *name : {"contract_standard.xml", "receipt_standard.xml"}) {
-        QFile f(fx.app.filePath(QStringLiteral("Print/") + QLatin1String(name)));
-        QVERIFY2(f.open(QIODevice::ReadOnly), name);
-        QVERIFY(f.readAll().contains("<printstyle"));
-    }
-    for (const char *name : {"aa_barcode1.fr3", "aa_pactlist1.fr3", "aa_pactdetail1.fr3", "aa_pactgoods1.fr3"}) {
+    for (const char *name : {"contract_standard.xml", "receipt_standard.xml", "aa_barcode1.fr3", "aa_pactlist1.fr3",
+                             "aa_pactdetail1.fr3", "aa_pactgoods1.fr3"}) {
         QFile f(fx.app.filePath(QStringLiteral("Print/") + QLatin1String(name)));
         QVERIFY2(f.open(QIODevice::ReadOnly), name);
         QVERIFY(f.readAll().contains("<TfrxReport"));

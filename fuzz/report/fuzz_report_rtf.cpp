@@ -1,0 +1,35 @@
+// Rich text bytes: read the runs, write them as HTML and lay that out.
+#include "platform/report/report_rtf.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+    if (size > (1 << 16))
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto runs = report::parseRtf(bytes);
+    const QString html = report::richHtml(runs, [](const report::RichRun &r) { return r.text; });
+    (void)report::richPlainText(runs);
+    if (html.size() < 20000) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        doc.setTextWidth(300);
+        (void)doc.size();
+    }
+    return 0;
+}
