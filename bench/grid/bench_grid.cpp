@@ -7,6 +7,8 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_grid [rows]
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
+#include "platform/grid/grid_export_sheet.h"
+#include "platform/grid/grid_export_writers.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -282,8 +284,8 @@ int main(int argc, char **argv)
     }
 
     // --- export to xlsx
-    std::vector<double> xlsx, xlsxCpu;
-    qint64 fileSize = 0;
+    std::vector<double> xlsx, xlsxCpu, xlsxPeer;
+    qint64 fileSize = 0, peerFileSize = 0;
     {
         DataGrid g;
         g.setDefinition(def);
@@ -300,6 +302,17 @@ int main(int argc, char **argv)
                 std::printf("xlsx export failed: %s\n", qPrintable(r.error));
         }
         fileSize = QFileInfo(file).size();
+        // the peer: the same sheet through libxlsxwriter (the reference writer)
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const GridExportSheet sheet(g, true);
+            const QString error = writeGridXlsxReference(sheet, file);
+            xlsxPeer.push_back(ms(t));
+            if (!error.isEmpty())
+                std::printf("reference xlsx export failed: %s\n", qPrintable(error));
+        }
+        peerFileSize = QFileInfo(file).size();
         QFile::remove(file);
     }
 
@@ -313,8 +326,10 @@ int main(int argc, char **argv)
     std::printf("%-56s %8.1f ms %8s\n", "group by one column, sums over 3 amount columns", median(grouping), "< 200 ms");
     std::printf("%-56s %8.2f ms %8s\n", "scroll a full page", median(scrollPlain), "< 16 ms");
     std::printf("%-56s %8.2f ms %8s\n", "scroll a full page, grouped and sorted", median(scrollGrouped), "< 16 ms");
-    std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 5000 ms",
+    std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 2500 ms",
                 median(xlsxCpu), fileSize / 1048576.0);
+    std::printf("%-56s %8.0f ms %8s   (%.1f MB file; ours / peer = %.2f)\n", "  peer: libxlsxwriter, same sheet",
+                median(xlsxPeer), "", peerFileSize / 1048576.0, median(xlsx) / median(xlsxPeer));
     std::printf("%-56s %8.2f x %8s   (grid %.1f MB over table %.1f MB)\n", "memory: table and grid over the table alone",
                 double(tableBytes + gridBytes) / double(tableBytes), "< 3 x", gridBytes / 1048576.0, tableBytes / 1048576.0);
     std::printf("\nsort compared with std::sort of the same keys (QString::compare, code-unit order):\n");

@@ -3,9 +3,16 @@
 // empty text on success, else the reason.
 #include <QString>
 
+#include <functional>
+
 class GridExportSheet;
 
-QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName);
+// progress(done, of) is told the rows written now and then.
+QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName,
+                      const std::function<void(int done, int of)> &progress = {});
+// The same workbook through libxlsxwriter: slower (its deflate and one call
+// per cell); kept as the reference the tests and the bench compare with.
+QString writeGridXlsxReference(const GridExportSheet &sheet, const QString &fileName);
 QString writeGridXls(const GridExportSheet &sheet, const QString &fileName);
 QString writeGridText(const GridExportSheet &sheet, const QString &fileName);
 QString writeGridHtml(const GridExportSheet &sheet, const QString &fileName, const QString &title);

@@ -153,7 +153,7 @@ lxw_datetime toLxw(const QDate &date, int msecs)
 
 } // namespace
 
-QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
+QString writeGridXlsxReference(const GridExportSheet &sheet, const QString &fileName)
 {
     if (!xlsx().error.isEmpty())
         return xlsx().error;
