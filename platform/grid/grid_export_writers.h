@@ -7,6 +7,13 @@
 
 class GridExportSheet;
 
+// A workbook is written beside its target under a hidden temporary name,
+// then moved over it: a failure leaves the old file as it was.
+QString temporaryPathBeside(const QString &fileName);
+// Moves the finished temporary file over the target; empty text, or why not
+// (the temporary file is then removed).
+QString moveOverTarget(const QString &temp, const QString &fileName);
+
 // progress(done, of) is told the rows written now and then.
 QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName,
                       const std::function<void(int done, int of)> &progress = {});

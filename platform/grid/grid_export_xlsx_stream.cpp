@@ -465,10 +465,7 @@ void writeSheet(Out &o, const GridExportSheet &sheet, Styles &styles, const std:
 
 QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, const std::function<void(int, int)> &progress)
 {
-    // written beside the target, then moved over it: a failure leaves the old file
-    const QFileInfo target(fileName);
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+    const QString temp = temporaryPathBeside(fileName);
     Styles styles;
     bool ok = true;
     {
@@ -522,6 +519,21 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, con
         QFile::remove(temp);
         return QStringLiteral("无法写入文件");
     }
+    const QString moved = moveOverTarget(temp, fileName);
+    if (progress && moved.isEmpty())
+        progress(sheet.rowCount(), sheet.rowCount());
+    return moved;
+}
+
+QString temporaryPathBeside(const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+}
+
+QString moveOverTarget(const QString &temp, const QString &fileName)
+{
     if (QFile::exists(fileName) && !QFile::remove(fileName)) {
         QFile::remove(temp);
         return QStringLiteral("无法覆盖已有文件");
@@ -530,7 +542,5 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, con
         QFile::remove(temp);
         return QStringLiteral("无法保存文件");
     }
-    if (progress)
-        progress(sheet.rowCount(), sheet.rowCount());
     return QString();
 }
