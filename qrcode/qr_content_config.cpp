@@ -10,6 +10,7 @@
 #include "core/worker_road.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
+#include "platform/webview/web_view.h"
 #include "qrcode/qr_rules.h"
 
 #include <QComboBox>
@@ -22,10 +23,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <algorithm>
 
@@ -33,20 +30,6 @@ namespace {
 
 const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
-
-// The preview shows our own file and nothing else: links in it go nowhere.
-class PreviewPage : public QWebEnginePage {
-public:
-    PreviewPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        return isMainFrame && url.isLocalFile()
-            && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(TFrm_Clt_PicFile7::previewFilePath());
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
 
 struct ConfigColumn {
     const char *field;
@@ -131,21 +114,26 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
     BtPreview->setToolTip(QStringLiteral("左边二维码字段配置好后，点击预览二维码内容样式"));
     BtPreview->setAutoDefault(false);
 
-    // An own profile without disk state; the page may run no script.
-    auto *profile = new QWebEngineProfile(this);
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    QWebEngineSettings *s = profile->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    WebBrowser1 = new QWebEngineView(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setPage(new PreviewPage(profile, WebBrowser1));
-    WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
+    // The preview may run no script and shows our own file and nothing else:
+    // links in it go nowhere.
+    WebViewOptions options;
+    options.objectName = QStringLiteral("WebBrowser1");
+    options.javascript = false;
+    QString engineError;
+    WebBrowser1 = CreateWebView(this, options, &engineError);
+    QWidget *preview = nullptr;
+    if (WebBrowser1) {
+        WebBrowser1->acceptNavigation = [](const QUrl &url, bool isMainFrame) {
+            return isMainFrame && url.isLocalFile()
+                && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(TFrm_Clt_PicFile7::previewFilePath());
+        };
+        preview = WebBrowser1->widget();
+    } else {
+        auto *missing = new QLabel(QStringLiteral("无法显示预览：%1").arg(engineError), this);
+        missing->setWordWrap(true);
+        missing->setAlignment(Qt::AlignCenter);
+        preview = missing;
+    }
 
     CB_Style = new QComboBox(this);
     CB_Style->setObjectName(QStringLiteral("CB_Style"));
@@ -162,7 +150,7 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
     auto *top = new QHBoxLayout;
     top->addWidget(cxGrid1, 3);
     top->addWidget(BtPreview, 0, Qt::AlignVCenter);
-    top->addWidget(WebBrowser1, 2);
+    top->addWidget(preview, 2);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("二维码样式："), this));
     bottom->addWidget(CB_Style);
@@ -296,6 +284,8 @@ void TFrm_Clt_PicFile7::BuildQrPreview()
         qWarning("QR preview: cannot write %s", qPrintable(path));
         return;
     }
+    if (!WebBrowser1)
+        return;
     // The same address would not reload the changed file.
     if (WebBrowser1->url() == QUrl::fromLocalFile(path))
         WebBrowser1->reload();

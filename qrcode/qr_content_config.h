@@ -11,7 +11,7 @@
 class DataGrid;
 class QComboBox;
 class QPushButton;
-class QWebEngineView;
+class WebView;
 
 class TFrm_Clt_PicFile7 : public QDialog {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     HttpClient NHP_Edit1;
     DataGrid *cxGrid1 = nullptr;
     QPushButton *BtPreview = nullptr;    // 预览内容>>
-    QWebEngineView *WebBrowser1 = nullptr;
+    WebView *WebBrowser1 = nullptr;     // null without the web engine
     QComboBox *CB_Style = nullptr;
     QPushButton *BitBtn1 = nullptr;      // 保存(&S)
     QPushButton *BitBtn3 = nullptr;      // 退出(&C)

@@ -11,14 +11,14 @@
 #include "shell/warn_list.h"
 #include "shell/welcome_senders.h"
 
+#include "platform/webview/web_view.h"
+
 #include <QDir>
+#include <QLabel>
 #include <QMutex>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace {
 
@@ -33,24 +33,17 @@ TFrm_XT_Welcome::NoticeReader noticeReader()
 
 } // namespace
 
-// --- the page object
-
-NavigatorWebPage::NavigatorWebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
-
-bool NavigatorWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+bool TFrm_XT_Welcome::acceptNavigation(const QUrl &url, bool isMainFrame)
 {
-    const NavigatorDecision d = DecideNavigatorNavigation(url, folder);
-    if (!d.linkName.isEmpty() && isMainFrame && onLink) {
+    const NavigatorDecision d = DecideNavigatorNavigation(url, m_pageFolder);
+    if (!d.linkName.isEmpty() && isMainFrame) {
         // Acted on after the refusal: a modal window must not run inside
         // the view's navigation callback.
         const QString name = d.linkName;
-        const auto link = onLink;
-        QTimer::singleShot(0, this, [link, name] { link(name); });
+        QTimer::singleShot(0, this, [this, name] { CppWebBrowser1BeforeNavigate2(name); });
     }
     return d.accept && isMainFrame;
 }
-
-// --- the window
 
 void TFrm_XT_Welcome::SetNoticeReader(NoticeReader reader)
 {
@@ -69,31 +62,27 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // A profile of its own, kept in memory: the page leaves nothing on disk.
-    auto *profile = new QWebEngineProfile(this);
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    QWebEngineSettings *s = profile->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-
-    CppWebBrowser1 = new QWebEngineView(this);
-    CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
-    CppWebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
-    WebPage = new NavigatorWebPage(profile, CppWebBrowser1);
-    WebPage->folder = NavigatorFolder();
-    WebPage->setBackgroundColor(QColor(0xee, 0xf3, 0xf8));
-    QPointer<TFrm_XT_Welcome> self(this);
-    WebPage->onLink = [self](const QString &name) {
-        if (self)
-            self->CppWebBrowser1BeforeNavigate2(name);
-    };
-    CppWebBrowser1->setPage(WebPage);
-    layout->addWidget(CppWebBrowser1);
-    connect(CppWebBrowser1, &QWebEngineView::loadFinished, this, &TFrm_XT_Welcome::pageLoaded);
+    // The web engine is loaded here, the first time the page is shown.
+    WebViewOptions options;
+    options.objectName = QStringLiteral("CppWebBrowser1");
+    options.localContentCanAccessFileUrls = true;
+    options.background = QColor(0xee, 0xf3, 0xf8);
+    m_pageFolder = NavigatorFolder();
+    QString error;
+    CppWebBrowser1 = CreateWebView(this, options, &error);
+    if (CppWebBrowser1) {
+        CppWebBrowser1->acceptNavigation = [this](const QUrl &url, bool isMainFrame) {
+            return acceptNavigation(url, isMainFrame);
+        };
+        CppWebBrowser1->loadFinished = [this](bool ok) { Q_EMIT pageLoaded(ok); };
+        layout->addWidget(CppWebBrowser1->widget());
+    } else {
+        EngineMissing = new QLabel(QStringLiteral("无法显示导航页面：%1").arg(error), this);
+        EngineMissing->setObjectName(QStringLiteral("EngineMissing"));
+        EngineMissing->setAlignment(Qt::AlignCenter);
+        EngineMissing->setWordWrap(true);
+        layout->addWidget(EngineMissing);
+    }
 
     AID_Tree = new WaitSpinner(this);
     AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
@@ -108,11 +97,10 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
 
 TFrm_XT_Welcome::~TFrm_XT_Welcome()
 {
-    // The page goes before the profile it was made with.
+    // The view goes first: its callbacks reach into this window.
     if (CppWebBrowser1)
-        delete CppWebBrowser1;
+        delete CppWebBrowser1->widget();
     CppWebBrowser1 = nullptr;
-    WebPage = nullptr;
 }
 
 QString TFrm_XT_Welcome::pageFilePath() const
@@ -172,8 +160,9 @@ bool TFrm_XT_Welcome::BuildNavigatorPage()
     Memo_index = html;
     if (!WriteNavigatorFiles(NavigatorFolder(), html))
         return false;
-    WebPage->folder = NavigatorFolder();
-    CppWebBrowser1->load(QUrl::fromLocalFile(pageFilePath()));
+    m_pageFolder = NavigatorFolder();
+    if (CppWebBrowser1)
+        CppWebBrowser1->load(QUrl::fromLocalFile(pageFilePath()));
     Q_EMIT pageBuilt();
     return true;
 }

@@ -7,27 +7,12 @@
 #include "platform/net/http_client.h"
 
 #include <QString>
-#include <QWebEnginePage>
 #include <QWidget>
 #include <functional>
 
-class QWebEngineProfile;
-class QWebEngineView;
+class QLabel;
 class WaitSpinner;
-
-// The page object of the start page's view: lets only the page file itself
-// load and hands the page's own links to onLink (queued, after the refusal).
-class NavigatorWebPage : public QWebEnginePage {
-    Q_OBJECT
-public:
-    NavigatorWebPage(QWebEngineProfile *profile, QObject *parent);
-    QString folder;                                 // folder of the page file
-    std::function<void(const QString &linkName)> onLink;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
+class WebView;
 
 class TFrm_XT_Welcome : public QWidget {
     Q_OBJECT
@@ -36,8 +21,10 @@ public:
     explicit TFrm_XT_Welcome(QWidget *owner = nullptr);
     ~TFrm_XT_Welcome() override;
 
-    QWebEngineView *CppWebBrowser1 = nullptr;
-    NavigatorWebPage *WebPage = nullptr;
+    // The page's view; null when the web engine could not be loaded (a
+    // note then stands in its place and the links are not reachable).
+    WebView *CppWebBrowser1 = nullptr;
+    QLabel *EngineMissing = nullptr;
     WaitSpinner *AID_Tree = nullptr;
     QString Memo_Sample;   // the page template
     QString Memo_index;    // the page written last
@@ -83,5 +70,9 @@ Q_SIGNALS:
 
 private:
     void runMainCommand(const QString &handler);
+    // Lets only the page file itself load; the page's own links are refused
+    // and acted on afterwards.
+    bool acceptNavigation(const QUrl &url, bool isMainFrame);
     int m_loads = 0;
+    QString m_pageFolder;
 };

@@ -352,6 +352,21 @@ int main(int argc, char **argv)
         sink += size_t(bytes.size());
     };
     const auto sjStep = [&] { sink += simdjsonWalk(padded); };
+    // the peer: simdjson's DOM parse of the same text with a parser kept
+    // between runs (its buffers reused)
+    simdjson::dom::parser domParser;
+    const auto domStep = [&] {
+        simdjson::dom::element root;
+        if (domParser.parse(padded).get(root))
+            std::abort();
+        sink += size_t(root.type());
+    };
+    const auto inPlaceStep = [&] {
+        if (!DatasetCodec::decodeJsonInPlace(std::string_view(padded.data(), padded.size()),
+                                             padded.size() + simdjson::SIMDJSON_PADDING, table))
+            std::abort();
+        sink += size_t(table.recordCount());
+    };
     const auto jsonStep = [&] {
         if (!DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), table))
             std::abort();
@@ -380,6 +395,8 @@ int main(int argc, char **argv)
     const Figures b64Cold = coldRuns(runs, touch, b64Step);
     const Figures sjCold = coldRuns(runs, touch, sjStep);
     const Figures jsonCold = coldRuns(runs, touch, jsonStep);
+    const Figures domCold = coldRuns(runs, touch, domStep);
+    const Figures inPlaceCold = coldRuns(runs, touch, inPlaceStep);
     const Figures wholeCold = coldRuns(runs, touch, wholeStep);
     const Figures tableKept = coldRuns(1, touch, tableStep);
 
@@ -388,8 +405,19 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
-    b64Step(), sjStep(), jsonStep(), wholeStep();
+    b64Step(), sjStep(), jsonStep(), wholeStep(), domStep(), inPlaceStep();
     release();
+    const double domWarm = timeRuns(runs, domStep);
+    const double inPlaceWarm = timeRuns(runs, inPlaceStep, release);
+    // freeing a decoded table, timed alone
+    std::vector<double> frees;
+    for (int i = 0; i < runs; ++i) {
+        inPlaceStep();
+        const auto a = Clock::now();
+        table = MemTable();
+        frees.push_back(seconds(a, Clock::now()));
+    }
+    const double freeWarm = median(frees);
     const double b64Warm = timeRuns(runs, b64Step, release);
     const double sjWarm = timeRuns(runs, sjStep);
     const double jsonWarm = timeRuns(runs, jsonStep, release);
@@ -408,6 +436,9 @@ int main(int argc, char **argv)
     line("Base64 decode (MB/s of Base64 text)", b64Cold, b64Warm, b64Mb);
     line("simdjson on-demand parse + full walk", sjCold, sjWarm, jsonMb);
     line("decode JSON -> typed table", jsonCold, jsonWarm, jsonMb);
+    line("decode JSON in place (padded buffer)", inPlaceCold, inPlaceWarm, jsonMb);
+    line("peer: simdjson DOM parse, parser reused", domCold, domWarm, jsonMb);
+    std::printf("%-44s %9s %8s %9.1f\n", "free the decoded table", "", "", freeWarm * 1000);
     line("whole decode Base64 -> JSON -> typed table", wholeCold, wholeWarm, jsonMb);
 
     std::printf("(simdjson alone: on-demand parse of the JSON and a walk that reads every value: "
@@ -418,12 +449,22 @@ int main(int argc, char **argv)
                 ratioWarm, std::max(ratioCold, ratioWarm) <= 3 ? "met" : "NOT met");
     std::printf("ratio JSON -> table / simdjson alone:  cold %.2f, warm %.2f\n", jsonCold.sec / sjCold.sec,
                 jsonWarm / sjWarm);
+    std::printf("\nagainst the peer (simdjson DOM parse with a reused parser), goal <= 1.5 warm:\n");
+    std::printf("  decode in place: ours %.1f ms, peer %.1f ms, ratio %.2f warm (%s); cold %.1f / %.1f ms = %.2f\n",
+                inPlaceWarm * 1000, domWarm * 1000, inPlaceWarm / domWarm, inPlaceWarm / domWarm <= 1.5 ? "met" : "NOT met",
+                inPlaceCold.sec * 1000, domCold.sec * 1000, inPlaceCold.sec / domCold.sec);
+    std::printf("  decode with a copy: ratio %.2f warm; decode and free: ratio %.2f warm\n", jsonWarm / domWarm,
+                (inPlaceWarm + freeWarm) / domWarm);
     std::printf("\npeak memory: forked child, VmHWM after a peak reset minus VmRSS before, inputs resident\n");
     if (wholeCold.peakMb < 0) {
         std::printf("  not measurable here (no peak reset through /proc/self/clear_refs)\n");
     } else {
         std::printf("  whole decode: %.1f MB = %.2f x JSON (goal <= 3: %s)\n", wholeCold.peakMb,
                     wholeCold.peakMb / jsonMb, wholeCold.peakMb / jsonMb <= 3 ? "met" : "NOT met");
+        std::printf("  decode in place: %.1f MB = %.2f x JSON (goal <= 2: %s); with a copy: %.2f x JSON\n",
+                    inPlaceCold.peakMb, inPlaceCold.peakMb / jsonMb, inPlaceCold.peakMb / jsonMb <= 2 ? "met" : "NOT met",
+                    jsonCold.peakMb / jsonMb);
+        std::printf("  peer, simdjson DOM parse: %.1f MB = %.2f x JSON\n", domCold.peakMb, domCold.peakMb / jsonMb);
         std::printf("  simdjson parse + walk: %.1f MB = %.2f x JSON\n", sjCold.peakMb, sjCold.peakMb / jsonMb);
         std::printf("  kept by the finished table: %.1f MB = %.2f x JSON\n", tableKept.peakMb,
                     tableKept.peakMb / jsonMb);

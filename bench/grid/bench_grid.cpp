@@ -1,12 +1,14 @@
-// Figures of the data grid on 100,000 rows x 30 columns (numbers, amounts,
+// Figures of the data grid on 100,000 (or 1,000,000) rows x 30 columns (numbers, amounts,
 // dates, Chinese names and texts): model set and first screen painted, sort
 // by a text column (with std::sort of the same keys for comparison), grouping
 // with three amount sums, a page of scrolling, export to .xlsx, and memory
 // against the table's own size. Each figure is the median of several runs.
 //
-//   QT_QPA_PLATFORM=offscreen ./bench_grid [rows]
+//   QT_QPA_PLATFORM=offscreen ./bench_grid [rows]      (1000000: the goals of a million rows)
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
+#include "platform/grid/grid_export_sheet.h"
+#include "platform/grid/grid_export_writers.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -168,7 +170,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
-    const int runs = 7;
+    const int runs = rows > 200000 ? 3 : 7;
 
     const size_t heap0 = heapInUse();
     MemTable table;
@@ -282,14 +284,15 @@ int main(int argc, char **argv)
     }
 
     // --- export to xlsx
-    std::vector<double> xlsx, xlsxCpu;
-    qint64 fileSize = 0;
+    std::vector<double> xlsx, xlsxCpu, xlsxPeer;
+    const int xlsxRuns = rows > 200000 ? 1 : 3;
+    qint64 fileSize = 0, peerFileSize = 0;
     {
         DataGrid g;
         g.setDefinition(def);
         g.setTable(&table);
         const QString file = QDir::tempPath() + QStringLiteral("/bench_grid_export.xlsx");
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < xlsxRuns; ++i) {
             QElapsedTimer t;
             t.start();
             const double c0 = cpuMs();
@@ -300,23 +303,43 @@ int main(int argc, char **argv)
                 std::printf("xlsx export failed: %s\n", qPrintable(r.error));
         }
         fileSize = QFileInfo(file).size();
+        // the peer: the same sheet through libxlsxwriter (the reference writer)
+        for (int i = 0; i < xlsxRuns; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const GridExportSheet sheet(g, true);
+            const QString error = writeGridXlsxReference(sheet, file);
+            xlsxPeer.push_back(ms(t));
+            if (!error.isEmpty())
+                std::printf("reference xlsx export failed: %s\n", qPrintable(error));
+        }
+        peerFileSize = QFileInfo(file).size();
         QFile::remove(file);
     }
 
     const double stdText = median(stdSortText), stdNames = median(stdSortNames);
+    // a million rows: first paint and scrolling within a frame, sorts and
+    // grouping within half a second, memory within 1.2 x the table
+    const bool million = rows >= 1000000;
+    const char *const paintGoal = million ? "< 16 ms" : "< 150 ms";
+    const char *const sortGoal = million ? "< 500 ms" : "< 150 ms";
+    const char *const groupGoal = million ? "< 500 ms" : "< 200 ms";
+    const char *const memoryGoal = million ? "<= 1.2 x" : "< 3 x";
     std::printf("%-56s %10s %10s\n", "figure (wall clock)", "median", "goal");
-    std::printf("%-56s %8.1f ms %8s\n", "set the model and paint the first screen", median(firstPaint), "< 150 ms");
+    std::printf("%-56s %8.1f ms %8s\n", "set the model and paint the first screen", median(firstPaint), paintGoal);
     std::printf("%-56s %8.1f ms %8s   (CPU %.1f ms, all threads)\n", "sort by a text column (mostly distinct Chinese texts)",
-                median(sortText), "< 150 ms", median(sortTextCpu));
-    std::printf("%-56s %8.1f ms %8s\n", "sort by a text column (400 distinct names)", median(sortNames), "< 150 ms");
-    std::printf("%-56s %8.1f ms %8s\n", "sort by a text column (distinct codes)", median(sortCodes), "< 150 ms");
-    std::printf("%-56s %8.1f ms %8s\n", "group by one column, sums over 3 amount columns", median(grouping), "< 200 ms");
+                median(sortText), sortGoal, median(sortTextCpu));
+    std::printf("%-56s %8.1f ms %8s\n", "sort by a text column (400 distinct names)", median(sortNames), sortGoal);
+    std::printf("%-56s %8.1f ms %8s\n", "sort by a text column (distinct codes)", median(sortCodes), sortGoal);
+    std::printf("%-56s %8.1f ms %8s\n", "group by one column, sums over 3 amount columns", median(grouping), groupGoal);
     std::printf("%-56s %8.2f ms %8s\n", "scroll a full page", median(scrollPlain), "< 16 ms");
     std::printf("%-56s %8.2f ms %8s\n", "scroll a full page, grouped and sorted", median(scrollGrouped), "< 16 ms");
-    std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 5000 ms",
+    std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 2500 ms",
                 median(xlsxCpu), fileSize / 1048576.0);
+    std::printf("%-56s %8.0f ms %8s   (%.1f MB file; ours / peer = %.2f)\n", "  peer: libxlsxwriter, same sheet",
+                median(xlsxPeer), "", peerFileSize / 1048576.0, median(xlsx) / median(xlsxPeer));
     std::printf("%-56s %8.2f x %8s   (grid %.1f MB over table %.1f MB)\n", "memory: table and grid over the table alone",
-                double(tableBytes + gridBytes) / double(tableBytes), "< 3 x", gridBytes / 1048576.0, tableBytes / 1048576.0);
+                double(tableBytes + gridBytes) / double(tableBytes), memoryGoal, gridBytes / 1048576.0, tableBytes / 1048576.0);
     std::printf("\nsort compared with std::sort of the same keys (QString::compare, code-unit order):\n");
     std::printf("  mostly distinct texts: std::sort %.1f ms, grid sort / std::sort = %.2f\n", stdText, median(sortText) / stdText);
     std::printf("  400 distinct names:    std::sort %.1f ms, grid sort / std::sort = %.2f\n", stdNames, median(sortNames) / stdNames);

@@ -255,6 +255,8 @@ private:
     bool attrBool(od::value v, bool &out, const char *name, int index);
 
     MemTable &m_table;
+    od::document *m_doc = nullptr;
+    const char *m_end = nullptr;
     std::unique_ptr<MemTable> m_scratch;
     std::vector<ColumnPlan> m_plans;
     std::vector<char16_t> m_utf16;
@@ -268,6 +270,8 @@ bool Reader::read(const char *json, size_t len, size_t capacity)
     od::document doc;
     if (auto e = parser.iterate(json, len, capacity).get(doc))
         return jsonFail(e);
+    m_doc = &doc;
+    m_end = json + len;
     od::object root;
     if (auto e = doc.get_object().get(root))
         return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("the JSON root is not an object")) : jsonFail(e);
@@ -540,21 +544,29 @@ bool Reader::readRows(od::value v)
     od::array list;
     if (auto e = v.get_array().get(list))
         return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("\"RowList\" is not an array")) : jsonFail(e);
-    size_t count = 0;
-    if (auto e = list.count_elements().get(count))
-        return jsonFail(e);
-    if (count > size_t(std::numeric_limits<int>::max() / 2))
-        return fail(QStringLiteral("too many rows"));
-    m_table.reserve(int(count));
+    // One pass: the room for the rows is guessed from the size of the first
+    // one and what of the text is left, instead of counting them first.
+    const char *firstAt = nullptr;
     m_row = 0;
     for (auto el : list) {
+        if (m_row == 0 && m_doc->current_location().get(firstAt))
+            firstAt = nullptr;
         od::object row;
         if (auto e = std::move(el).get_object().get(row))
             return e == simdjson::INCORRECT_TYPE ? fail(QStringLiteral("RowList[%1] is not an object").arg(m_row))
                                                  : jsonFail(e);
         if (!readRow(row))
             return false;
+        if (m_row == std::numeric_limits<int>::max() / 2)
+            return fail(QStringLiteral("too many rows"));
         ++m_row;
+        if (m_row == 1) {
+            const char *after = nullptr;
+            if (firstAt && !m_doc->current_location().get(after) && after > firstAt && after < m_end) {
+                const double left = double(m_end - after) / double(after - firstAt);
+                m_table.reserve(int(std::min(left * 1.02 + 2, double(std::numeric_limits<int>::max() / 4))));
+            }
+        }
     }
     return true;
 }
@@ -1000,6 +1012,20 @@ bool decodeJson(std::string_view json, MemTable &out, QString *error)
     std::memcpy(buf.data(), json.data(), json.size());
     std::memset(buf.data() + json.size(), 0, simdjson::SIMDJSON_PADDING);
     return decodePadded(buf.data(), json.size(), json.size() + simdjson::SIMDJSON_PADDING, out, error);
+}
+
+bool decodeJsonInPlace(std::string_view json, size_t capacity, MemTable &out, QString *error)
+{
+    static_assert(JsonPadding >= simdjson::SIMDJSON_PADDING);
+    if (capacity < json.size() + JsonPadding)
+        return decodeJson(json, out, error);
+    if (error)
+        error->clear();
+    if (isBlank(json)) {
+        out = MemTable();
+        return false;
+    }
+    return decodePadded(json.data(), json.size(), capacity, out, error);
 }
 
 bool decodeBase64(std::string_view base64, MemTable &out, QString *error)

@@ -17,6 +17,12 @@ namespace DatasetCodec {
 bool decodeBase64(std::string_view base64, MemTable &out, QString *error = nullptr);
 // Same from the JSON text itself.
 bool decodeJson(std::string_view json, MemTable &out, QString *error = nullptr);
+// Bytes the parser may read past the text's end.
+constexpr size_t JsonPadding = 64;
+// Same, parsed where it lies, without a copy, when at least JsonPadding bytes
+// after the text belong to the buffer (capacity counts from json.data()); the
+// bytes there are only read. A smaller buffer is copied as decodeJson does.
+bool decodeJsonInPlace(std::string_view json, size_t capacity, MemTable &out, QString *error = nullptr);
 
 // Canonical JSON of the table (columns, rows with their states and originals).
 QByteArray encodeJson(const MemTable &table, const QString &tableName = QStringLiteral("Table"));

@@ -1,6 +1,7 @@
 #include "memtable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -76,7 +77,9 @@ bool variantIsNull(const QVariant &v)
 
 } // namespace
 
-StorageKind storageOf(FieldType t)
+namespace {
+
+constexpr StorageKind storageKindOf(FieldType t)
 {
     switch (t) {
     case FieldType::SByte: case FieldType::Int16: case FieldType::Int32: case FieldType::Int64:
@@ -99,6 +102,22 @@ StorageKind storageOf(FieldType t)
     default:
         return StorageKind::Text;
     }
+}
+
+// Asked for every cell of every row a decode appends: a look-up, not a switch.
+constexpr int kFieldTypeCount = int(FieldType::Guid) + 1;
+constexpr auto kStorageKinds = [] {
+    std::array<StorageKind, 256> kinds{};
+    for (int i = 0; i < 256; ++i)
+        kinds[size_t(i)] = storageKindOf(i < kFieldTypeCount ? FieldType(i) : FieldType::Unknown);
+    return kinds;
+}();
+
+} // namespace
+
+StorageKind storageOf(FieldType t)
+{
+    return kStorageKinds[quint8(t)];
 }
 
 QString fieldTypeName(FieldType t)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QDir>
 #include <QStandardPaths>
 #include <QFileInfo>
@@ -433,7 +434,22 @@ QString writeGridXls(const GridExportSheet &sheet, const QString &fileName)
 
 // ------------------------------------------------------------------ front
 
+namespace {
+
+GridExportResult exportWithProgress(const DataGrid &grid, const QString &fileName, GridExportFormat format, bool allRows,
+                                    const std::function<void(int, int)> &progress);
+
+} // namespace
+
 GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName, GridExportFormat format, bool allRows)
+{
+    return exportWithProgress(grid, fileName, format, allRows, {});
+}
+
+namespace {
+
+GridExportResult exportWithProgress(const DataGrid &grid, const QString &fileName, GridExportFormat format, bool allRows,
+                                    const std::function<void(int, int)> &progress)
 {
     GridExportResult res;
     res.fileName = fileName;
@@ -450,7 +466,7 @@ GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName,
     QString error;
     switch (format) {
     case GridExportFormat::Xlsx:
-        error = writeGridXlsx(sheet, fileName);
+        error = writeGridXlsx(sheet, fileName, progress);
         break;
     case GridExportFormat::Xls:
         error = writeGridXls(sheet, fileName);
@@ -469,6 +485,8 @@ GridExportResult exportGridToFile(const DataGrid &grid, const QString &fileName,
     res.error = error;
     return res;
 }
+
+} // namespace
 
 QString proposedExportFileName(const QWidget *owner, const DataGrid &grid, const QDateTime &now)
 {
@@ -601,7 +619,17 @@ GridExportResult exportGridInteractive(const QWidget *owner, const DataGrid &gri
         return res;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    res = exportGridToFile(grid, fileName, format, allRows);
+    // A long export shows how far it got; a short one never shows the box.
+    QProgressDialog box(QStringLiteral("正在导出，请稍候......"), QString(), 0, 0);
+    box.setWindowTitle(QStringLiteral("导出"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setMinimumDuration(800);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    res = exportWithProgress(grid, fileName, format, allRows, [&box](int done, int of) {
+        box.setMaximum(of);
+        box.setValue(done);
+    });
     QApplication::restoreOverrideCursor();
     res.fileName = chosen.trimmed();
     return res;

@@ -3,9 +3,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QUuid>
 #include <dlfcn.h>
 #include <xlsxwriter.h>
 
@@ -153,14 +151,11 @@ lxw_datetime toLxw(const QDate &date, int msecs)
 
 } // namespace
 
-QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
+QString writeGridXlsxReference(const GridExportSheet &sheet, const QString &fileName)
 {
     if (!xlsx().error.isEmpty())
         return xlsx().error;
-    // written beside the target, then moved over it: a failure leaves the old file
-    const QFileInfo target(fileName);
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+    const QString temp = temporaryPathBeside(fileName);
     const QByteArray tempPath = QFile::encodeName(temp);
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options opts = {};
@@ -265,13 +260,5 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName)
         QFile::remove(temp);
         return QString::fromUtf8(xlsx().lxw_strerror(err));
     }
-    if (QFile::exists(fileName) && !QFile::remove(fileName)) {
-        QFile::remove(temp);
-        return QStringLiteral("无法覆盖已有文件");
-    }
-    if (!QFile::rename(temp, fileName)) {
-        QFile::remove(temp);
-        return QStringLiteral("无法保存文件");
-    }
-    return QString();
+    return moveOverTarget(temp, fileName);
 }

@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QWebEngineView>
+#include "platform/webview/web_view.h"
 #include <QtTest>
 
 namespace {
@@ -354,6 +354,7 @@ void TestQrCodeWindows::previewEscapesAndHides()
     w.FDM_Layout.setValue(2, w.FDM_Layout.findColumn(u"m_showflag"), true);
     w.BtPreview->click();
     QVERIFY(w.previewHtml().contains(QStringLiteral("<th>金额</th>")));
+    QVERIFY(w.WebBrowser1);
     QVERIFY(QTest::qWaitFor([&] { return w.WebBrowser1->url().isLocalFile(); }, 20000));
     OwnershipNotice.clear();
 }

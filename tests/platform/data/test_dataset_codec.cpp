@@ -153,6 +153,8 @@ private slots:
     void roundTripEmptyTable();
     void roundTripManyRows();
     void roundTripChangedRows();
+    void decodeInPlace_data();
+    void decodeInPlace();
     void exactCurrencySums();
     void base64Wrapped();
     void badInput_data();
@@ -739,6 +741,51 @@ void TestDatasetCodec::roundTripManyRows()
     QVERIFY2(DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), back, &error),
              qPrintable(error));
     compareTables(t, back);
+}
+
+void TestDatasetCodec::decodeInPlace_data()
+{
+    // rows whose first one is far smaller or larger than the rest: the room
+    // for the rows is guessed from the first
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("smallFirst");
+    QTest::addColumn<int>("padding");
+    QTest::newRow("no rows") << 0 << 0 << int(DatasetCodec::JsonPadding);
+    QTest::newRow("one row") << 1 << 0 << int(DatasetCodec::JsonPadding);
+    QTest::newRow("small first row") << 3000 << 1 << int(DatasetCodec::JsonPadding);
+    QTest::newRow("large first row") << 3000 << 0 << int(DatasetCodec::JsonPadding) + 1000;
+    QTest::newRow("too little padding: copied") << 300 << 1 << 3;
+}
+
+void TestDatasetCodec::decodeInPlace()
+{
+    QFETCH(int, rows);
+    QFETCH(int, smallFirst);
+    QFETCH(int, padding);
+    MemTable t;
+    t.setColumns({{QStringLiteral("id"), FieldType::Int32}, {QStringLiteral("memo"), FieldType::WideMemo}});
+    for (int i = 0; i < rows; ++i) {
+        const int s = t.appendRawRow();
+        t.setIntRaw(s, 0, i);
+        const bool small = (i == 0) == bool(smallFirst);
+        t.setTextRaw(s, 1, small ? QStringLiteral("x") : QString(200 + i % 7, QChar(0x5408 + i % 50)));
+    }
+    QByteArray buffer = DatasetCodec::encodeJson(t);
+    const qsizetype len = buffer.size();
+    // the padding is only read: whatever it holds
+    buffer.append(QByteArray(padding, '}'));
+    MemTable back;
+    QString error;
+    QVERIFY2(DatasetCodec::decodeJsonInPlace(std::string_view(buffer.constData(), size_t(len)), size_t(buffer.size()),
+                                             back, &error),
+             qPrintable(error));
+    compareTables(t, back);
+
+    // a text cut short fails as decodeJson does, the table closed
+    QVERIFY(!DatasetCodec::decodeJsonInPlace(std::string_view(buffer.constData(), size_t(len - 2)),
+                                             size_t(buffer.size()), back, &error));
+    QVERIFY(!back.isOpen());
+    QVERIFY(!error.isEmpty());
 }
 
 void TestDatasetCodec::roundTripChangedRows()

@@ -5,6 +5,8 @@
 #include "grid_fixture.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
+#include "platform/grid/grid_export_sheet.h"
+#include "platform/grid/grid_export_writers.h"
 #include "platform/grid/grid_layout_row.h"
 
 #include <QTabWidget>
@@ -317,6 +319,117 @@ struct Fixture {
     }
 };
 
+// Everything a workbook shows of its one sheet, each cell with its value and
+// its look resolved through the style sheet (number format by its code, so
+// that two writers' numbering of their styles does not matter).
+struct Workbook {
+    QMap<QPair<int, int>, QString> cells;   // "<type>:<value> [look]"
+    QStringList merges, widths;
+    QString pane;
+};
+
+QString builtinFormat(int id)
+{
+    static const QHash<int, QString> known = {{0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"},
+                                              {9, "0%"}, {10, "0.00%"}, {14, "m/d/yy"}, {22, "m/d/yy h:mm"}, {49, "@"}};
+    return known.value(id, QStringLiteral("builtin%1").arg(id));
+}
+
+Workbook readWorkbook(const QString &file)
+{
+    Workbook w;
+    QuaZip zip(file);
+    if (!zip.open(QuaZip::mdUnzip))
+        return w;
+    // the looks: one description per cell style index
+    QStringList looks;
+    {
+        QHash<int, QString> formats;
+        QStringList fonts, fills, borders;
+        QXmlStreamReader x(zipEntry(zip, QStringLiteral("xl/styles.xml")));
+        QString section, cur;
+        bool inXfs = false;
+        QString xf;
+        while (!x.atEnd()) {
+            x.readNext();
+            const QString name = x.name().toString();
+            const QXmlStreamAttributes a = x.attributes();
+            if (x.isStartElement()) {
+                if (name == u"numFmt")
+                    formats[a.value(QLatin1String("numFmtId")).toInt()] = a.value(QLatin1String("formatCode")).toString();
+                else if (name == u"fonts" || name == u"fills" || name == u"borders" || name == u"cellXfs" || name == u"cellStyleXfs")
+                    section = name;
+                else if (name == u"font" || name == u"fill" || name == u"border")
+                    cur.clear();
+                else if (section == u"fonts" && name == u"b")
+                    cur += QStringLiteral("bold ");
+                else if (section == u"fills" && name == u"patternFill" && a.value(QLatin1String("patternType")) == u"solid")
+                    cur += QStringLiteral("fill ");
+                else if (section == u"fills" && name == u"fgColor")
+                    cur += a.value(QLatin1String("rgb")).toString() + u' ';
+                else if (section == u"borders" && a.hasAttribute(QLatin1String("style")))
+                    cur += name + u'=' + a.value(QLatin1String("style")).toString() + u' ';
+                else if (section == u"cellXfs" && name == u"xf") {
+                    inXfs = true;
+                    const int fmt = a.value(QLatin1String("numFmtId")).toInt();
+                    xf = QStringLiteral("fmt=%1 %2%3%4").arg(formats.contains(fmt) ? formats[fmt] : builtinFormat(fmt),
+                                                               fonts.value(a.value(QLatin1String("fontId")).toInt()),
+                                                               fills.value(a.value(QLatin1String("fillId")).toInt()),
+                                                               borders.value(a.value(QLatin1String("borderId")).toInt()));
+                } else if (inXfs && name == u"alignment") {
+                    for (const char *k : {"horizontal", "vertical", "wrapText"})
+                        if (a.hasAttribute(QLatin1String(k)))
+                            xf += QLatin1String(k) + u'=' + a.value(QLatin1String(k)).toString() + u' ';
+                }
+            } else if (x.isEndElement()) {
+                if (name == u"font")
+                    fonts << cur;
+                else if (name == u"fill")
+                    fills << cur;
+                else if (name == u"border")
+                    borders << cur;
+                else if (name == u"xf" && inXfs) {
+                    looks << xf.trimmed();
+                    inXfs = false;
+                } else if (name == u"cellXfs")
+                    section.clear();
+            }
+        }
+    }
+    QXmlStreamReader x(zipEntry(zip, QStringLiteral("xl/worksheets/sheet1.xml")));
+    int row = 0, col = 0;
+    QString type, look;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement() && x.name() == u"c" && !w.cells.contains({row, col}))
+            w.cells[{row, col}] = QStringLiteral("blank [%1]").arg(look);
+        if (!x.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        if (x.name() == u"c") {
+            col = columnOfRef(a.value(QLatin1String("r")).toString(), &row);
+            type = a.value(QLatin1String("t")).toString();
+            look = looks.value(a.value(QLatin1String("s")).toInt());
+        } else if (x.name() == u"v") {
+            const QString v = x.readElementText();
+            const QString value = type == u"b" || type == u"s" ? v : QString::number(v.toDouble(), 'g', 17);
+            w.cells[{row, col}] = QStringLiteral("%1:%2 [%3]").arg(type.isEmpty() ? QStringLiteral("n") : type, value, look);
+        } else if (x.name() == u"t" && type == u"inlineStr") {
+            w.cells[{row, col}] = QStringLiteral("str:%1 [%2]").arg(x.readElementText(), look);
+        } else if (x.name() == u"mergeCell") {
+            w.merges << a.value(QLatin1String("ref")).toString();
+        } else if (x.name() == u"col") {
+            w.widths << QStringLiteral("%1-%2:%3").arg(a.value(QLatin1String("min")).toString(), a.value(QLatin1String("max")).toString(),
+                                                      QString::number(a.value(QLatin1String("width")).toDouble(), 'g', 10));
+        } else if (x.name() == u"pane") {
+            w.pane = QStringLiteral("%1,%2,%3,%4").arg(a.value(QLatin1String("xSplit")).toString(), a.value(QLatin1String("ySplit")).toString(),
+                                                      a.value(QLatin1String("topLeftCell")).toString(), a.value(QLatin1String("state")).toString());
+        }
+    }
+    std::sort(w.merges.begin(), w.merges.end());
+    return w;
+}
+
 // Expected cells: "n:<number>|<shown>" numbers, "d:yyyy-mm-dd" dates, else text.
 QString expectedCell(const QString &spec, GridExportFormat f)
 {
@@ -371,7 +484,66 @@ private slots:
     void proposedNames();
     void longXlsGoesOnOverSheets();
     void bigSharedStringTable();
+    void xlsxMatchesTheReferenceWriter_data();
+    void xlsxMatchesTheReferenceWriter();
 };
+
+void TestGridExport::xlsxMatchesTheReferenceWriter_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("bands, groups, sums, fixed columns") << 0;
+    QTest::newRow("with check boxes, none ticked") << 1;
+    QTest::newRow("plain: times, booleans, odd texts, big numbers") << 2;
+}
+
+void TestGridExport::xlsxMatchesTheReferenceWriter()
+{
+    QFETCH(int, layout);
+    std::unique_ptr<Fixture> fx;
+    MemTable plainTable;
+    DataGrid plain;
+    const DataGrid *grid = nullptr;
+    if (layout < 2) {
+        fx = std::make_unique<Fixture>(layout == 1);
+        grid = &fx->grid;
+    } else {
+        fillTable(plainTable,
+                  {ColumnDef("at", FieldType::DateTime), ColumnDef("ok", FieldType::Boolean),
+                   ColumnDef("text", FieldType::WideMemo), ColumnDef("n", FieldType::Int64),
+                   ColumnDef("x", FieldType::Double), ColumnDef("d", FieldType::Date)},
+                  {{QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 500)), true, QStringLiteral(" a & b <c> \"d\" "), 9007199254740993LL, 1e-7, QDate(1900, 1, 1)},
+                   {QDateTime(QDate(1900, 3, 1), QTime(0, 0)), false, QStringLiteral("行一\n行二\t\x01\r"), -1, 1.0 / 3, QDate(1900, 2, 28)},
+                   {QVariant(), QVariant(), QString(), QVariant(), 12345678901234.5, QDate(9999, 12, 31)}});
+        GridDefinition d;
+        for (const char *f : {"at", "ok", "text", "n", "x", "d"}) {
+            GridColumn c;
+            c.field = QString::fromLatin1(f);
+            c.caption = QStringLiteral("列 ") + c.field;
+            c.width = 3 * int(std::strlen(f)) + 40;
+            d.columns.push_back(c);
+        }
+        d.columns[1].editor = GridEditorKind::CheckBox;
+        plain.setDefinition(d);
+        plain.setTable(&plainTable);
+        grid = &plain;
+    }
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
+    const QString reference = dir.filePath(QStringLiteral("reference.xlsx"));
+    const GridExportSheet sheet(*grid, true);
+    QCOMPARE(writeGridXlsx(sheet, ours), QString());
+    QCOMPARE(writeGridXlsxReference(sheet, reference), QString());
+    const Workbook a = readWorkbook(ours);
+    const Workbook b = readWorkbook(reference);
+    QVERIFY(!b.cells.isEmpty());
+    QCOMPARE(a.cells.keys(), b.cells.keys());
+    for (auto it = b.cells.cbegin(); it != b.cells.cend(); ++it)
+        QCOMPARE(QStringLiteral("%1,%2 %3").arg(it.key().first).arg(it.key().second).arg(a.cells.value(it.key())),
+                 QStringLiteral("%1,%2 %3").arg(it.key().first).arg(it.key().second).arg(it.value()));
+    QCOMPARE(a.merges, b.merges);
+    QCOMPARE(a.widths, b.widths);
+    QCOMPARE(a.pane, b.pane);
+}
 
 void TestGridExport::formats_data()
 {

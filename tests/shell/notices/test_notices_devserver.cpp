@@ -38,7 +38,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QWebEngineView>
+#include "platform/webview/web_view.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     auto js = [page](const QString &script) {
         QVariant result;
         bool done = false;
-        page->CppWebBrowser1->page()->runJavaScript(script, [&](const QVariant &v) {
+        page->CppWebBrowser1->runJavaScript(script, [&](const QVariant &v) {
             result = v;
             done = true;
         });

@@ -24,7 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineView>
+#include "platform/webview/web_view.h"
 
 class TestStartDevserver : public QObject {
     Q_OBJECT
@@ -100,7 +100,7 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     // a moment for the page to paint before the picture
     QTest::qWait(300);
     SaveScreenshot(&main, QStringLiteral("start_page.png"));
-    SaveScreenshot(page->CppWebBrowser1, QStringLiteral("start_page_view.png"));
+    SaveScreenshot(page->CppWebBrowser1->widget(), QStringLiteral("start_page_view.png"));
 
     // the birthday link opens its list with the staff member from the server
     std::unique_ptr<TFrm_XT_WarnList1> list;

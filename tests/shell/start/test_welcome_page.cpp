@@ -1,9 +1,12 @@
 // The start page in its web view against the fake server: what it loads,
-// the page it shows, and what its links do.
+// the page it shows, and what its links do. One page serves every case:
+// making the view costs about a second, building the page again from the
+// server's next answers a few milliseconds.
 #include "start_fixture.h"
 #include "start_page_script.h"
 
 #include "core/rights.h"
+#include "platform/webview/web_view.h"
 #include "platform/widgets/wait_spinner.h"
 #include "shell/navigator_page.h"
 #include "shell/welcome_page.h"
@@ -13,8 +16,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSignalSpy>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +93,7 @@ struct WelcomeFixture : StartFixture {
     void open()
     {
         page = std::make_unique<TFrm_XT_Welcome>();
+        QVERIFY(page->CppWebBrowser1);
         page->RunMainCommand = [this](const QString &h) { commands << h; };
         page->OpenWarnList = [this](int kind) { lists << kind; };
         QSignalSpy loaded(page.get(), &TFrm_XT_Welcome::pageLoaded);
@@ -98,6 +102,25 @@ struct WelcomeFixture : StartFixture {
         QVERIFY(loaded.wait(60000));
         QVERIFY(loaded.first().first().toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
+    }
+    // Forgets what the last case did and builds the page again from the
+    // answers queued now, as the page does after a print-style sync.
+    bool reload()
+    {
+        server.clearRequests();
+        commands.clear();
+        lists.clear();
+        messages.clear();
+        StartFixture::setOperator(QStringLiteral("系统管理员权限"), QString());
+        QSignalSpy loaded(page.get(), &TFrm_XT_Welcome::pageLoaded);
+        QSignalSpy built(page.get(), &TFrm_XT_Welcome::pageBuilt);
+        page->LoadPage();
+        // A link refused in the last case may still report its failed load:
+        // wait for the page's own.
+        const auto pageLoaded = [&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(), [](const QList<QVariant> &a) { return a.first().toBool(); });
+        };
+        return WaitInEventLoop([&] { return !page->isLoading() && built.size() == 1 && pageLoaded(); }, 20000);
     }
     QVariant js(const QString &script) { return RunPageScript(page.get(), script); }
     // Clicks the page's link of that name as the user would.
@@ -118,16 +141,35 @@ struct WelcomeFixture : StartFixture {
 
 } // namespace
 
+// Whether a library of that name is mapped into this process.
+bool libraryMapped(const QByteArray &name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
 class TestWelcomePage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // the client links no web engine: it is loaded with the first page
+        QVERIFY(!WebEngineModuleLoaded());
+        QVERIFY(!libraryMapped("libQt6WebEngineCore"));
+        m_f = std::make_unique<WelcomeFixture>();
+        m_f->open();
+        QVERIFY(WebEngineModuleLoaded());
+        QVERIFY(libraryMapped("libQt6WebEngineCore"));
+    }
+    void cleanupTestCase() { m_f.reset(); }
+
     void pageShowsWhatTheServerSent()
     {
-        WelcomeFixture f;
+        WelcomeFixture &f = *m_f;
         f.server.replyData(QStringLiteral("AA_GetPackData/"), noticeRows(), {{"datapage", "1"}, {"datacount", "2"}});
         f.server.replyData(QStringLiteral("PR_Warn/"), printRows());
         f.server.replyData(QStringLiteral("XT_Warn/"), warnRow());
-        f.open();
+        QVERIFY(f.reload());
 
         // the requests
         const QList<FakeRequest> notices = f.server.requests(QStringLiteral("AA_GetPackData/"));
@@ -182,9 +224,9 @@ private slots:
     void failedCountsStillGiveThePage()
     {
         QFETCH(FakeReply, reply);
-        WelcomeFixture f;
+        WelcomeFixture &f = *m_f;
         f.server.reply(QStringLiteral("XT_Warn/"), reply);
-        f.open();
+        QVERIFY(f.reload());
         for (const NavigatorWarnLink &l : NavigatorWarnLinks())
             QCOMPARE(f.countShown(l.linkName), QStringLiteral(" 0 "));
         QCOMPARE(f.countShown(QStringLiteral("ShowForm_DYYS")), QStringLiteral(" 0 "));
@@ -195,8 +237,8 @@ private slots:
 
     void tilesRunTheirCommands()
     {
-        WelcomeFixture f;
-        f.open();
+        WelcomeFixture &f = *m_f;
+        QVERIFY(f.reload());
         const QUrl shown = f.page->CppWebBrowser1->url();
         QStringList expected;
         for (const NavigatorIconLink &l : NavigatorIconLinks()) {
@@ -222,8 +264,8 @@ private slots:
 
     void reminderLinksTestTheirRights()
     {
-        WelcomeFixture f;
-        f.open();
+        WelcomeFixture &f = *m_f;
+        QVERIFY(f.reload());
         // an operator with only some browse rights
         StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0103902,0100302"));
         f.click(QStringLiteral("ShowForm_HTJZ"));
@@ -249,11 +291,11 @@ private slots:
 
     void noticeLinksOpenTheNotice()
     {
-        WelcomeFixture f;
+        WelcomeFixture &f = *m_f;
         f.server.replyData(QStringLiteral("AA_GetPackData/"), noticeRows());
         QList<int> read;
         TFrm_XT_Welcome::SetNoticeReader([&read](QWidget *, int id) { read << id; });
-        f.open();
+        QVERIFY(f.reload());
         f.click(QStringLiteral("ShowForm_NBGG7"));
         f.click(QStringLiteral("ShowForm_NBGG12"));
         QTRY_COMPARE(read, (QList<int>{7, 12}));
@@ -262,9 +304,9 @@ private slots:
 
     void printStyleLinkAsksOnlyWithSomethingToUpdate()
     {
-        WelcomeFixture f;
+        WelcomeFixture &f = *m_f;
         f.server.replyData(QStringLiteral("PR_Warn/"), printRows());
-        f.open();
+        QVERIFY(f.reload());
         QCOMPARE(f.page->PrintStyleCount, 2);
         f.click(QStringLiteral("ShowForm_DYYS"));
         QTRY_COMPARE(f.messages.questionTexts(), QStringList{QStringLiteral("是否确定同步打印样式？")});
@@ -279,9 +321,9 @@ private slots:
 
     void printStyleSyncFetchesWhatIsOutdated()
     {
-        WelcomeFixture f;
+        WelcomeFixture &f = *m_f;
         f.server.replyData(QStringLiteral("PR_Warn/"), printRows());
-        f.open();
+        QVERIFY(f.reload());
         f.server.clearRequests();
         for (const char *name : {"contract_a.fr3", "contract_b.fr3"})
             f.server.reply(QStringLiteral("AA_GetFile/"),
@@ -324,31 +366,27 @@ private slots:
     void foreignNavigationIsRefused()
     {
         QFETCH(QString, script);
-        // One page serves every row: each row checks the page is still the
-        // one shown, so a row that got away would fail the rows after it too.
-        if (!m_sharedPage) {
-            m_sharedPage = std::make_unique<WelcomeFixture>();
-            m_sharedPage->open();
-        }
-        WelcomeFixture &f = *m_sharedPage;
+        // Each row checks the page is still the one shown, so a row that got
+        // away would fail the rows after it too.
+        WelcomeFixture &f = *m_f;
+        if (QTest::currentDataTag() == QByteArray("remote page"))
+            QVERIFY(f.reload());
         const QUrl shown = f.page->CppWebBrowser1->url();
         f.js(script + QStringLiteral(";true"));
-        QTest::qWait(400);
+        WaitInEventLoop([] { return false; }, 400);
         QCOMPARE(f.page->CppWebBrowser1->url(), shown);
         QCOMPARE(f.js(QStringLiteral("document.querySelectorAll('.menuImage').length")).toInt(), 12);
         QVERIFY(f.commands.isEmpty());
         QVERIFY(f.lists.isEmpty());
     }
 
-    void cleanupTestCase() { m_sharedPage.reset(); }
-
 private:
-    std::unique_ptr<WelcomeFixture> m_sharedPage;
+    std::unique_ptr<WelcomeFixture> m_f;
 };
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the client: nothing of the web engine is set up before the page.
     QApplication app(argc, argv);
     TestWelcomePage t;
     return QTest::qExec(&t, argc, argv);

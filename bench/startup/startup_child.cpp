@@ -1,0 +1,100 @@
+// A child of bench_startup: starts as a program does, shows its first window
+// and prints the milliseconds since the process began once that window has
+// been painted, then quits. Built three ways (see CMakeLists.txt).
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+#ifdef CHILD_CLIENT
+#include "core/globals.h"
+#include "shell/login_dialog.h"
+#include "shell/masterdata_windows.h"
+#include "shell/office_windows.h"
+#include "shell/printing_windows.h"
+#include "shell/qrcode_commands.h"
+#include "shell/settings_windows.h"
+#include "shell/shell_windows.h"
+#include "shell/staff_commands.h"
+#else
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#endif
+#ifdef CHILD_ENGINE_LINKED
+#include <QWebEngineProfile>
+#endif
+
+namespace {
+
+// Milliseconds since the process started (CLOCK_MONOTONIC against the
+// parent's stamp passed on the command line).
+double nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // After the paint has been flushed.
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("painted %.3f\n", nowMs());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+#ifdef CHILD_ENGINE_LINKED
+    // Keeps the engine's library referenced, as the client did.
+    if (argc > 99)
+        QWebEngineProfile::defaultProfile();
+#endif
+#ifdef CHILD_CLIENT
+    InstallShellWindows();
+    InstallOfficeWindows();
+    InstallSettingsWindows();
+    InstallMasterdataWindows();
+    InstallPrintingWindows();
+    InstallStaffCommands();
+    InstallQrCodeCommands();
+    TFrm_Clt_LoginUser dialog(nullptr);
+    dialog.LoginMode = 1;
+#else
+    // The same fields and captions as the client's sign-in dialog: the
+    // first Chinese text costs the font fallback in either program.
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("系统登陆"));
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("账   套："), new QLineEdit(&dialog));
+    form->addRow(QStringLiteral("操作员："), new QLineEdit(&dialog));
+    auto *password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QStringLiteral("请输入密码"));
+    form->addRow(QStringLiteral("密   码："), password);
+    form->addRow(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog));
+#endif
+    FirstPaint spy;
+    dialog.installEventFilter(&spy);
+    dialog.show();
+    return app.exec();
+}
