@@ -32,6 +32,7 @@ struct EditorSpec {
     QString caption;
     QString table;          // "oa_callboard"
     QString view;           // "v_oa_callboard": loads and reloads after a save
+    QString loadTable;      // the table name of the load when not the view ("v_x a")
     QString keyField;       // "callboardid"
     QString addRight;       // enables "保存新增(&S)" (empty: always)
     QString editRight;      // enables "保存退出(&A)" (empty: always)
