@@ -1,0 +1,254 @@
+// The follow-up editors end to end against the stand-in server: every
+// editor's new record is numbered from its own series, and a receipt
+// recorded from the plan reminder ("收款开单") lowers the plan's open
+// amount in the reminder row and on the server and raises the contract's
+// received total.
+#include "tests/support/devserver_process.h"
+#include "tests/support/shell/devserver_sign_in.h"
+#include "tests/support/screenshot.h"
+
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "followups/charge_edit.h"
+#include "followups/dated_note_edit.h"
+#include "followups/invoice_edit.h"
+#include "followups/project_edit.h"
+#include "platform/grid/currency_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/http_client.h"
+#include "shell/followup_editors.h"
+#include "shell/reminder_editors.h"
+#include "shell/warn_list.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A value of one server row.
+QString serverValue(const QString &view, const QString &column, const QString &condition)
+{
+    HttpClient client;
+    MemTable t;
+    if (!SrvGetPackData(t, client, 0, view, column, QString(), 1, condition) || t.isEmpty())
+        return QStringLiteral("<none>");
+    t.first();
+    return t.field(column).asString();
+}
+
+Decimal amountOf(const QString &text)
+{
+    return Decimal::parse(text).value_or(Decimal::fromInt(-1));
+}
+
+bool showAndLoad(forms::RecordEditor &ed)
+{
+    QSignalSpy loaded(&ed, &forms::RecordEditor::loadFinished);
+    ed.show();
+    return loaded.count() > 0 || loaded.wait(20000);
+}
+
+bool save(forms::RecordEditor &ed, QPushButton *button)
+{
+    QSignalSpy saved(&ed, &forms::RecordEditor::saveFinished);
+    button->click();
+    return saved.count() > 0 || saved.wait(20000);
+}
+
+// Acts on the next modal window of type T once it is shown and loaded.
+template <typename T>
+std::shared_ptr<bool> onNextModal(std::function<void(T *)> act)
+{
+    auto done = std::make_shared<bool>(false);
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, done, waited] {
+        *waited += 20;
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isVisible() && w->isEnabled() && !w->isBusy()) {
+            timer->stop();
+            timer->deleteLater();
+            *done = true;
+            act(w);
+        } else if (*waited > 30000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return done;
+}
+
+} // namespace
+
+class TestFollowupsDevserver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyEditorNumbersItsRecord();
+    void receiptFromPlanReminder();
+
+private:
+    DevserverProcess m_server;
+    QString m_savedApp;
+    int m_pactId = 0;
+};
+
+void TestFollowupsDevserver::initTestCase()
+{
+    QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
+    const QString linkError = LinkToDevserver(m_server.port());
+    QVERIFY2(linkError.isEmpty(), qPrintable(linkError));
+    HttpClient client;
+    const LoginAnswer a = SignInToDevserver(client, 1, QStringLiteral("admin"), m_server.password(QStringLiteral("admin")));
+    QVERIFY2(a.signedIn(), qPrintable(a.msg));
+    m_savedApp = AppPath;
+    AppPath = QStringLiteral(STAGE_DIR);   // the default layouts
+    if (WaitLoadingText.isEmpty())
+        WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+    if (WaitSavingText.isEmpty())
+        WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+    // a receiving contract in execution
+    MemTable pacts;
+    QVERIFY(SrvGetPackData(pacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"),
+                           QStringLiteral("pactid asc"), 1, QStringLiteral("balancetype=0 and billstate=1")));
+    QVERIFY(!pacts.isEmpty());
+    pacts.first();
+    m_pactId = pacts.field(u"pactid").asInteger();
+    InstallFollowupEditors();
+}
+
+void TestFollowupsDevserver::cleanupTestCase()
+{
+    for (ReminderEditor e : {ReminderEditor::Invoice, ReminderEditor::DefineWarn, ReminderEditor::Project,
+                             ReminderEditor::Exec, ReminderEditor::Charge})
+        SetReminderEditor(e, nullptr);
+    AppPath = m_savedApp;
+    m_server.stop();
+}
+
+void TestFollowupsDevserver::everyEditorNumbersItsRecord()
+{
+    ScopedMessageCapture messages;
+    QStringList numbers;
+    auto run = [&](followups::FollowupEditor &e, const std::function<void()> &fill) {
+        e.PactId = m_pactId;
+        QSignalSpy handed(&e, &followups::FollowupEditor::handedBack);
+        QVERIFY(showAndLoad(e));
+        fill();
+        QVERIFY(save(e, e.BitBtn2));
+        QCOMPARE(messages.infoTexts(), QStringList());
+        QCOMPARE(handed.count(), 1);
+        MemTable row = handed[0][0].value<forms::SavedRecord>().row;
+        QCOMPARE(row.field(u"pactid").asInteger(), m_pactId);
+        const QString number = row.field(u"tablecode").asString();
+        QVERIFY2(!number.isEmpty(), "numbered by the server");
+        numbers << number;
+    };
+    TFrm_AA_PactInvoice1 invoice(0);
+    run(invoice, [&] { invoice.Edit2->setValue(Decimal::fromInt(800)); });
+    TFrm_AA_PactCharge1 charge(0);
+    run(charge, [&] { charge.Edit2->setValue(Decimal::fromInt(100)); });
+    TFrm_AA_PactProject1 plan(1);
+    run(plan, [&] { plan.Edit2->setValue(Decimal::fromInt(50)); });
+    TFrm_AA_PactExec1 exec;
+    run(exec, [&] { exec.Edit2->setText(QStringLiteral("首批交付")); });
+    TFrm_AA_PactDefineWarn1 warn;
+    run(warn, [&] { warn.Edit2->setText(QStringLiteral("催款")); });
+    QCOMPARE(numbers.size(), 5);
+    QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 5);
+
+    // the plan's update moves it in the reminder's eyes: ticked, it is done
+    TFrm_AA_PactProject1 again(1);
+    again.IsModify = 1;
+    again.RecordId = serverValue(QStringLiteral("v_aa_pactprojectlist"), QStringLiteral("pactprojectid"),
+                                 QStringLiteral("tablecode='") + numbers[2] + u'\'')
+                         .toLongLong();
+    QVERIFY(again.RecordId > 0);
+    QVERIFY(showAndLoad(again));
+    QCOMPARE(again.Edit1->text(), numbers[2]);
+    again.CheckBox1->setChecked(true);
+    QVERIFY(save(again, again.BitBtn2));
+    QCOMPARE(messages.infoTexts(), QStringList());
+    QCOMPARE(serverValue(QStringLiteral("aa_pactproject"), QStringLiteral("useflag"),
+                         QStringLiteral("pactprojectid=") + QString::number(again.RecordId)),
+             QStringLiteral("1"));
+}
+
+void TestFollowupsDevserver::receiptFromPlanReminder()
+{
+    ScopedMessageCapture messages(true);
+    const QString pact = QStringLiteral("pactid=") + QString::number(m_pactId);
+    const Decimal receivedBefore = amountOf(serverValue(QStringLiteral("v_aa_pactlist"), QStringLiteral("by_t_yskamt"), pact));
+
+    // a plan entry due today
+    TFrm_AA_PactProject1 plan(0);
+    plan.PactId = m_pactId;
+    QSignalSpy handed(&plan, &followups::FollowupEditor::handedBack);
+    QVERIFY(showAndLoad(plan));
+    plan.Edit2->setValue(Decimal::fromInt(1000));
+    QVERIFY(save(plan, plan.BitBtn2));
+    QCOMPARE(handed.count(), 1);
+    const qint64 planId = handed[0][0].value<forms::SavedRecord>().key;
+    QVERIFY(planId > 0);
+    const QString planKey = QStringLiteral("pactprojectid=") + QString::number(planId);
+    QCOMPARE(amountOf(serverValue(QStringLiteral("v_aa_pactprojectlist"), QStringLiteral("by_wjamt"), planKey)),
+             Decimal::fromInt(1000));
+
+    // the reminder list of receiving plans shows it
+    TFrm_XT_WarnList1 list;
+    list.ReminderKind = 5;
+    list.resize(1200, 700);
+    QSignalSpy loaded(&list, &TFrm_XT_WarnList1::rowsLoaded);
+    list.show();
+    QVERIFY(loaded.wait(30000));
+    const int idColumn = list.FDM_Master1.findColumn(u"pactprojectid");
+    QVERIFY(idColumn >= 0);
+    int row = -1;
+    for (int r = 0; r < list.FDM_Master1.recordCount(); ++r)
+        if (list.FDM_Master1.intValue(r, idColumn) == planId)
+            row = r;
+    QVERIFY2(row >= 0, "the new plan is among the reminders");
+    QVERIFY(list.cxGrid1->focusRow(row));
+    QVERIFY(list.N7->isEnabled());
+
+    // 收款开单: the receipt proposes the open amount; 600 of it is received
+    QString proposed;
+    bool saveNewShown = true;
+    auto acted = onNextModal<TFrm_AA_PactCharge1>([&](TFrm_AA_PactCharge1 *e) {
+        proposed = e->Edit2->value() ? e->Edit2->value()->toPlainString() : QString();
+        saveNewShown = e->BitBtn1->isVisible();
+        SaveScreenshot(e, QStringLiteral("followups_receipt_from_plan_reminder.png"));
+        e->Edit2->setValue(Decimal::fromInt(600));
+        e->BitBtn2Click();
+    });
+    list.N7Click();
+    QVERIFY(*acted);
+    QCOMPARE(proposed, QStringLiteral("1000"));
+    QVERIFY(!saveNewShown);
+    QCOMPARE(messages.infoTexts(), QStringList());
+
+    // the reminder row, the plan and the contract follow
+    const int open = list.FDM_Master1.findColumn(u"by_d_wjamt");
+    QVERIFY(open >= 0);
+    QCOMPARE(list.FDM_Master1.decimalValue(row, open).toPlainString(), QStringLiteral("400"));
+    QCOMPARE(amountOf(serverValue(QStringLiteral("v_aa_pactprojectlist"), QStringLiteral("by_wjamt"), planKey)),
+             Decimal::fromInt(400));
+    QCOMPARE(serverValue(QStringLiteral("v_aa_pactchargelist"), QStringLiteral("amt"), planKey).toDouble(), 600.0);
+    const Decimal receivedAfter = amountOf(serverValue(QStringLiteral("v_aa_pactlist"), QStringLiteral("by_t_yskamt"), pact));
+    QCOMPARE((receivedAfter - receivedBefore).toPlainString(), QStringLiteral("600"));
+}
+
+QTEST_MAIN(TestFollowupsDevserver)
+#include "test_followups_devserver.moc"
