@@ -11,11 +11,13 @@
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace followups {
@@ -117,11 +119,15 @@ void FollowupEditor::buildFields(QVBoxLayout *root)
 QLabel *FollowupEditor::addRow(const QString &caption, QWidget *field, int rowSpan)
 {
     auto *label = new QLabel(caption, GridPanel1);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // a text box's caption stands at its first line
+    const bool memo = qobject_cast<QTextEdit *>(field) != nullptr;
+    label->setAlignment(Qt::AlignRight | (memo ? Qt::AlignTop : Qt::AlignVCenter));
+    if (memo)
+        label->setContentsMargins(0, 4, 0, 0);
     field->setParent(GridPanel1);
     field->setMinimumHeight(26);
-    m_grid->addWidget(label, m_row, 0, rowSpan == 1 ? Qt::Alignment() : Qt::AlignTop | Qt::AlignRight);
-    m_grid->addWidget(field, m_row, 1, rowSpan, 1);
+    m_grid->addWidget(label, m_row, 0, rowSpan, 1);
+    m_grid->addWidget(field, m_row, 1, rowSpan, 1, qobject_cast<QCheckBox *>(field) ? Qt::AlignLeft : Qt::Alignment());
     m_row += rowSpan;
     return label;
 }

@@ -4,6 +4,7 @@
 // caller's row, the plan's year and month, and the batch plan generator's
 // partial failure and retry.
 #include "followups_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include "followups/charge_edit.h"
 #include "followups/dated_note_edit.h"
@@ -229,6 +230,7 @@ void TestFollowupEditors::saveBodies()
         f.server.reply(QStringLiteral("AA_Insert1/"), {{"msg", ""}, {"mytbid", 900}});
     }
     f.replyRows(loaded);
+    SaveScreenshot(e.get(), QStringLiteral("followups_%1_%2.png").arg(editor, update ? "modify" : "new"));
     QVERIFY(clickSave(*e, e->BitBtn2));
     const QList<FakeRequest> sent = f.server.requests(update ? QStringLiteral("AA_Update1/") : QStringLiteral("AA_Insert1/"));
     QCOMPARE(sent.size(), 1);
@@ -522,6 +524,7 @@ void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
     QCOMPARE(w.Box_ChargeCycle->currentText(), QStringLiteral("月"));
     w.DateTimePicker1->setDate(QDate(2024, 1, 31));
     w.Edit3->setText(QStringLiteral("款"));
+    SaveScreenshot(&w, QStringLiteral("followups_batch_plan.png"));
 
     f.server.reply(QStringLiteral("AA_Insert1/"), {{"msg", ""}, {"mytbid", 900}});
     f.replyRows(planRow(900));   // the first entry's number: JH-1
