@@ -344,7 +344,7 @@ void TFrm_AA_PactProject2::updateTotals()
                    + QLatin1Char('/') + Edit2->text());
 }
 
-void TFrm_AA_PactProject2::CorrectInputs()
+followups::PlanInputs TFrm_AA_PactProject2::fieldInputs() const
 {
     PlanInputs in;
     in.total = Edit2->value();
@@ -352,6 +352,12 @@ void TFrm_AA_PactProject2::CorrectInputs()
         in.count = c->toDouble();
     if (const std::optional<Decimal> i = Edit4->value())
         in.interval = i->toDouble();
+    return in;
+}
+
+void TFrm_AA_PactProject2::CorrectInputs()
+{
+    const PlanInputs in = fieldInputs();
     const CorrectedInputs c = followups::CorrectInputs(in);
     if (!in.total || in.total->units < 0)
         Edit2->setValue(c.total);
@@ -363,12 +369,7 @@ void TFrm_AA_PactProject2::CorrectInputs()
 
 void TFrm_AA_PactProject2::GeneratePlan()
 {
-    PlanInputs in;
-    in.total = Edit2->value();
-    if (const std::optional<Decimal> c = Edit5->value())
-        in.count = c->toDouble();
-    if (const std::optional<Decimal> i = Edit4->value())
-        in.interval = i->toDouble();
+    const PlanInputs in = fieldInputs();
     const CorrectedInputs c = followups::CorrectInputs(in);
     PlanTotal = c.total;
     PeriodCount = c.count;

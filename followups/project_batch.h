@@ -117,6 +117,7 @@ private:
     void ShowPlanContract();
     void updateTotals();
     void lockInputs(bool locked);
+    followups::PlanInputs fieldInputs() const;
 
     followups::BatchState m_batch;
     followups::BatchRequest m_batchRequest;
