@@ -13,6 +13,7 @@
 #include "followups/charge_edit.h"
 #include "followups/dated_note_edit.h"
 #include "followups/invoice_edit.h"
+#include "followups/project_batch.h"
 #include "followups/project_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
@@ -98,6 +99,7 @@ private slots:
     void cleanupTestCase();
     void everyEditorNumbersItsRecord();
     void receiptFromPlanReminder();
+    void batchSharesOneNumber();
 
 private:
     DevserverProcess m_server;
@@ -248,6 +250,45 @@ void TestFollowupsDevserver::receiptFromPlanReminder()
     QCOMPARE(serverValue(QStringLiteral("v_aa_pactchargelist"), QStringLiteral("amt"), planKey).toDouble(), 600.0);
     const Decimal receivedAfter = amountOf(serverValue(QStringLiteral("v_aa_pactlist"), QStringLiteral("by_t_yskamt"), pact));
     QCOMPARE((receivedAfter - receivedBefore).toPlainString(), QStringLiteral("600"));
+}
+
+void TestFollowupsDevserver::batchSharesOneNumber()
+{
+    ScopedMessageCapture messages(true);
+    TFrm_AA_PactProject2 w(0);
+    w.PactId = m_pactId;
+    QSignalSpy loaded(&w, &TFrm_AA_PactProject2::loadFinished);
+    w.show();
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(w.contractLoaded());
+    QCOMPARE(w.Edit1->text(), serverValue(QStringLiteral("v_aa_pactlist"), QStringLiteral("tablecode"),
+                                          QStringLiteral("pactid=") + QString::number(m_pactId)));
+    w.Edit2->setValue(Decimal::fromInt(1000));
+    w.Edit3->setText(QStringLiteral("批量"));
+    w.DateTimePicker1->setDate(QDate(2031, 1, 31));
+    QSignalSpy saved(&w, &TFrm_AA_PactProject2::saveFinished);
+    w.BtSave->click();
+    QVERIFY(saved.wait(20000));
+    QCOMPARE(messages.infoTexts(), QStringList());
+    QCOMPARE(w.Saved, 1);
+    HttpClient client;
+    MemTable plans;
+    QVERIFY(SrvGetPackData(plans, client, 0, QStringLiteral("v_aa_pactprojectlist a"), QStringLiteral("*"),
+                           QStringLiteral("pactprojectid asc"), 1,
+                           QStringLiteral("pactid=") + QString::number(m_pactId) + QStringLiteral(" and remark like '批量%'")));
+    QCOMPARE(plans.recordCount(), 3);
+    QStringList numbers, remarks, dates, amounts;
+    for (plans.first(); !plans.eof(); plans.next()) {
+        numbers << plans.field(u"tablecode").asString();
+        remarks << plans.field(u"remark").asString();
+        dates << plans.field(u"billdate").asString().left(10);
+        amounts << plans.field(u"amt").asDecimal().toPlainString();
+    }
+    QVERIFY(!numbers[0].isEmpty());
+    QCOMPARE(numbers, QStringList(3, numbers[0]));
+    QCOMPARE(remarks, (QStringList{"批量(第1期)", "批量(第2期)", "批量(第3期)"}));
+    QCOMPARE(dates, (QStringList{"2031-01-31", "2031-02-28", "2031-03-31"}));
+    QCOMPARE(amounts, (QStringList{"333", "333", "334"}));
 }
 
 QTEST_MAIN(TestFollowupsDevserver)
