@@ -100,6 +100,7 @@ private slots:
     void everyEditorNumbersItsRecord();
     void receiptFromPlanReminder();
     void batchSharesOneNumber();
+    void invoiceFromReminderDoubleClick();
 
 private:
     DevserverProcess m_server;
@@ -289,6 +290,57 @@ void TestFollowupsDevserver::batchSharesOneNumber()
     QCOMPARE(remarks, (QStringList{"批量(第1期)", "批量(第2期)", "批量(第3期)"}));
     QCOMPARE(dates, (QStringList{"2031-01-31", "2031-02-28", "2031-03-31"}));
     QCOMPARE(amounts, (QStringList{"333", "333", "334"}));
+}
+
+void TestFollowupsDevserver::invoiceFromReminderDoubleClick()
+{
+    ScopedMessageCapture messages(true);
+    // an old invoice nothing was received on
+    TFrm_AA_PactInvoice1 invoice(0);
+    invoice.PactId = m_pactId;
+    QSignalSpy handed(&invoice, &followups::FollowupEditor::handedBack);
+    QVERIFY(showAndLoad(invoice));
+    invoice.DateTimePicker1->setDate(QDate(2020, 1, 2));
+    invoice.Edit2->setValue(Decimal::fromInt(700));
+    QVERIFY(save(invoice, invoice.BitBtn2));
+    QCOMPARE(handed.count(), 1);
+    const qint64 invoiceId = handed[0][0].value<forms::SavedRecord>().key;
+    const QString number = handed[0][0].value<forms::SavedRecord>().row.field(u"tablecode").asString();
+
+    TFrm_XT_WarnList1 list;
+    list.ReminderKind = 1;
+    list.resize(1200, 700);
+    QSignalSpy loaded(&list, &TFrm_XT_WarnList1::rowsLoaded);
+    list.show();
+    QVERIFY(loaded.wait(30000));
+    const int idColumn = list.FDM_Master1.findColumn(u"pactinvoiceid");
+    QVERIFY(idColumn >= 0);
+    int row = -1;
+    for (int r = 0; r < list.FDM_Master1.recordCount(); ++r)
+        if (list.FDM_Master1.intValue(r, idColumn) == invoiceId)
+            row = r;
+    QVERIFY2(row >= 0, "the old invoice is among the reminders");
+    QVERIFY(list.cxGrid1->focusRow(row));
+
+    // a double click modifies the invoice behind the reminder
+    QString shownNumber;
+    bool saveNewShown = true;
+    auto acted = onNextModal<TFrm_AA_PactInvoice1>([&](TFrm_AA_PactInvoice1 *e) {
+        shownNumber = e->Edit1->text();
+        saveNewShown = e->BitBtn1->isVisible();
+        e->Edit2->setValue(Decimal::fromInt(900));
+        e->BitBtn2Click();
+    });
+    list.cxGDBTV_MDblClick();
+    QVERIFY(*acted);
+    QCOMPARE(shownNumber, number);
+    QVERIFY(!saveNewShown);
+    QCOMPARE(messages.infoTexts(), QStringList());
+    // the reminder row is the report's row of the changed invoice
+    const int amount = list.FDM_Master1.findColumn(u"by_d_invoiceamt");
+    QVERIFY(amount >= 0);
+    QCOMPARE(list.FDM_Master1.decimalValue(row, amount).toPlainString(), QStringLiteral("900"));
+    QCOMPARE(list.FDM_Master1.intValue(row, idColumn), invoiceId);
 }
 
 QTEST_MAIN(TestFollowupsDevserver)
