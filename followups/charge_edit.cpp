@@ -92,7 +92,7 @@ void TFrm_AA_PactCharge1::FormShow()
     const std::optional<LinkedRowRead> link =
         IsModify == 1 ? std::nullopt : linkedRowAtOpening(OpenContext, LinkInvoiceId, LinkProjectId);
     if (!link) {
-        FollowupEditor::FormShow();
+        forms::RecordEditor::FormShow();
         return;
     }
     // the row it was opened from gives the defaults: read it first
@@ -104,7 +104,7 @@ void TFrm_AA_PactCharge1::FormShow()
     options.focusWindowAfter = false;
     options.onBusy = [self](bool busy) {
         if (self && !busy)
-            self->FollowupEditor::FormShow();
+            self->forms::RecordEditor::FormShow();
     };
     RunWorker(this, std::move(options), [self, client, read](WorkerContext &ctx) mutable {
         MemTable row;

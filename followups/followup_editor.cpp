@@ -347,9 +347,4 @@ void FollowupEditor::onSaved(const forms::SavedRecord &saved)
     emit handedBack(out, t.keyField);
 }
 
-void FollowupEditor::FormShow()
-{
-    forms::RecordEditor::FormShow();
-}
-
 } // namespace followups

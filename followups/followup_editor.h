@@ -105,8 +105,6 @@ protected:
     // Where a save goes in the caller's grid.
     virtual HandBackTarget handBackTarget(const forms::SavedRecord &saved) const;
 
-    void FormShow() override;
-
 private:
     void onSaved(const forms::SavedRecord &saved);
 
