@@ -20,6 +20,7 @@
 #include "shell/office_windows.h"
 #include "shell/qrcode_commands.h"
 #include "shell/ribbon_commands.h"
+#include "shell/sale_editor_registration.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
 #include "shell/staff_commands.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     InstallPrintingWindows();
     SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
+    InstallSaleEditor();
     InstallStaffCommands();
     // Workbooks in the old .xls format are parsed out of process.
     const QString sheetReader = QCoreApplication::applicationDirPath() + QStringLiteral("/contract-sheet-reader");

@@ -1,16 +1,25 @@
-// The register's contract commands that open a window: 新增, 修改, 合同详情
-// (also a double click on a contract), 主要内容 and 异常情况.
+// The register's contract commands that open a window or load the list:
+// 新增, 修改, 合同详情 (also a double click on a contract), 主要内容, 异常情况,
+// the batch plans, the operation log, the export, the scan and batch query,
+// and the master grid's menu.
 #include "contracts/big_field_edit.h"
+#include "contracts/pact_batch_query.h"
+#include "contracts/pact_pass.h"
 #include "contracts/pact_detail.h"
 #include "contracts/pact_edit.h"
 #include "contracts/pact_list_window.h"
+#include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/rights.h"
 #include "forms/source_view.h"
 #include "platform/grid/data_grid.h"
 
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -120,4 +129,168 @@ void TFrm_AA_PactList::openBigField(int fieldFlag)
     editor.EditFldFlag = fieldFlag;
     editor.TbId = pactId;
     editor.exec();
+}
+
+void TFrm_AA_PactList::openBatchPlans(int billType)
+{
+    const QString module = billType == 0 ? QStringLiteral("收款计划") : QStringLiteral("付款计划");
+    if (!HasRight(billType == 0 ? QStringLiteral("0104603") : QStringLiteral("0104703"))) {
+        ShowMsg(PactDenial(module, QStringLiteral("新增")));
+        return;
+    }
+    const int pactId = focusedPactId();
+    if (pactId <= 0)
+        return;
+    const PactDetailEditorOpener opener = PactDetailEditorOf(PactDetailEditor::ProjectBatch);
+    if (!opener) {
+        ShowMsg(PactEditorMissingText);
+        return;
+    }
+    PactDetailEditorRequest r;
+    r.owner = this;
+    r.contractRow = CopyOfRow(FDM_Master1, cxGrid1->focusedRow());
+    r.billType = billType;
+    r.pactId = pactId;
+    bool saved = false;
+    r.onSaved = [&saved](const MemTable &) { saved = true; };
+    const QPointer<TFrm_AA_PactList> self(this);
+    opener(r);
+    // the plans show on their own tab, read again when it is the active one
+    if (self && saved && PageControl2->currentIndex() == (billType == 0 ? 2 : 5))
+        StartLoadDetailTab();
+}
+
+void TFrm_AA_PactList::N55Click()
+{
+    openBatchPlans(0);
+}
+
+void TFrm_AA_PactList::N56Click()
+{
+    openBatchPlans(1);
+}
+
+void TFrm_AA_PactList::N5Click()
+{
+    const int pactId = focusedPactId();
+    if (pactId > 0)
+        ShowOpLog(pactId, 1);
+}
+
+void TFrm_AA_PactList::N8Click()
+{
+    if (!HasRight(QStringLiteral("0101306"))) {
+        ShowMsg(PactDenial(QStringLiteral("合同目录"), QStringLiteral("导出")));
+        return;
+    }
+    ExportBandedGridToFile(this, cxGrid1);
+}
+
+void TFrm_AA_PactList::RunScanQuery()
+{
+    const QString text = Edit1->text();
+    if (text.isEmpty()) {
+        ShowMsg(QStringLiteral("请扫描或输入合同编号(产品序列号)！"));
+        return;
+    }
+    forms::beginPageAction(Paging, forms::PageAction::All);
+    ListCondition = PactScanCondition(text, PactScopeCondition());
+    m_conditionSet = true;
+    // after the load: an empty result keeps the text to correct it, a found
+    // one clears the field for the next scan
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &TFrm_AA_PactList::listLoaded, this, [this, once] {
+        disconnect(*once);
+        if (FDM_Master1.recordCount() == 0) {
+            Edit1->setFocus();
+            Edit1->end(false);
+        } else {
+            Edit1->clear();
+            Edit1->setFocus();
+        }
+    });
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::N72Click()
+{
+    {
+        TFrm_Clt_BatchQuery1 dialog(this);
+        dialog.exec();
+        if (dialog.Confirmed != 1)
+            return;
+        BaseCondition = QStringLiteral("1=1") + dialog.QueryCondition;
+    }
+    forms::beginPageAction(Paging, forms::PageAction::All);
+    ListCondition = BaseCondition + PactScopeCondition();
+    m_conditionSet = true;
+    StartLoadPactList();
+}
+
+void TFrm_AA_PactList::buildMasterCommands()
+{
+    QMenu *menu = AutoResfreshPop1;
+    auto item = [&](QMenu *m, const char *name, const QString &caption, auto slot) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    item(menu, "N10", QStringLiteral("删除合同"), &TFrm_AA_PactList::SpBtDeleteClick);
+    menu->addSeparator();
+    N83 = menu->addMenu(QStringLiteral("审批操作"));
+    N83->setObjectName(QStringLiteral("N83"));
+    const char *passNames[] = {"N84", "N85", "N86", "N87"};
+    for (int action = 0; action < 4; ++action)
+        item(N83, passNames[action], PactPassCaption(action), [this, action] { PactPassAction(action); });
+    N2 = menu->addMenu(QStringLiteral("批量更新"));
+    N2->setObjectName(QStringLiteral("N2"));
+    item(N2, "N20", QStringLiteral("更新合同类别"), [this] { BatchUpdateCategory(false); });
+    item(N2, "N4", QStringLiteral("更新合同项目"), [this] { BatchUpdateCategory(true); });
+    struct Update {
+        const char *name;
+        const char16_t *caption;
+        const char *column;
+        int kind;
+        bool separatorAfter;
+    };
+    static const Update updates[] = {
+        {"N3", u"更新结算币种", "chargecurrencyid", 6, false},
+        {"N9", u"更新结算方式", "chargetypeid", 7, false},
+        {"N23", u"更新结算类型", "chargemodeid", 8, true},
+        {"N14", u"更新签订日期", "signdate", 100, false},
+        {"N18", u"更新开始日期", "newdate", 101, false},
+        {"N15", u"更新截止日期", "enddate", 102, false},
+        {"N21", u"更新录入日期", "opdate", 103, false},
+        {"N71", u"更新质保到期日期", "warrantydate", 104, true},
+        {"N22", u"更新业务员", "salesmanid", 10, false},
+        {"N19", u"更新业务部门", "departmentid", 9, true},
+        {"N24", u"更新甲方单位", "jcompanyid", 11, false},
+        {"N25", u"更新乙方单位", "ycompanyid", 12, true},
+        {"N35", u"更新运费方式", "freightid", 13, false},
+        {"N36", u"更新定金方式", "depositid", 14, false},
+        {"N37", u"更新货款方式", "paymentid", 15, true},
+        {"N67", u"更新执行节点", "execnodeid", 16, false},
+        {"N68", u"更新回款节点", "collectionsnodeid", 17, false},
+        {"N69", u"更新执行异常", "execabnormalid", 18, true},
+        {"N65", u"更新收付类型", "balancetype", -13, false},
+        {"N26", u"更新合同状态", "billstate", -12, false},
+        {"N27", u"更新归档标志", "useflag", -11, false},
+        {"N70", u"更新质保到期提醒", "warrantyflag", -14, false},
+    };
+    N2->addSeparator();
+    for (const Update &u : updates) {
+        const QString column = QString::fromLatin1(u.column);
+        const int kind = u.kind;
+        item(N2, u.name, QString::fromUtf16(u.caption), [this, kind, column] { BatchUpdateColumn(kind, column); });
+        if (u.separatorAfter)
+            N2->addSeparator();
+    }
+    item(menu, "N72", QStringLiteral("批量查询"), &TFrm_AA_PactList::N72Click);
+    menu->addSeparator();
+    item(menu, "N55", QStringLiteral("批量收款计划"), &TFrm_AA_PactList::N55Click);
+    item(menu, "N56", QStringLiteral("批量付款计划"), &TFrm_AA_PactList::N56Click);
+    menu->addSeparator();
+    item(menu, "N5", QStringLiteral("操作日志"), &TFrm_AA_PactList::N5Click);
+    item(menu, "N8", QStringLiteral("导出数据"), &TFrm_AA_PactList::N8Click);
 }

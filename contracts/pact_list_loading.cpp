@@ -132,9 +132,7 @@ void TFrm_AA_PactList::StartRebuildGrids()
     o.onBusy = [self, mode](bool busy) {
         if (!self)
             return;
-        self->cxGrid1->setUpdatesEnabled(!busy);
-        for (DataGrid *g : self->m_detailGrids)
-            g->setUpdatesEnabled(!busy);
+        self->freezeGrids(busy, true);
         if (busy)
             return;
         // after the wait box is gone: the list, or the one detail tab; the
@@ -190,7 +188,10 @@ void TFrm_AA_PactList::StartLoadPactList()
 {
     ListReady = false;
     m_detailGuard.invalidateAll();
-    BuildListCondition();
+    if (m_conditionSet)
+        m_conditionSet = false;
+    else
+        BuildListCondition();
     const int flag = Paging.queryFlag;
     const int page = Paging.curPage;
     const QString fields = MasterFields.isEmpty() ? PactAlwaysFetched().join(QLatin1Char(',')) : MasterFields;
@@ -207,11 +208,7 @@ void TFrm_AA_PactList::StartLoadPactList()
         self->cxGrid1->setUpdatesEnabled(!busy);
         if (busy)
             return;
-        self->ListReady = true;
-        if (self->FDM_Master1.recordCount() == 0) {
-            self->CurPactId = 0;
-            self->closeDetailTables();
-        } else {
+        if (!self->listReadyAgain()) {
             self->m_focusing = true;
             FocusFirstBandedGridRow(self->cxGrid1);
             self->m_focusing = false;
@@ -233,6 +230,24 @@ void TFrm_AA_PactList::StartLoadPactList()
             self->UpdatePageStatus();
         });
     });
+}
+
+bool TFrm_AA_PactList::listReadyAgain()
+{
+    ListReady = true;
+    if (FDM_Master1.recordCount() != 0)
+        return false;
+    CurPactId = 0;
+    closeDetailTables();
+    return true;
+}
+
+void TFrm_AA_PactList::freezeGrids(bool frozen, bool details)
+{
+    cxGrid1->setUpdatesEnabled(!frozen);
+    if (details)
+        for (DataGrid *g : m_detailGrids)
+            g->setUpdatesEnabled(!frozen);
 }
 
 void TFrm_AA_PactList::closeDetailTables()
@@ -400,7 +415,6 @@ void TFrm_AA_PactList::RefreshFocusedContract()
             const int row = self->cxGrid1->rowOfKey(pactId);
             if (row < 0 || !read)
                 return;     // not in the list any more, or the server did not answer: keep the row
-            const int key = answer.findColumn(u"pactid");
             if (answer.recordCount() == 0) {
                 // the server answered without the contract: it is gone
                 list.deleteRow(row);
@@ -410,18 +424,7 @@ void TFrm_AA_PactList::RefreshFocusedContract()
                 *removed = true;
                 return;
             }
-            if (answer.recordCount() != 1 || key < 0 || answer.intValue(0, key) != pactId)
-                return;
-            for (int c = 0; c < list.columnCount(); ++c) {
-                const QString name = list.column(c).name;
-                if (name.compare(u"picfile", Qt::CaseInsensitive) == 0
-                    || name.compare(u"by_filename", Qt::CaseInsensitive) == 0)
-                    continue;
-                const int from = answer.findColumn(name);
-                if (from >= 0)
-                    list.setValue(row, c, answer.value(0, from));
-            }
-            list.mergeChangeLog();
+            CopyReloadedContract(list, row, answer, pactId);
         });
     });
 }

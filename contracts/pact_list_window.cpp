@@ -189,8 +189,8 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     SpeedButton1 = button(right, "SpeedButton1", QStringLiteral("属性查询"));
     for (QPushButton *b : {SpBtClose, SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator, SpeedButton1})
         bar->addWidget(b);
-    for (QPushButton *b : {SpBtDelete, SpdOperator})
-        markNotProvided(b);
+    markNotProvided(SpdOperator);
+    connect(SpBtDelete, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtDeleteClick);
     connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtEditClick);
     connect(SpeedButton19, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton19Click);
@@ -205,11 +205,25 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     bar->addSpacing(12);
     bar->addWidget(LB_Hint);
     bar->addStretch(1);
-    bar->addWidget(new QLabel(QStringLiteral("扫描查询："), right));
+    // the scan field reads from across the desk
+    auto *label25 = new QLabel(QStringLiteral("扫描查询："), right);
+    label25->setObjectName(QStringLiteral("Label25"));
+    QFont labelFont = label25->font();
+    labelFont.setBold(true);
+    labelFont.setPixelSize(24);
+    label25->setFont(labelFont);
+    bar->addWidget(label25);
     Edit1 = new QLineEdit(right);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    QFont scanFont = Edit1->font();
+    scanFont.setBold(true);
+    scanFont.setPixelSize(20);
+    Edit1->setFont(scanFont);
+    Edit1->setMaxLength(50);
+    Edit1->setPlaceholderText(QStringLiteral("请扫描或输入合同编号"));
+    Edit1->setToolTip(QStringLiteral("请扫描或输入合同编号"));
     Edit1->setMinimumWidth(90);
-    Edit1->setMaximumWidth(180);
+    Edit1->setMaximumWidth(260);
     bar->addWidget(Edit1);
     v->addLayout(bar);
 
@@ -219,7 +233,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
         else
             close();
     });
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFrm_AA_PactList::notProvided);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFrm_AA_PactList::RunScanQuery);
 
     PM_Pactflag = new QMenu(this);
     struct Kind { const char *name; const char *caption; const char *base; };
@@ -318,7 +332,9 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
             return;
         OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
     });
-    for (const char *later : {"删除合同", "打印", "审批", "批量更新", "导出图文"}) {
+    AutoResfreshPop1->addSeparator();
+    buildMasterCommands();
+    for (const char *later : {"打印", "导出图文"}) {
         QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
                                                  + QStringLiteral("）"));
         a->setEnabled(false);
@@ -362,8 +378,8 @@ void TFrm_AA_PactList::buildDetailTabs()
         auto *menu = new QMenu(grid);
         QAction *refresh = menu->addAction(QStringLiteral("刷新"));
         connect(refresh, &QAction::triggered, this, &TFrm_AA_PactList::StartLoadDetailTab);
-        QAction *later = menu->addAction(QStringLiteral("新增/修改/删除（") + kNotProvided + QStringLiteral("）"));
-        later->setEnabled(false);
+        Pop_Detail[p] = menu;
+        buildDetailMenu(tab.page, grid);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [grid, menu](const QPoint &pt) { menu->popup(grid->viewport()->mapToGlobal(pt)); });
         l->addWidget(grid);

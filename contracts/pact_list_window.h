@@ -5,6 +5,7 @@
 // tabs for the focused contract. Every server call runs on a worker; the
 // tables behind the grids are filled on the main thread.
 #include "contracts/detail_load_guard.h"
+#include "contracts/pact_command_rules.h"
 #include "forms/paging.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
@@ -29,6 +30,7 @@ class QTreeWidget;
 class TFrm_AA_OneQuery;
 class TFrm_AA_TwoQuery;
 class WaitSpinner;
+class WorkerContext;
 
 class TFrm_AA_PactList : public QWidget {
     Q_OBJECT
@@ -79,6 +81,36 @@ public:
     void N90Click();                // 合同详情; a double click on a contract row
     void N52Click();                // 主要内容
     void N54Click();                // 异常情况
+    void SpBtDeleteClick();         // 删除: the selected contracts
+    void N55Click();                // 批量收款计划
+    void N56Click();                // 批量付款计划
+    void N5Click();                 // 操作日志
+    void N8Click();                 // 导出数据
+    void RunScanQuery();            // Enter in the scan field
+    void N72Click();                // 批量查询
+
+    // --- detail tabs (pact_list_details.cpp), by page index
+    void DetailAddClick(int page);
+    void DetailEditClick(int page);
+    void DetailChargeClick(int page);   // 收款开单 / 付款开单 from an invoice or plan row
+    void DeleteDetailRecord();          // 删除 on the active tab
+    void DetailExportClick(int page);
+    void DetailConfigClick(int page);
+    // With approval on, only an approved contract takes new receipts,
+    // invoices and shipments; says so otherwise.
+    bool CheckPactPassed();
+
+    // --- over the selected contracts (pact_list_walks.cpp)
+    void StartDeleteContracts();
+    void PactPassAction(int action);    // N84 to N87: 0 submit … 3 reject
+    void BatchUpdateColumn(int patchKind, const QString &column);
+    void BatchUpdateCategory(bool itemTree);    // N20 (category), N4 (item)
+    // The contracts a command acts on, the last in the grid first: the
+    // ticked rows, or the focused one when none is ticked.
+    std::vector<PactWalkTarget> SelectedTargets() const;
+    // The failure lines ("\r\n" after each) in TFrm_Clt_ShowBillInfo; nothing
+    // when there are none.
+    void ShowFailureList(const QString &lines);
 
     // How many loads of this window are running (tests wait for 0).
     int busyCount() const { return m_busy; }
@@ -129,6 +161,11 @@ public:
     QAction *N90 = nullptr;                 // 合同详情
     QAction *N52 = nullptr;                 // 主要内容
     QAction *N54 = nullptr;                 // 异常情况
+    QMenu *N83 = nullptr;                   // 审批操作
+    QMenu *N2 = nullptr;                    // 批量更新
+    std::array<QMenu *, kDetailCount> Pop_Detail{};
+    HttpClient NHP_Edit2;                   // detail deletes
+    HttpClient NHP_Edit3;                   // approval
     QMenu *PM_Pactflag = nullptr;
 
 signals:
@@ -154,12 +191,37 @@ private:
     void applyDetailDefinition(int builderIndex, const std::vector<GridLayoutRow> &rows);
     void masterFocusChanged(bool force);
     void closeDetailTables();
+    // After a load or walk over the list: ListReady again; an emptied list
+    // closes the detail tables (true).
+    bool listReadyAgain();
+    // Stops painting the master grid (and the detail grids) while busy.
+    void freezeGrids(bool frozen, bool details);
     void setMasterFieldsWritable(MemTable &t);
     QString sortText() const;
     void notProvided();
     void openContractEditor(int isModify);
     void openBigField(int fieldFlag);
     int focusedPactId() const;
+    void buildMasterCommands();
+    void openBatchPlans(int billType);
+    void buildDetailMenu(int page, DataGrid *grid);
+    void openDetailEditor(int page, int isModify, int chargeContext);
+    struct Walk {
+        PactWalkKind kind = PactWalkKind::Delete;
+        QString waitText;
+        std::vector<PactWalkTarget> targets;
+        // on the worker: the request for one contract; the server's text
+        std::function<QString(HttpClient &client, int key)> send;
+        // on the worker after a done contract; may sync into the window
+        std::function<void(WorkerContext &ctx, HttpClient &client, int key)> accepted;
+    };
+    void startWalk(Walk walk);
+    // The walks: the delete, an approval action, one batch update.
+    Walk DeleteSelectedContracts();
+    Walk PactPassSelected(int action, const QString &date, const QString &advice);
+    Walk BatchUpdateSelected(const QString &column, int value, const QString &displayField, const QString &displayText);
+    // Starts the delete of one detail row on a worker.
+    void DeleteFocusedDetailRecord(int page, int id);
     void SpeedButton19Click();
 
     std::array<MemTable, kDetailCount> FDM_Detail;
@@ -171,4 +233,5 @@ private:
     bool m_shown = false;
     bool m_groupByLink = false;
     bool m_focusing = false;      // the list load focuses its first row itself
+    bool m_conditionSet = false;  // the next load takes ListCondition as it stands (scan, batch query)
 };

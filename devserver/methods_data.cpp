@@ -145,6 +145,8 @@ QJsonObject update1(ServerContext &ctx, const Request &r)
                                            *op, PactWrite::Update);
     if (refusal.isEmpty())
         refusal = pactSetRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")));
+    if (refusal.isEmpty())
+        refusal = pactArchiveRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")), *op);
     if (!refusal.isEmpty())
         return msgAnswer(refusal);
     Transaction tx(ctx.db);
@@ -166,7 +168,7 @@ QJsonObject delete1(ServerContext &ctx, const Request &r)
     if (!op)
         return answer;
     const QString refusal = pactConditionRefusal(ctx.db, r.text(QStringLiteral("tbname")),
-                                                 r.text(QStringLiteral("condition")), *op, PactWrite::Other);
+                                                 r.text(QStringLiteral("condition")), *op, PactWrite::Delete);
     if (!refusal.isEmpty())
         return msgAnswer(refusal);
     Transaction tx(ctx.db);

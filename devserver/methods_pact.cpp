@@ -64,6 +64,20 @@ QString foreignLines(Database &db, const DeltaTable &delta, const QString &link,
     return QString();
 }
 
+// A shipment whose contract is archived is locked ("billstate" of its view).
+QString lockedShipment(Database &db, const QString &table, qint64 key)
+{
+    if (table != u"aa_pactsale")
+        return QString();
+    QString error;
+    const int locked = db.scalar(QStringLiteral("select count(*) from v_aa_pactsalelist where pactsaleid = ? and billstate <> 0"),
+                                 {key}, &error)
+                           .toInt();
+    if (!error.isEmpty())
+        return QStringLiteral("保存失败：%1").arg(error);
+    return locked > 0 ? QStringLiteral("该发货单所属合同已归档，不能修改！") : QString();
+}
+
 QJsonObject editMulti(ServerContext &ctx, const Request &r)
 {
     QJsonObject answer;
@@ -126,6 +140,8 @@ QJsonObject editMulti(ServerContext &ctx, const Request &r)
         // The SET list applies to the master row of m_tbid, whatever else the condition says.
         const QString rows = QStringLiteral("%1=%2").arg(key).arg(masterKey);
         QString refusal = pactConditionRefusal(ctx.db, table, rows, *op, PactWrite::Update);
+        if (refusal.isEmpty())
+            refusal = lockedShipment(ctx.db, table, masterKey);
         if (refusal.isEmpty())
             refusal = pactSetRefusal(ctx.db, table, r.text(QStringLiteral("fldcontent")));
         if (!refusal.isEmpty())

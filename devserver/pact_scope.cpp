@@ -88,11 +88,14 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
                 return denialText(right, QString::fromUtf16(action == 0 ? u"新增" : (action == 1 ? u"修改" : u"删除")));
         }
     }
-    if (contracts && kind == PactWrite::Update) {
+    if (contracts && (kind == PactWrite::Update || kind == PactWrite::Delete)) {
+        const QString verb = kind == PactWrite::Update ? QStringLiteral("修改") : QStringLiteral("删除");
         if (count(QStringLiteral("pass_state = 1")) != 0)
-            return QStringLiteral("合同已提交审批，不能修改！");
-        if (!hasRight(op, QStringLiteral("0107104")) && count(QStringLiteral("pass_state = 2")) != 0)
-            return QStringLiteral("合同已审批通过，不能修改！");
+            return QStringLiteral("合同已提交审批，不能%1！").arg(verb);
+        // an approved contract is changed only with 0107104, and never deleted
+        if ((kind == PactWrite::Delete || !hasRight(op, QStringLiteral("0107104")))
+            && count(QStringLiteral("pass_state = 2")) != 0)
+            return QStringLiteral("合同已审批通过，不能%1！").arg(verb);
     }
     return QString();
 }
@@ -127,6 +130,21 @@ QString pactSetRefusal(Database &db, const QString &table, const QString &setLis
     for (const devsql::Assignment &a : items)
         columns.append(a.column);
     return pactColumnRefusal(table, columns);
+}
+
+QString pactArchiveRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op)
+{
+    if (table.trimmed().toLower() != u"aa_pact" || hasRight(op, QStringLiteral("0103804")))
+        return QString();
+    QList<devsql::Assignment> items;
+    QString error;
+    if (!devsql::parseSetList(setList, db.catalog(), &items, &error))
+        return QString();  // the write itself refuses the list
+    for (const devsql::Assignment &a : items) {
+        if (a.column.trimmed().toLower() == u"useflag")
+            return denialText(QStringLiteral("0103804"), QStringLiteral("修改"));
+    }
+    return QString();
 }
 
 QStringList pactScopedInFragments()

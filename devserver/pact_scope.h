@@ -16,14 +16,14 @@ struct OperatorInfo;
 QString pactReadScope(const QString &table, const QString &qualifier, const OperatorInfo &op);
 
 // Insert: the row as written (a new contract is the operator's own and not
-// tested); Update: also the approval lock; Other: deletes and approval steps.
+// tested); Update and Delete: also the approval lock; Other: approval steps.
 // Receipts, invoices and plans also need the right of their own side.
-enum class PactWrite { Insert, Update, Other };
+enum class PactWrite { Insert, Update, Delete, Other };
 
 // Refusal text when the rows of `where` (SQLite text on `table`) belong to a
 // contract outside the operator's scope; for an update of contracts also the
 // approval lock: a submitted contract is not changed, an approved one only
-// with the right 0107104. Empty when the write may go ahead.
+// with the right 0107104; neither is deleted. Empty when the write may go ahead.
 QString pactWriteRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
                          PactWrite kind);
 // The same for a client's condition (SQL Server dialect).
@@ -35,6 +35,9 @@ QString pactConditionRefusal(Database &db, const QString &table, const QString &
 QString pactColumnRefusal(const QString &table, const QStringList &columns);
 // The same for a SET list.
 QString pactSetRefusal(Database &db, const QString &table, const QString &setList);
+// Refusal text when a SET list of contracts archives or restores them
+// ("useflag") without the right of the editor's archive box (0103804).
+QString pactArchiveRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op);
 
 // Contract tables that may not appear inside a client's fragment, where the
 // scope could not follow them.

@@ -1,5 +1,6 @@
 #include "shell/followup_editors.h"
 
+#include "contracts/pact_detail_editors.h"
 #include "followups/followups_open.h"
 #include "shell/reminder_editors.h"
 
@@ -38,10 +39,48 @@ void registerReminder(ReminderEditor reminder, FollowupEditorKind editor)
     });
 }
 
+// The register's request: a detail tab's 新增, 修改 or 开单; the saved row
+// goes back into that tab.
+FollowupEditRequest fromRegister(FollowupEditorKind editor, const PactDetailEditorRequest &r)
+{
+    FollowupEditRequest e;
+    e.owner = r.owner;
+    e.editor = editor;
+    e.isModify = r.isModify;
+    e.recordId = r.recordId;
+    e.pactId = r.pactId;
+    e.billType = r.billType;
+    e.openContext = r.openContext;
+    e.linkInvoiceId = r.linkInvoiceId;
+    e.linkProjectId = r.linkProjectId;
+    e.hideSaveNew = r.hideSaveNew;
+    if (r.onSaved)
+        e.onSaved = [cb = r.onSaved](const forms::SavedRecord &saved, const QString &) { cb(saved.row); };
+    return e;
+}
+
+void registerDetail(PactDetailEditor kind, FollowupEditorKind editor)
+{
+    SetPactDetailEditor(kind, [editor](const PactDetailEditorRequest &r) {
+        OpenFollowupEditor(fromRegister(editor, r));
+    });
+}
+
 } // namespace
 
 void InstallFollowupEditors()
 {
+    registerDetail(PactDetailEditor::Charge, FollowupEditorKind::Charge);
+    registerDetail(PactDetailEditor::Invoice, FollowupEditorKind::Invoice);
+    registerDetail(PactDetailEditor::Project, FollowupEditorKind::Project);
+    registerDetail(PactDetailEditor::Exec, FollowupEditorKind::Exec);
+    registerDetail(PactDetailEditor::DefineWarn, FollowupEditorKind::DefineWarn);
+    // 批量收款计划 / 批量付款计划: the register reads its plan tab again after a saved batch
+    SetPactDetailEditor(PactDetailEditor::ProjectBatch, [](const PactDetailEditorRequest &r) {
+        if (OpenBatchPlanGenerator(r.owner, r.pactId, r.billType) == 1 && r.onSaved)
+            r.onSaved(MemTable());
+    });
+
     registerReminder(ReminderEditor::Invoice, FollowupEditorKind::Invoice);
     registerReminder(ReminderEditor::DefineWarn, FollowupEditorKind::DefineWarn);
     registerReminder(ReminderEditor::Project, FollowupEditorKind::Project);

@@ -9,6 +9,7 @@
 #include "core/message_capture.h"
 #include "platform/grid/data_grid.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/next_modal.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QtTest>
@@ -96,3 +97,4 @@ inline bool waitIdle(TFrm_AA_PactList &w, int ms = 10000)
         QTest::qWait(10);
     return w.busyCount() == 0;
 }
+

@@ -417,7 +417,8 @@ private slots:
         QTest::newRow("bare contract") << "" << "";
         QTest::newRow("with product lines") << "lines" << "";
         QTest::newRow("with a receipt") << "receipt" << "收付款";
-        QTest::newRow("submitted for approval") << "submitted" << "审批";
+        QTest::newRow("submitted for approval") << "submitted" << "已提交审批，不能删除";
+        QTest::newRow("approved") << "approved" << "已审批通过，不能删除";
         QTest::newRow("linked as sub-contract") << "linked" << "主合同";
     }
     void deleteRules()
@@ -427,8 +428,10 @@ private slots:
         as(kAdmin);
         const int pact = contract(100, 0);
         QVERIFY(pact > 0);
-        if (setup == u"submitted")
+        if (setup == u"submitted" || setup == u"approved")
             QCOMPARE(pass(pact, 0), QString());
+        if (setup == u"approved")
+            QCOMPARE(pass(pact, 2), QString());
         if (setup == u"lines")
             QVERIFY(insert(QStringLiteral("aa_pactgoods"), QStringLiteral("pactid,goodsid,qty,price,amt"),
                            QStringLiteral("%1,2,1,100,100").arg(pact), QStringLiteral("pactgoodsid")) > 0);
@@ -465,6 +468,7 @@ private slots:
         QTest::newRow("approve by setting the state") << true << "state" << "审批";
         QTest::newRow("update his submitted contract") << true << "submitted" << "已提交审批";
         QTest::newRow("update his approved contract") << true << "approved" << "已审批通过";
+        QTest::newRow("archive without the archive right") << true << "archive" << "没有此项权限";
     }
     void writeRules()
     {
@@ -490,7 +494,10 @@ private slots:
             msg = SrvDelete1(client, QStringLiteral("aa_pact"), where);
         else
             msg = SrvUpdate1(0, reload, client, QStringLiteral("aa_pact"),
-                             write == u"state" ? QStringLiteral("pass_state=2") : QStringLiteral("remark='改'"), QString(),
+                             write == u"state"     ? QStringLiteral("pass_state=2")
+                             : write == u"archive" ? QStringLiteral("useflag=1,updateopid=2")
+                                                   : QStringLiteral("remark='改'"),
+                             QString(),
                              QString(), where, QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"));
         if (refusal.isEmpty())
             QCOMPARE(msg, QString());
@@ -500,6 +507,7 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where),
                  refusal.isEmpty() && write == u"update" ? QStringLiteral("改") : QString());
         QCOMPARE(keys(QStringLiteral("aa_pactcharge"), where).size(), refusal.isEmpty() && write == u"receipt" ? 1 : 0);
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("useflag"), where), QStringLiteral("0"));
     }
 
     // The approval steps from each state, with the approval right for the last two.

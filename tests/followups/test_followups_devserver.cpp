@@ -7,6 +7,9 @@
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/screenshot.h"
 
+#include "contracts/pact_detail_editors.h"
+#include "contracts/pact_list_window.h"
+#include "core/account_settings.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
@@ -27,6 +30,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -90,6 +95,15 @@ std::shared_ptr<bool> onNextModal(std::function<void(T *)> act)
     return done;
 }
 
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
 } // namespace
 
 class TestFollowupsDevserver : public QObject {
@@ -101,6 +115,7 @@ private slots:
     void receiptFromPlanReminder();
     void batchSharesOneNumber();
     void invoiceFromReminderDoubleClick();
+    void fromTheRegister();
 
 private:
     DevserverProcess m_server;
@@ -137,6 +152,9 @@ void TestFollowupsDevserver::cleanupTestCase()
     for (ReminderEditor e : {ReminderEditor::Invoice, ReminderEditor::DefineWarn, ReminderEditor::Project,
                              ReminderEditor::Exec, ReminderEditor::Charge})
         SetReminderEditor(e, nullptr);
+    for (PactDetailEditor e : {PactDetailEditor::Charge, PactDetailEditor::Invoice, PactDetailEditor::Project,
+                               PactDetailEditor::Exec, PactDetailEditor::DefineWarn, PactDetailEditor::ProjectBatch})
+        SetPactDetailEditor(e, nullptr);
     AppPath = m_savedApp;
     m_server.stop();
 }
@@ -341,6 +359,91 @@ void TestFollowupsDevserver::invoiceFromReminderDoubleClick()
     QVERIFY(amount >= 0);
     QCOMPARE(list.FDM_Master1.decimalValue(row, amount).toPlainString(), QStringLiteral("900"));
     QCOMPARE(list.FDM_Master1.intValue(row, idColumn), invoiceId);
+}
+
+// The register opens the editors from its plan tab: 新增 appends the new
+// plan, 收款开单 on it refreshes its open amount, 批量收款计划 reads the tab
+// again with the batch in it.
+void TestFollowupsDevserver::fromTheRegister()
+{
+    ScopedMessageCapture messages(true);
+    const int passFlag = CfgPactPassFlag;
+    CfgPactPassFlag = 0;
+    auto restore = qScopeGuard([passFlag] { CfgPactPassFlag = passFlag; });
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    // a receiving contract of the first page
+    int pactId = 0;
+    const int side = list.FDM_Master1.findColumn(u"balancetype");
+    const int key = list.FDM_Master1.findColumn(u"pactid");
+    QVERIFY(side >= 0 && key >= 0);
+    for (int r = 0; r < list.FDM_Master1.recordCount() && !pactId; ++r)
+        if (list.FDM_Master1.intValue(r, side) == 0)
+            pactId = int(list.FDM_Master1.intValue(r, key));
+    QVERIFY(pactId > 0);
+    QVERIFY(list.cxGrid1->focusKey(pactId));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
+    const int page = 2;   // 收款计划
+    list.PageControl2->setCurrentIndex(page);
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.detailTable(page).isOpen(); }));
+    const int before = list.detailTable(page).recordCount();
+
+    // 新增
+    auto added = onNextModal<TFrm_AA_PactProject1>([](TFrm_AA_PactProject1 *e) {
+        e->Edit2->setValue(Decimal::fromInt(1234));
+        e->BitBtn2Click();
+    });
+    list.DetailAddClick(page);
+    QVERIFY(*added);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
+    QCOMPARE(list.detailTable(page).recordCount(), before + 1);
+    DataGrid *grid = list.detailGrid(page);
+    QVERIFY(!grid->focusedValue(u"tablecode").toString().isEmpty());
+    const int planId = grid->focusedValue(u"pactprojectid").toInt();
+    QVERIFY(planId > 0);
+
+    // 收款开单 on that plan: the plan's row takes its new open amount
+    QString proposed;
+    auto charged = onNextModal<TFrm_AA_PactCharge1>([&](TFrm_AA_PactCharge1 *e) {
+        proposed = e->Edit2->value() ? e->Edit2->value()->toPlainString() : QString();
+        e->Edit2->setValue(Decimal::fromInt(234));
+        e->BitBtn2Click();
+    });
+    list.DetailChargeClick(page);
+    QVERIFY(*charged);
+    QCOMPARE(proposed, QStringLiteral("1234"));
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
+    QCOMPARE(list.detailTable(page).recordCount(), before + 1);
+    QCOMPARE(grid->focusedValue(u"pactprojectid").toInt(), planId);
+    const QVariant open = grid->focusedValue(u"by_wjamt");
+    QCOMPARE(open.metaType() == QMetaType::fromType<Decimal>() ? open.value<Decimal>().toPlainString() : open.toString(),
+             QStringLiteral("1000"));
+    SaveScreenshot(&list, QStringLiteral("followups_register_plan_tab.png"));
+
+    // 批量收款计划: two plans, the tab read again
+    bool batchSaved = false;
+    auto batch = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [&batchSaved, batch] {
+        TFrm_AA_PactProject2 *w = nullptr;
+        QVERIFY(waitFor([&] {
+            w = qobject_cast<TFrm_AA_PactProject2 *>(QApplication::activeModalWidget());
+            return w && w->contractLoaded() && w->isEnabled();
+        }));
+        *batch = true;
+        w->Edit5->setValue(Decimal::fromInt(2));
+        QSignalSpy saved(w, &TFrm_AA_PactProject2::saveFinished);
+        w->BtSave->click();
+        batchSaved = saved.count() > 0 || saved.wait(20000);
+    });
+    list.N55Click();
+    QVERIFY(*batch);
+    QVERIFY(batchSaved);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.detailTable(page).recordCount() == before + 3; }));
 }
 
 QTEST_MAIN(TestFollowupsDevserver)

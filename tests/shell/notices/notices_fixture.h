@@ -6,6 +6,7 @@
 #include "core/message_capture.h"
 #include "platform/data/memtable.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/next_modal.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QApplication>
@@ -137,27 +138,3 @@ inline QString maskNow(const QString &text, const QStringList &keep = {})
     return out + text.mid(from);
 }
 
-// Calls act with the next modal dialog of type T once it is shown; true
-// when it came within the time.
-template <class T>
-std::shared_ptr<bool> onNextModal(std::function<void(T *)> act, int timeoutMs = 15000)
-{
-    auto done = std::make_shared<bool>(false);
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, done, waited, timeoutMs] {
-        *waited += 20;
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            *done = true;
-            act(w);
-        } else if (*waited > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-    return done;
-}

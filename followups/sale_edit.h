@@ -1,0 +1,140 @@
+#pragma once
+// TFrm_AA_PactSale1 "发货单": one shipment of a contract with its goods
+// lines, saved in one "AA_EditMulit/" request. Modal; the opener sets the
+// members below, shows it and takes the saved row from recordSaved (an
+// editor never writes into its opener's table; followups/sale_open.h does
+// the opener's part for the register's shipment tab).
+//
+// On show up to three loads run at once: the operator's captions, the
+// stored shipment (modify) and the line columns with the lines (for a new
+// shipment: the contract's consignee and its product lines still to ship).
+// A shipment whose "billstate" is not 0 is shown read-only.
+#include "forms/record_editor.h"
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+
+#include <QDialog>
+
+class DataGrid;
+class LookupEdit;
+class LookupPanel;
+class QAction;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TFrm_AA_OneQuery;
+class TFrm_AA_TwoQuery;
+class WaitSpinner;
+struct GridLayoutRow;
+struct SaleHeader;
+struct WorkerOptions;
+
+class TFrm_AA_PactSale1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_AA_PactSale1(QWidget *owner = nullptr);
+    ~TFrm_AA_PactSale1() override;
+
+    // --- set by the opener
+    int IsModify = 0;               // 0 new, 1 modify RecordId (or the focused row of SourceView)
+    DataGrid *SourceView = nullptr; // when set, its focused "pactsaleid" is the shipment to modify
+    int PactId = 0;
+
+    // --- read by the opener
+    int Saved = 0;
+
+    // --- working members
+    int RecordId = 0;               // "pactsaleid"; 0 for a new shipment until saved
+    double TotalQty = 0;
+    double TotalAmt = 0;
+
+    MemTable FDM_Master1;           // the stored shipment as last read
+    MemTable FDM_Detail1;           // the lines, changes pending
+    MemTable FDM_DefaultData;       // a new shipment's contract defaults
+    HttpClient NHP_Master1;
+    HttpClient NHP_Detail1;
+    HttpClient NHP_Edit1;
+    HttpClient NHP_Default;
+
+    // --- loading and showing
+    void StartLoad();
+    void SetNewDefaults();
+    // The stored shipment into the fields and the lock (modify).
+    void ShowShipment();
+    // A new shipment: the contract's consignee and its open product lines.
+    void ShowNewShipment(const MemTable &contract, const MemTable &openGoods);
+    void BuildLineColumns(const std::vector<GridLayoutRow> &rows);
+    // Whether the shipment can be changed ("billstate" 0 or new).
+    bool isEditable() const { return m_editable; }
+
+    // --- lines
+    void AddLine();                 // 添加(&A), 新增一行
+    void InsertLine();              // 插入一行
+    void DeleteLine();              // 删除(&D), 删除一行
+    void DeleteAllLines();          // 删除全部行
+    void ConfigureLineColumns();    // 表格列配置
+    void ExportLines();             // 导出明细到文件
+    void CopyShipmentText();        // 导出发货信息到粘贴板
+    void OpenPactGoodsLookup(QWidget *editor);
+    QString shipmentText() const;
+
+    // --- saving
+    void BitBtn1Click();            // 保存(&S)
+    void StartSave();
+    SaleHeader controlsHeader() const;
+
+    // Loads or a save running (tests wait for 0).
+    int busyCount() const { return m_busy; }
+
+    // --- the form
+    QLabel *LB_Title;
+    QWidget *GridPanel1;
+    QDateEdit *DateTimePicker1;
+    QLineEdit *Edit1, *EditOP, *Edit8, *Edit9, *Edit5, *Edit3, *Edit4, *Edit2;
+    LookupEdit *Box_Department, *Box_Salesman;
+    QLabel *LB_Number;
+    QPushButton *BitBtn1, *BitBtn2;
+    QPushButton *BtAdd, *BtDelete, *BtOther;
+    QMenu *PopupMenu1;
+    QAction *N_ColumnConfig, *N_AddLine, *N_InsertLine, *N_DeleteLine, *N_DeleteAll, *N_Export, *N_CopyText;
+    DataGrid *cxGDBTV_D1;
+    LookupPanel *PL_OneQuery, *PL_TwoQuery;
+    TFrm_AA_OneQuery *Frm_AA_OneQuery1;
+    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
+    WaitSpinner *AID_Label, *AID_Cmmon;
+
+    // 退出(&C) and Esc; nothing while a save runs.
+    void reject() override;
+
+signals:
+    void recordSaved(const forms::SavedRecord &saved);
+    // Every save, with its result ("" or "no" saved, else what was shown).
+    void saveFinished(const QString &result);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    QWidget *buildLinePanel();
+    void connectLookups();
+    void FormShow();
+    WorkerOptions indicatorWork(WaitSpinner *indicator);
+    void startLabelWorker();
+    void startLoadWorker();
+    void startLinesWorker();
+    void applyLock(bool editable);
+    void newLine(bool beforeFocused);
+    void enterFrom(QWidget *from);
+    void focusFirstField();
+    void afterSave(const QString &result, int recordId, MemTable &reloaded);
+
+    std::vector<QWidget *> m_chain;
+    bool m_shown = false;
+    bool m_editable = true;
+    bool m_saving = false;
+    int m_busy = 0;
+};

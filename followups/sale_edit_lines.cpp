@@ -1,0 +1,204 @@
+// The shipment editor's lines: the bar and menu, columns from the layout,
+// adding and deleting lines, the product lookup, export and the notice.
+#include "followups/sale_edit.h"
+
+#include "followups/sale_rules.h"
+#include "core/globals.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/worker_road.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/grid_column_config.h"
+#include "listtools/lookup_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_model.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QWidget *TFrm_AA_PactSale1::buildLinePanel()
+{
+    auto *panel = new QWidget(this);
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(3);
+    auto *bar = new QHBoxLayout;
+    BtAdd = new QPushButton(QStringLiteral("添加(&A)"), panel);
+    BtDelete = new QPushButton(QStringLiteral("删除(&D)"), panel);
+    BtOther = new QPushButton(QStringLiteral("其它操作"), panel);
+    for (QPushButton *b : {BtAdd, BtDelete, BtOther}) {
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    v->addLayout(bar);
+
+    PopupMenu1 = new QMenu(this);
+    N_ColumnConfig = PopupMenu1->addAction(QStringLiteral("表格列配置"), this, &TFrm_AA_PactSale1::ConfigureLineColumns);
+    PopupMenu1->addSeparator();
+    N_AddLine = PopupMenu1->addAction(QStringLiteral("新增一行"), this, &TFrm_AA_PactSale1::AddLine);
+    N_InsertLine = PopupMenu1->addAction(QStringLiteral("插入一行"), this, &TFrm_AA_PactSale1::InsertLine);
+    N_DeleteLine = PopupMenu1->addAction(QStringLiteral("删除一行"), this, &TFrm_AA_PactSale1::DeleteLine);
+    N_DeleteAll = PopupMenu1->addAction(QStringLiteral("删除全部行"), this, &TFrm_AA_PactSale1::DeleteAllLines);
+    PopupMenu1->addSeparator();
+    N_Export = PopupMenu1->addAction(QStringLiteral("导出明细到文件"), this, &TFrm_AA_PactSale1::ExportLines);
+    N_CopyText = PopupMenu1->addAction(QStringLiteral("导出发货信息到粘贴板"), this, &TFrm_AA_PactSale1::CopyShipmentText);
+    connect(BtAdd, &QPushButton::clicked, this, &TFrm_AA_PactSale1::AddLine);
+    connect(BtDelete, &QPushButton::clicked, this, &TFrm_AA_PactSale1::DeleteLine);
+    connect(BtOther, &QPushButton::clicked, this, [this] { PopupUnder(BtOther, PopupMenu1); });
+
+    cxGDBTV_D1 = new DataGrid(panel);
+    cxGDBTV_D1->setObjectName(QStringLiteral("cxGDBTV_D1"));
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.footer = true;
+    o.editable = true;
+    o.sorting = false;
+    o.multiSelect = false;
+    o.enterMovesToNextCell = true;
+    cxGDBTV_D1->setOptions(o);
+    ApplyGridStyles(cxGDBTV_D1);
+    cxGDBTV_D1->setIndicatorPainter(DrawGridIndicatorCell);
+    cxGDBTV_D1->setKeyField(QStringLiteral("pactsaledetailid"));
+    cxGDBTV_D1->setTable(&FDM_Detail1);
+    cxGDBTV_D1->setCellStyleHook([](int, const QString &field, const QVariant &value) {
+        return SaleLineCellStyle(field, GridModel::valueText(value));
+    });
+    cxGDBTV_D1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGDBTV_D1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(cxGDBTV_D1->viewport()->mapToGlobal(at)); });
+    // posting a line by any road keeps its amount
+    connect(cxGDBTV_D1, &DataGrid::cellEdited, this, [this](int row, const QString &field) {
+        if (field.compare(u"qty", Qt::CaseInsensitive) == 0 || field.compare(u"price", Qt::CaseInsensitive) == 0)
+            SaleLineAmount(FDM_Detail1, row);
+    });
+    v->addWidget(cxGDBTV_D1, 1);
+    return panel;
+}
+
+void TFrm_AA_PactSale1::BuildLineColumns(const std::vector<GridLayoutRow> &rows)
+{
+    cxGDBTV_D1->commitEdit();
+    QPointer<TFrm_AA_PactSale1> self(this);
+    const GridPopupHandler picker = [self](DataGrid *, int, QWidget *editor) {
+        if (self)
+            self->OpenPactGoodsLookup(editor);
+    };
+    cxGDBTV_D1->setDefinition(SaleLineGridDefinition(
+        rows, [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); }, picker));
+}
+
+void TFrm_AA_PactSale1::AddLine()
+{
+    newLine(false);
+}
+
+void TFrm_AA_PactSale1::InsertLine()
+{
+    newLine(true);
+}
+
+void TFrm_AA_PactSale1::newLine(bool beforeFocused)
+{
+    if (!m_editable || !FDM_Detail1.isOpen())
+        return;
+    cxGDBTV_D1->commitEdit();
+    SaleLineAmounts(FDM_Detail1);
+    const int row = beforeFocused && !FDM_Detail1.isEmpty() ? cxGDBTV_D1->insertRow() : cxGDBTV_D1->appendRow();
+    if (row < 0)
+        return;
+    PresetSaleLine(FDM_Detail1, row, PactId);
+    if (!cxGDBTV_D1->visibleColumns().empty()) {
+        cxGDBTV_D1->setFocus();
+        cxGDBTV_D1->editFirstColumn();
+    }
+}
+
+void TFrm_AA_PactSale1::DeleteLine()
+{
+    if (!m_editable || !FDM_Detail1.isOpen() || FDM_Detail1.isEmpty() || cxGDBTV_D1->focusedRow() < 0)
+        return;
+    if (!AskYesNo(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    cxGDBTV_D1->cancelEdit();
+    cxGDBTV_D1->deleteFocusedRow();
+}
+
+void TFrm_AA_PactSale1::DeleteAllLines()
+{
+    if (!m_editable || !FDM_Detail1.isOpen() || FDM_Detail1.isEmpty())
+        return;
+    if (!AskYesNo(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    cxGDBTV_D1->cancelEdit();
+    for (int row = FDM_Detail1.recordCount() - 1; row >= 0; --row)
+        FDM_Detail1.deleteRow(row);
+}
+
+void TFrm_AA_PactSale1::OpenPactGoodsLookup(QWidget *editor)
+{
+    Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail1, cxGDBTV_D1, QStringLiteral("by_goodsno"),
+                                     QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("goodsid"), QStringLiteral("*"),
+                                     QStringLiteral("qty>by_referqty and pactid=") + QString::number(PactId));
+    PL_TwoQuery->popupUnder(editor ? editor : cxGDBTV_D1);
+}
+
+void TFrm_AA_PactSale1::ConfigureLineColumns()
+{
+    if (!m_editable || !OpenGridColumnConfig(SaleLinesLayout))
+        return;
+    // The columns are rebuilt over the lines as they stand: unsaved lines
+    // and the header stay (the table holds every column of the view).
+    QPointer<TFrm_AA_PactSale1> self(this);
+    ++m_busy;
+    WorkerOptions o;
+    o.waitText = WaitGridCfgText;
+    o.focusWindowAfter = false;
+    o.onBusy = [self](bool busy) {
+        if (self && !busy)
+            --self->m_busy;
+    };
+    RunWorker(this, std::move(o), [self](WorkerContext &ctx) {
+        const GridCfgResult layout = LoadGridCfg(SaleLinesLayout, true);
+        ctx.sync([&] { self->BuildLineColumns(layout.rows); });
+    });
+}
+
+void TFrm_AA_PactSale1::ExportLines()
+{
+    cxGDBTV_D1->commitEdit();
+    ExportGridToFile(this, cxGDBTV_D1);
+}
+
+QString TFrm_AA_PactSale1::shipmentText() const
+{
+    ShipmentTextInput in;
+    in.senderName = UserCompanyName;
+    in.senderTel = UserCompanyTel;
+    in.senderAddress = UserCompanyAddress;
+    in.expressno = Edit8->text();
+    in.expresscar = Edit9->text();
+    in.linkman = Edit5->text();
+    in.phone = Edit3->text();
+    in.adr = Edit4->text();
+    in.remark = Edit2->text();
+    in.lines = ShipmentTextLines(FDM_Detail1);
+    return ShipmentText(in);
+}
+
+void TFrm_AA_PactSale1::CopyShipmentText()
+{
+    cxGDBTV_D1->commitEdit();
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(shipmentText());
+    ShowMsg(QStringLiteral("导出成功！"));
+}

@@ -1,0 +1,156 @@
+// Saving the shipment editor: the checks, the worker that posts
+// "AA_EditMulit/" and reloads the row, and the hand-back.
+#include "followups/sale_edit.h"
+
+#include "followups/sale_rules.h"
+#include "core/error_log.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/server_request.h"
+#include "core/worker_road.h"
+#include "forms/source_view.h"
+#include "listtools/lookup_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/net/json_request.h"
+#include "platform/net/server_reply.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+SaleHeader TFrm_AA_PactSale1::controlsHeader() const
+{
+    SaleHeader h;
+    h.billdate = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    h.tablecode = Edit1->text();
+    h.expressno = Edit8->text();
+    h.expresscar = Edit9->text();
+    h.departmentid = Box_Department->tag();
+    h.salesmanid = Box_Salesman->tag();
+    h.linkman = Edit5->text();
+    h.phone = Edit3->text();
+    h.adr = Edit4->text();
+    h.m_remark = Edit2->text();
+    return h;
+}
+
+void TFrm_AA_PactSale1::BitBtn1Click()
+{
+    if (!BitBtn1->isEnabled() || m_saving)
+        return;
+    const bool modify = IsModify == 1;
+    if (!HasRight(modify ? QStringLiteral("0104404") : QStringLiteral("0104403"))) {
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->发货单"),
+                                modify ? QStringLiteral("修改") : QStringLiteral("新增")));
+        return;
+    }
+    StartSave();
+}
+
+void TFrm_AA_PactSale1::StartSave()
+{
+    cxGDBTV_D1->commitEdit();
+    SaleLineAmounts(FDM_Detail1);
+    const SaleInputProblem problem = CheckSaleInput(IsModify, Edit1->text(), LB_Number->text(), FDM_Detail1);
+    if (problem.field != SaleInputField::None) {
+        ShowMsg(problem.message);
+        if (problem.field == SaleInputField::Number)
+            Edit1->setFocus();
+        else if (problem.line >= 0)
+            cxGDBTV_D1->focusRow(problem.line);
+        return;
+    }
+    // An update compares with the loaded row; without it every field would
+    // be written over what the user never saw.
+    if (IsModify == 1 && !forms::holdsExactly(FDM_Master1, QStringLiteral("pactsaleid"), RecordId)) {
+        ShowMsg(SaleSaveFailedText + QStringLiteral("发货单未能读取，请关闭后重新打开！"));
+        return;
+    }
+    const SaleTotals totals = SumSaleLines(FDM_Detail1);
+    TotalQty = totals.qty;
+    TotalAmt = totals.amt;
+
+    SaleSaveInput in;
+    in.isModify = IsModify == 1 ? 1 : 0;
+    in.pactId = PactId;
+    in.recordId = in.isModify ? RecordId : 0;
+    in.form = controlsHeader();
+    in.stored = SaleHeaderFromRow(FDM_Master1, 0);
+    in.totalQty = TotalQty;
+    in.totalAmt = TotalAmt;
+    in.now = QDateTime::currentDateTime();
+    in.opId = OpId;
+    const JsonRequest head = ServerRequestHead();
+    const MemTable lines = FDM_Detail1;
+    HttpClient client = NHP_Edit1, reloadClient = NHP_Master1;
+    QPointer<TFrm_AA_PactSale1> self(this);
+
+    m_saving = true;
+    ++m_busy;
+    auto result = std::make_shared<QString>();
+    WorkerOptions o;
+    o.waitText = WaitSavingText;
+    o.focusWindowAfter = false;
+    o.onBusy = [self, result](bool busy) {
+        if (!self)
+            return;
+        self->cxGDBTV_D1->setUpdatesEnabled(!busy);
+        if (busy)
+            return;
+        self->m_saving = false;
+        --self->m_busy;
+        emit self->saveFinished(*result);
+    };
+    RunWorker(this, std::move(o),
+              [self, in, head, lines, client, reloadClient, result](WorkerContext &ctx) mutable {
+                  SaleSaveResult saved{SaleSaveFailedText, in.recordId};
+                  MemTable reloaded;
+                  try {
+                      JsonRequest body;
+                      QString error;
+                      if (!BuildSaleSaveBody(in, head, lines, body, &error)) {
+                          saved.message = SaleSaveExceptionText(error);
+                      } else {
+                          const ServerReply reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), body);
+                          saved = ReadSaleSaveReply(reply, in.isModify, in.recordId);
+                      }
+                      if (saved.recordId > 0)
+                          SrvGetPackData(reloaded, reloadClient, 0, QStringLiteral("v_aa_pactsalelist a"),
+                                         QStringLiteral("*"), QStringLiteral("pactsaleid asc"), 1,
+                                         QStringLiteral("pactsaleid=") + QString::number(saved.recordId));
+                  } catch (...) {
+                      LogCaughtException("shipment save");
+                      saved.message = SaleSaveExceptionText(CurrentExceptionText());
+                  }
+                  *result = saved.message;
+                  ctx.sync([&] { self->afterSave(saved.message, saved.recordId, reloaded); });
+              });
+}
+
+void TFrm_AA_PactSale1::afterSave(const QString &result, int recordId, MemTable &reloaded)
+{
+    const bool exact = forms::holdsExactly(reloaded, QStringLiteral("pactsaleid"), recordId);
+    if (!SaleSaveSucceeded(result)) {
+        // the server's current row becomes the base of the next update
+        if (IsModify == 1 && exact)
+            FDM_Master1 = std::move(reloaded);
+        ShowMsg(result);
+        return;
+    }
+    Saved = 1;
+    RecordId = recordId;
+    forms::SavedRecord saved;
+    saved.key = recordId;
+    saved.modified = IsModify == 1;
+    saved.row = exact ? reloaded : MemTable();
+    if (exact)
+        FDM_Master1 = std::move(reloaded);
+    emit recordSaved(saved);
+    QDialog::accept();
+}
