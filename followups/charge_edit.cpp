@@ -103,7 +103,8 @@ void TFrm_AA_PactCharge1::FormShow()
     options.waitText = WaitLoadingText;
     options.focusWindowAfter = false;
     options.onBusy = [self](bool busy) {
-        if (self && !busy)
+        // closed meanwhile: nothing more to load
+        if (self && !busy && self->isVisible())
             self->forms::RecordEditor::FormShow();
     };
     RunWorker(this, std::move(options), [self, client, read](WorkerContext &ctx) mutable {

@@ -6,9 +6,11 @@
 
 namespace {
 
-// The reminder list's request as an editor request; the saved row goes back
-// into the reminder row.
-FollowupEditRequest fromReminder(FollowupEditorKind editor, const ReminderEditorRequest &r)
+// The opener's request as an editor request (the register's and the
+// reminder list's requests name these members alike); the saved row goes
+// back to the opener, which puts it into its own row.
+template <typename Request>
+FollowupEditRequest editRequest(FollowupEditorKind editor, const Request &r)
 {
     FollowupEditRequest e;
     e.owner = r.owner;
@@ -20,49 +22,37 @@ FollowupEditRequest fromReminder(FollowupEditorKind editor, const ReminderEditor
     e.linkInvoiceId = r.linkInvoiceId;
     e.linkProjectId = r.linkProjectId;
     e.hideSaveNew = r.hideSaveNew;
-    if (r.isModify == 1) {
-        MemTable focused = r.focusedRecord;
-        if (focused.isOpen() && focused.recordCount() > 0) {
-            focused.first();
-            e.recordId = focused.field(FollowupKeyField(editor)).asInt64();
-        }
-    }
     if (r.onSaved)
         e.onSaved = [cb = r.onSaved](const forms::SavedRecord &saved, const QString &) { cb(saved.row); };
     return e;
+}
+
+// The reminder list names the record by its focused row.
+qint64 focusedKey(FollowupEditorKind editor, const ReminderEditorRequest &r)
+{
+    MemTable focused = r.focusedRecord;
+    if (r.isModify != 1 || !focused.isOpen() || focused.recordCount() == 0)
+        return 0;
+    focused.first();
+    return focused.field(FollowupKeyField(editor)).asInt64();
 }
 
 void registerReminder(ReminderEditor reminder, FollowupEditorKind editor)
 {
     SetReminderEditor(reminder, [editor](const ReminderEditorRequest &r) {
-        OpenFollowupEditor(fromReminder(editor, r));
+        FollowupEditRequest e = editRequest(editor, r);
+        e.recordId = focusedKey(editor, r);
+        OpenFollowupEditor(e);
     });
 }
 
-// The register's request: a detail tab's 新增, 修改 or 开单; the saved row
-// goes back into that tab.
-FollowupEditRequest fromRegister(FollowupEditorKind editor, const PactDetailEditorRequest &r)
-{
-    FollowupEditRequest e;
-    e.owner = r.owner;
-    e.editor = editor;
-    e.isModify = r.isModify;
-    e.recordId = r.recordId;
-    e.pactId = r.pactId;
-    e.billType = r.billType;
-    e.openContext = r.openContext;
-    e.linkInvoiceId = r.linkInvoiceId;
-    e.linkProjectId = r.linkProjectId;
-    e.hideSaveNew = r.hideSaveNew;
-    if (r.onSaved)
-        e.onSaved = [cb = r.onSaved](const forms::SavedRecord &saved, const QString &) { cb(saved.row); };
-    return e;
-}
-
+// The register's detail tabs: 新增, 修改 and 开单.
 void registerDetail(PactDetailEditor kind, FollowupEditorKind editor)
 {
     SetPactDetailEditor(kind, [editor](const PactDetailEditorRequest &r) {
-        OpenFollowupEditor(fromRegister(editor, r));
+        FollowupEditRequest e = editRequest(editor, r);
+        e.recordId = r.recordId;
+        OpenFollowupEditor(e);
     });
 }
 

@@ -4,6 +4,7 @@
 // amount in the reminder row and on the server and raises the contract's
 // received total.
 #include "tests/support/devserver_process.h"
+#include "tests/support/next_modal.h"
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/screenshot.h"
 
@@ -70,31 +71,6 @@ bool save(forms::RecordEditor &ed, QPushButton *button)
     return saved.count() > 0 || saved.wait(20000);
 }
 
-// Acts on the next modal window of type T once it is shown and loaded.
-template <typename T>
-std::shared_ptr<bool> onNextModal(std::function<void(T *)> act)
-{
-    auto done = std::make_shared<bool>(false);
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, done, waited] {
-        *waited += 20;
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (w && w->isVisible() && w->isEnabled() && !w->isBusy()) {
-            timer->stop();
-            timer->deleteLater();
-            *done = true;
-            act(w);
-        } else if (*waited > 30000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-    return done;
-}
-
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer t;
@@ -102,6 +78,18 @@ bool waitFor(const std::function<bool()> &done, int ms = 30000)
     while (!done() && t.elapsed() < ms)
         QTest::qWait(10);
     return done();
+}
+
+// Acts on the next editor of type T once it has loaded.
+template <typename T>
+std::shared_ptr<bool> onNextEditor(std::function<void(T *)> act)
+{
+    return onNextModal<T>(
+        [act](T *e) {
+            waitFor([e] { return !e->isBusy() && e->isEnabled(); });
+            act(e);
+        },
+        30000);
 }
 
 } // namespace
@@ -247,7 +235,7 @@ void TestFollowupsDevserver::receiptFromPlanReminder()
     // 收款开单: the receipt proposes the open amount; 600 of it is received
     QString proposed;
     bool saveNewShown = true;
-    auto acted = onNextModal<TFrm_AA_PactCharge1>([&](TFrm_AA_PactCharge1 *e) {
+    auto acted = onNextEditor<TFrm_AA_PactCharge1>([&](TFrm_AA_PactCharge1 *e) {
         proposed = e->Edit2->value() ? e->Edit2->value()->toPlainString() : QString();
         saveNewShown = e->BitBtn1->isVisible();
         SaveScreenshot(e, QStringLiteral("followups_receipt_from_plan_reminder.png"));
@@ -343,7 +331,7 @@ void TestFollowupsDevserver::invoiceFromReminderDoubleClick()
     // a double click modifies the invoice behind the reminder
     QString shownNumber;
     bool saveNewShown = true;
-    auto acted = onNextModal<TFrm_AA_PactInvoice1>([&](TFrm_AA_PactInvoice1 *e) {
+    auto acted = onNextEditor<TFrm_AA_PactInvoice1>([&](TFrm_AA_PactInvoice1 *e) {
         shownNumber = e->Edit1->text();
         saveNewShown = e->BitBtn1->isVisible();
         e->Edit2->setValue(Decimal::fromInt(900));
@@ -391,7 +379,7 @@ void TestFollowupsDevserver::fromTheRegister()
     const int before = list.detailTable(page).recordCount();
 
     // 新增
-    auto added = onNextModal<TFrm_AA_PactProject1>([](TFrm_AA_PactProject1 *e) {
+    auto added = onNextEditor<TFrm_AA_PactProject1>([](TFrm_AA_PactProject1 *e) {
         e->Edit2->setValue(Decimal::fromInt(1234));
         e->BitBtn2Click();
     });
@@ -407,7 +395,7 @@ void TestFollowupsDevserver::fromTheRegister()
 
     // 收款开单 on that plan: the plan's row takes its new open amount
     QString proposed;
-    auto charged = onNextModal<TFrm_AA_PactCharge1>([&](TFrm_AA_PactCharge1 *e) {
+    auto charged = onNextEditor<TFrm_AA_PactCharge1>([&](TFrm_AA_PactCharge1 *e) {
         proposed = e->Edit2->value() ? e->Edit2->value()->toPlainString() : QString();
         e->Edit2->setValue(Decimal::fromInt(234));
         e->BitBtn2Click();
