@@ -18,12 +18,14 @@
 #include "shell/masterdata_windows.h"
 #include "shell/printing_windows.h"
 #include "shell/office_windows.h"
+#include "shell/attachment_commands.h"
 #include "shell/qrcode_commands.h"
 #include "shell/ribbon_commands.h"
 #include "shell/sale_editor_registration.h"
 #include "shell/settings_windows.h"
 #include "shell/shell_windows.h"
 #include "shell/staff_commands.h"
+#include "shell/statistics_windows.h"
 #include "platform/sheet/spreadsheet_reader.h"
 
 #include <exception>
@@ -45,12 +47,14 @@ int main(int argc, char **argv)
                             [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
     InstallSaleEditor();
     InstallStaffCommands();
+    InstallStatisticsWindows();
     // Workbooks in the old .xls format are parsed out of process.
     const QString sheetReader = QCoreApplication::applicationDirPath() + QStringLiteral("/contract-sheet-reader");
     if (QFileInfo::exists(sheetReader))
         SpreadsheetReader::setXlsReaderProgram(sheetReader);
     InstallQrCodeCommands();
     InstallFollowupEditors();
+    InstallAttachmentCommands();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

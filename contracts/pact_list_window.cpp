@@ -48,13 +48,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-// A button whose window comes with a later part of the client.
-void markNotProvided(QPushButton *b)
-{
-    b->setEnabled(false);
-    b->setToolTip(kNotProvided);
-}
-
 QTreeWidget *categoryTree(QWidget *parent, const char *name)
 {
     auto *t = new QTreeWidget(parent);
@@ -189,11 +182,17 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     SpeedButton1 = button(right, "SpeedButton1", QStringLiteral("属性查询"));
     for (QPushButton *b : {SpBtClose, SpBtAdd, SpBtEdit, SpBtDelete, SpeedButton19, SpdOperator, SpeedButton1})
         bar->addWidget(b);
-    markNotProvided(SpdOperator);
     connect(SpBtDelete, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtDeleteClick);
     connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtEditClick);
     connect(SpeedButton19, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton19Click);
+    connect(SpdOperator, &QPushButton::clicked, this, [this] {
+        if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+            return;
+        const int pactId = cxGrid1->focusedValue(QStringLiteral("pactid")).toInt();
+        if (pactId > 0)
+            OpenPicFiles(0, pactId, pactId);
+    });
     LB_Hint = new QLabel(QStringLiteral("提示：表格中的合同字段可以自定义配置"), right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
@@ -334,11 +333,14 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     });
     AutoResfreshPop1->addSeparator();
     buildMasterCommands();
-    for (const char *later : {"打印", "导出图文"}) {
-        QAction *a = AutoResfreshPop1->addAction(QString::fromUtf8(later) + QStringLiteral("（") + kNotProvided
-                                                 + QStringLiteral("）"));
-        a->setEnabled(false);
-    }
+    QAction *exportFiles = AutoResfreshPop1->addAction(QStringLiteral("导出图文"));
+    exportFiles->setObjectName(QStringLiteral("N89"));
+    connect(exportFiles, &QAction::triggered, this, [this] {
+        if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty())
+            OpenOutputFile(0, &FDM_Master1, cxGrid1);
+    });
+    connect(AutoResfreshPop1->addAction(QStringLiteral("打印")), &QAction::triggered, this,
+            &TFrm_AA_PactList::SpeedButton19Click);
     connect(cxGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { AutoResfreshPop1->popup(cxGrid1->viewport()->mapToGlobal(p)); });
     connect(cxGrid1, &DataGrid::focusedRowChanged, this, [this](int) { masterFocusChanged(false); });

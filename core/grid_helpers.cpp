@@ -241,3 +241,15 @@ void ExportBandedGridToFile(QWidget *owner, DataGrid *grid)
 {
     exportGrid(owner, grid);
 }
+
+std::optional<CellStyle> CellStyleOf(const GridTextStyle &t)
+{
+    CellStyle s;
+    if (t.foreground.isValid())
+        s.foreground = t.foreground;
+    if (t.background.isValid())
+        s.background = t.background;
+    if (s.isEmpty())
+        return std::nullopt;
+    return s;
+}

@@ -60,6 +60,9 @@ void ApplyGridStyles(DataGrid *grid);
 // (indexed by column), at least 30 pixels each.
 void FitGridColumns(DataGrid *grid, const std::vector<int> &designWidths);
 void ApplyBandedGridStyles(DataGrid *grid);
+// A shared style (band headers, fixed-column headers) as a cell style for
+// the grid builders; nullopt when it sets no colour.
+std::optional<CellStyle> CellStyleOf(const GridTextStyle &style);
 
 // The export road with its messages: "当前无数据！" on an empty grid; the save
 // dialog proposing the window (and tab) caption and a time stamp; the

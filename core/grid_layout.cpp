@@ -288,6 +288,16 @@ NODEDATA NodeData(const QTreeWidgetItem *item)
     return item ? item->data(0, Qt::UserRole).value<NODEDATA>() : NODEDATA();
 }
 
+QString SelectedLevelCode(const QTreeWidget *tree)
+{
+    if (!tree)
+        return {};
+    const QList<QTreeWidgetItem *> sel = tree->selectedItems();
+    if (sel.isEmpty() || sel.first() == tree->topLevelItem(0))
+        return {};
+    return NodeData(sel.first()).levelcode;
+}
+
 void FillTreeFromDataSet(MemTable &data, bool withRoot, QTreeWidget *tree, const QString &keyColumn)
 {
     if (!tree)

@@ -77,6 +77,9 @@ struct NODEDATA {
     QString tablecode;
 };
 NODEDATA NodeData(const QTreeWidgetItem *item);
+// The level code of the tree's selected node; empty for none or the root
+// (the first top-level node).
+QString SelectedLevelCode(const QTreeWidget *tree);
 // Rebuilds the tree from the rows ("parentid", "name", "levelcode",
 // "tablecode" and the key column): children under their parents, with an
 // optional root "全部" for the top rows (parentid -1).

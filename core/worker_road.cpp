@@ -217,3 +217,12 @@ void RunWorker(QWidget *window, const QString &waitText, std::function<void(Work
     opts.waitText = waitText;
     RunWorker(window, std::move(opts), std::move(job));
 }
+
+WorkerOptions QuietWorkerOptions()
+{
+    WorkerOptions o;
+    o.box = WaitBoxKind::None;
+    o.disableWindow = false;
+    o.focusWindowAfter = false;
+    return o;
+}

@@ -40,6 +40,10 @@ struct WorkerOptions {
     bool focusWindowAfter = true;
 };
 
+// A background load that leaves the window usable: no wait box, the window
+// neither disabled nor focused afterwards (trees, labels, indicators).
+WorkerOptions QuietWorkerOptions();
+
 class WorkerContext {
 public:
     // Runs step on the main thread when the window is still there and has not

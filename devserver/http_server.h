@@ -19,7 +19,7 @@ class QTcpSocket;
 namespace devserver {
 
 struct HttpLimits {
-    qint64 maxBody = 32 * 1024 * 1024;  // bytes of one request body
+    qint64 maxBody = 128 * 1024 * 1024;  // bytes of one request body (uploads up to 51,200 KB as Base64)
     int maxHeader = 16 * 1024;          // bytes of the request line and headers
     int headerTimeoutMs = 10000;        // from the first byte to the end of the headers
     int bodyTimeoutMs = 60000;          // from the end of the headers to the end of the body

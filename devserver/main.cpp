@@ -4,6 +4,7 @@
 #include "http_routes.h"
 #include "http_server.h"
 #include "methods.h"
+#include "picfile_store.h"
 #include "server_context.h"
 #include "sql_functions.h"
 #include "worker_pool.h"
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
         number("sign-in-workers", "Worker threads that check passwords (default: half the cores, at least 2).", "0");
     const QCommandLineOption budgetOption =
         number("query-budget-ms", "Longest time one SQL statement of a request may run.", "5000");
-    const QCommandLineOption maxBodyOption = number("max-body", "Largest request body in bytes.", "33554432");
+    const QCommandLineOption maxBodyOption = number("max-body", "Largest request body in bytes.", "134217728");
     const QCommandLineOption headerTimeoutOption =
         number("header-timeout-ms", "Time a client has to send a request's headers.", "10000");
     const QCommandLineOption idleTimeoutOption =
@@ -171,6 +172,8 @@ int main(int argc, char *argv[])
         if (!loadDemoPrintTemplates(ctx.db, ctx.templateDir(), &error)
             || !loadDemoReportStyles(ctx.db, ctx.templateDir(), &error))
             return fail(QStringLiteral("cannot load the demonstration print templates: %1").arg(error));
+        if (!loadDemoAttachments(ctx.db, shared.options.filesDir, &error))
+            return fail(QStringLiteral("cannot load the demonstration attachments: %1").arg(error));
         say(QStringLiteral("demo account set: 演示账套"));
         for (const QString &l : logins)
             say(QStringLiteral("demo sign-in: ") + l);

@@ -16,6 +16,7 @@ QHash<QString, MethodHandler> allMethods()
     addPactMethods(methods);  // after the staff save it hands on
     addImportMethods(methods);
     addPrintMethods(methods);
+    addFileMethods(methods);
     return methods;
 }
 

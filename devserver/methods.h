@@ -38,6 +38,10 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods);
 // Spreadsheet import rows (methods_import.cpp): AA_InputData.
 void addImportMethods(QHash<QString, MethodHandler> &methods);
 
+// Attachments (methods_files.cpp): AA_GetFile_Thread, AA_PostFile, AA_InputFile;
+// "AA_GetFile/" of attachments answers through picfile_store.h.
+void addFileMethods(QHash<QString, MethodHandler> &methods);
+
 // Printing (methods_print.cpp): PR_Print, PR_File.
 void addPrintMethods(QHash<QString, MethodHandler> &methods);
 class Database;

@@ -25,6 +25,9 @@ QString readScope(const QString &table, const QString &qualifier, const Operator
 {
     if (table == u"oa_note" || table == u"v_oa_note")
         return QStringLiteral("(%1.opid = %2 or %1.flag = 0)").arg(qualifier).arg(op.staffId);
+    // Confidential attachments only for operators with 查看保密图文.
+    if ((table == u"aa_picfile" || table == u"v_aa_picfilelist") && !hasRight(op, QStringLiteral("0103402")))
+        return QStringLiteral("%1.bm = 0").arg(qualifier);
     return pactReadScope(table, qualifier, op);
 }
 

@@ -73,6 +73,11 @@ QJsonObject report(ServerContext &ctx, const Request &r)
         return noData(sort.error);
 
     MemTable table;
+    if (src->build) {
+        if (!src->build(ctx.db, where, table, &error))
+            return noData(QStringLiteral("查询失败：%1").arg(error));
+        return dataAnswer(table);
+    }
     if (!sourceReady(ctx.db, *src)) {
         emptyTable(table, src->columns);
         return dataAnswer(table);

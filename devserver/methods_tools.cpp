@@ -1,5 +1,6 @@
 // XT_Refresh, XT_BakMyData, AA_GetFile.
 #include "methods.h"
+#include "picfile_store.h"
 #include "pinyin.h"
 #include "server_context.h"
 #include "sql_functions.h"
@@ -148,6 +149,9 @@ QJsonObject getFile(ServerContext &ctx, const Request &r)
         if (!op->admin)
             answer = msgAnswer(denialText(QStringLiteral("admin"), QString()));
         folder = ctx.backupDir();
+    } else if (kind == u"1") {
+        ctx.preparedReply = attachmentFileReply(ctx, r, *op);
+        return answer;
     } else if (kind == u"2") {
         folder = ctx.templateDir();
     } else {

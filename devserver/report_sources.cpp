@@ -70,6 +70,30 @@ QHash<int, ReportSource> makeSources()
 {
     QHash<int, ReportSource> s;
 
+    // 0: the contract detail statistics, one row per contract
+    s[0].columns = contractColumns();
+    s[0].select = QStringLiteral("a.*");
+    s[0].from = QStringLiteral("v_aa_pactlist a");
+    s[0].contractScope = true;
+
+    // 1: receipts and payments with their contracts
+    s[1].columns = withRecord({
+        col("pactchargeid", FieldType::Int32),
+        col("by_d_billdate", FieldType::Date),
+        col("by_d_tablecode", FieldType::WideString, 50),
+        col("by_d_chargeop", FieldType::WideString, 50),
+        col("by_d_chargetype", FieldType::WideString, 50),
+        col("by_d_chargecurrency", FieldType::WideString, 50),
+        col("by_d_billsource", FieldType::Int32),
+        col("by_d_amt", FieldType::Currency),
+    });
+    s[1].select = QStringLiteral("a.*, b.pactchargeid, b.billdate as by_d_billdate, b.tablecode as by_d_tablecode, "
+                                 "b.by_chargeop as by_d_chargeop, b.by_chargetype as by_d_chargetype, "
+                                 "b.by_chargecurrency as by_d_chargecurrency, b.billsource as by_d_billsource, "
+                                 "b.amt as by_d_amt");
+    s[1].from = QStringLiteral("v_aa_pactlist a join v_aa_pactchargelist b on b.pactid = a.pactid");
+    s[1].contractScope = true;
+
     // 5: contract end and warranty expiry
     s[5].columns = contractColumns();
     s[5].select = QStringLiteral("a.*");
@@ -119,10 +143,17 @@ QHash<int, ReportSource> makeSources()
         col("by_d_billsource", FieldType::Int32),
         col("by_d_amt", FieldType::Currency),
         col("by_d_wjamt", FieldType::Currency),
+        col("by_d_billym1", FieldType::WideString, 20),
+        col("by_d_billym2", FieldType::WideString, 20),
     });
+    // the plan month twice: from the plan date, and from its year and month fields
     s[7].select = QStringLiteral("a.*, b.pactprojectid, b.billdate as by_d_billdate, b.tablecode as by_d_tablecode, "
                                  "b.by_agent as by_d_agent, b.by_collectionsnode as by_d_collectionsnode, "
-                                 "b.billsource as by_d_billsource, b.amt as by_d_amt, b.by_wjamt as by_d_wjamt");
+                                 "b.billsource as by_d_billsource, b.amt as by_d_amt, b.by_wjamt as by_d_wjamt, "
+                                 "substr(b.billdate, 1, 7) as by_d_billym1, "
+                                 "(case when ifnull(b.pyear, '') = '' then substr(b.billdate, 1, 4) || '年' || "
+                                 "substr(b.billdate, 6, 2) || '月' else b.pyear || '年' || b.pmonth || '月' end) "
+                                 "as by_d_billym2");
     s[7].from = QStringLiteral("v_aa_pactlist a join v_aa_pactprojectlist b on b.pactid = a.pactid");
     s[7].contractScope = true;
 
@@ -143,6 +174,7 @@ QHash<int, ReportSource> makeSources()
     // 6: staff birthdays
     s[6].select = QStringLiteral("a.*");
     s[6].from = QStringLiteral("v_aa_stafflist a");
+    addStatisticsSources(s);
     return s;
 }
 

@@ -24,33 +24,59 @@ void ensureName(QWidget *w, const char *fallback)
 
 } // namespace
 
-void setTextRole(QLabel *label, TextRole role)
+namespace {
+
+void applyRole(QWidget *label, QPalette::ColorRole textRole, TextRole role)
 {
-    if (!label)
-        return;
     QPalette p = label->palette();
     QFont f = label->font();
     switch (role) {
     case TextRole::Hint:
-        p.setColor(QPalette::WindowText, QColor(colour::Hint));
+        p.setColor(textRole, QColor(colour::Hint));
         break;
     case TextRole::UpdateLog:
-        p.setColor(QPalette::WindowText, QColor(colour::UpdateLog));
+        p.setColor(textRole, QColor(colour::UpdateLog));
         break;
     case TextRole::Caption:
-        p.setColor(QPalette::WindowText, QColor(colour::Caption));
+        p.setColor(textRole, QColor(colour::Caption));
         f.setBold(true);
         f.setPixelSize(16);
         break;
     case TextRole::Link:
-        p.setColor(QPalette::WindowText, QColor(colour::Link));
+        p.setColor(textRole, QColor(colour::Link));
         f.setBold(true);
         f.setUnderline(true);
         label->setCursor(Qt::PointingHandCursor);
         break;
+    case TextRole::Title:
+        p.setColor(textRole, QColor(colour::Alert));
+        f.setBold(true);
+        f.setPixelSize(16);
+        break;
+    case TextRole::Action:
+        p.setColor(textRole, QColor(colour::Action));
+        break;
+    case TextRole::Alert:
+        p.setColor(textRole, QColor(colour::Alert));
+        f.setBold(true);
+        break;
     }
     label->setPalette(p);
     label->setFont(f);
+}
+
+} // namespace
+
+void setTextRole(QLabel *label, TextRole role)
+{
+    if (label)
+        applyRole(label, QPalette::WindowText, role);
+}
+
+void setButtonRole(QWidget *button, TextRole role)
+{
+    if (button)
+        applyRole(button, QPalette::ButtonText, role);
 }
 
 QFont headingFont(const QFont &base)

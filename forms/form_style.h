@@ -31,6 +31,8 @@ inline constexpr QRgb ButtonLine = 0xb9c9da;
 inline constexpr QRgb ButtonHover = 0xe8f1fb;
 inline constexpr QRgb ButtonHoverLine = 0x7fa6d0;
 inline constexpr QRgb Disabled = 0x9aa6b2;
+inline constexpr QRgb Alert = 0xff0000;       // statistics titles, the "统计" button
+inline constexpr QRgb Action = 0x0000ff;      // "全勾" / "全清"
 } // namespace colour
 
 enum class TextRole {
@@ -38,10 +40,15 @@ enum class TextRole {
     UpdateLog,  // maroon
     Caption,    // dark blue, bold, larger
     Link,       // teal, bold, underlined
+    Title,      // red, bold, 16 pixels (a statistic's title line)
+    Action,     // blue (light buttons such as "全勾")
+    Alert,      // red, bold (the button that runs a statistic)
 };
 
 // Colours (and for some roles the font) of a label by its role.
 void setTextRole(QLabel *label, TextRole role);
+// The same roles on a button's text.
+void setButtonRole(QWidget *button, TextRole role);
 // The font of a window's heading: bold, one and a half times the size.
 QFont headingFont(const QFont &base);
 

@@ -39,6 +39,7 @@ void StatisticsWindow::StartQuery()
     m_busy = true;
     HttpClient client = NHP_Master1;
     const ReportRequest query = *q;
+    std::function<void(MemTable &)> resultStep = ResultStep();
     auto loaded = std::make_shared<bool>(false);
     QPointer<StatisticsWindow> self(this);
     WorkerOptions options;
@@ -52,14 +53,21 @@ void StatisticsWindow::StartQuery()
         self->m_busy = false;
         emit self->queryFinished(*loaded);
     };
-    RunWorker(this, std::move(options), [self, client, query, loaded](WorkerContext &ctx) mutable {
+    RunWorker(this, std::move(options), [self, client, query, loaded, resultStep](WorkerContext &ctx) mutable {
         MemTable rows;
         *loaded = SrvReport(query, rows, client);
+        if (resultStep)
+            resultStep(rows);
         ctx.sync([&] {
             self->FDM_Master1 = std::move(rows);
-            ClearGridSortOrder(self->cxGrid1);
+            self->AfterQuery();
         });
     });
+}
+
+void StatisticsWindow::AfterQuery()
+{
+    ClearGridSortOrder(cxGrid1);
 }
 
 } // namespace forms

@@ -5,6 +5,7 @@
 // statistics windows fill in their pages, their plan and their grid layout.
 #include "forms/document_window.h"
 
+#include <functional>
 #include <optional>
 #include "core/generic_senders.h"
 #include "platform/data/memtable.h"
@@ -35,6 +36,13 @@ protected:
     // The query of the pages as they stand; nullopt: a page's check failed
     // (it has shown its message).
     virtual std::optional<ReportRequest> planQuery() = 0;
+    // On the main thread once the rows are in the table: the sort orders
+    // cleared; windows add their own steps (groups expanded ...).
+    virtual void AfterQuery();
+    // Made on the main thread before each query: work on the answer while it
+    // is still the worker's own table (rates, rows the main step needs).
+    // Empty: none.
+    virtual std::function<void(MemTable &rows)> ResultStep() { return {}; }
 
 private:
     bool m_busy = false;

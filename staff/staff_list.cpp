@@ -118,13 +118,16 @@ TFrm_Clt_StaffList::TFrm_Clt_StaffList(QWidget *owner) : forms::ListWindow(listS
     // the grid's menu: the staff commands before the export
     N3 = new QAction(QStringLiteral("复制权限"), this);
     N20 = new QAction(QStringLiteral("图文管理"), this);
-    N20->setEnabled(false);
-    N20->setToolTip(QStringLiteral("尚未提供"));
     N2 = new QAction(QStringLiteral("重置密码"), this);
     AutoResfreshPop1->insertActions(N8, {N3, N20, N2});
     AutoResfreshPop1->insertSeparator(N8);
     connect(N3, &QAction::triggered, this, &TFrm_Clt_StaffList::N3Click);
     connect(N2, &QAction::triggered, this, &TFrm_Clt_StaffList::N2Click);
+    connect(N20, &QAction::triggered, this, [this] {
+        const qint64 staffId = focusedKey();
+        if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty() && staffId > 0)
+            OpenPicFiles(1, int(staffId), int(staffId));
+    });
 }
 
 void TFrm_Clt_StaffList::FormShow()

@@ -1,8 +1,8 @@
 -- Views of contracts and their records: the stored columns plus the "by_"
 -- display columns. The contract totals come from aa_pacttotals, which
 -- triggers keep in step with the records (08_followups.sql); open amounts and
--- shipped quantities are summed on every read. Attachments have no table
--- yet: their counts read 0.
+-- shipped quantities are summed on every read, and so are the attachment
+-- counts.
 
 CREATE VIEW v_aa_pactlist AS
 SELECT a.*,
@@ -17,7 +17,9 @@ SELECT a.*,
        jc.name AS by_jcompany, yc.name AS by_ycompany,
        jc.tablecode AS by_jcompanyno, yc.tablecode AS by_ycompanyno,
        op.name AS by_op, uo.name AS by_updateop,
-       0 AS by_totalfilecnt, 0 AS by_showfilecnt, '' AS by_filename, '' AS picfile,
+       (SELECT count(*) FROM aa_picfile f WHERE f.referbilltype = 0 AND f.refermasterid = a.pactid) AS by_totalfilecnt,
+       (SELECT count(*) FROM aa_picfile f WHERE f.referbilltype = 0 AND f.refermasterid = a.pactid
+           AND f.showflag = 1) AS by_showfilecnt, '' AS by_filename, '' AS picfile,
        (SELECT m.tablecode FROM aa_pactrefer r JOIN aa_pact m ON m.pactid = r.pactid
          WHERE r.pact2id = a.pactid ORDER BY r.pactreferid LIMIT 1) AS by_referbillcode,
        ifnull(t.goodscost, 0) AS goodscostamt,

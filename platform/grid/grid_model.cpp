@@ -340,7 +340,10 @@ void GridModel::computeSummaries()
         return;
     for (size_t g = 0; g < m_groups.size(); ++g) {
         const GroupInfo &gi = m_groups[g];
-        m_groupComp.compute(m_order.data() + gi.begin, size_t(gi.end - gi.begin), m_groupValues.data() + g * size_t(items));
+        // texts are made when a group row is shown: a list grouped by a key
+        // of its own has as many groups as rows
+        m_groupComp.compute(m_order.data() + gi.begin, size_t(gi.end - gi.begin), m_groupValues.data() + g * size_t(items),
+                            false);
     }
 }
 
@@ -766,7 +769,7 @@ QString GridModel::groupSummaryText(int row, int column) const
         const GridSummaryItem &it = m_groupItems[size_t(i)];
         if (it.column != column || it.position != want)
             continue;
-        const QString &t = groupCell(d.ref, i).text;
+        const QString t = m_groupComp.textOf(i, groupCell(d.ref, i).value);
         if (t.isEmpty())
             continue;
         if (!out.isEmpty())
@@ -1168,7 +1171,7 @@ void GridModel::cellChanged(int row, int col)
             for (int i = 0; i < items; ++i)
                 if (m_groupComp.readsColumn(i, col)) {
                     m_groupComp.computeOne(i, m_order.data() + gi.begin, size_t(gi.end - gi.begin),
-                                           m_groupValues[size_t(g) * size_t(items) + size_t(i)]);
+                                           m_groupValues[size_t(g) * size_t(items) + size_t(i)], false);
                     touched = true;
                 }
             if (!touched)

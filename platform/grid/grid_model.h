@@ -115,7 +115,7 @@ public:
     // --- summaries (computed once per change)
     QString footerText(int column) const;               // all footer items under the column, joined
     const SummaryCell &footerCell(int item) const { return m_footerValues[size_t(item)]; }
-    const SummaryCell &groupCell(int group, int item) const;
+    const SummaryCell &groupCell(int group, int item) const;   // its value; the text comes with groupSummaryText
     QString groupSummaryText(int row, int column) const; // group row (group position) or footer row
     const SummaryComputer &footerComputer() const { return m_footerComp; }
     const SummaryComputer &groupComputer() const { return m_groupComp; }

@@ -63,13 +63,13 @@ bool SummaryComputer::readsColumn(int item, int tableColumn) const
         && p.tableColumn == tableColumn;
 }
 
-void SummaryComputer::compute(const int *rows, size_t count, SummaryCell *out) const
+void SummaryComputer::compute(const int *rows, size_t count, SummaryCell *out, bool withText) const
 {
     for (int i = 0; i < int(m_items.size()); ++i)
-        computeOne(i, rows, count, out[i]);
+        computeOne(i, rows, count, out[i], withText);
 }
 
-void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCell &out) const
+void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCell &out, bool withText) const
 {
     const Prepared &p = m_items[size_t(i)];
     out = SummaryCell();
@@ -78,13 +78,15 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
         return;
     if (kind == GridSummaryKind::Count) {
         out.value = QVariant::fromValue<qlonglong>(qlonglong(count));
-        out.text = textOf(i, out.value);
+        if (withText)
+            out.text = textOf(i, out.value);
         return;
     }
     const MemTable *t = m_table;
     const int col = p.tableColumn;
     if (!t || col < 0) {
-        out.text = textOf(i, out.value);
+        if (withText)
+            out.text = textOf(i, out.value);
         return;
     }
     const FieldType ft = t->column(col).type;
@@ -186,7 +188,8 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
     case StorageKind::Bytes:
         break;
     }
-    out.text = textOf(i, out.value);
+    if (withText)
+        out.text = textOf(i, out.value);
 }
 
 QString SummaryComputer::textOf(int i, const QVariant &value) const

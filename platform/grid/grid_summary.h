@@ -27,9 +27,10 @@ public:
     // Whether an item reads the table column (for recomputing after an edit).
     bool readsColumn(int item, int tableColumn) const;
 
-    // One result per item over the rows (live row indices).
-    void compute(const int *rows, size_t count, SummaryCell *out) const;
-    void computeOne(int item, const int *rows, size_t count, SummaryCell &out) const;
+    // One result per item over the rows (live row indices). Without text the
+    // cells hold only their values (textOf formats one when it is shown).
+    void compute(const int *rows, size_t count, SummaryCell *out, bool withText = true) const;
+    void computeOne(int item, const int *rows, size_t count, SummaryCell &out, bool withText = true) const;
 
     // The shown text of a value for an item (format, literal labels, decimals).
     QString textOf(int item, const QVariant &value) const;

@@ -1,0 +1,326 @@
+#include "attachments/camera_capture.h"
+
+#include "core/globals.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/startup.h"
+
+#include <QCamera>
+#include <QCameraDevice>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace {
+
+// The cameras of Qt Multimedia. Its capture reports success even without a
+// camera, so the device list is asked first.
+class QtCameraSource : public CameraFrameSource {
+public:
+    QStringList devices() override
+    {
+        QStringList out;
+        for (const QCameraDevice &d : QMediaDevices::videoInputs())
+            out.append(d.description());
+        return out;
+    }
+    QStringList formats(int device) override
+    {
+        QStringList out;
+        const QList<QCameraDevice> all = QMediaDevices::videoInputs();
+        if (device < 0 || device >= all.size())
+            return out;
+        for (const QCameraFormat &f : all[device].videoFormats())
+            out.append(QStringLiteral("%1x%2").arg(f.resolution().width()).arg(f.resolution().height()));
+        return out;
+    }
+    bool open(int device, int format, QString *error) override
+    {
+        const QList<QCameraDevice> all = QMediaDevices::videoInputs();
+        if (device < 0 || device >= all.size()) {
+            *error = QStringLiteral("未检测到摄像头");
+            return false;
+        }
+        close();
+        m_camera = std::make_unique<QCamera>(all[device]);
+        const QList<QCameraFormat> fmts = all[device].videoFormats();
+        if (format >= 0 && format < fmts.size())
+            m_camera->setCameraFormat(fmts[format]);
+        m_session = std::make_unique<QMediaCaptureSession>();
+        m_sink = std::make_unique<QVideoSink>();
+        m_session->setCamera(m_camera.get());
+        m_session->setVideoSink(m_sink.get());
+        QObject::connect(m_sink.get(), &QVideoSink::videoFrameChanged, m_sink.get(),
+                         [this](const QVideoFrame &f) { m_frame = f.toImage(); });
+        m_camera->start();
+        if (m_camera->error() != QCamera::NoError) {
+            *error = m_camera->errorString();
+            close();
+            return false;
+        }
+        return true;
+    }
+    void close() override
+    {
+        if (m_camera)
+            m_camera->stop();
+        m_session.reset();
+        m_sink.reset();
+        m_camera.reset();
+    }
+    bool isOpen() const override { return m_camera != nullptr; }
+    QImage frame() override { return m_frame; }
+
+private:
+    std::unique_ptr<QCamera> m_camera;
+    std::unique_ptr<QMediaCaptureSession> m_session;
+    std::unique_ptr<QVideoSink> m_sink;
+    QImage m_frame;
+};
+
+CameraSourceFactory &factory()
+{
+    static CameraSourceFactory f;
+    return f;
+}
+
+} // namespace
+
+CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory f) { return std::exchange(factory(), std::move(f)); }
+
+TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_Clt_PicFile5"));
+    setWindowTitle(QStringLiteral("图像采集"));
+    resize(908, 576);
+    setMinimumSize(620, 400);
+    m_source = factory() ? factory()() : std::make_unique<QtCameraSource>();
+
+    auto *root = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    Label2 = new QLabel(QStringLiteral("Zoom (100%)"), this);
+    TrackBar1 = new QSlider(Qt::Horizontal, this);
+    TrackBar1->setRange(1, 3000);
+    TrackBar1->setValue(100);
+    TrackBar1->setTickInterval(100);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setText(QStringLiteral("3、保存"));
+    auto *close = new QToolButton(this);
+    close->setText(QStringLiteral("退出"));
+    top->addWidget(Label2);
+    top->addWidget(TrackBar1, 1);
+    top->addWidget(SpeedButton2);
+    top->addWidget(close);
+    root->addLayout(top);
+
+    auto *middle = new QHBoxLayout;
+    ImageEnMView1 = new QListWidget(this);
+    ImageEnMView1->setViewMode(QListView::IconMode);
+    ImageEnMView1->setIconSize(QSize(128, 128));
+    ImageEnMView1->setFixedWidth(300);
+    ImageEnMView1->setToolTip(QStringLiteral("双击删除"));
+    m_scroll = new QScrollArea(this);
+    m_view = new QLabel(m_scroll);
+    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setWidget(m_view);
+    m_scroll->setWidgetResizable(false);
+    auto *side = new QVBoxLayout;
+    auto *group = new QGroupBox(QStringLiteral("摄像头设置"), this);
+    auto *g = new QVBoxLayout(group);
+    ComboBox1 = new QComboBox(group);
+    ComboBox3 = new QComboBox(group);
+    g->addWidget(new QLabel(QStringLiteral("摄像头"), group));
+    g->addWidget(ComboBox1);
+    g->addWidget(new QLabel(QStringLiteral("格式"), group));
+    g->addWidget(ComboBox3);
+    side->addWidget(group);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setText(QStringLiteral("1、开启摄像头"));
+    SpeedButton1->setCheckable(true);
+    SpeedButton1->setFixedSize(180, 35);
+    SpeedButton3 = new QToolButton(this);
+    SpeedButton3->setText(QStringLiteral("2、截图"));
+    SpeedButton3->setFixedSize(180, 35);
+    m_notice = new QLabel(this);
+    m_notice->setWordWrap(true);
+    side->addWidget(SpeedButton1);
+    side->addWidget(SpeedButton3);
+    side->addWidget(m_notice);
+    side->addStretch(1);
+    middle->addWidget(ImageEnMView1);
+    middle->addWidget(m_scroll, 1);
+    middle->addLayout(side);
+    root->addLayout(middle, 1);
+
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setInterval(40);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] {
+        const QImage f = m_source->frame();
+        if (!f.isNull())
+            showFrame(f);
+    });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { ReloadCameraDevice(); });
+    connect(SpeedButton1, &QToolButton::toggled, this, &TFrm_Clt_PicFile5::SpeedButton1Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::SpeedButton3Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::SpeedButton2Click);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TFrm_Clt_PicFile5::SetZoom);
+    connect(ImageEnMView1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { DeleteSnapshot(ImageEnMView1->row(item)); });
+}
+
+TFrm_Clt_PicFile5::~TFrm_Clt_PicFile5() { m_source->close(); }
+
+void TFrm_Clt_PicFile5::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    const QSignalBlocker block(ComboBox1);
+    ComboBox1->clear();
+    ComboBox1->addItems(m_source->devices());
+    if (ComboBox1->count() > 0)
+        ComboBox1->setCurrentIndex(0);
+    ReloadCameraDevice();
+    SizeFormToMain(this);
+}
+
+void TFrm_Clt_PicFile5::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    EnsureMinFormSize(this);
+}
+
+QStringList TFrm_Clt_PicFile5::deviceNames() const
+{
+    QStringList out;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        out.append(ComboBox1->itemText(i));
+    return out;
+}
+
+QStringList TFrm_Clt_PicFile5::formatNames() const
+{
+    QStringList out;
+    for (int i = 0; i < ComboBox3->count(); ++i)
+        out.append(ComboBox3->itemText(i));
+    return out;
+}
+
+QString TFrm_Clt_PicFile5::noticeText() const { return m_notice->text(); }
+
+void TFrm_Clt_PicFile5::ReloadCameraDevice()
+{
+    ComboBox3->clear();
+    const bool any = ComboBox1->count() > 0;
+    SpeedButton1->setEnabled(any);
+    SpeedButton3->setEnabled(any);
+    m_notice->setText(any ? QString() : LangText(QStringLiteral("未检测到摄像头，请连接摄像头后重新打开本窗口。")));
+    if (!any)
+        return;
+    ComboBox3->addItems(m_source->formats(ComboBox1->currentIndex()));
+    if (ComboBox3->count() > 0)
+        ComboBox3->setCurrentIndex(0);
+}
+
+void TFrm_Clt_PicFile5::SpeedButton1Click(bool on)
+{
+    if (!on) {
+        m_previewTimer->stop();
+        m_source->close();
+        return;
+    }
+    QString error;
+    if (!m_source->open(ComboBox1->currentIndex(), ComboBox3->currentIndex(), &error)) {
+        const QSignalBlocker block(SpeedButton1);
+        SpeedButton1->setChecked(false);
+        ShowMsg(LangText(QStringLiteral("开启摄像头失败！详细信息：")) + error);
+        return;
+    }
+    m_previewTimer->start();
+}
+
+void TFrm_Clt_PicFile5::SpeedButton3Click()
+{
+    if (m_snapshots.size() >= MaxSnapshots) {
+        ShowMsg(LangText(QStringLiteral("不能超过100张图像！")));
+        return;
+    }
+    const QImage f = m_source->isOpen() ? m_source->frame() : QImage();
+    if (f.isNull()) {
+        ShowMsg(LangText(QStringLiteral("请先开启摄像头！")));
+        return;
+    }
+    showFrame(f);
+    m_snapshots.append(f);
+    auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(f.scaled(128, 128, Qt::KeepAspectRatio))),
+                                     QStringLiteral("%1 x %2 x %3").arg(f.width()).arg(f.height()).arg(f.depth()));
+    ImageEnMView1->addItem(item);
+}
+
+void TFrm_Clt_PicFile5::DeleteSnapshot(int index)
+{
+    if (index < 0 || index >= m_snapshots.size())
+        return;
+    m_snapshots.removeAt(index);
+    delete ImageEnMView1->takeItem(index);
+}
+
+void TFrm_Clt_PicFile5::SetZoom(int percent)
+{
+    m_zoom = qBound(1, percent, 3000);
+    Label2->setText(QStringLiteral("Zoom (%1%)").arg(m_zoom));
+    if (!m_current.isNull())
+        showFrame(m_current);
+}
+
+QString TFrm_Clt_PicFile5::zoomText() const { return Label2->text(); }
+
+void TFrm_Clt_PicFile5::showFrame(const QImage &image)
+{
+    m_current = image;
+    const QSize size = image.size() * (m_zoom / 100.0);
+    m_view->setPixmap(QPixmap::fromImage(image.scaled(size.boundedTo(QSize(16000, 16000)), Qt::KeepAspectRatio,
+                                                      Qt::FastTransformation)));
+    m_view->resize(m_view->pixmap().size());
+}
+
+void TFrm_Clt_PicFile5::SpeedButton2Click()
+{
+    if (m_snapshots.isEmpty()) {
+        ShowMsg(LangText(QStringLiteral("当前无图像！")));
+        return;
+    }
+    const QString folder = QDir(AppPath).filePath(QStringLiteral("MyCamera"));
+    if (!QDir().mkpath(folder)) {
+        ShowMsg(LangText(QStringLiteral("无法创建文件夹：")) + folder);
+        return;
+    }
+    QStringList written;
+    for (const QImage &shot : std::as_const(m_snapshots)) {
+        const QString name = QDir(folder).filePath(NewGuidText() + QStringLiteral(".jpg"));
+        if (!shot.save(name, "JPG")) {
+            ShowMsg(LangText(QStringLiteral("保存图像失败：")) + name);
+            return;
+        }
+        written.append(name);
+    }
+    CapturedFiles = written;
+    Saved = 1;
+    m_source->close();
+    accept();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// TFrm_Clt_PicFile5 "图像采集": a camera's live preview, up to 100 snapshots in
+// a strip, zoom, and saving them as JPEG files into "MyCamera". The frames
+// come from a CameraFrameSource: Qt Multimedia in the client, an injected
+// source in tests. Without a camera the window says so and stays usable.
+#include <QDialog>
+#include <QImage>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+class CameraFrameSource {
+public:
+    virtual ~CameraFrameSource() = default;
+    virtual QStringList devices() = 0;
+    // "640x480" texts of the device's formats
+    virtual QStringList formats(int device) = 0;
+    virtual bool open(int device, int format, QString *error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The latest frame; null before the first one.
+    virtual QImage frame() = 0;
+};
+using CameraSourceFactory = std::function<std::unique_ptr<CameraFrameSource>()>;
+// Replaces the source of new windows (empty: Qt Multimedia); returns the old one.
+CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory factory);
+
+class TFrm_Clt_PicFile5 : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int MaxSnapshots = 100;
+
+    explicit TFrm_Clt_PicFile5(QWidget *owner = nullptr);
+    ~TFrm_Clt_PicFile5() override;
+
+    int Saved = 0;
+    QStringList CapturedFiles;
+
+    void ReloadCameraDevice();
+    void SpeedButton1Click(bool on); // 1、开启摄像头
+    void SpeedButton3Click();        // 2、截图
+    void SpeedButton2Click();        // 3、保存
+    void DeleteSnapshot(int index);
+    void SetZoom(int percent);
+
+    // for tests
+    int snapshotCount() const { return int(m_snapshots.size()); }
+    QString zoomText() const;
+    QStringList deviceNames() const;
+    QStringList formatNames() const;
+    QString noticeText() const;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void showFrame(const QImage &image);
+
+    std::unique_ptr<CameraFrameSource> m_source;
+    QList<QImage> m_snapshots;
+    QImage m_current;
+    int m_zoom = 100;
+    QTimer *m_previewTimer = nullptr;
+    QComboBox *ComboBox1 = nullptr;  // devices
+    QComboBox *ComboBox3 = nullptr;  // formats
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QSlider *TrackBar1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *m_notice = nullptr;
+    QLabel *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QListWidget *ImageEnMView1 = nullptr;
+    bool m_shown = false;
+};

@@ -1,0 +1,357 @@
+// qpdf's headers want the new pointer holder.
+#define POINTERHOLDER_TRANSITION 4
+#include "attachments/pdf_merge.h"
+
+#include "attachments/file_choosers.h"
+#include "attachments/picfile_rules.h"
+#include "core/globals.h"
+#include "core/grid_layout.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "core/worker_road.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int PathRole = Qt::UserRole;
+}
+
+bool MergePdfFiles(const QStringList &inputs, const QString &output, QString *failedFile, QString *error)
+{
+    failedFile->clear();
+    error->clear();
+    try {
+        QPDF merged;
+        merged.emptyPDF();
+        QPDFPageDocumentHelper target(merged);
+        // the sources stay open until the result is written
+        std::vector<std::unique_ptr<QPDF>> sources;
+        for (const QString &input : inputs) {
+            try {
+                auto source = std::make_unique<QPDF>();
+                source->processFile(QFile::encodeName(input).constData());
+                for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages())
+                    target.addPage(page, false);
+                sources.push_back(std::move(source));
+            } catch (const std::exception &e) {
+                *failedFile = input;
+                *error = QString::fromLocal8Bit(e.what());
+                return false;
+            }
+        }
+        QPDFWriter writer(merged, QFile::encodeName(output).constData());
+        writer.write();
+        return true;
+    } catch (const std::exception &e) {
+        *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+QStringList CollectPdfFiles(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &name : names) {
+        const QFileInfo info(name);
+        if (info.isDir()) {
+            QStringList found;
+            QDirIterator it(info.absoluteFilePath(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                if (f.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                    found.append(f);
+            }
+            found.sort();
+            out += found;
+        } else if (info.isFile() && info.suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0) {
+            out.append(info.absoluteFilePath());
+        }
+    }
+    return out;
+}
+
+QString ProposedMergeName(const QDateTime &now)
+{
+    return QStringLiteral("LXS_") + VersionText(ClientVersion) + QLatin1Char('_')
+        + now.toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + QStringLiteral(".pdf");
+}
+
+TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Frm_Clt_PicFile8"));
+    setWindowTitle(QStringLiteral("合并PDF"));
+    resize(951, 492);
+    setAcceptDrops(true);
+    auto *root = new QVBoxLayout(this);
+    auto *split = new QSplitter(this);
+    auto *left = new QWidget(split);
+    auto *leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QVBoxLayout;
+    auto tool = [left, buttons](const QString &hint) {
+        auto *b = new QToolButton(left);
+        b->setText(hint.left(2));
+        b->setToolTip(hint);
+        buttons->addWidget(b);
+        return b;
+    };
+    QToolButton *add = tool(QStringLiteral("添加文件"));
+    QToolButton *remove = tool(QStringLiteral("删除文件"));
+    QToolButton *up = tool(QStringLiteral("上移文件"));
+    QToolButton *down = tool(QStringLiteral("下移文件"));
+    buttons->addStretch(1);
+    ListView1 = new QTreeWidget(left);
+    ListView1->setColumnCount(2);
+    ListView1->setHeaderLabels({QStringLiteral("文件名称"), QStringLiteral("文件大小")});
+    ListView1->setColumnWidth(0, 260);
+    ListView1->setColumnWidth(1, 110);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1->setDragDropMode(QAbstractItemView::InternalMove);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->setAlternatingRowColors(true);
+    leftLayout->addLayout(buttons);
+    leftLayout->addWidget(ListView1, 1);
+    auto *middle = new QWidget(split);
+    auto *middleLayout = new QVBoxLayout(middle);
+    BitBtn1 = new QPushButton(QStringLiteral("合并PDF>>"), middle);
+    middleLayout->addStretch(1);
+    middleLayout->addWidget(BitBtn1);
+    middleLayout->addStretch(1);
+    m_document = new QPdfDocument(this);
+    dxPDFViewer1 = new QPdfView(split);
+    dxPDFViewer1->setDocument(m_document);
+    dxPDFViewer1->setPageMode(QPdfView::PageMode::MultiPage);
+    dxPDFViewer1->setZoomMode(QPdfView::ZoomMode::FitInView);
+    split->addWidget(left);
+    split->addWidget(middle);
+    split->addWidget(dxPDFViewer1);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(2, 4);
+    root->addWidget(split, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    BitBtn4 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    auto *close = new QPushButton(QStringLiteral("退出(&C)"), this);
+    bottom->addWidget(BitBtn4);
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+
+    auto *menu = new QMenu(this);
+    QAction *clear = menu->addAction(QStringLiteral("清空文件"));
+    connect(clear, &QAction::triggered, this, &TFrm_Clt_PicFile8::N6Click);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &p) { menu->popup(ListView1->viewport()->mapToGlobal(p)); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TFrm_Clt_PicFile8::SpeedButton2Click);
+    connect(add, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton1Click);
+    connect(remove, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton2Click);
+    connect(up, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton3Click);
+    connect(down, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_PicFile8::BitBtn1Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_PicFile8::BitBtn4Click);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrm_Clt_PicFile8::~TFrm_Clt_PicFile8() { m_document->close(); }
+
+void TFrm_Clt_PicFile8::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    SizeFormToMain(this);
+}
+
+void TFrm_Clt_PicFile8::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    EnsureMinFormSize(this);
+}
+
+QStringList TFrm_Clt_PicFile8::listedFiles() const
+{
+    QStringList out;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        out.append(ListView1->topLevelItem(i)->data(0, PathRole).toString());
+    return out;
+}
+
+int TFrm_Clt_PicFile8::currentRow() const
+{
+    return ListView1->currentItem() ? ListView1->indexOfTopLevelItem(ListView1->currentItem()) : -1;
+}
+
+void TFrm_Clt_PicFile8::setCurrentRow(int row) { ListView1->setCurrentItem(ListView1->topLevelItem(row)); }
+
+void TFrm_Clt_PicFile8::selectRow(int row) { setCurrentRow(row); }
+
+int TFrm_Clt_PicFile8::mergedPages() const { return m_document->pageCount(); }
+
+void TFrm_Clt_PicFile8::AddFiles(const QStringList &names)
+{
+    for (const QString &path : CollectPdfFiles(names)) {
+        const QFileInfo info(path);
+        auto *item = new QTreeWidgetItem({info.fileName(), PicFileSizeText(info.size())});
+        item->setData(0, PathRole, info.absoluteFilePath());
+        item->setToolTip(0, info.absoluteFilePath());
+        item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+        ListView1->addTopLevelItem(item);
+    }
+}
+
+void TFrm_Clt_PicFile8::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void TFrm_Clt_PicFile8::dropEvent(QDropEvent *e)
+{
+    QStringList names;
+    for (const QUrl &url : e->mimeData()->urls()) {
+        if (url.isLocalFile())
+            names.append(url.toLocalFile());
+    }
+    AddFiles(names);
+    e->acceptProposedAction();
+}
+
+void TFrm_Clt_PicFile8::SpeedButton1Click()
+{
+    AddFiles(ChooseOpenFiles(this, LangText(QStringLiteral("添加文件")), QStringLiteral("PDF文件(*.pdf *.PDF)")));
+}
+
+void TFrm_Clt_PicFile8::SpeedButton2Click()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    if (AskYesNo(LangText(QStringLiteral("是否确定删除文件？")), this))
+        delete ListView1->takeTopLevelItem(row);
+}
+
+void TFrm_Clt_PicFile8::SpeedButton3Click()
+{
+    const int row = currentRow();
+    if (row <= 0)
+        return;
+    ListView1->insertTopLevelItem(row - 1, ListView1->takeTopLevelItem(row));
+    setCurrentRow(row - 1);
+}
+
+void TFrm_Clt_PicFile8::SpeedButton4Click()
+{
+    const int row = currentRow();
+    if (row < 0 || row >= ListView1->topLevelItemCount() - 1)
+        return;
+    ListView1->insertTopLevelItem(row + 1, ListView1->takeTopLevelItem(row));
+    setCurrentRow(row + 1);
+}
+
+void TFrm_Clt_PicFile8::N6Click()
+{
+    if (ListView1->topLevelItemCount() > 0 && AskYesNo(LangText(QStringLiteral("是否确定清空文件？")), this))
+        ListView1->clear();
+}
+
+void TFrm_Clt_PicFile8::closeMerged()
+{
+    m_document->close();
+    if (!m_merged.isEmpty())
+        QFile::remove(m_merged);
+    m_merged.clear();
+}
+
+void TFrm_Clt_PicFile8::BitBtn1Click()
+{
+    if (m_busy)
+        return;
+    if (ListView1->topLevelItemCount() < 2) {
+        ShowMsg(LangText(QStringLiteral("请选择两个或两个以上的PDF文件！")));
+        return;
+    }
+    closeMerged();
+    if (!m_temp.isValid()) {
+        ShowMsg(LangText(QStringLiteral("无法创建临时文件夹！")));
+        return;
+    }
+    const QStringList inputs = listedFiles();
+    const QString output = m_temp.filePath(QStringLiteral("merged_%1.pdf").arg(++m_mergeCount));
+    m_busy = true;
+    QPointer<TFrm_Clt_PicFile8> self(this);
+    RunWorker(this, QStringLiteral("正在合并PDF文件，请稍候......"), [self, inputs, output](WorkerContext &ctx) {
+        QString failed, error;
+        const bool ok = MergePdfFiles(inputs, output, &failed, &error);
+        ctx.sync([&] {
+            self->m_busy = false;
+            if (ok) {
+                self->m_merged = output;
+                self->m_document->load(output);
+            }
+            emit self->mergeDone(ok);
+        });
+        if (!ok) {
+            QFile::remove(output);
+            ctx.setMessage(failed.isEmpty()
+                               ? LangText(QStringLiteral("合并失败！详细信息：")) + error
+                               : LangText(QStringLiteral("合并失败，文件无法读取：")) + QFileInfo(failed).fileName()
+                                   + QStringLiteral("\r\n") + error);
+        }
+    });
+}
+
+void TFrm_Clt_PicFile8::BitBtn4Click()
+{
+    if (ListView1->topLevelItemCount() == 0 && m_merged.isEmpty()) {
+        ShowMsg(LangText(QStringLiteral("请选择PDF文件！")));
+        return;
+    }
+    if (m_merged.isEmpty() || m_document->pageCount() <= 0) {
+        ShowMsg(LangText(QStringLiteral("请先合并PDF！")));
+        return;
+    }
+    const QString path = ChooseSaveFile(this, LangText(QStringLiteral("保存")),
+                                        ProposedMergeName(QDateTime::currentDateTime()),
+                                        QStringLiteral("PDF文件(*.pdf *.PDF)"));
+    if (path.isEmpty())
+        return;
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        ShowMsg(LangText(QStringLiteral("保存失败：无法替换文件 ")) + path);
+        return;
+    }
+    if (!QFile::copy(m_merged, path)) {
+        ShowMsg(LangText(QStringLiteral("保存失败：")) + path);
+        return;
+    }
+    ShowMsg(LangText(QStringLiteral("保存成功！")));
+    SavedFiles.append(path);
+    Saved = 1;
+    ListView1->clear();
+    closeMerged();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// TFrm_Clt_PicFile1 "图文管理": the attachments of one contract or staff
+// member as 256-pixel tiles with tick boxes. Every row gets a tile (a
+// placeholder until or unless its thumbnail arrives), so 总数 always equals
+// the tiles. Thumbnails come in parallel, a bounded number at once.
+#include "attachments/picfile_rules.h"
+#include "platform/data/memtable.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QPointer>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class ThumbnailLoader;
+
+// The keys a tile carries (its "top text" JSON object).
+QJsonObject PicFileItemKeys(const MemTable &table, int row);
+// The tile's info text: "【√】" for the default attachment, then the name (one
+// blank when empty).
+QString PicFileInfoText(const QString &username, bool defaultflag);
+
+class TFrm_Clt_PicFile1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_PicFile1(QWidget *owner = nullptr);
+    ~TFrm_Clt_PicFile1() override;
+
+    int ReferBillType = 0;
+    int ReferMasterId = 0;
+    int ReferDetailId = 0;
+    QString ListCondition;
+
+    void LoadPicFileList();
+    void SpBtAddClick();
+    void SpBtEditClick();
+    void SpBtDeleteClick();
+    void OpenItem(int index);
+    void ExportItem(int index);
+    void SetAllChecked(bool on);
+
+    // for tests and the bench
+    QListWidget *view() const { return ImageEnMView1; }
+    const MemTable &rows() const { return FDM_Master1; }
+    int tileCount() const;
+    bool thumbnailsLoading() const;
+    QString statusText(int panel) const;
+
+signals:
+    void listLoaded();
+    void thumbnailsLoaded();
+    void firstThumbnail();
+    void deletionDone();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void fillTiles();
+    void setThumbnail(int index, const QImage &image);
+    void updateStatus();
+    QList<int> checkedItems() const;
+    bool testRight(const char *operation, const QString &word) const;
+    void downloadWholeFile(const QString &fileuid, const QString &username);
+
+    MemTable FDM_Master1;
+    QListWidget *ImageEnMView1 = nullptr;
+    QToolButton *SpBtAdd = nullptr;
+    QToolButton *SpBtEdit = nullptr;
+    QToolButton *SpBtDelete = nullptr;
+    QToolButton *SpBtClose = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QLabel *StatusTotal = nullptr;
+    QLabel *StatusCurrent = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPointer<ThumbnailLoader> m_loader;
+    bool m_shown = false;
+    bool m_firstSignalled = false;
+};

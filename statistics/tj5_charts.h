@@ -1,0 +1,31 @@
+#pragma once
+// The three chart pages of the receivable and payable summary: two pies,
+// a bar chart and a line chart, refilled from one PactChartData.
+#include <QObject>
+
+class QChartView;
+class QWidget;
+struct PactChartData;
+
+class PactChartPages : public QObject {
+    Q_OBJECT
+public:
+    explicit PactChartPages(QObject *parent = nullptr);
+
+    // The pages in tab order: "扇形统计图" (Chart1 | Chart2), "柱形统计图",
+    // "曲线统计图". Owned by the caller's tab widget once added.
+    QWidget *piePage() const { return m_piePage; }
+    QChartView *Chart1 = nullptr;
+    QChartView *Chart2 = nullptr;
+    QChartView *Chart3 = nullptr;
+    QChartView *Chart4 = nullptr;
+
+    // Clears every series and refills it (titles stay when there are no points).
+    void FillCharts(const PactChartData &data);
+
+    // Points of each series now shown: pie 1, pie 2, bars 1-4, lines 1-4.
+    QList<int> pointCounts() const;
+
+private:
+    QWidget *m_piePage = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "statistics/tj6_pivot.h"
+
+#include <QHash>
+#include <array>
+
+namespace {
+
+struct ModeRow {
+    const char16_t *caption;
+    const char *browse;
+    const char *exportRight;
+    int flagBase;
+    const char16_t *category;
+};
+
+constexpr std::array<ModeRow, 6> kModes = {{
+    {u"执行节点应收款汇总统计", "0105902", "0105906", 30, u"执行节点分类"},
+    {u"执行节点应付款汇总统计", "0106002", "0106006", 30, u"执行节点分类"},
+    {u"回款节点应收款汇总统计", "0106102", "0106106", 40, u"回款节点分类"},
+    {u"回款节点应付款汇总统计", "0106202", "0106206", 40, u"回款节点分类"},
+    {u"执行异常应收款汇总统计", "0106302", "0106306", 50, u"执行异常分类"},
+    {u"执行异常应付款汇总统计", "0106402", "0106406", 50, u"执行异常分类"},
+}};
+
+} // namespace
+
+Tj6ModeInfo Tj6Mode(int statKind)
+{
+    if (statKind < 0 || statKind >= int(kModes.size()))
+        statKind = 0;
+    const ModeRow &r = kModes[size_t(statKind)];
+    Tj6ModeInfo m;
+    m.caption = QString::fromUtf16(r.caption);
+    m.layoutName = m.caption + QLatin1Char('1');
+    m.browseRight = QString::fromLatin1(r.browse);
+    m.exportRight = QString::fromLatin1(r.exportRight);
+    m.flagBase = r.flagBase;
+    m.categoryCaption = QString::fromUtf16(r.category);
+    const bool payable = statKind % 2 == 1;
+    m.balanceIndex = payable ? 2 : 1;
+    m.balancePiece = payable ? QStringLiteral(" and a.balancetype=1") : QStringLiteral(" and a.balancetype=0");
+    m.detailMode = statKind;
+    return m;
+}
+
+int Tj6ReportFlag(int statKind, int statType)
+{
+    return Tj6Mode(statKind).flagBase + statType;
+}
+
+std::optional<PivotFieldName> SplitPivotField(const QString &field)
+{
+    if (field.contains(QStringLiteral("by_t_"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype n = field.size();
+    if (n < 4)
+        return std::nullopt;
+    return PivotFieldName{field.left(n - 4), field.mid(n - 3, 2)};
+}
+
+void BuildPivotBands(GridDefinition &def, const QStringList &fields, const std::vector<GridLayoutRow> &layoutRows,
+                     const PivotBuildOptions &options)
+{
+    GridBand category;
+    category.caption = options.categoryCaption;
+    category.headerStyle = options.categoryStyle;
+    category.emptyWidth = options.emptyCategoryWidth;
+    const int categoryBand = int(def.bands.size());
+    def.bands.push_back(category);
+
+    QHash<QString, int> nodeBands;
+    for (const QString &field : fields) {
+        const auto name = SplitPivotField(field);
+        if (!name)
+            continue;
+        const GridLayoutRow *measure = nullptr;
+        for (const GridLayoutRow &row : layoutRows) {
+            if (row.s_bycolname.compare(name->measure, Qt::CaseInsensitive) == 0) {
+                measure = &row;
+                break;
+            }
+        }
+        if (!measure)
+            continue;
+        auto band = nodeBands.constFind(name->node);
+        if (band == nodeBands.constEnd()) {
+            GridBand node;
+            node.caption = name->node;
+            node.parent = categoryBand;
+            node.headerStyle = options.nodeStyle;
+            band = nodeBands.insert(name->node, int(def.bands.size()));
+            def.bands.push_back(node);
+        }
+        GridColumn c;
+        c.field = field;
+        c.caption = name->measure;
+        c.width = measure->m_colwidth;
+        c.band = band.value();
+        c.editor = gridEditorKindOf(measure->d_colproperties).value_or(GridEditorKind::Text);
+        c.readOnly = true;
+        c.headerAlignment = Qt::AlignCenter;
+        if (c.editor == GridEditorKind::Currency) {
+            c.decimals = measure->d_decimalplaces;
+            c.displayFormat = options.displayFormat ? options.displayFormat(*measure) : measure->d_coldisplayformat;
+        }
+        const int column = int(def.columns.size());
+        def.columns.push_back(c);
+        GridSummaryItem total;
+        total.column = column;
+        total.kind = gridSummaryKindOf(measure->d_totalfooterkind);
+        total.format = options.displayFormat ? options.displayFormat(*measure) : measure->d_coldisplayformat;
+        def.footerSummaries.push_back(total);
+    }
+}

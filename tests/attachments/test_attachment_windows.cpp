@@ -1,0 +1,623 @@
+// The attachment windows against a scripted server: thumbnails for any
+// number of rows, closing during a slow answer, mixed delete results, the
+// four-part download, upload and import results, export names and the
+// camera with an injected frame source.
+#include "attachments/batch_export.h"
+#include "attachments/batch_import.h"
+#include "attachments/camera_capture.h"
+#include "attachments/file_choosers.h"
+#include "attachments/pdf_merge.h"
+#include "attachments/pdf_viewer.h"
+#include "attachments/pending_rows.h"
+#include "attachments/picfile_browser.h"
+#include "attachments/picfile_editor.h"
+#include "attachments/picfile_senders.h"
+#include "core/globals.h"
+#include "core/message_capture.h"
+#include "core/rights.h"
+#include "platform/data/memtable.h"
+#include "platform/grid/data_grid.h"
+#include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_app_dir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestAttachmentWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void thumbnails_data();
+    void thumbnails();
+    void slowThumbnailThenClose();
+    void mixedDeleteResults();
+    void partedDownload_data();
+    void partedDownload();
+    void uploadResults();
+    void importMatchFailsLocally();
+    void exportNames();
+    void cameraSnapshots();
+    void noCamera();
+    void pdfViewerGarbage_data();
+    void pdfViewerGarbage();
+    void mergeWindow();
+    void copyRowAndEditMode();
+
+private:
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<TempAppDir> m_app;
+    std::unique_ptr<TestSession> m_session;
+    std::unique_ptr<ScopedMessageCapture> m_messages;
+};
+
+namespace {
+
+MemTable picRows(int count, int pictures)
+{
+    MemTable t;
+    std::vector<ColumnDef> cols = PicFileColumns();
+    cols.emplace_back(QStringLiteral("by_refercode"), FieldType::WideString, 50);
+    cols.emplace_back(QStringLiteral("by_refername"), FieldType::WideString, 100);
+    t.setColumns(cols);
+    for (int i = 0; i < count; ++i) {
+        PicFileRow r;
+        r.username = QStringLiteral("文件%1").arg(i) + (i < pictures ? QStringLiteral(".png") : QStringLiteral(".doc"));
+        r.filename = QStringLiteral("{F%1}").arg(i) + (i < pictures ? QStringLiteral(".png") : QStringLiteral(".doc"));
+        r.filetype = i < pictures ? QStringLiteral(".png") : QStringLiteral(".doc");
+        r.showflag = i < pictures ? 1 : 0;
+        r.defaultflag = i == 0;
+        const int row = AppendPicFileRow(t, r, {0, 5, 5});
+        t.setValue(row, t.findColumn(u"picfileid"), i + 1);
+    }
+    t.mergeChangeLog();
+    return t;
+}
+
+QString pngBase64()
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+QString writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+} // namespace
+
+void TestAttachmentWindows::init()
+{
+    m_server = std::make_unique<FakeServer>();
+    m_app = std::make_unique<TempAppDir>();
+    m_session = std::make_unique<TestSession>(m_server->url());
+    OpRightName = AdministratorRoleText;
+    m_messages = std::make_unique<ScopedMessageCapture>(true);
+}
+
+void TestAttachmentWindows::cleanup()
+{
+    m_messages.reset();
+    m_session.reset();
+    m_app.reset();
+    m_server.reset();
+    SetFileChooserHooks({});
+}
+
+void TestAttachmentWindows::thumbnails_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("none") << 0 << 0 << false;
+    QTest::newRow("100 pictures") << 100 << 100 << false;
+    QTest::newRow("101 pictures") << 101 << 101 << false;
+    QTest::newRow("missing thumbnails and documents") << 6 << 4 << true;
+}
+
+void TestAttachmentWindows::thumbnails()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pictures);
+    QFETCH(bool, missing);
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(rows, pictures));
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", missing ? QString() : pngBase64()}}));
+    TFrm_Clt_PicFile1 w;
+    w.ReferBillType = 0;
+    w.ReferMasterId = 5;
+    w.ReferDetailId = 5;
+    QSignalSpy done(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(w.tileCount(), rows);
+    QCOMPARE(w.statusText(0), QStringLiteral("总数：%1").arg(rows));
+    QCOMPARE(w.statusText(1), QStringLiteral("当前：%1").arg(rows ? 1 : 0));
+    QCOMPARE(m_server->requests(QStringLiteral("AA_GetFile/")).size(), pictures);
+    for (const FakeRequest &r : m_server->requests(QStringLiteral("AA_GetFile/")))
+        QVERIFY(r.text(QStringLiteral("fileuid")).startsWith(QStringLiteral("l_{F")));
+    const FakeRequest list = m_server->requests(QStringLiteral("AA_GetPackData/")).value(0);
+    QCOMPARE(list.text(QStringLiteral("condition")),
+             QStringLiteral("referbilltype=0 and refermasterid=5 and referdetailid=5"));
+    QCOMPARE(list.text(QStringLiteral("sort")), QStringLiteral("defaultflag desc,picfileid asc"));
+    if (rows > 0) {
+        QVERIFY(w.view()->item(0)->text().startsWith(QStringLiteral("【√】")) == (pictures > 0));
+        QVERIFY(!w.view()->item(0)->icon().isNull());
+    }
+}
+
+void TestAttachmentWindows::slowThumbnailThenClose()
+{
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(8, 8));
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", pngBase64()}}).delayed(8000));
+    auto *w = new TFrm_Clt_PicFile1;
+    QSignalSpy listed(w, &TFrm_Clt_PicFile1::listLoaded);
+    w->show();
+    QVERIFY(listed.wait(10000));
+    QVERIFY(m_server->waitForRequests(2, 5000));
+    QVERIFY(w->thumbnailsLoading());
+    QElapsedTimer t;
+    t.start();
+    w->close();
+    delete w;
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QTest::qWait(50); // nothing queued reaches the freed window
+}
+
+void TestAttachmentWindows::mixedDeleteResults()
+{
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(3, 0));
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy listed(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    w.SetAllChecked(true);
+    m_server->reply(QStringLiteral("AA_PostFile/"), {{"msg", ""}, {"tbid", 1}});
+    m_server->reply(QStringLiteral("AA_PostFile/"), {{"msg", QStringLiteral("该图文已被引用")}, {"tbid", 0}});
+    m_server->reply(QStringLiteral("AA_PostFile/"), FakeReply::close());
+    QSignalSpy deleted(&w, &TFrm_Clt_PicFile1::deletionDone);
+    w.SpBtDeleteClick();
+    QVERIFY(deleted.wait(10000));
+    QTest::qWait(50);
+    const QList<FakeRequest> sent = m_server->requests(QStringLiteral("AA_PostFile/"));
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[0].text(QStringLiteral("tbid")), QStringLiteral("1"));
+    QVERIFY(sent[0].isIntMember(QStringLiteral("editflag")));
+    QCOMPARE(sent[2].text(QStringLiteral("filename")), QStringLiteral("{F2}.doc"));
+    // only the first went; the other two stay, and both are listed
+    QCOMPARE(w.tileCount(), 2);
+    QCOMPARE(w.rows().recordCount(), 2);
+    QCOMPARE(w.statusText(0), QStringLiteral("总数：2"));
+    const QString shown = m_messages->infoTexts().join(QStringLiteral("\n"));
+    QVERIFY2(shown.contains(QStringLiteral("该图文已被引用")), qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("序号3")));
+    QVERIFY(!shown.contains(QStringLiteral("序号1")));
+}
+
+void TestAttachmentWindows::partedDownload_data()
+{
+    QTest::addColumn<QString>("quarter");  // every slice is the same text
+    QTest::addColumn<bool>("oneFails");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("plain") << "YWJjYWJj" << false << QByteArray("abcabc").repeated(4);
+    QTest::newRow("with CRLF") << "YWJj\r\nYWJj" << false << QByteArray("abcabc").repeated(4);
+    QTest::newRow("one failing") << "YWJjYWJj" << true << QByteArray();
+}
+
+void TestAttachmentWindows::partedDownload()
+{
+    QFETCH(QString, quarter);
+    QFETCH(bool, oneFails);
+    QFETCH(QByteArray, expected);
+    const QString method = QStringLiteral("AA_GetFile_Thread/");
+    m_server->reply(method, {{"msg", ""}, {"filesize", QString::number(quarter.size() * 4)}});
+    for (int i = 0; i < 3; ++i)
+        m_server->reply(method, {{"msg", ""}, {"filecontent", quarter}});
+    // the fourth answer (and its second try) is one character short
+    m_server->replyAlways(method, FakeReply::json({{"msg", ""}, {"filecontent", oneFails ? quarter.left(quarter.size() - 1) : quarter}}));
+    PartedProgress progress;
+    std::atomic<bool> cancel {false};
+    const PartedDownload got = DownloadFileInParts(ServerTarget::current(), QStringLiteral("{X}.png"), &progress, &cancel);
+    QCOMPARE(got.data, expected);
+    QCOMPARE(got.error.isEmpty(), !oneFails);
+    QCOMPARE(got.textLength, qint64(quarter.size() * 4));
+    const QList<FakeRequest> sent = m_server->requests(method);
+    QCOMPARE(sent.size(), oneFails ? 6 : 5);
+    QCOMPARE(sent[0].text(QStringLiteral("getflag")), QStringLiteral("0"));
+    QVERIFY(!sent[0].isIntMember(QStringLiteral("startpos")));
+    QList<qint64> starts;
+    for (int i = 1; i < sent.size(); ++i) {
+        QVERIFY(sent[i].isIntMember(QStringLiteral("startpos")) && sent[i].isIntMember(QStringLiteral("endpos")));
+        starts.append(sent[i].text(QStringLiteral("startpos")).toLongLong());
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end()); // a retried slice asks again
+    const qint64 q = quarter.size();
+    QCOMPARE(starts, (QList<qint64> {0, q, 2 * q, 3 * q}));
+}
+
+void TestAttachmentWindows::uploadResults()
+{
+    const QString ok = writeFile(m_app->filePath(QStringLiteral("ok.png")), "PNGDATA");
+    const QString refused = writeFile(m_app->filePath(QStringLiteral("refused.pdf")), "PDFDATA");
+    const QString dropped = writeFile(m_app->filePath(QStringLiteral("dropped.txt")), "TEXT");
+    const QString broken = writeFile(m_app->filePath(QStringLiteral("broken.docx")), "DOCX");
+    const QString big = m_app->filePath(QStringLiteral("big.bin"));
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(51201) * 1024));
+    }
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    TFrm_Clt_PicFile3 w;
+    w.ReferBillType = 0;
+    w.ReferMasterId = 9;
+    w.ReferDetailId = 9;
+    w.PicFileCondition = QStringLiteral("picfileid<0");
+    QSignalSpy loaded(&w, &TFrm_Clt_PicFile3::loaded);
+    w.show();
+    QVERIFY(loaded.wait(10000));
+    w.AddFiles({ok, refused, dropped, broken, big});
+    QCOMPARE(w.rows().recordCount(), 4);
+    QVERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("big.bin")));
+    QFile::remove(dropped); // gone before the save
+    m_server->reply(QStringLiteral("AA_PostFile/"), {{"msg", ""}, {"tbid", 11}});
+    m_server->reply(QStringLiteral("AA_PostFile/"), {{"msg", QStringLiteral("空间不足")}, {"tbid", 0}});
+    m_server->reply(QStringLiteral("AA_PostFile/"), FakeReply::close());
+    QSignalSpy saved(&w, &TFrm_Clt_PicFile3::saveDone);
+    w.BitBtn4Click();
+    QVERIFY(saved.wait(10000));
+    QList<int> states;
+    for (int r = 0; r < w.rows().recordCount(); ++r)
+        states.append(UpStatusOf(w.rows(), r));
+    QCOMPARE(states, (QList<int> {UpDone, UpFailed, UpFailed, UpFailed}));
+    QCOMPARE(w.Saved, 1);
+    const QStringList failures = w.lastFailures();
+    QCOMPARE(failures.size(), 3);
+    QVERIFY(failures[0].contains(QStringLiteral("空间不足")));
+    QVERIFY(failures[1].contains(QStringLiteral("文件不存在")));
+    QVERIFY(failures[2].contains(QStringLiteral("传输失败")));
+    const QList<FakeRequest> sent = m_server->requests(QStringLiteral("AA_PostFile/"));
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[0].keys(), (QStringList {"loginflag", "accountid", "opid", "editflag", "fileflag", "filedata",
+                                          "filename", "fldname", "fldcontent", "tbid"}));
+    QCOMPARE(QByteArray::fromBase64(sent[0].text(QStringLiteral("filedata")).toLatin1()), QByteArray("PNGDATA"));
+    QVERIFY(sent[0].text(QStringLiteral("fldcontent")).contains(QStringLiteral(",0,9,9,-1,0,'ok.png'")));
+    QVERIFY(sent[0].text(QStringLiteral("filename")).endsWith(QStringLiteral(".png")));
+    // a second save sends the failed rows again, never the transferred one
+    m_server->clearRequests();
+    m_server->replyAlways(QStringLiteral("AA_PostFile/"), FakeReply::json({{"msg", ""}, {"tbid", 12}}));
+    m_messages->clear();
+    w.BitBtn4Click();
+    QVERIFY(saved.wait(10000));
+    QCOMPARE(m_server->requests(QStringLiteral("AA_PostFile/")).size(), 2);
+    // the row whose file is gone is listed again
+    QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("dropped.txt")));
+}
+
+void TestAttachmentWindows::importMatchFailsLocally()
+{
+    const QString good = writeFile(m_app->filePath(QStringLiteral("HT-001_scan.jpg")), "JPG");
+    const QString empty = writeFile(m_app->filePath(QStringLiteral("_2.pdf")), "PDF");
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyAlways(QStringLiteral("AA_InputFile/"), FakeReply::json({{"msg", ""}, {"tbid", 3}}));
+    TFrm_Clt_InputFile1 w;
+    QSignalSpy loaded(&w, &TFrm_Clt_InputFile1::loaded);
+    w.show();
+    QVERIFY(loaded.wait(10000));
+    w.AddFiles({good, empty});
+    w.SetMatchMode(2, QString());
+    w.BitBtn4Click();
+    QVERIFY(m_messages->infoTexts().contains(QStringLiteral("分隔符不能为空！")));
+    w.SetMatchMode(2, QStringLiteral("_"));
+    QSignalSpy done(&w, &TFrm_Clt_InputFile1::importDone);
+    w.BitBtn4Click();
+    QVERIFY(done.wait(10000));
+    const QList<FakeRequest> sent = m_server->requests(QStringLiteral("AA_InputFile/"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].text(QStringLiteral("checkcontent")), QStringLiteral("tablecode='HT-001'"));
+    QCOMPARE(sent[0].text(QStringLiteral("checkuser")), QStringLiteral("HT-001"));
+    QVERIFY(!sent[0].isIntMember(QStringLiteral("editflag")));
+    QVERIFY(sent[0].isIntMember(QStringLiteral("addflag")));
+    QCOMPARE(UpStatusOf(w.rows(), 0), int(UpDone));
+    QCOMPARE(UpStatusOf(w.rows(), 1), int(UpFailed));
+    QCOMPARE(w.lastFailures().size(), 1);
+    QTRY_VERIFY(w.isEnabled());
+    SaveScreenshot(&w, QStringLiteral("attachment_import.png"));
+}
+
+void TestAttachmentWindows::exportNames()
+{
+    const QString folder = m_app->filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/a.jpg"), "OLD");
+    MemTable source;
+    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+    for (int id : {7, 8}) {
+        source.append();
+        source.field(u"pactid").setInteger(id);
+        source.post();
+    }
+    DataGrid view;
+    GridOptions o;
+    o.checkBoxes = true;
+    view.setOptions(o);
+    GridDefinition d;
+    GridColumn c;
+    c.field = QStringLiteral("pactid");
+    d.columns = {c};
+    view.setDefinition(d);
+    view.setKeyField(QStringLiteral("pactid"));
+    view.setTable(&source);
+    view.setRowChecked(0, true);
+    view.setRowChecked(1, true);
+
+    MemTable first = picRows(2, 2), second = picRows(1, 1);
+    first.setValue(0, first.findColumn(u"username"), QStringLiteral("a.jpg"));
+    first.setValue(1, first.findColumn(u"username"), QStringLiteral("..\\..\\a.jpg"));
+    second.setValue(0, second.findColumn(u"username"), QStringLiteral("a.jpg"));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), second); // the last selected comes first
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), first);
+    TFrm_Clt_OutputFile1 w;
+    w.SourceBandedView = &view;
+    w.SourceTable = &source;
+    QSignalSpy listed(&w, &TFrm_Clt_OutputFile1::listLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(w.rows().recordCount(), 3);
+    const QList<FakeRequest> queries = m_server->requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(queries[1].text(QStringLiteral("condition")),
+             QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8"));
+
+    w.SetExportFolder(folder);
+    m_server->reply(QStringLiteral("AA_GetFile/"), {{"msg", ""}, {"filecontent", QStringLiteral("MQ==")}});
+    m_server->reply(QStringLiteral("AA_GetFile/"), {{"msg", ""}, {"filecontent", QString()}});
+    m_server->reply(QStringLiteral("AA_GetFile/"), {{"msg", ""}, {"filecontent", QStringLiteral("Mw==")}});
+    QSignalSpy done(&w, &TFrm_Clt_OutputFile1::exportDone);
+    w.BitBtn1Click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(w.lastWritten(), (QStringList {QStringLiteral("a(2).jpg"), QStringLiteral("a(3).jpg")}));
+    QCOMPARE(QFile(folder + QStringLiteral("/a.jpg")).size(), 3); // never overwritten
+    QCOMPARE(UpStatusOf(w.rows(), 1), int(UpFailed));
+    // the next run asks for the failed row only
+    m_server->clearRequests();
+    m_server->reply(QStringLiteral("AA_GetFile/"), {{"msg", ""}, {"filecontent", QStringLiteral("Mg==")}});
+    w.BitBtn1Click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(m_server->requests(QStringLiteral("AA_GetFile/")).size(), 1);
+    QCOMPARE(w.lastWritten(), QStringList {QStringLiteral("a(4).jpg")});
+}
+
+namespace {
+
+class FakeCamera : public CameraFrameSource {
+public:
+    QStringList devices() override { return {QStringLiteral("cam A"), QStringLiteral("cam B")}; }
+    QStringList formats(int device) override
+    {
+        return device == 0 ? QStringList {QStringLiteral("640x480"), QStringLiteral("320x240")}
+                           : QStringList {QStringLiteral("1280x720")};
+    }
+    bool open(int, int format, QString *) override
+    {
+        m_open = true;
+        m_frame = QImage(format == 1 ? QSize(320, 240) : QSize(640, 480), QImage::Format_RGB32);
+        m_frame.fill(Qt::yellow);
+        return true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    QImage frame() override { return m_open ? m_frame : QImage(); }
+
+private:
+    bool m_open = false;
+    QImage m_frame;
+};
+
+class NoCamera : public FakeCamera {
+public:
+    QStringList devices() override { return {}; }
+};
+
+} // namespace
+
+void TestAttachmentWindows::cameraSnapshots()
+{
+    const CameraSourceFactory old = SetCameraSourceFactory([] { return std::make_unique<FakeCamera>(); });
+    TFrm_Clt_PicFile5 w;
+    w.show();
+    QCOMPARE(w.deviceNames(), (QStringList {QStringLiteral("cam A"), QStringLiteral("cam B")}));
+    QCOMPARE(w.formatNames(), (QStringList {QStringLiteral("640x480"), QStringLiteral("320x240")}));
+    w.SpeedButton2Click();
+    QCOMPARE(m_messages->infoTexts().value(0), QStringLiteral("当前无图像！"));
+    w.SpeedButton1Click(true);
+    for (int i = 0; i < TFrm_Clt_PicFile5::MaxSnapshots + 1; ++i)
+        w.SpeedButton3Click();
+    QCOMPARE(w.snapshotCount(), 100);
+    QVERIFY(m_messages->infoTexts().contains(QStringLiteral("不能超过100张图像！")));
+    for (int i = 0; i < 97; ++i)
+        w.DeleteSnapshot(0);
+    QCOMPARE(w.snapshotCount(), 3);
+    SaveScreenshot(&w, QStringLiteral("attachment_camera.png"));
+    w.SetZoom(3000);
+    QCOMPARE(w.zoomText(), QStringLiteral("Zoom (3000%)"));
+    w.SpeedButton2Click();
+    QCOMPARE(w.Saved, 1);
+    QCOMPARE(w.CapturedFiles.size(), 3);
+    for (const QString &f : w.CapturedFiles) {
+        QCOMPARE(QFileInfo(f).dir().dirName(), QStringLiteral("MyCamera"));
+        QVERIFY(f.endsWith(QStringLiteral("}.jpg")));
+        QCOMPARE(QImage(f).size(), QSize(640, 480));
+    }
+    SetCameraSourceFactory(old);
+}
+
+void TestAttachmentWindows::noCamera()
+{
+    const CameraSourceFactory old = SetCameraSourceFactory([] { return std::make_unique<NoCamera>(); });
+    TFrm_Clt_PicFile5 w;
+    w.show();
+    QVERIFY(w.deviceNames().isEmpty());
+    QVERIFY(w.noticeText().contains(QStringLiteral("未检测到摄像头")));
+    w.SpeedButton3Click();
+    w.SpeedButton2Click();
+    QCOMPARE(w.Saved, 0);
+    QVERIFY(w.isVisible());
+    SetCameraSourceFactory(old);
+}
+
+void TestAttachmentWindows::pdfViewerGarbage_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty answer") << QString() << QStringLiteral("没有返回文件内容");
+    QTest::newRow("not a PDF") << QString::fromLatin1(QByteArray("garbage, no PDF").toBase64()) << QStringLiteral("不是有效的PDF");
+}
+
+void TestAttachmentWindows::pdfViewerGarbage()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, message);
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"), FakeReply::json({{"msg", ""}, {"filecontent", content}}));
+    MemTable rows = picRows(1, 0);
+    TFrm_Clt_PicFilePDF w;
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(w.pageCount(), 0);
+    QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
+    QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
+}
+
+void TestAttachmentWindows::mergeWindow()
+{
+    auto pdf = [this](const QString &name, int pages) {
+        const QString path = m_app->filePath(name);
+        QPdfWriter writer(path);
+        QPainter p(&writer);
+        for (int i = 1; i < pages; ++i)
+            writer.newPage();
+        return path;
+    };
+    const QString a = pdf(QStringLiteral("a.pdf"), 1);
+    const QString b = pdf(QStringLiteral("b.pdf"), 2);
+    const QString bad = writeFile(m_app->filePath(QStringLiteral("bad.pdf")), "not a PDF");
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    w.AddFiles({a});
+    w.BitBtn1Click();
+    QVERIFY(m_messages->infoTexts().contains(QStringLiteral("请选择两个或两个以上的PDF文件！")));
+    w.AddFiles({bad, b, m_app->filePath(QStringLiteral("c.txt"))});
+    QCOMPARE(w.listedFiles().size(), 3);
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QCOMPARE(merged.takeFirst().first().toBool(), false);
+    QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("bad.pdf")));
+    w.BitBtn4Click(); // nothing merged: nothing to save
+    QVERIFY(m_messages->infoTexts().contains(QStringLiteral("请先合并PDF！")));
+    // drop the bad file, move b above a, merge and save twice
+    w.selectRow(1);
+    w.SpeedButton2Click();
+    w.selectRow(1);
+    w.SpeedButton3Click();
+    QCOMPARE(w.listedFiles(), (QStringList {b, a}));
+    QTRY_VERIFY(w.isEnabled());
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QCOMPARE(merged.takeFirst().first().toBool(), true);
+    QTRY_COMPARE(w.mergedPages(), 3);
+    SaveScreenshot(&w, QStringLiteral("attachment_merge.png"));
+    int n = 0;
+    SetFileChooserHooks({[this, &n](const QString &proposed) {
+                             return m_app->filePath(QStringLiteral("%1_").arg(++n) + proposed);
+                         },
+                         {}, {}});
+    w.BitBtn4Click();
+    QCOMPARE(w.Saved, 1);
+    QCOMPARE(w.SavedFiles.size(), 1);
+    QVERIFY(QFileInfo(w.SavedFiles[0]).fileName().startsWith(QStringLiteral("1_LXS_")));
+    QVERIFY(w.listedFiles().isEmpty());
+    w.AddFiles({a, b});
+    QTRY_VERIFY(w.isEnabled());
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    w.BitBtn4Click();
+    QCOMPARE(w.SavedFiles.size(), 2);
+    QPdfDocument saved;
+    QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
+    QCOMPARE(saved.pageCount(), 3);
+}
+
+void TestAttachmentWindows::copyRowAndEditMode()
+{
+    const QString ok = writeFile(m_app->filePath(QStringLiteral("ok.png")), "PNGDATA");
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    {
+        TFrm_Clt_PicFile3 w;
+        QSignalSpy loaded(&w, &TFrm_Clt_PicFile3::loaded);
+        w.show();
+        QVERIFY(loaded.wait(10000));
+        w.AddFiles({ok});
+        w.grid()->focusRow(0);
+        w.SpeedButton3Click();
+        QCOMPARE(w.rows().recordCount(), 2);
+        const PicFileRow first = ReadPicFileRow(w.rows(), 0), copy = ReadPicFileRow(w.rows(), 1);
+        QCOMPARE(copy.filepath, first.filepath);
+        QVERIFY(copy.filename != first.filename); // a stored file of its own
+        QVERIFY(copy.filename.endsWith(QStringLiteral(".png")));
+        QVERIFY(!copy.defaultflag);
+    }
+    // edit mode: a row changed after its save goes with the next save
+    MemTable existing = picRows(1, 1);
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), existing);
+    m_server->replyAlways(QStringLiteral("AA_PostFile/"), FakeReply::json({{"msg", ""}, {"tbid", 1}}));
+    TFrm_Clt_PicFile3 w;
+    w.IsModify = 1;
+    w.PicFileCondition = QStringLiteral(" picfileid=1");
+    QSignalSpy loaded(&w, &TFrm_Clt_PicFile3::loaded);
+    w.show();
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QSignalSpy saved(&w, &TFrm_Clt_PicFile3::saveDone);
+    w.BitBtn4Click();
+    QVERIFY(saved.wait(10000));
+    QCOMPARE(UpStatusOf(w.rows(), 0), int(UpDone));
+    const FakeRequest edit = m_server->lastRequest();
+    QCOMPARE(edit.text(QStringLiteral("editflag")), QStringLiteral("1"));
+    QCOMPARE(edit.text(QStringLiteral("filedata")), QString());
+    QCOMPARE(edit.text(QStringLiteral("tbid")), QStringLiteral("1"));
+    QTRY_VERIFY(w.isEnabled());
+    w.rows().setValue(0, w.rows().findColumn(u"remark"), QStringLiteral("改过"));
+    emit w.grid()->cellEdited(0, QStringLiteral("remark"));
+    QCOMPARE(UpStatusOf(w.rows(), 0), int(UpWaiting));
+    w.BitBtn4Click();
+    QVERIFY(saved.wait(10000));
+    QVERIFY(m_server->lastRequest().text(QStringLiteral("fldcontent")).endsWith(QStringLiteral("remark='改过'")));
+}
+
+QTEST_MAIN(TestAttachmentWindows)
+#include "test_attachment_windows.moc"
