@@ -68,10 +68,12 @@ int OpenFollowupEditor(const FollowupEditRequest &r)
     return e->Saved;
 }
 
-int OpenBatchPlanGenerator(QWidget *owner, int pactId, int billType)
+int OpenBatchPlanGenerator(QWidget *owner, int pactId, int billType, bool *anySaved)
 {
     TFrm_AA_PactProject2 f(billType, owner);
     f.PactId = pactId;
     f.exec();
+    if (anySaved)
+        *anySaved = f.Saved == 1 || f.batchState().savedCount() > 0;
     return f.Saved;
 }

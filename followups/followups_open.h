@@ -35,5 +35,6 @@ int OpenFollowupEditor(const FollowupEditRequest &request);
 QString FollowupKeyField(FollowupEditorKind editor);
 
 // The batch plan generator of a contract and side; returns Saved (1 when
-// every entry of a batch was saved).
-int OpenBatchPlanGenerator(QWidget *owner, int pactId, int billType);
+// every entry of a batch was saved). anySaved (optional) tells whether any
+// entry was saved, also of a batch left half done.
+int OpenBatchPlanGenerator(QWidget *owner, int pactId, int billType, bool *anySaved = nullptr);

@@ -65,9 +65,12 @@ void InstallFollowupEditors()
     registerDetail(PactDetailEditor::Project, FollowupEditorKind::Project);
     registerDetail(PactDetailEditor::Exec, FollowupEditorKind::Exec);
     registerDetail(PactDetailEditor::DefineWarn, FollowupEditorKind::DefineWarn);
-    // 批量收款计划 / 批量付款计划: the register reads its plan tab again after a saved batch
+    // 批量收款计划 / 批量付款计划: the register reads its plan tab again when
+    // plans were saved, also those of a batch left half done
     SetPactDetailEditor(PactDetailEditor::ProjectBatch, [](const PactDetailEditorRequest &r) {
-        if (OpenBatchPlanGenerator(r.owner, r.pactId, r.billType) == 1 && r.onSaved)
+        bool anySaved = false;
+        OpenBatchPlanGenerator(r.owner, r.pactId, r.billType, &anySaved);
+        if (anySaved && r.onSaved)
             r.onSaved(MemTable());
     });
 
