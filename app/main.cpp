@@ -12,6 +12,7 @@
 #include "core/wait_box.h"
 #include "contracts/pact_list_window.h"
 #include "shell/conn_config_dialog.h"
+#include "shell/followup_editors.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "shell/masterdata_windows.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     if (QFileInfo::exists(sheetReader))
         SpreadsheetReader::setXlsReaderProgram(sheetReader);
     InstallQrCodeCommands();
+    InstallFollowupEditors();
     InstallAttachmentCommands();
 
     try {

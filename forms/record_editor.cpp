@@ -126,7 +126,7 @@ void RecordEditor::LoadRecord()
 {
     ++m_busy;
     HttpClient client = NHP_Edit1;
-    const QString view = m_spec.view;
+    const QString view = m_spec.loadTable.isEmpty() ? m_spec.view : m_spec.loadTable;
     const QString sort = m_spec.keyField + QStringLiteral(" asc");
     const QString condition = m_spec.keyField + QLatin1Char('=') + SqlNumber(RecordId);
     QPointer<RecordEditor> self(this);

@@ -38,6 +38,7 @@ struct EditorSpec {
     QString labelLayout;    // the operator's captions of this label layout; empty: none
     bool askOnExit = false; // "当前数据已更改，是否保存？" when leaving with changes
     bool buttonsBeside = false; // the save buttons in a column right of the fields
+    QString loadTable;      // the table name of the load when not the view ("v_x a")
 };
 
 inline const QString RecordLoadFailedText = QStringLiteral("读取数据失败，不能保存！请关闭窗口后重试。");

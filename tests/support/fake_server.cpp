@@ -219,12 +219,18 @@ struct FakeServer::Shared {
     QString basePath;
     QHash<QString, QQueue<FakeReply>> queues;
     QHash<QString, FakeReply> sticky;
+    // answers for the requests whose body holds a text, before the queue
+    QList<std::pair<std::pair<QString, QByteArray>, FakeReply>> routes;
     FakeReply fallback;
     QList<FakeRequest> requests;
 
-    FakeReply take(const QString &method)
+    FakeReply take(const QString &method, const QByteArray &body)
     {
         QMutexLocker l(&lock);
+        for (qsizetype i = 0; i < routes.size(); ++i) {
+            if (routes[i].first.first == method && body.contains(routes[i].first.second))
+                return routes.takeAt(i).second;
+        }
         auto q = queues.find(method);
         if (q != queues.end() && !q->isEmpty())
             return q->dequeue();
@@ -315,7 +321,7 @@ private:
         const QString base = m_shared->basePath;
         const QString pathOnly = req.path.section(QLatin1Char('?'), 0, 0);
         req.method = pathOnly.startsWith(base) ? pathOnly.mid(base.size()) : pathOnly;
-        const FakeReply reply = m_shared->take(req.method);
+        const FakeReply reply = m_shared->take(req.method, req.body);
         m_shared->record(std::move(req));
 
         QPointer<QTcpSocket> guard(socket);
@@ -415,6 +421,12 @@ void FakeServer::reply(const QString &method, const FakeReply &r)
 {
     QMutexLocker l(&m_shared->lock);
     m_shared->queues[method].enqueue(r);
+}
+
+void FakeServer::replyWhen(const QString &method, const QByteArray &bodyPart, const FakeReply &r)
+{
+    QMutexLocker l(&m_shared->lock);
+    m_shared->routes.append({{method, bodyPart}, r});
 }
 
 void FakeServer::replyAlways(const QString &method, const FakeReply &r)

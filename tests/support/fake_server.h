@@ -95,6 +95,9 @@ public:
     void reply(const QString &method, const FakeReply &r);
     // Queues {"msg":"", "datacontent": <table>} followed by `extra`.
     void replyData(const QString &method, const MemTable &table, const ReplyMembers &extra = {});
+    // Queues one answer for the next request of a method whose body holds
+    // `bodyPart` (as sent, JSON-escaped); taken before the method's queue.
+    void replyWhen(const QString &method, const QByteArray &bodyPart, const FakeReply &r);
     // The answer of a method once its queue is empty.
     void replyAlways(const QString &method, const FakeReply &r);
     // The answer of any method without a queue or sticky answer
