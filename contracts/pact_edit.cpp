@@ -216,10 +216,7 @@ void TFrm_AA_PactEdit1::StartLoadContractTrees()
     const QString filters[2] = {PactTypeFilter, ItemTypeFilter};
     QPointer<TFrm_AA_PactEdit1> self(this);
     ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
@@ -463,10 +460,7 @@ void TFrm_AA_PactEdit1::StartLoadEditorLabels()
 {
     QPointer<TFrm_AA_PactEdit1> self(this);
     ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self)
             return;

@@ -67,10 +67,7 @@ void TFrm_AA_PactEdit1::StartLoadContractLines()
     HttpClient clients[2] = {NHP_Detail1, NHP_Detail2};
     QPointer<TFrm_AA_PactEdit1> self(this);
     ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self)
             return;

@@ -61,10 +61,7 @@ PactGridContext gridContext()
 
 WorkerOptions quietOptions()
 {
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
+    WorkerOptions o = QuietWorkerOptions();
     return o;
 }
 

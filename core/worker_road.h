@@ -40,6 +40,17 @@ struct WorkerOptions {
     bool focusWindowAfter = true;
 };
 
+// A load beside the window's own work: no wait box, the window stays
+// usable and keeps its focus.
+inline WorkerOptions QuietWorkerOptions()
+{
+    WorkerOptions o;
+    o.box = WaitBoxKind::None;
+    o.disableWindow = false;
+    o.focusWindowAfter = false;
+    return o;
+}
+
 class WorkerContext {
 public:
     // Runs step on the main thread when the window is still there and has not
