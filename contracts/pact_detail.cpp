@@ -108,6 +108,7 @@ TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : forms::FormWindow(own
     cxGrid2->setKeyField(QStringLiteral("pactid"));
     cxGrid2->setTable(&FDM_Detail1);
     v->addWidget(cxGrid2, 1);
+    cxGrid2->viewport()->installEventFilter(this);
 
     auto *status = new QStatusBar(this);
     StatusTotal = new QLabel(QStringLiteral("总数：0"), status);
@@ -137,12 +138,15 @@ TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : forms::FormWindow(own
     connect(ToolButton4, &QPushButton::clicked, this, &forms::FormWindow::reject);
 }
 
-void TFrm_AA_PactDetail1::resizeEvent(QResizeEvent *event)
+bool TFrm_AA_PactDetail1::eventFilter(QObject *watched, QEvent *event)
 {
-    forms::FormWindow::resizeEvent(event);
-    // the values take the width the captions leave
-    const int room = cxGrid2->viewport()->width();
-    cxGrid2->setColumnWidth(1, std::max(200, room - cxGrid2->column(0).width - 2));
+    // the values take the width the captions leave, also once the rows
+    // bring the vertical scroll bar
+    if (watched == cxGrid2->viewport() && event->type() == QEvent::Resize) {
+        const int room = cxGrid2->viewport()->width();
+        cxGrid2->setColumnWidth(1, std::max(200, room - cxGrid2->column(0).width - 2));
+    }
+    return forms::FormWindow::eventFilter(watched, event);
 }
 
 void TFrm_AA_PactDetail1::FormShow()

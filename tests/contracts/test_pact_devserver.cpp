@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QToolButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -86,6 +87,9 @@ void TestPactDevserver::openPageFilterSort()
                              QStringLiteral("pass_state")})
         QVERIFY2(w.FDM_Master1.hasField(f), qPrintable(f));
     QVERIFY(w.CurPactId > 0);
+    // the column configuration hint shows in the room beside the scan field
+    QVERIFY(w.LB_Hint->width() > 0);
+    QVERIFY(w.LB_Hint->text().startsWith(QStringLiteral("提示：")));
     SaveScreenshot(&w, QStringLiteral("pact_list_%1x%2.png").arg(w.width()).arg(w.height()));
 
     // every contract: as many rows as the server counted
