@@ -150,6 +150,8 @@ void TestPactDevserver::everyDetailTab()
         QVERIFY(key >= 0);
         for (int r = 0; r < w.detailTable(page).recordCount(); ++r)
             QCOMPARE(w.detailTable(page).intValue(r, key), qint64(w.CurPactId));
+        // the tab's 修改 and 删除 act on its first row until another is picked
+        QCOMPARE(w.detailGrid(page)->focusedRow(), w.detailTable(page).isEmpty() ? -1 : 0);
         SaveScreenshot(&w, QStringLiteral("pact_list_tab%1.png").arg(page));
     }
 }
