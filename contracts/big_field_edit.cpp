@@ -74,11 +74,11 @@ QString BigFldLockText(bool approvalOn, int passState, bool approvedEditRight)
     return {};
 }
 
-TFrm_Clt_EditBigFld1::TFrm_Clt_EditBigFld1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_EditBigFld1::TFrm_Clt_EditBigFld1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("TFrm_Clt_EditBigFld1"));
     setWindowTitle(QStringLiteral("合同主要内容"));
-    setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(861, 449);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(6, 6, 6, 6);
@@ -105,27 +105,11 @@ TFrm_Clt_EditBigFld1::TFrm_Clt_EditBigFld1(QWidget *owner) : QDialog(owner)
     connect(Memo1, &QPlainTextEdit::textChanged, this,
             [this] { LB_CharCnt->setText(BigFldCountText(Memo1->toPlainText())); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_EditBigFld1::BitBtn1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFrm_Clt_EditBigFld1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TFrm_Clt_EditBigFld1::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    EnsureMinFormSize(this);
+    connect(BitBtn3, &QPushButton::clicked, this, &forms::FormWindow::reject);
 }
 
 void TFrm_Clt_EditBigFld1::FormShow()
 {
-    SizeFormToMain(this);
     m_mayEdit = HasRight(QStringLiteral("0101304"));
     const QString caption = BigFldCaption(EditTbFlag, EditFldFlag);
     if (!caption.isEmpty())
@@ -225,5 +209,5 @@ void TFrm_Clt_EditBigFld1::reject()
 {
     if (m_busy)
         return;
-    QDialog::reject();
+    forms::FormWindow::reject();
 }

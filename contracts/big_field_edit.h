@@ -3,11 +3,11 @@
 // on its own, saved with "AA_EditBigFld/" only when it changed. A text that
 // could not be read cannot be saved over (保存 stays disabled), and the
 // approval lock of the contract editor applies.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
 #include <QDateTime>
-#include <QDialog>
 
 class JsonRequest;
 class QLabel;
@@ -28,7 +28,7 @@ QString BigFldCountText(const QString &text);
 // empty when it may.
 QString BigFldLockText(bool approvalOn, int passState, bool approvedEditRight);
 
-class TFrm_Clt_EditBigFld1 : public QDialog {
+class TFrm_Clt_EditBigFld1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_EditBigFld1(QWidget *owner = nullptr);
@@ -61,14 +61,11 @@ signals:
     void saveFinished(const QString &result);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void FormShow() override;
 
 private:
-    void FormShow();
     QString loadedText() const;
 
-    bool m_shown = false;
     bool m_loaded = false;
     bool m_mayEdit = false;
     int m_passState = 0;

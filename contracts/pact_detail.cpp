@@ -57,11 +57,11 @@ QStringList PactDetailValues(const MemTable &contract, int pactId, const QString
     return out;
 }
 
-TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : QDialog(owner)
+TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("TFrm_AA_PactDetail1"));
     setWindowTitle(QStringLiteral("合同详情"));
-    setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(896, 512);
     for (HttpClient *c : {&NHP_Detail1, &NHP_Detail2})
         c->setResponseTimeout(180000);
@@ -108,6 +108,7 @@ TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : QDialog(owner)
     cxGrid2->setKeyField(QStringLiteral("pactid"));
     cxGrid2->setTable(&FDM_Detail1);
     v->addWidget(cxGrid2, 1);
+    cxGrid2->viewport()->installEventFilter(this);
 
     auto *status = new QStatusBar(this);
     StatusTotal = new QLabel(QStringLiteral("总数：0"), status);
@@ -134,30 +135,22 @@ TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : QDialog(owner)
     connect(SpBtPrior, &QPushButton::clicked, this, &TFrm_AA_PactDetail1::SpBtPriorClick);
     connect(SpBtNext, &QPushButton::clicked, this, &TFrm_AA_PactDetail1::SpBtNextClick);
     connect(SpBtLast, &QPushButton::clicked, this, &TFrm_AA_PactDetail1::SpBtLastClick);
-    connect(ToolButton4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ToolButton4, &QPushButton::clicked, this, &forms::FormWindow::reject);
 }
 
-void TFrm_AA_PactDetail1::showEvent(QShowEvent *event)
+bool TFrm_AA_PactDetail1::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
+    // the values take the width the captions leave, also once the rows
+    // bring the vertical scroll bar
+    if (watched == cxGrid2->viewport() && event->type() == QEvent::Resize) {
+        const int room = cxGrid2->viewport()->width();
+        cxGrid2->setColumnWidth(1, std::max(200, room - cxGrid2->column(0).width - 2));
     }
-}
-
-void TFrm_AA_PactDetail1::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    EnsureMinFormSize(this);
-    // the values take the width the captions leave
-    const int room = cxGrid2->viewport()->width();
-    cxGrid2->setColumnWidth(1, std::max(200, room - cxGrid2->column(0).width - 2));
+    return forms::FormWindow::eventFilter(watched, event);
 }
 
 void TFrm_AA_PactDetail1::FormShow()
 {
-    SizeFormToMain(this);
     if (FDM_Refer.isOpen())
         FDM_Refer.locate(u"pactid", PactId);
     RowTotal = FDM_Refer.isOpen() ? FDM_Refer.recordCount() : 0;
@@ -278,5 +271,5 @@ void TFrm_AA_PactDetail1::keyPressEvent(QKeyEvent *event)
         SpBtNextClick();
         return;
     }
-    QDialog::keyPressEvent(event);
+    forms::FormWindow::keyPressEvent(event);
 }

@@ -4,11 +4,11 @@
 // 首条/上一条/下一条/尾条 over the rows of the list page it was opened from.
 // Each step reads the contract again; a read that fails shows empty values,
 // never the previous contract's.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <vector>
 
 class DataGrid;
@@ -37,7 +37,7 @@ PactDetailRows PactDetailRowsOf(const std::vector<GridLayoutRow> &rows);
 // the table holds no row of `pactId`.
 QStringList PactDetailValues(const MemTable &contract, int pactId, const QStringList &fields);
 
-class TFrm_AA_PactDetail1 : public QDialog {
+class TFrm_AA_PactDetail1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_AA_PactDetail1(QWidget *owner = nullptr);
@@ -73,16 +73,14 @@ signals:
     void valuesShown();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
 
 private:
-    void FormShow();
     void step(int how);
     void setButtons();
 
     QStringList m_fields;
-    bool m_shown = false;
     int m_busy = 0;
 };

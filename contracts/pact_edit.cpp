@@ -210,25 +210,31 @@ void TFrm_AA_PactEdit1::FormShow()
     StartLoadEditorLabels();
 }
 
+WorkerOptions TFrm_AA_PactEdit1::sideLoadOptions(WaitSpinner *indicator, std::function<void()> ended)
+{
+    ++m_busy;
+    QPointer<TFrm_AA_PactEdit1> self(this);
+    QPointer<WaitSpinner> shown(indicator);
+    WorkerOptions o = QuietWorkerOptions();
+    o.onBusy = [self, shown, ended](bool busy) {
+        if (!self)
+            return;
+        ShowActivityIndicator(shown, busy);
+        if (!busy) {
+            --self->m_busy;
+            if (ended)
+                ended();
+        }
+    };
+    return o;
+}
+
 void TFrm_AA_PactEdit1::StartLoadContractTrees()
 {
     const int mode = TreeLoadMode;
     const QString filters[2] = {PactTypeFilter, ItemTypeFilter};
     QPointer<TFrm_AA_PactEdit1> self(this);
-    ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (!self)
-            return;
-        ShowActivityIndicator(self->AID_Tree, busy);
-        if (!busy) {
-            --self->m_busy;
-        }
-    };
-    RunWorker(this, std::move(o), [self, mode, filters](WorkerContext &ctx) {
+    RunWorker(this, sideLoadOptions(AID_Tree), [self, mode, filters](WorkerContext &ctx) {
         struct Tree {
             int mode;
             const char *table;
@@ -462,19 +468,7 @@ void TFrm_AA_PactEdit1::UpdateRateAmounts(int kind)
 void TFrm_AA_PactEdit1::StartLoadEditorLabels()
 {
     QPointer<TFrm_AA_PactEdit1> self(this);
-    ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (!self)
-            return;
-        ShowActivityIndicator(self->AID_Label, busy);
-        if (!busy)
-            --self->m_busy;
-    };
-    RunWorker(this, std::move(o), [self](WorkerContext &ctx) {
+    RunWorker(this, sideLoadOptions(AID_Label), [self](WorkerContext &ctx) {
         const std::vector<GridLayoutRow> rows = LoadLabelCfg(QStringLiteral("合同目录主项"));
         ctx.sync([&] {
             ApplyLabelCfg(self->GridPanel1, rows);

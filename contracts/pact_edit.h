@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class CurrencyEdit;
 class DataGrid;
@@ -34,6 +35,7 @@ class TFrm_AA_OneQuery;
 class TFrm_AA_TwoQuery;
 class WaitSpinner;
 struct GridLayoutRow;
+struct WorkerOptions;
 
 class TFrm_AA_PactEdit1 : public QDialog {
     Q_OBJECT
@@ -156,6 +158,9 @@ private:
     void focusName();
     void enterFrom(QWidget *from);
     void afterSave(const QString &result, int newId, MemTable &reloaded);
+    // A load beside the editing, counted in busyCount and shown by
+    // `indicator`; `ended` runs after it while the editor lives.
+    WorkerOptions sideLoadOptions(WaitSpinner *indicator, std::function<void()> ended = {});
 
     std::vector<QWidget *> m_chain;
     bool m_shown = false;

@@ -66,21 +66,10 @@ void TFrm_AA_PactEdit1::StartLoadContractLines()
     const QString condition = QStringLiteral("pactid=") + QString::number(PactId);
     HttpClient clients[2] = {NHP_Detail1, NHP_Detail2};
     QPointer<TFrm_AA_PactEdit1> self(this);
-    ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (!self)
-            return;
-        ShowActivityIndicator(self->AID_Lines, busy);
-        if (!busy) {
-            --self->m_busy;
-            self->RebuildGoodsColumns = false;
-            self->RebuildReferColumns = false;
-        }
-    };
+    WorkerOptions o = sideLoadOptions(AID_Lines, [self] {
+        self->RebuildGoodsColumns = false;
+        self->RebuildReferColumns = false;
+    });
     RunWorker(this, std::move(o), [self, mode, rebuild, condition, clients](WorkerContext &ctx) mutable {
         for (int kind = 0; kind < 2; ++kind) {
             if (mode != 0 && mode != kind + 1)

@@ -1,6 +1,5 @@
 #include "contracts/pact_edit_widgets.h"
 
-#include "core/grid_layout.h"
 #include "listtools/lookup_edit.h"
 
 #include <QCalendarWidget>
@@ -17,51 +16,23 @@
 #include <algorithm>
 #include <functional>
 
-PactTreePopup::PactTreePopup(LookupEdit *edit, QWidget *host, const QString &treeHint) : m_edit(edit)
+PactTreePopup::PactTreePopup(LookupEdit *edit, QWidget *host, const QString &treeHint)
+    : TreePickPopup(edit, host, treeHint)
 {
-    m_panel = new LookupPanel(host);
-    setParent(m_panel);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(2, 2, 2, 2);
-    root->setSpacing(2);
     SearchEdit = new QLineEdit(this);
     SearchEdit->setPlaceholderText(QStringLiteral("请输入查询内容"));
     SearchEdit->setMaxLength(50);
     SearchEdit->installEventFilter(this);
-    root->addWidget(SearchEdit);
-    Tree = new QTreeWidget(this);
-    Tree->setHeaderHidden(true);
-    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Tree->setToolTip(treeHint);
-    Tree->installEventFilter(this);
-    root->addWidget(Tree, 1);
-    auto *buttons = new QHBoxLayout;
-    SpBtClear = new QToolButton(this);
-    SpBtClear->setText(QStringLiteral("清空数据"));
-    SpBtClear->setToolTip(QStringLiteral("清空已选数据"));
-    SpBtClose = new QToolButton(this);
-    SpBtClose->setText(QStringLiteral("退出"));
-    buttons->addWidget(SpBtClear);
-    buttons->addStretch(1);
-    buttons->addWidget(SpBtClose);
-    root->addLayout(buttons);
-    m_panel->setFrame(this);
-    m_panel->resize(LookupPanel::kDefaultWidth, LookupPanel::kDefaultHeight);
-    edit->setPopupPanel(m_panel);
-    edit->setPlaceholderText(QStringLiteral("下拉选择或双击删除"));
+    rootLayout()->insertWidget(0, SearchEdit);
 
     // opening empties the search; a keyword left from before reloads the tree
     connect(edit, &LookupEdit::popupInit, this, [this] { SearchEdit->clear(); });
     connect(SearchEdit, &QLineEdit::textChanged, this, &PactTreePopup::searchChanged);
-    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { pickCurrent(); });
-    connect(SpBtClear, &QToolButton::clicked, this, &PactTreePopup::clearPick);
-    connect(SpBtClose, &QToolButton::clicked, this, &PactTreePopup::closeBack);
 }
 
 void PactTreePopup::fill(MemTable &rows, const QString &keyField)
 {
-    FillTreeFromDataSet(rows, true, Tree, keyField);
+    TreePickPopup::fill(rows, keyField);
     Tree->expandAll();
 }
 
@@ -100,51 +71,20 @@ void PactTreePopup::moveSelection(int step)
     Tree->setCurrentItem(nodes[to]);
 }
 
-void PactTreePopup::pickCurrent()
-{
-    QTreeWidgetItem *item = Tree->currentItem();
-    if (!item || !m_edit)
-        return;
-    const NODEDATA d = NodeData(item);
-    if (d.id > 0)
-        m_edit->setPick(d.id, d.name);
-    else
-        m_edit->clearPick();
-    m_panel->closePopup();
-    if (m_next)
-        m_next->setFocus();
-}
-
-void PactTreePopup::clearPick()
-{
-    if (m_edit)
-        m_edit->clearPick();
-    closeBack();
-}
-
-void PactTreePopup::closeBack()
-{
-    m_panel->closePopup();
-    if (m_edit) {
-        m_edit->setFocus();
-        m_edit->end(false);
-    }
-}
-
 bool PactTreePopup::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == Tree || watched == SearchEdit) && event->type() == QEvent::KeyPress) {
+    if (watched == SearchEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             pickCurrent();
             return true;
         }
-        if (watched == SearchEdit && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
             moveSelection(key == Qt::Key_Down ? 1 : -1);
             return true;
         }
     }
-    return QFrame::eventFilter(watched, event);
+    return TreePickPopup::eventFilter(watched, event);
 }
 
 PactDateBox::PactDateBox(QWidget *parent) : QWidget(parent)

@@ -59,15 +59,6 @@ PactGridContext gridContext()
     return c;
 }
 
-WorkerOptions quietOptions()
-{
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    return o;
-}
-
 // The level code of the tree's selected node; empty for none or the root.
 QString selectedLevel(QTreeWidget *tree)
 {
@@ -289,7 +280,7 @@ void TFrm_AA_PactList::StartLoadDetailTab()
     ++m_detailRunning[p];
     ShowActivityIndicator(AID_Detail[p], true);
     const QPointer<TFrm_AA_PactList> self(this);
-    RunWorker(this, quietOptions(), [self, ticket, q, fields, writable, client, page](WorkerContext &ctx) {
+    RunWorker(this, QuietWorkerOptions(), [self, ticket, q, fields, writable, client, page](WorkerContext &ctx) {
         MemTable rows;
         SrvGetPackData(rows, *client, 0, q.tablename, fields, q.sort, 1, q.condition);
         if (writable)
@@ -303,6 +294,10 @@ void TFrm_AA_PactList::StartLoadDetailTab()
             if (self->m_detailGuard.isCurrent(ticket, self->CurPactId)) {
                 self->m_detailGrids[p]->setUpdatesEnabled(false);
                 self->FDM_Detail[p] = std::move(rows);
+                // the tab's commands act on its focused row: the first one
+                // until the user picks another
+                if (self->FDM_Detail[p].isOpen() && !self->FDM_Detail[p].isEmpty())
+                    self->m_detailGrids[p]->focusRow(0);
                 self->m_detailGrids[p]->setUpdatesEnabled(true);
             }
             if (--self->m_detailRunning[p] == 0)
@@ -325,7 +320,7 @@ void TFrm_AA_PactList::StartLoadTrees()
     if (item)
         ShowActivityIndicator(AID_Tree2, true);
     const QPointer<TFrm_AA_PactList> self(this);
-    WorkerOptions o = quietOptions();
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self, category, item](bool busy) {
         if (!self || busy)
             return;
@@ -362,7 +357,7 @@ void TFrm_AA_PactList::StartRelabel()
     ++m_busy;
     ShowActivityIndicator(AID_Label, true);
     const QPointer<TFrm_AA_PactList> self(this);
-    WorkerOptions o = quietOptions();
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

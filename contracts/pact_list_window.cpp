@@ -165,6 +165,12 @@ void TFrm_AA_PactList::buildLeft(QWidget *left)
     connect(SpeedButton28, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton28Click);
 }
 
+namespace {
+
+const QString kHintText = QStringLiteral("提示：表格中的合同字段可以自定义配置");
+
+} // namespace
+
 void TFrm_AA_PactList::buildRight(QWidget *right)
 {
     auto *v = new QVBoxLayout(right);
@@ -193,7 +199,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
         if (pactId > 0)
             OpenPicFiles(0, pactId, pactId);
     });
-    LB_Hint = new QLabel(QStringLiteral("提示：表格中的合同字段可以自定义配置"), right);
+        LB_Hint = new QLabel(kHintText, right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
     LB_Hint->setCursor(Qt::PointingHandCursor);
@@ -202,8 +208,9 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     LB_Hint->setMinimumWidth(0);
     LB_Hint->installEventFilter(this);
     bar->addSpacing(12);
-    bar->addWidget(LB_Hint);
-    bar->addStretch(1);
+    // the hint takes the room between the buttons and the scan field, cut
+    // short with an ellipsis where the whole text does not fit
+    bar->addWidget(LB_Hint, 1);
     // the scan field reads from across the desk
     auto *label25 = new QLabel(QStringLiteral("扫描查询："), right);
     label25->setObjectName(QStringLiteral("Label25"));
@@ -451,6 +458,8 @@ bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    if (watched == LB_Hint && event->type() == QEvent::Resize)
+        LB_Hint->setText(LB_Hint->fontMetrics().elidedText(kHintText, Qt::ElideRight, LB_Hint->width()));
     return QWidget::eventFilter(watched, event);
 }
 

@@ -150,10 +150,7 @@ void TFrm_AA_PactPass1::startAdviceLoad()
     ShowActivityIndicator(AID_DefaultData, true);
     auto client = std::make_shared<HttpClient>(NHP_DefaultData);
     const QPointer<TFrm_AA_PactPass1> self(this);
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
+    WorkerOptions o = QuietWorkerOptions();
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

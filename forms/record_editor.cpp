@@ -110,10 +110,7 @@ void RecordEditor::FormShow()
         // the operator's captions; nothing waits for them
         const QString layout = m_spec.labelLayout;
         QPointer<RecordEditor> self(this);
-        WorkerOptions options;
-        options.box = WaitBoxKind::None;
-        options.disableWindow = false;
-        options.focusWindowAfter = false;
+        WorkerOptions options = QuietWorkerOptions();
         RunWorker(this, std::move(options), [self, layout](WorkerContext &ctx) {
             const std::vector<GridLayoutRow> rows = LoadLabelCfg(layout);
             ctx.sync([&] { ApplyLabelCfg(self, rows); });

@@ -58,27 +58,7 @@ TFrm_AA_OneQuery::TFrm_AA_OneQuery(QWidget *parent) : LookupFrameBase(parent)
 void TFrm_AA_OneQuery::OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, const QString &table,
                                   const QString &keyField, const QString &fieldList, const QString &extraCondition)
 {
-    OpenLookup(0, nullptr, nullptr, nullptr, QString(), hostPanel, targetEdit, table, keyField, fieldList, keyField,
-               extraCondition);
-}
-
-void TFrm_AA_OneQuery::OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
-                                      const QString &targetColumn, const QString &table, const QString &keyField,
-                                      const QString &fieldList, const QString &extraCondition)
-{
-    OpenLookup(1, targetDataSet, targetGrid, targetGrid, targetColumn, hostPanel, nullptr, table, keyField, fieldList,
-               keyField, extraCondition);
-}
-
-void TFrm_AA_OneQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
-                                  DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
-                                  LookupEdit *targetEdit, const QString &table, const QString &keyField,
-                                  const QString &fieldList, const QString &keyFieldAgain,
-                                  const QString &extraCondition)
-{
-    Q_UNUSED(keyFieldAgain);
-    OpenLookup(PositionalLookupRequest(targetKind, targetDataSet, targetGrid, targetView, targetColumn, hostPanel,
-                                       targetEdit, table, keyField, fieldList, extraCondition));
+    OpenLookup(EditLookupRequest(hostPanel, targetEdit, table, keyField, fieldList, extraCondition));
 }
 
 void TFrm_AA_OneQuery::OpenLookup(const LookupRequest &r)

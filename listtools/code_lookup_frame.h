@@ -50,18 +50,7 @@ public:
     // Configures the frame for one drop-down and starts the load.
     void OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, const QString &table, const QString &keyField,
                     const QString &fieldList, const QString &extraCondition);
-    void OpenLookup(const LookupRequest &request);
-    // Every argument in the hosts' order: target kind (0 edit, 1 grid cell),
-    // the grid target, the host panel, the edit, the table, its key, the
-    // field list, the key once more (kept, not read) and the condition.
-    void OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid, DataGrid *targetView,
-                    const QString &targetColumn, QWidget *hostPanel, LookupEdit *targetEdit, const QString &table,
-                    const QString &keyField, const QString &fieldList, const QString &keyFieldAgain,
-                    const QString &extraCondition);
-    // Grid mode: the pick goes into the current line of targetDataSet.
-    void OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
-                        const QString &targetColumn, const QString &table, const QString &keyField,
-                        const QString &fieldList, const QString &extraCondition);
+    void OpenLookup(const LookupRequest &request) override;
 
     void PickCurrent() override;
     void SpBtClearClick() override;

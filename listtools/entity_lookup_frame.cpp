@@ -249,27 +249,7 @@ void TFrm_AA_TwoQuery::OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, co
                                   const QString &keyField, const QString &fieldList, const QString &extraCondition,
                                   LookupEdit *departmentEdit, const InfoEditList &infoEdits)
 {
-    OpenLookup(0, nullptr, nullptr, nullptr, QString(), hostPanel, targetEdit, infoEdits, departmentEdit, source,
-               keyField, fieldList, keyField, extraCondition);
-}
-
-void TFrm_AA_TwoQuery::OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
-                                      const QString &targetColumn, const QString &source, const QString &keyField,
-                                      const QString &fieldList, const QString &extraCondition)
-{
-    OpenLookup(1, targetDataSet, targetGrid, targetGrid, targetColumn, hostPanel, nullptr, {}, nullptr, source,
-               keyField, fieldList, keyField, extraCondition);
-}
-
-void TFrm_AA_TwoQuery::OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
-                                  DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
-                                  LookupEdit *targetEdit, const InfoEditList &infoEdits, LookupEdit *departmentEdit,
-                                  const QString &source, const QString &keyField, const QString &fieldList,
-                                  const QString &keyFieldAgain, const QString &extraCondition)
-{
-    Q_UNUSED(keyFieldAgain);
-    LookupRequest r = PositionalLookupRequest(targetKind, targetDataSet, targetGrid, targetView, targetColumn,
-                                              hostPanel, targetEdit, source, keyField, fieldList, extraCondition);
+    LookupRequest r = EditLookupRequest(hostPanel, targetEdit, source, keyField, fieldList, extraCondition);
     r.infoEdits.assign(infoEdits.begin(), infoEdits.end());
     r.departmentEdit = departmentEdit;
     OpenLookup(r);

@@ -56,23 +56,11 @@ public:
     QPointer<QWidget> AmountEdit;
     QString AddTable;
 
-    void OpenLookup(const LookupRequest &request);
-    // Every argument of one opening, in the host's order; unused ones null,
-    // 0 or empty. The key column passed once more is kept but not read.
-    void OpenLookup(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid, DataGrid *targetView,
-                    const QString &targetColumn, QWidget *hostPanel, LookupEdit *targetEdit,
-                    const InfoEditList &infoEdits, LookupEdit *departmentEdit, const QString &source,
-                    const QString &keyField, const QString &fieldList, const QString &keyFieldAgain,
-                    const QString &extraCondition);
+    void OpenLookup(const LookupRequest &request) override;
     // Edit mode.
     void OpenLookup(QWidget *hostPanel, LookupEdit *targetEdit, const QString &source, const QString &keyField,
                     const QString &fieldList, const QString &extraCondition, LookupEdit *departmentEdit = nullptr,
                     const InfoEditList &infoEdits = {});
-    // Grid mode: the pick goes into the current row of targetDataSet, shown
-    // by targetGrid; targetColumn is the field whose popup opened the list.
-    void OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid, const QString &targetColumn,
-                        const QString &source, const QString &keyField, const QString &fieldList,
-                        const QString &extraCondition);
 
     // Companions of invoice and plan picks (the receipt and payment editor);
     // kept until set again. unpaidAmount receives "by_wjamt", amount

@@ -31,22 +31,24 @@ const QString kSavingText = QStringLiteral("正在保存数据，请稍候......
 const QString kRestoringText = QStringLiteral("正在恢复默认列配置，请稍候......");
 const QString kCopyingText = QStringLiteral("正在复制数据，请稍候......");
 
-// The editing grid: field, caption, relative width, editor.
+// The editing grid: field, caption, relative width, editor. The fixed-column
+// flags show only for the grids that have fixed columns.
 struct ConfigColumn {
     const char *field;
     const char *caption;
     int width;
     GridEditorKind editor;
     bool readOnly;
+    bool visible;
 };
 const ConfigColumn kColumns[] = {
-    {"d_colcaption", "系统列名", 120, GridEditorKind::Text, true},
-    {"m_colcaption", "自定义列名", 120, GridEditorKind::Text, false},
-    {"m_colwidth", "自定义列宽", 90, GridEditorKind::Currency, false},
-    {"m_colno", "自定义顺序", 90, GridEditorKind::Currency, false},
-    {"m_showflag", "显示列", 70, GridEditorKind::CheckBox, false},
-    {"m_colfixleft", "左固定列", 70, GridEditorKind::CheckBox, false},
-    {"m_colfixright", "右固定列", 70, GridEditorKind::CheckBox, false},
+    {"d_colcaption", "系统列名", 120, GridEditorKind::Text, true, true},
+    {"m_colcaption", "自定义列名", 120, GridEditorKind::Text, false, true},
+    {"m_colwidth", "自定义列宽", 90, GridEditorKind::Currency, false, true},
+    {"m_colno", "自定义顺序", 90, GridEditorKind::Currency, false, true},
+    {"m_showflag", "显示列", 70, GridEditorKind::CheckBox, false, true},
+    {"m_colfixleft", "左固定列", 70, GridEditorKind::CheckBox, false, false},
+    {"m_colfixright", "右固定列", 70, GridEditorKind::CheckBox, false, false},
 };
 
 bool isSuccess(const QString &result)
@@ -218,6 +220,67 @@ JsonRequest ColCopyRequest(const QString &gridName, int sourceOperatorId, const 
     return r;
 }
 
+DataGrid *NewLayoutConfigGrid(QWidget *owner, MemTable *rows, const QStringList &markedFields)
+{
+    auto *grid = new DataGrid(owner);
+    grid->setObjectName(QStringLiteral("cxGrid1"));
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.footer = false;
+    o.groupFooters = GroupFooterMode::Hidden;
+    o.editable = true;
+    o.sorting = false;
+    o.multiSelect = false;
+    o.enterMovesToNextCell = true;
+    grid->setOptions(o);
+    ApplyGridStyles(grid);
+    GridDefinition def;
+    for (const ConfigColumn &c : kColumns) {
+        GridColumn col;
+        col.field = QString::fromLatin1(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.editor = c.editor;
+        col.readOnly = c.readOnly;
+        col.visible = c.visible;
+        if (c.editor == GridEditorKind::Currency) {
+            col.decimals = 0;
+            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        def.columns.push_back(col);
+    }
+    grid->setDefinition(def);
+    grid->setCellStyleHook([owner, markedFields](int, const QString &field, const QVariant &) -> std::optional<CellStyle> {
+        if (!markedFields.contains(field))
+            return std::nullopt;
+        CellStyle s;
+        s.foreground = QColor(Qt::red);
+        s.background = owner->palette().color(QPalette::Button);
+        s.bold = true;
+        return s;
+    });
+    grid->setTable(rows);
+    return grid;
+}
+
+std::vector<int> LayoutConfigWidths()
+{
+    std::vector<int> widths;
+    for (const ConfigColumn &c : kColumns)
+        widths.push_back(c.width);
+    return widths;
+}
+
+void PlaceLayoutConfigDialog(QWidget *dialog)
+{
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        SizeFormToMain(dialog);
+    EnsureMinFormSize(dialog);
+    if (QScreen *screen = dialog->screen())
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+}
+
 bool OpenGridColumnConfig(const QString &gridName)
 {
     if (!HasRight(QStringLiteral("0103303"))) {
@@ -238,46 +301,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
     NHP_Edit1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
     NHP_Edit1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
 
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1 = NewLayoutConfigGrid(this, &FDM_Master1, {QStringLiteral("d_colcaption")});
     cxGDBTV_M = cxGrid1;
-    GridOptions o;
-    o.indicator = true;
-    o.indicatorWidth = 35;
-    o.footer = false;
-    o.groupFooters = GroupFooterMode::Hidden;
-    o.editable = true;
-    o.sorting = false;
-    o.multiSelect = false;
-    o.enterMovesToNextCell = true;
-    cxGrid1->setOptions(o);
-    ApplyGridStyles(cxGrid1);
-    GridDefinition def;
-    for (const ConfigColumn &c : kColumns) {
-        GridColumn col;
-        col.field = QString::fromLatin1(c.field);
-        col.caption = QString::fromUtf8(c.caption);
-        col.width = c.width;
-        col.editor = c.editor;
-        col.readOnly = c.readOnly;
-        if (c.editor == GridEditorKind::Currency) {
-            col.decimals = 0;
-            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        }
-        col.visible = col.field != QLatin1String("m_colfixleft") && col.field != QLatin1String("m_colfixright");
-        def.columns.push_back(col);
-    }
-    cxGrid1->setDefinition(def);
-    cxGrid1->setCellStyleHook([this](int, const QString &field, const QVariant &) -> std::optional<CellStyle> {
-        if (field != QLatin1String("d_colcaption"))
-            return std::nullopt;
-        CellStyle s;
-        s.foreground = QColor(Qt::red);
-        s.background = palette().color(QPalette::Button);
-        s.bold = true;
-        return s;
-    });
-    cxGrid1->setTable(&FDM_Master1);
 
     auto greenButton = [this](const QString &name, const QString &text) {
         auto *b = new QToolButton(this);
@@ -331,11 +356,7 @@ void TFrm_Clt_GridCfg::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        SizeFormToMain(this);
-    EnsureMinFormSize(this);
-    if (QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceLayoutConfigDialog(this);
     FormShow();
 }
 
@@ -352,10 +373,7 @@ void TFrm_Clt_GridCfg::resizeEvent(QResizeEvent *event)
 
 void TFrm_Clt_GridCfg::fitColumns()
 {
-    std::vector<int> widths;
-    for (const ConfigColumn &c : kColumns)
-        widths.push_back(c.width);
-    FitGridColumns(cxGrid1, widths);
+    FitGridColumns(cxGrid1, LayoutConfigWidths());
 }
 
 void TFrm_Clt_GridCfg::setBusy(bool busy)

@@ -50,6 +50,16 @@ QString ColCfgFieldList(const MemTable &rows);
 // The body of "XT_ColCopy/".
 JsonRequest ColCopyRequest(const QString &gridName, int sourceOperatorId, const QStringList &targets);
 
+// The editing grid of a layout dialog (this one and the QR content's) over
+// `rows`: caption, width, order, shown and the fixed-column flags (hidden),
+// the captions of `markedFields` in red on the button colour.
+DataGrid *NewLayoutConfigGrid(QWidget *owner, MemTable *rows, const QStringList &markedFields);
+// The design widths of its columns, for FitGridColumns.
+std::vector<int> LayoutConfigWidths();
+// The first show of a layout dialog: sized to the main window, at least the
+// least form size, centred on its screen.
+void PlaceLayoutConfigDialog(QWidget *dialog);
+
 class TFrm_Clt_GridCfg : public QDialog {
     Q_OBJECT
 public:

@@ -42,17 +42,11 @@ QString LookupLikeCondition(const QStringList &columns, const QString &text)
     return QStringLiteral(" (") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-LookupRequest PositionalLookupRequest(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
-                                      DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
-                                      LookupEdit *targetEdit, const QString &source, const QString &keyField,
-                                      const QString &fieldList, const QString &extraCondition)
+LookupRequest EditLookupRequest(QWidget *hostPanel, LookupEdit *targetEdit, const QString &source,
+                                const QString &keyField, const QString &fieldList, const QString &extraCondition)
 {
     LookupRequest r;
-    r.targetKind = targetKind;
-    r.targetDataSet = targetDataSet;
-    r.targetGrid = targetGrid;
-    r.targetView = targetView;
-    r.targetColumn = targetColumn;
+    r.targetKind = 0;
     r.hostPanel = hostPanel;
     r.targetEdit = targetEdit;
     r.source = source;
@@ -60,6 +54,27 @@ LookupRequest PositionalLookupRequest(int targetKind, MemTable *targetDataSet, D
     r.fieldList = fieldList;
     r.extraCondition = extraCondition;
     return r;
+}
+
+LookupRequest GridLookupRequest(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
+                                const QString &targetColumn, const QString &source, const QString &keyField,
+                                const QString &fieldList, const QString &extraCondition)
+{
+    LookupRequest r = EditLookupRequest(hostPanel, nullptr, source, keyField, fieldList, extraCondition);
+    r.targetKind = 1;
+    r.targetDataSet = targetDataSet;
+    r.targetGrid = targetGrid;
+    r.targetView = targetGrid;
+    r.targetColumn = targetColumn;
+    return r;
+}
+
+void LookupFrameBase::OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
+                                     const QString &targetColumn, const QString &source, const QString &keyField,
+                                     const QString &fieldList, const QString &extraCondition)
+{
+    OpenLookup(GridLookupRequest(hostPanel, targetDataSet, targetGrid, targetColumn, source, keyField, fieldList,
+                                 extraCondition));
 }
 
 LookupFrameBase::LookupFrameBase(QWidget *parent) : QFrame(parent)
@@ -331,10 +346,7 @@ void LookupFrameBase::StartLoad()
 
     if (++m_loading == 1)
         setBusy(true);
-    WorkerOptions options;
-    options.box = WaitBoxKind::None;
-    options.disableWindow = false;
-    options.focusWindowAfter = false;
+    WorkerOptions options = QuietWorkerOptions();
     options.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

@@ -52,12 +52,14 @@ struct LookupRequest {
     std::vector<QWidget *> infoEdits;              // entity frame only, up to 7
 };
 
-// The target and the list of an opening in the hosts' positional order, as
-// both frames' positional OpenLookup take them.
-LookupRequest PositionalLookupRequest(int targetKind, MemTable *targetDataSet, DataGrid *targetGrid,
-                                      DataGrid *targetView, const QString &targetColumn, QWidget *hostPanel,
-                                      LookupEdit *targetEdit, const QString &source, const QString &keyField,
-                                      const QString &fieldList, const QString &extraCondition);
+// An opening for a LookupEdit.
+LookupRequest EditLookupRequest(QWidget *hostPanel, LookupEdit *targetEdit, const QString &source,
+                                const QString &keyField, const QString &fieldList, const QString &extraCondition);
+// An opening for a grid cell: the pick goes into the current row of
+// `targetDataSet`, shown by `targetGrid`.
+LookupRequest GridLookupRequest(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid,
+                                const QString &targetColumn, const QString &source, const QString &keyField,
+                                const QString &fieldList, const QString &extraCondition);
 
 class LookupFrameBase : public QFrame {
     Q_OBJECT
@@ -95,6 +97,13 @@ public:
     int PickedId = 0;
     bool IsOpening = false;
 
+    // Configures the frame for one opening and starts the load.
+    virtual void OpenLookup(const LookupRequest &request) = 0;
+    // Grid mode: the pick goes into the current row of targetDataSet, shown
+    // by targetGrid; targetColumn is the field whose popup opened the list.
+    void OpenGridLookup(QWidget *hostPanel, MemTable *targetDataSet, DataGrid *targetGrid, const QString &targetColumn,
+                        const QString &source, const QString &keyField, const QString &fieldList,
+                        const QString &extraCondition);
     // Takes the current list row into the target.
     virtual void PickCurrent() = 0;
     // The condition the next load sends.

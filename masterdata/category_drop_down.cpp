@@ -4,91 +4,12 @@
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
 #include "platform/data/memtable.h"
-#include "listtools/lookup_edit.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QPointer>
 
-CategoryDropDown::CategoryDropDown(LookupEdit *edit, QWidget *host) : m_edit(edit)
+CategoryDropDown::CategoryDropDown(LookupEdit *edit, QWidget *host)
+    : TreePickPopup(edit, host, QStringLiteral("双击或回车选择类别......"))
 {
-    m_panel = new LookupPanel(host);
-    setParent(m_panel);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(2, 2, 2, 2);
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setToolTip(QStringLiteral("双击或回车选择类别......"));
-    TreeView1->installEventFilter(this);
-    root->addWidget(TreeView1, 1);
-    auto *buttons = new QHBoxLayout;
-    SpBtClear = new QToolButton(this);
-    SpBtClear->setText(QStringLiteral("清空数据"));
-    SpBtClear->setToolTip(QStringLiteral("清空已选数据"));
-    SpBtClose = new QToolButton(this);
-    SpBtClose->setText(QStringLiteral("退出"));
-    buttons->addWidget(SpBtClear);
-    buttons->addStretch(1);
-    buttons->addWidget(SpBtClose);
-    root->addLayout(buttons);
-    m_panel->setFrame(this);
-    m_panel->resize(LookupPanel::kDefaultWidth, LookupPanel::kDefaultHeight);
-    edit->setPopupPanel(m_panel);
-    edit->setPlaceholderText(QStringLiteral("下拉选择或双击删除"));
-
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { pickCurrent(); });
-    connect(SpBtClear, &QToolButton::clicked, this, &CategoryDropDown::clearPick);
-    connect(SpBtClose, &QToolButton::clicked, this, &CategoryDropDown::closeBack);
-}
-
-void CategoryDropDown::fill(MemTable &rows, const QString &keyField)
-{
-    FillTreeFromDataSet(rows, true, TreeView1, keyField);
-}
-
-void CategoryDropDown::pickCurrent()
-{
-    QTreeWidgetItem *item = TreeView1->currentItem();
-    if (!item || !m_edit)
-        return;
-    const NODEDATA d = NodeData(item);
-    if (d.id > 0)
-        m_edit->setPick(d.id, d.name);
-    else
-        m_edit->clearPick();
-    m_panel->closePopup();
-    if (m_next)
-        m_next->setFocus();
-}
-
-void CategoryDropDown::clearPick()
-{
-    if (m_edit)
-        m_edit->clearPick();
-    closeBack();
-}
-
-void CategoryDropDown::closeBack()
-{
-    m_panel->closePopup();
-    if (m_edit) {
-        m_edit->setFocus();
-        m_edit->end(false);
-    }
-}
-
-bool CategoryDropDown::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == TreeView1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pickCurrent();
-            return true;
-        }
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void StartEditorSideLoads(QWidget *owner, const HttpClient &client, const EditorSideLoads &loads,
@@ -96,10 +17,7 @@ void StartEditorSideLoads(QWidget *owner, const HttpClient &client, const Editor
 {
     QPointer<QWidget> self(owner);
     QPointer<CategoryDropDown> picker(loads.picker);
-    WorkerOptions quiet;
-    quiet.box = WaitBoxKind::None;
-    quiet.disableWindow = false;
-    quiet.focusWindowAfter = false;
+    WorkerOptions quiet = QuietWorkerOptions();
     quiet.onBusy = [self, ended](bool busy) {
         if (self && !busy && ended)
             ended();

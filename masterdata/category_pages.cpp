@@ -67,10 +67,7 @@ void CategoryPages::LoadTree()
     const QString table = m_table;
     const QString key = m_keyField;
     QPointer<CategoryPages> self(this);
-    WorkerOptions options;
-    options.box = WaitBoxKind::None;
-    options.disableWindow = false;
-    options.focusWindowAfter = false;
+    WorkerOptions options = QuietWorkerOptions();
     options.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

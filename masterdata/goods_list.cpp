@@ -315,10 +315,7 @@ void TFrm_AA_GoodsList::FormShow()
 {
     Categories->LoadTree();
     QPointer<TFrm_AA_GoodsList> self(this);
-    WorkerOptions quiet;
-    quiet.box = WaitBoxKind::None;
-    quiet.disableWindow = false;
-    quiet.focusWindowAfter = false;
+    WorkerOptions quiet = QuietWorkerOptions();
     HttpClient client = NHP_Master1;
     RunWorker(this, quiet, [self, client](WorkerContext &ctx) mutable {
         const auto rows = LoadLabelCfg(GridName, client);

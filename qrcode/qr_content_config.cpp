@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,22 +30,6 @@ namespace {
 const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
 
-struct ConfigColumn {
-    const char *field;
-    const char *caption;
-    int width;
-    GridEditorKind editor;
-    bool readOnly;
-    bool visible;
-};
-const ConfigColumn kColumns[] = {
-    {"d_colcaption", "系统列名", 120, GridEditorKind::Text, true, true},
-    {"m_colcaption", "自定义列名", 120, GridEditorKind::Text, false, true},
-    {"m_colwidth", "自定义列宽", 90, GridEditorKind::Currency, false, true},
-    {"m_colno", "自定义顺序", 90, GridEditorKind::Currency, false, true},
-    {"m_showflag", "显示列", 70, GridEditorKind::CheckBox, false, true},
-    {"m_colfixleft", "左固定列", 70, GridEditorKind::CheckBox, false, false},
-    {"m_colfixright", "右固定列", 70, GridEditorKind::CheckBox, false, false},
 };
 
 bool isSuccess(const QString &result)
@@ -68,46 +51,9 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
     NHP_Edit1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
     NHP_Edit1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
 
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    GridOptions o;
-    o.indicator = true;
-    o.indicatorWidth = 35;
-    o.footer = false;
-    o.groupFooters = GroupFooterMode::Hidden;
-    o.editable = true;
-    o.sorting = false;
-    o.multiSelect = false;
-    o.enterMovesToNextCell = true;
-    cxGrid1->setOptions(o);
-    ApplyGridStyles(cxGrid1);
-    GridDefinition def;
-    for (const ConfigColumn &c : kColumns) {
-        GridColumn col;
-        col.field = QString::fromLatin1(c.field);
-        col.caption = QString::fromUtf8(c.caption);
-        col.width = c.width;
-        col.editor = c.editor;
-        col.readOnly = c.readOnly;
-        col.visible = c.visible;
-        if (c.editor == GridEditorKind::Currency) {
-            col.decimals = 0;
-            col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        }
-        def.columns.push_back(col);
-    }
-    cxGrid1->setDefinition(def);
-    cxGrid1->setCellStyleHook([this](int, const QString &field, const QVariant &) -> std::optional<CellStyle> {
-        if (field != QLatin1String("d_colcaption") && field != QLatin1String("b_colcaption")
-            && field != QLatin1String("e_colcaption"))
-            return std::nullopt;
-        CellStyle s;
-        s.foreground = QColor(Qt::red);
-        s.background = palette().color(QPalette::Button);
-        s.bold = true;
-        return s;
-    });
-    cxGrid1->setTable(&FDM_Layout);
+    cxGrid1 = NewLayoutConfigGrid(this, &FDM_Layout,
+                                  {QStringLiteral("d_colcaption"), QStringLiteral("b_colcaption"),
+                                   QStringLiteral("e_colcaption")});
 
     BtPreview = new QPushButton(QStringLiteral("预览内容>>"), this);
     BtPreview->setObjectName(QStringLiteral("BtPreview"));
@@ -183,11 +129,7 @@ void TFrm_Clt_PicFile7::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        SizeFormToMain(this);
-    EnsureMinFormSize(this);
-    if (QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceLayoutConfigDialog(this);
     CB_Style->setCurrentIndex(0);
     QrStyle = 1;
     LoadQrLayout();
@@ -201,10 +143,7 @@ void TFrm_Clt_PicFile7::resizeEvent(QResizeEvent *event)
 
 void TFrm_Clt_PicFile7::fitColumns()
 {
-    std::vector<int> widths;
-    for (const ConfigColumn &c : kColumns)
-        widths.push_back(c.width);
-    FitGridColumns(cxGrid1, widths);
+    FitGridColumns(cxGrid1, LayoutConfigWidths());
 }
 
 void TFrm_Clt_PicFile7::setBusy(bool busy)

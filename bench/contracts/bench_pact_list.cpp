@@ -16,6 +16,7 @@
 #include "platform/net/server_reply.h"
 #include "platform/net/session_token.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,27 +87,11 @@ int main(int argc, char **argv)
         return 1;
     }
     AppPath = QStringLiteral(STAGE_DIR);
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
-    HttpClient client;
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("bench"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("bench"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    if (!login.isValid() || login.intValue(u"myresult") != 0) {
-        std::printf("sign-in refused: %s\n", qPrintable(login.text(u"msg")));
+    const QString signInError = DevserverSignIn(server);
+    if (!signInError.isEmpty()) {
+        std::printf("sign-in refused: %s\n", qPrintable(signInError));
         return 1;
     }
-    SessionToken = login.text(u"sessiontoken");
 
     TFrm_AA_PactList w;
     w.resize(1366, 768);
@@ -148,7 +133,7 @@ int main(int argc, char **argv)
         q.addString(QStringLiteral("sort"), QStringLiteral("a.pactid asc"));
         q.addInt(QStringLiteral("curpage"), 1);
         q.addString(QStringLiteral("condition"), w.ListCondition);
-        HttpClient withToken(client);
+        HttpClient withToken;
         withToken.setHeader(SessionTokenHeader, SessionToken.toLatin1());
         t.restart();
         const HttpResult raw = withToken.post(SrvUrl + QStringLiteral("AA_GetPackData/"), q.toJson());

@@ -14,7 +14,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
-#include "tests/devserver/devserver_session.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/session_snapshot.h"

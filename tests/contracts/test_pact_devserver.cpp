@@ -12,10 +12,12 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
 #include <QToolButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -56,25 +58,9 @@ void TestPactDevserver::initTestCase()
     m_savedToken = SessionToken;
     m_savedOp = OpId;
     m_savedAccount = AccountId;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     AppPath = QStringLiteral(STAGE_DIR);    // the default layouts
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
-    HttpClient client;
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("pact-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    const QString signInError = DevserverSignIn(m_server);
+    QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
 }
 
 void TestPactDevserver::cleanupTestCase()
@@ -101,6 +87,9 @@ void TestPactDevserver::openPageFilterSort()
                              QStringLiteral("pass_state")})
         QVERIFY2(w.FDM_Master1.hasField(f), qPrintable(f));
     QVERIFY(w.CurPactId > 0);
+    // the column configuration hint shows in the room beside the scan field
+    QVERIFY(w.LB_Hint->width() > 0);
+    QVERIFY(w.LB_Hint->text().startsWith(QStringLiteral("提示：")));
     SaveScreenshot(&w, QStringLiteral("pact_list_%1x%2.png").arg(w.width()).arg(w.height()));
 
     // every contract: as many rows as the server counted
@@ -161,6 +150,8 @@ void TestPactDevserver::everyDetailTab()
         QVERIFY(key >= 0);
         for (int r = 0; r < w.detailTable(page).recordCount(); ++r)
             QCOMPARE(w.detailTable(page).intValue(r, key), qint64(w.CurPactId));
+        // the tab's 修改 and 删除 act on its first row until another is picked
+        QCOMPARE(w.detailGrid(page)->focusedRow(), w.detailTable(page).isEmpty() ? -1 : 0);
         SaveScreenshot(&w, QStringLiteral("pact_list_tab%1.png").arg(page));
     }
 }

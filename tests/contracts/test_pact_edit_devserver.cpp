@@ -21,6 +21,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -114,25 +115,9 @@ void TestPactEditDevserver::initTestCase()
     m_savedToken = SessionToken;
     m_savedOp = OpId;
     m_savedAccount = AccountId;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     AppPath = QStringLiteral(STAGE_DIR);
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
-    HttpClient client;
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("pact-edit-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), m_server.password(QStringLiteral("admin")));
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    const QString signInError = DevserverSignIn(m_server);
+    QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
 }
 
 void TestPactEditDevserver::cleanupTestCase()

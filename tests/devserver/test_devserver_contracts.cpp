@@ -12,7 +12,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "tests/support/devserver_process.h"
-#include "devserver_session.h"
+#include "tests/support/devserver_session.h"
 
 #include <QtTest>
 #include <sqlite3.h>

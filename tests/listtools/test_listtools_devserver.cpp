@@ -19,6 +19,7 @@
 #include "platform/localdb/localdb.h"
 #include "platform/net/http_client.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
@@ -88,9 +89,7 @@ private:
 void TestListToolsDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
-    const int port = m_server.port();
-    const QString adminPassword = m_server.password(QStringLiteral("admin"));
-    QVERIFY2(!adminPassword.isEmpty(), qPrintable(m_server.output()));
+    QVERIFY2(!m_server.password(QStringLiteral("admin")).isEmpty(), qPrintable(m_server.output()));
 
     m_saved[0] = SrvUrl;
     m_saved[1] = OpRightName;
@@ -99,28 +98,12 @@ void TestListToolsDevserver::initTestCase()
     m_savedIds[0] = AccountId;
     m_savedIds[1] = OpId;
     m_savedIds[2] = OpDepartmentId;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(port);
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
     OpRightDetail.clear();
     OpDepartmentId = 1;
     LocalDbPassword.clear();
 
-    // the sign-in the stand-in requires before any data method
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("listtools-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), adminPassword);
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(m_client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    const QString signInError = DevserverSignIn(m_server);
+    QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
 
     // the local default layouts
     m_app = std::make_unique<TempAppDir>();

@@ -33,6 +33,8 @@
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
+#include "tests/support/next_modal.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
@@ -52,27 +54,6 @@
 #include <QtTest>
 
 namespace {
-
-QString signIn(HttpClient &client, int opId, const QString &password)
-{
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("masterdata-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), opId);
-    r.addInt(QStringLiteral("newopid"), opId);
-    r.addString(QStringLiteral("pwd"), password);
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
-    if (!login.isValid() || login.intValue(u"myresult") != 0)
-        return login.text(u"msg") + login.errorText();
-    AccountId = 1;
-    OpId = opId;
-    SessionToken = login.text(u"sessiontoken");
-    return QString();
-}
 
 // The rows of a category table, keyed by name.
 struct Node {
@@ -126,36 +107,11 @@ int rowOf(const MemTable &t, QStringView field, const QString &text)
     return int(columnTexts(t, field).indexOf(text));
 }
 
-// Runs `act` on the next modal dialog of type T, polled by a timer so that
-// no wait loop sits below the dialog's own loop.
-template <typename T>
-std::shared_ptr<bool> onModal(std::function<void(T *)> act, int timeoutMs = 15000)
-{
-    auto done = std::make_shared<bool>(false);
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, done, waited, timeoutMs] {
-        *waited += 20;
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            *done = true;
-            act(w);
-        } else if (*waited > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-    return done;
-}
-
 // Closes the next failure list, keeping its text.
 std::shared_ptr<QString> closeFailureList()
 {
     auto text = std::make_shared<QString>();
-    onModal<TFrm_Clt_ShowBillInfo>([text](TFrm_Clt_ShowBillInfo *d) {
+    onNextModal<TFrm_Clt_ShowBillInfo>([text](TFrm_Clt_ShowBillInfo *d) {
         *text = d->Memo1->toPlainText();
         d->close();
     });
@@ -232,7 +188,7 @@ void TestMasterdataDevserver::cleanupTestCase()
 
 void TestMasterdataDevserver::init()
 {
-    const QString error = signIn(m_client, 1, m_server.password(QStringLiteral("admin")));
+    const QString error = DevserverSignIn(m_server, 1, QStringLiteral("admin"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     OpRightName = QStringLiteral("系统管理员权限");
 }
@@ -338,7 +294,7 @@ void TestMasterdataDevserver::deleteAllClearsTheTable()
 void TestMasterdataDevserver::serverChecksTheRights()
 {
     // 李娜 may browse products but add, modify and delete nothing of master data
-    const QString error = signIn(m_client, 3, m_server.password(QStringLiteral("李娜")));
+    const QString error = DevserverSignIn(m_server, 3, QStringLiteral("李娜"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(!SrvTree1(m_client,
                       TreeInsertRequest(QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"), -1,
@@ -408,7 +364,7 @@ void TestMasterdataDevserver::categoryTreeWindow()
     QVERIFY(findNode(list.TreeView1, QStringLiteral("客户")));
 
     // a new node below 客户, numbered by the server; the tree reloads
-    onModal<TFrm_Clt_TreeEdit1>([](TFrm_Clt_TreeEdit1 *ed) {
+    onNextModal<TFrm_Clt_TreeEdit1>([](TFrm_Clt_TreeEdit1 *ed) {
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         ed->Edit1->setText(QStringLiteral("潜在客户"));
         SaveScreenshot(ed, QStringLiteral("category_tree_edit.png"));
@@ -423,7 +379,7 @@ void TestMasterdataDevserver::categoryTreeWindow()
     // renumbering it keeps it under its parent; clearing the number is refused
     list.TreeView1->setCurrentItem(findNode(list.TreeView1, QStringLiteral("潜在客户")));
     messages.clear();
-    onModal<TFrm_Clt_TreeEdit1>([](TFrm_Clt_TreeEdit1 *ed) {
+    onNextModal<TFrm_Clt_TreeEdit1>([](TFrm_Clt_TreeEdit1 *ed) {
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         QCOMPARE(ed->Edit1->text(), QStringLiteral("潜在客户"));
         SaveScreenshot(ed, QStringLiteral("category_tree_edit_modify.png"));
@@ -598,7 +554,7 @@ void TestMasterdataDevserver::dictionaryListAndEditor()
     QCOMPARE(list.FDM_Master1.recordCount(), 5);
 
     // a new unit: the reloaded row is appended, with the quote stored as typed
-    onModal<TFrm_AA_BaseEdit1>([](TFrm_AA_BaseEdit1 *ed) {
+    onNextModal<TFrm_AA_BaseEdit1>([](TFrm_AA_BaseEdit1 *ed) {
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         QCOMPARE(ed->windowTitle(), QStringLiteral("单位"));
         ed->Edit1->setText(QStringLiteral("卷'筒"));
@@ -612,7 +568,7 @@ void TestMasterdataDevserver::dictionaryListAndEditor()
     // modifying the default flag only; the editor closes and the row changes in place
     const int row = rowOf(list.FDM_Master1, u"name", QStringLiteral("卷'筒"));
     list.cxGDBTV_M->focusRow(row);
-    onModal<TFrm_AA_BaseEdit1>([](TFrm_AA_BaseEdit1 *ed) {
+    onNextModal<TFrm_AA_BaseEdit1>([](TFrm_AA_BaseEdit1 *ed) {
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         QCOMPARE(ed->Edit1->text(), QStringLiteral("卷'筒"));
         SaveScreenshot(ed, QStringLiteral("dictionary_edit.png"));
@@ -652,7 +608,7 @@ void TestMasterdataDevserver::departmentListAndLookupEditor()
 
     // "保存新增" in an editor opened to modify: from then on every save inserts
     list.cxGDBTV_M->focusRow(rowOf(list.FDM_Master1, u"name", QStringLiteral("财务部")));
-    onModal<TFrm_Clt_DepartmentEdit1>([](TFrm_Clt_DepartmentEdit1 *ed) {
+    onNextModal<TFrm_Clt_DepartmentEdit1>([](TFrm_Clt_DepartmentEdit1 *ed) {
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         QCOMPARE(ed->Edit1->text(), QStringLiteral("财务部"));
         SaveScreenshot(ed, QStringLiteral("department_edit.png"));
@@ -685,7 +641,7 @@ void TestMasterdataDevserver::departmentListAndLookupEditor()
     DataGrid lookupGrid;
     lookupGrid.setKeyField(QStringLiteral("departmentid"));
     lookupGrid.setTable(&lookupRows);
-    onModal<TFrm_Clt_DepartmentEdit1>([](TFrm_Clt_DepartmentEdit1 *ed) {
+    onNextModal<TFrm_Clt_DepartmentEdit1>([](TFrm_Clt_DepartmentEdit1 *ed) {
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 20000));
         QCOMPARE(ed->Edit1->text(), QStringLiteral("质检部"));
         ed->BitBtn2->click();
@@ -746,7 +702,7 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     const QList<qint64> keys = {list.FDM_Master1.intValue(0, list.FDM_Master1.findColumn(u"goodsid")),
                                 list.FDM_Master1.intValue(1, list.FDM_Master1.findColumn(u"goodsid")),
                                 list.FDM_Master1.intValue(2, list.FDM_Master1.findColumn(u"goodsid"))};
-    onModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
+    onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
         QVERIFY(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 20000));
         picker->BoxGoodsFlag->setCurrentIndex(0);   // 启用
         picker->BitBtn2->click();
@@ -859,7 +815,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     // party A only (金陵): clearing party A is refused, the category batch goes through
     const int row = 0;
     list.cxGDBTV_M->setRowChecked(row, true);
-    onModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
+    onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
         QVERIFY(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 20000));
         picker->BoxGoodsFlag->setCurrentIndex(0);   // 取消
         picker->BitBtn2->click();
@@ -871,7 +827,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     QCOMPARE(list.LastWalkLines, QStringList{QStringLiteral("序号：1：甲方标志和乙方标志必选其一！")});
     QVERIFY(list.FDM_Master1.intValue(row, list.FDM_Master1.findColumn(u"jflag")) != 0);
 
-    onModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
+    onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
         QVERIFY(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 20000));
         picker->BoxGoodsFlag->setCurrentIndex(1);   // 增加
         picker->BitBtn2->click();

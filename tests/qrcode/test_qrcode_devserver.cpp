@@ -13,6 +13,7 @@
 #include "qrcode/pact_qr_window.h"
 #include "qrcode/qr_content_config.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
@@ -77,33 +78,17 @@ private:
 void TestQrCodeDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
-    const QString adminPassword = m_server.password(QStringLiteral("admin"));
     m_saved[0] = SrvUrl;
     m_saved[1] = OpRightName;
     m_saved[2] = SrvHost;
     m_saved[3] = LocalDbPassword;
     m_savedIds[0] = AccountId;
     m_savedIds[1] = OpId;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     SrvHost = QStringLiteral("127.0.0.1");
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
     LocalDbPassword.clear();
 
-    JsonRequest r;
-    r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
-    r.addInt(QStringLiteral("accountid"), 1);
-    r.addString(QStringLiteral("loginguid"), QStringLiteral("qrcode-test"));
-    r.addInt(QStringLiteral("loginstatus"), 1);
-    r.addInt(QStringLiteral("oldopid"), 1);
-    r.addInt(QStringLiteral("newopid"), 1);
-    r.addString(QStringLiteral("pwd"), adminPassword);
-    r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
-    r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
-    const ServerReply login = PostToServer(m_client, QStringLiteral("XT_LoginUser/"), r);
-    QVERIFY2(login.isValid() && login.intValue(u"myresult") == 0, qPrintable(login.text(u"msg")));
-    SessionToken = login.text(u"sessiontoken");
+    const QString signInError = DevserverSignIn(m_server);
+    QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
 
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(makeLocalDb(m_app->filePath(QStringLiteral("cltgridcfg.mdb")),
