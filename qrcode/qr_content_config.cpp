@@ -30,8 +30,6 @@ namespace {
 const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
 
-};
-
 bool isSuccess(const QString &result)
 {
     return result.isEmpty() || result == QLatin1String("no");

@@ -13,7 +13,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "tests/support/devserver_process.h"
-#include "devserver_session.h"
+#include "tests/support/devserver_session.h"
 
 #include <QtTest>
 

@@ -18,7 +18,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "shell/sale_editor_registration.h"
-#include "tests/devserver/devserver_session.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 

@@ -7,7 +7,7 @@
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 #include "statistics/tj6_pivot.h"
-#include "tests/devserver/devserver_session.h"
+#include "tests/support/devserver_session.h"
 #include "tests/support/devserver_process.h"
 
 #include <QtTest>
