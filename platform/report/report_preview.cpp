@@ -439,6 +439,12 @@ void ReportPreviewDialog::pageSetup()
 {
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // start from the report's own paper: OK without a change must print
+    // as before, not on the printer's default sheet
+    if (!m_userPaper && !m_report->pages.empty()) {
+        m_printer->setFullPage(true);
+        m_printer->setPageLayout(reportPageLayout(m_report->pages.front()));
+    }
     QPageSetupDialog dlg(m_printer.get(), this);
     if (dlg.exec() == QDialog::Accepted)
         m_userPaper = true;
