@@ -81,7 +81,8 @@ bool loadDemoPrintTemplates(Database &db, const QString &templateDir, QString *e
     // product lines (kind 3) and a receipt in two parts per contract (kind 1).
     struct Template {
         const char16_t *style;
-        const char16_t *defaultName;
+        const char16_t *defaultName;   // the name of the report kind, as the style editor shows it
+        const char16_t *title;      // MydefineName: what the printed title shows after the company
         const char *file;
         int kind;
         int qty;
@@ -89,8 +90,8 @@ bool loadDemoPrintTemplates(Database &db, const QString &templateDir, QString *e
         const char16_t *remark;
     };
     static const Template templates[] = {
-        {u"合同打印样式", u"合同标准样式", "contract_standard.xml", 3, 2, true, u"合同正文与产品明细"},
-        {u"收款单打印样式", u"收款单标准样式", "receipt_standard.xml", 1, 1, true, u"一式两联"},
+        {u"合同打印样式", u"合同产品", u"合同", "contract_standard.xml", 3, 2, true, u"合同正文与产品明细"},
+        {u"收款单打印样式", u"合同列表", u"收款单", "receipt_standard.xml", 1, 1, true, u"一式两联"},
     };
     initDemoPrintTemplates();
     if (!QDir().mkpath(templateDir)) {
@@ -112,8 +113,9 @@ bool loadDemoPrintTemplates(Database &db, const QString &templateDir, QString *e
         }
         if (!db.run(QStringLiteral("insert into pr_printcfg (stylename, DefaultName, MydefineName, PrintFile, curno, "
                                    "flag1, flag2, qty, defaultstyle, remark, postop, postaccountid, postdatetime) "
-                                   "values (?, ?, '', ?, 1, 0, ?, ?, ?, ?, 'admin', 1, ?)"),
-                    {QString::fromUtf16(t.style), QString::fromUtf16(t.defaultName), file, t.kind, t.qty,
+                                   "values (?, ?, ?, ?, 1, 0, ?, ?, ?, ?, 'admin', 1, ?)"),
+                    {QString::fromUtf16(t.style), QString::fromUtf16(t.defaultName), QString::fromUtf16(t.title), file,
+                     t.kind, t.qty,
                      t.isDefault ? 1 : 0, QString::fromUtf16(t.remark),
                      devsql::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                     error))

@@ -31,9 +31,11 @@ void PopupPrintStyleMenu(QWidget *anchor, bool goodsList, const std::function<vo
         QObject::connect(a, &QAction::triggered, anchor, [chosen, it] { chosen(it); });
     }
     if (items.isEmpty())
-        menu->addAction(QStringLiteral("（没有打印样式）"))->setEnabled(false);
+        menu->addAction(QStringLiteral("（没有打印样式：请先在首页同步打印样式，或在打印配置中新增）"))->setEnabled(false);
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
+
+const QString NothingPickedToPrintMessage = QStringLiteral("请先勾选要打印的记录！");
 
 QString PrintCondition(const QString &key, const QList<qint64> &ids)
 {
@@ -86,8 +88,11 @@ void printContractsWithPictures(QWidget *owner, int styleId, MemTable &table, co
 
 void PrintSelectedContracts(QWidget *owner, const PrintStyleMenuItem &style, MemTable &table, const QList<qint64> &ids)
 {
-    if (ids.isEmpty())
+    if (ids.isEmpty()) {
+        // the list picks by its check boxes; the focused row alone is not picked
+        ShowMsg(NothingPickedToPrintMessage);
         return;
+    }
     switch (style.flag2) {
     case KindPactList:
         printContractsWithPictures(owner, style.recId, table, ids);
@@ -116,7 +121,9 @@ void PrintSelectedContracts(QWidget *owner, const PrintStyleMenuItem &style, Mem
 void PrintSelectedGoods(QWidget *owner, int styleId, MemTable &table, const QList<qint64> &ids)
 {
     const QString condition = PrintCondition(QStringLiteral("goodsid"), ids);
-    if (condition.isEmpty())
+    if (condition.isEmpty()) {
+        ShowMsg(NothingPickedToPrintMessage);
         return;
+    }
     PrintReportByCfg(false, 0, condition, QStringLiteral("goodsid"), &table, true, styleId, owner);
 }

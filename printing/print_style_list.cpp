@@ -15,6 +15,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/localdb/localdb.h"
 #include "platform/net/http_client.h"
+#include "platform/report/report_preview.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ QString fileData(const QByteArray &bytes)
 TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("打印配置"));
-    resize(1000, 600);
+    report::FitDialogToScreen(this, 1000, 600);
     TreeView1 = new QTreeWidget(this);
     TreeView1->setHeaderHidden(true);
     TreeView1->setFrameShape(QFrame::NoFrame);

@@ -21,6 +21,9 @@ void PopupPrintStyleMenu(QWidget *anchor, bool goodsList, const std::function<vo
 // " a.<key>=" + first id, then " or a.<key>=" + id for each further one.
 QString PrintCondition(const QString &key, const QList<qint64> &ids);
 
+// Shown when a print style is chosen with no row ticked.
+extern const QString NothingPickedToPrintMessage;
+
 // The contract list's print with one style over the picked contracts (ids
 // from the last picked to the first): kind 1 all at once on a worker, with
 // pictures; kind 2 one report per contract by condition; kind 3 one report

@@ -1,6 +1,7 @@
 #include "report_designer.h"
 
 #include "report_compile.h"
+#include "report_preview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,7 +179,7 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const QStringLis
 {
     setWindowTitle(QStringLiteral("报表设计 - ") + QFileInfo(path).fileName());
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1100, 760);
+    FitDialogToScreen(this, 1100, 760);
     m_template.loadFromFile(path, &m_error);
 
     m_scene = new QGraphicsScene(this);

@@ -273,8 +273,7 @@ std::vector<std::pair<int, int>> PreparedReport::find(const QString &needle) con
     return out;
 }
 
-namespace {
-QPageLayout layoutFor(const PreparedPage &page)
+QPageLayout reportPageLayout(const PreparedPage &page)
 {
     QSizeF mm = page.size / 3.7795275591;
     if (page.landscape)
@@ -282,7 +281,6 @@ QPageLayout layoutFor(const PreparedPage &page)
     return QPageLayout(QPageSize(mm, QPageSize::Millimeter), page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0));
 }
-} // namespace
 
 bool exportPdf(const PreparedReport &report, const QString &path, const QString &title, QString *error)
 {
@@ -295,7 +293,7 @@ bool exportPdf(const PreparedReport &report, const QString &path, const QString 
             *error = QStringLiteral("报表没有页面");
         return false;
     }
-    pdf.setPageLayout(layoutFor(report.pages.front()));
+    pdf.setPageLayout(reportPageLayout(report.pages.front()));
     QPainter p;
     if (!p.begin(&pdf)) {
         if (error)
@@ -305,7 +303,7 @@ bool exportPdf(const PreparedReport &report, const QString &path, const QString 
     const double k = 600.0 / 96.0;
     for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0) {
-            pdf.setPageLayout(layoutFor(report.pages[size_t(i)]));
+            pdf.setPageLayout(reportPageLayout(report.pages[size_t(i)]));
             pdf.newPage();
         }
         p.save();
@@ -329,14 +327,14 @@ bool printReport(const PreparedReport &report, QPrinter &printer, int from, int 
     const int last = to > 0 ? std::min(to, report.pageCount()) - 1 : report.pageCount() - 1;
     printer.setFullPage(true);
     if (reportPaper)
-        printer.setPageLayout(layoutFor(report.pages[size_t(first)]));
+        printer.setPageLayout(reportPageLayout(report.pages[size_t(first)]));
     QPainter p;
     if (!p.begin(&printer))
         return false;
     for (int i = first; i <= last; ++i) {
         if (i > first) {
             if (reportPaper)
-                printer.setPageLayout(layoutFor(report.pages[size_t(i)]));
+                printer.setPageLayout(reportPageLayout(report.pages[size_t(i)]));
             if (!printer.newPage())
                 return false;
         }

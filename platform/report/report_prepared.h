@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPageLayout>
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
@@ -129,6 +130,8 @@ struct PreparedReport {
 
 // Writes every page into a PDF (text stays text). False with a reason.
 bool exportPdf(const PreparedReport &report, const QString &path, const QString &title, QString *error = nullptr);
+// The paper of one prepared page: its size and orientation, no margins.
+QPageLayout reportPageLayout(const PreparedPage &page);
 // Prints pages [from, to] (1-based, 0 = all) on a set-up printer, on the
 // report's own paper or, with reportPaper off, scaled onto the printer's.
 bool printReport(const PreparedReport &report, QPrinter &printer, int from = 0, int to = 0, bool reportPaper = true);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -127,13 +128,30 @@ QToolButton *toolButton(const QString &text, QWidget *parent)
 }
 } // namespace
 
+void FitDialogToScreen(QWidget *dialog, int width, int height)
+{
+    QScreen *screen = dialog->parentWidget() ? dialog->parentWidget()->screen() : dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        dialog->resize(width, height);
+        return;
+    }
+    // room for the window frame the system adds around the dialog
+    const QRect free = screen->availableGeometry().adjusted(0, 0, -16, -40);
+    QRect r(0, 0, std::min(width, free.width()), std::min(height, free.height()));
+    dialog->resize(r.size());
+    r.moveCenter(free.center());
+    dialog->move(r.topLeft());
+}
+
 ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> report, const QString &title, QWidget *parent)
     : QDialog(parent), m_report(std::move(report)), m_title(title)
 {
     setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setModal(true);
-    resize(1000, 720);
+    FitDialogToScreen(this, 1000, 720);
 
     auto *bar = new QHBoxLayout;
     auto *print = toolButton(QStringLiteral("打印"), this);
@@ -324,14 +342,23 @@ void ReportPreviewDialog::setZoom(int zoom)
 int ReportPreviewDialog::currentPage() const
 {
     auto *area = qobject_cast<QScrollArea *>(m_view->parentWidget()->parentWidget());
-    return area ? m_view->pageAt(area->verticalScrollBar()->value()) : 0;
+    if (!area)
+        return 0;
+    const int at = area->verticalScrollBar()->value();
+    if (m_askedPage >= 0 && at == m_askedScroll)
+        return m_askedPage;
+    return m_view->pageAt(at);
 }
 
 void ReportPreviewDialog::goToPage(int index)
 {
     index = std::clamp(index, 0, std::max(0, m_report->pageCount() - 1));
-    if (auto *area = qobject_cast<QScrollArea *>(m_view->parentWidget()->parentWidget()))
+    m_askedPage = -1;
+    if (auto *area = qobject_cast<QScrollArea *>(m_view->parentWidget()->parentWidget())) {
         area->verticalScrollBar()->setValue(m_view->pageTop(index) - kPageGap);
+        m_askedPage = index;
+        m_askedScroll = area->verticalScrollBar()->value();
+    }
     updatePageLabel();
 }
 
@@ -412,6 +439,12 @@ void ReportPreviewDialog::pageSetup()
 {
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // start from the report's own paper: OK without a change must print
+    // as before, not on the printer's default sheet
+    if (!m_userPaper && !m_report->pages.empty()) {
+        m_printer->setFullPage(true);
+        m_printer->setPageLayout(reportPageLayout(m_report->pages.front()));
+    }
     QPageSetupDialog dlg(m_printer.get(), this);
     if (dlg.exec() == QDialog::Accepted)
         m_userPaper = true;

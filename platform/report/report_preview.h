@@ -19,6 +19,10 @@ namespace report {
 struct PreparedReport;
 class PageView;
 
+// Gives a dialog the size wanted, but never more than the screen it opens on
+// leaves free (small screens such as 1024x600), and centres it there.
+void FitDialogToScreen(QWidget *dialog, int width, int height);
+
 class ReportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -68,6 +72,10 @@ private:
     QComboBox *m_zoom = nullptr;
     QSpinBox *m_page = nullptr;
     QLabel *m_pages = nullptr;
+    // The page last asked for and the scroll position that showed it: a
+    // short last page cannot scroll to the top, yet it is the one shown.
+    int m_askedPage = -1;
+    int m_askedScroll = -1;
     QLineEdit *m_find = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     bool m_userPaper = false;

@@ -4,6 +4,7 @@
 // more than ids is refused by the server.
 #include "printing/print_runner.h"
 #include "printing/print_style_sync.h"
+#include "printing/print_styles.h"
 
 #include "core/globals.h"
 #include "platform/data/memtable.h"
@@ -60,6 +61,14 @@ void TestPrintDevserver::printThroughTheServer()
         return r && !r->rows.isEmpty() ? r->rows.front().value(0).toInt() : 0;
     };
     QVERIFY(QFile::exists(app.filePath(QStringLiteral("Print/aa_pactlist1.fr3"))));
+    // every style names its report kind (the style editor shows it) and has
+    // a title for the printed heading
+    const auto styles = db.query(QStringLiteral("select DefaultName, flag2, MydefineName, stylename from printcfg"));
+    QVERIFY(styles && styles->rows.size() >= 6);
+    for (const QVariantList &r : styles->rows) {
+        QCOMPARE(r.value(0).toString(), PrintKindName(r.value(1).toInt()));
+        QVERIFY2(!r.value(2).toString().isEmpty(), qPrintable(r.value(3).toString()));
+    }
 
     // The contract list over two contracts, to PDF with its text.
     PrintRunRequest req;

@@ -99,6 +99,7 @@ private slots:
     void titleAndBinding();
     void countAfterOutputOnly();
     void conditionAndSerialising();
+    void nothingPickedSaysSo();
 };
 
 void TestPrintRunner::dataSets_data()
@@ -298,6 +299,22 @@ void TestPrintRunner::conditionAndSerialising()
     MemTable list = contracts(false);
     QVERIFY(!PrintReportByCfg(false, 1, QString(), QStringLiteral("pactid"), &list, true, 1));
     QCOMPARE(messages.infoTexts(), QStringList{PrintBusyMessage});
+}
+
+void TestPrintRunner::nothingPickedSaysSo()
+{
+    // a style chosen with no row ticked prints nothing, and says why
+    ScopedMessageCapture messages;
+    MemTable list = contracts(false);
+    PrintStyleMenuItem style;
+    style.recId = 1;
+    for (int kind : {KindPactList, KindPactDetail, KindPactGoods}) {
+        style.flag2 = kind;
+        PrintSelectedContracts(nullptr, style, list, {});
+    }
+    PrintSelectedGoods(nullptr, 1, list, {});
+    QCOMPARE(messages.infoTexts(), QStringList(4, NothingPickedToPrintMessage));
+    QVERIFY(!PrintRunActive());
 }
 
 QTEST_MAIN(TestPrintRunner)

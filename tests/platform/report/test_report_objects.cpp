@@ -442,6 +442,15 @@ void TestReportObjects::previewCompletesBehindFirstPage()
         QVERIFY(pdf.pageCount() > 20);
         QVERIFY(pdf.getAllText(0).text().contains(QStringLiteral("共%1页").arg(pdf.pageCount())));
         QVERIFY(shown.isEmpty());
+        // the last page cannot scroll to the top of the window, yet it is
+        // the page the counter shows and the one 上一页 starts from
+        const int last = pdf.pageCount() - 1;
+        preview.goToPage(last);
+        QCOMPARE(preview.currentPage(), last);
+        preview.goToPage(preview.currentPage() - 1);
+        QCOMPARE(preview.currentPage(), last - 1);
+        preview.goToPage(1);
+        QCOMPARE(preview.currentPage(), 1);
     }
     {
         // closed while the rest is laid out: the worker stops, nothing is touched
