@@ -40,9 +40,10 @@ const XlsxApi &xlsx()
 {
     static const XlsxApi api = [] {
         XlsxApi a;
-        // RTLD_DEEPBIND: the library and its zip library find their own
-        // functions first, not the same names exported by QuaZip
-        void *h = dlopen(XLSXWRITER_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        // A namespace of its own: QuaZip exports the same zip functions as
+        // the library's minizip, and once QuaZip is loaded even RTLD_DEEPBIND
+        // binds the library to QuaZip's copies, which crash.
+        void *h = dlmopen(LM_ID_NEWLM, XLSXWRITER_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
         if (!h) {
             a.error = QStringLiteral("无法加载 xlsx 写入库：") + QString::fromLocal8Bit(dlerror());
             return a;
