@@ -6,6 +6,7 @@
 #include "followups_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include "core/grid_layout.h"
 #include "followups/charge_edit.h"
 #include "followups/dated_note_edit.h"
 #include "followups/invoice_edit.h"
@@ -151,6 +152,7 @@ private slots:
     void receiptContexts();
     void reminderUpdateRereadsTheRow();
     void planDateSetsYearAndMonth();
+    void relabellingKeepsTheUpdateLine();
     void batchPartialFailureRetriesOnlyTheRest();
     void batchWithoutContractIsBlocked();
 };
@@ -506,6 +508,25 @@ void TestFollowupEditors::planDateSetsYearAndMonth()
     e.DateTimePicker1->setDate(QDate(2025, 11, 2));
     QCOMPARE(e.Edit5->text(), QStringLiteral("2025"));
     QCOMPARE(e.Edit4->text(), QStringLiteral("11"));
+}
+
+// The operator's captions arrive while the record is shown: the update
+// line keeps its text and size, as the other editors' update lines do.
+void TestFollowupEditors::relabellingKeepsTheUpdateLine()
+{
+    FollowupsFixture f;
+    TFrm_AA_PactExec1 e;
+    e.IsModify = 1;
+    e.RecordId = 41;
+    f.noLabels();
+    f.replyRows(noteRow("pactexecid", 41));
+    QVERIFY(showEditor(e));
+    QVERIFY(e.LB_UpdateLog->isVisible());
+    const QString text = e.LB_UpdateLog->text();
+    const QFont font = e.LB_UpdateLog->font();
+    ApplyLabelCfg(&e, {});
+    QCOMPARE(e.LB_UpdateLog->text(), text);
+    QCOMPARE(e.LB_UpdateLog->font(), font);
 }
 
 void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
