@@ -153,6 +153,7 @@ private slots:
     void reminderUpdateRereadsTheRow();
     void planDateSetsYearAndMonth();
     void relabellingKeepsTheUpdateLine();
+    void pickedLinkShowsAmountsFormatted();
     void batchPartialFailureRetriesOnlyTheRest();
     void batchWithoutContractIsBlocked();
 };
@@ -527,6 +528,30 @@ void TestFollowupEditors::relabellingKeepsTheUpdateLine()
     ApplyLabelCfg(&e, {});
     QCOMPARE(e.LB_UpdateLog->text(), text);
     QCOMPARE(e.LB_UpdateLog->font(), font);
+}
+
+// The plan and invoice lookups write the amounts as plain text before they
+// set the pick; the read-only linked amounts never get the focus to be
+// shown in the amount picture otherwise.
+void TestFollowupEditors::pickedLinkShowsAmountsFormatted()
+{
+    FollowupsFixture f;
+    TFrm_AA_PactCharge1 e(0);
+    e.PactId = 77;
+    f.noLabels();
+    f.replyRows(MemTable());
+    QVERIFY(showEditor(e));
+    const QString formatted = e.Edit7->text();   // 0 in the picture
+    SetControlNumber(e.Edit7, QVariant::fromValue(Decimal::parse(QStringLiteral("100000")).value()));
+    SetControlNumber(e.Edit2, QVariant::fromValue(Decimal::parse(QStringLiteral("50000")).value()));
+    e.Box_LinkProject->setPick(31, QStringLiteral("JH-1"));
+    QCOMPARE(e.Edit7->value()->toPlainString(), QStringLiteral("100000"));
+    QVERIFY2(e.Edit7->text() != QStringLiteral("100000") && e.Edit7->text().size() > formatted.size(),
+             qPrintable(e.Edit7->text()));
+    QCOMPARE(e.Edit2->value()->toPlainString(), QStringLiteral("50000"));
+    SetControlNumber(e.Edit6, QVariant::fromValue(Decimal::parse(QStringLiteral("2000")).value()));
+    e.Box_LinkInvoice->setPick(21, QStringLiteral("FP-1"));
+    QVERIFY2(e.Edit6->text() != QStringLiteral("2000"), qPrintable(e.Edit6->text()));
 }
 
 void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
