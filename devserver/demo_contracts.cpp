@@ -323,7 +323,7 @@ bool generateDemoContracts(Database &db, int count, const QDate &today, QString 
             planned += part;
             const QDate d = sign.addDays(qint64(sign.daysTo(end)) * (k + 1) / plans);
             if (!plan.row({day(d), qint64(side), salesman, part, qint64(1 + k % 4), QString::number(d.year()),
-                           QString::number(d.month()), QStringLiteral("第%1期").arg(k + 1),
+                           d.toString(QStringLiteral("MM")), QStringLiteral("第%1期").arg(k + 1),
                            qint64(d < today.addDays(-30) ? 1 : 0), pactId, moment(sign, 10), moment(sign, 10),
                            numbers.next(sidePlan, sign)}))
                 return failed(plan);

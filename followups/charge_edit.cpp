@@ -83,6 +83,20 @@ void TFrm_AA_PactCharge1::buildOwnRows()
                                          + QStringLiteral(" and pactid=") + SqlNumber(qint64(PactId)),
                                      nullptr, {Edit5});
     });
+    // The lookups write the linked amounts as plain text; show them in the
+    // amount picture again once the pick lands.
+    auto reshow = [](CurrencyEdit *e) {
+        if (!e->hasFocus())
+            e->setValue(e->value());
+    };
+    connect(Box_LinkProject, &LookupEdit::tagChanged, this, [this, reshow] {
+        reshow(Edit7);
+        reshow(Edit2);
+    });
+    connect(Box_LinkInvoice, &LookupEdit::tagChanged, this, [this, reshow] {
+        reshow(Edit6);
+        reshow(Edit2);
+    });
     setEnterOrder({Edit1, DateTimePicker1, Box_Chargeop, Box_LinkProject, Edit7, Edit2, Box_Chargecurrency,
                    Box_Chargetype, Box_LinkInvoice, Edit6, Edit5, Edit4, Edit3});
 }

@@ -110,6 +110,8 @@ void FollowupEditor::buildFields(QVBoxLayout *root)
     addRow(date, DateTimePicker1);
     buildOwnRows();
     LB_UpdateLog = new QLabel(GridPanel1);
+    // the operator's captions leave this line's text and size alone by its name
+    LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
     forms::setTextRole(LB_UpdateLog, forms::TextRole::UpdateLog);
     LB_UpdateLog->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addWideRow(LB_UpdateLog);

@@ -111,7 +111,7 @@ INSERT INTO aa_pactproject (pactprojectid, billsource, billdate, opid, billtype,
                             chargecurrencyid, chargetypeid, pyear, pmonth, remark, useflag, pactid, opdate, updatetime,
                             updateopid, tablecode)
 SELECT v.id, 0, date(c.d, v.off || ' days'), 1, v.bt, v.agent, v.amt, v.node, 1, 1,
-       strftime('%Y', date(c.d, v.off || ' days')), CAST(strftime('%m', date(c.d, v.off || ' days')) AS INTEGER),
+       strftime('%Y', date(c.d, v.off || ' days')), strftime('%m', date(c.d, v.off || ' days')),
        v.remark, v.done, v.pact, datetime(c.d, '-120 days'), datetime(c.d, '-120 days'), 1,
        (CASE v.bt WHEN 0 THEN 'SKJH-' ELSE 'FKJH-' END) || strftime('%Y%m%d', date(c.d, '-120 days'))
          || '-' || printf('%04d', v.id)

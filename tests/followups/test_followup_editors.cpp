@@ -6,6 +6,7 @@
 #include "followups_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include "core/grid_layout.h"
 #include "followups/charge_edit.h"
 #include "followups/dated_note_edit.h"
 #include "followups/invoice_edit.h"
@@ -151,6 +152,8 @@ private slots:
     void receiptContexts();
     void reminderUpdateRereadsTheRow();
     void planDateSetsYearAndMonth();
+    void relabellingKeepsTheUpdateLine();
+    void pickedLinkShowsAmountsFormatted();
     void batchPartialFailureRetriesOnlyTheRest();
     void batchWithoutContractIsBlocked();
 };
@@ -506,6 +509,49 @@ void TestFollowupEditors::planDateSetsYearAndMonth()
     e.DateTimePicker1->setDate(QDate(2025, 11, 2));
     QCOMPARE(e.Edit5->text(), QStringLiteral("2025"));
     QCOMPARE(e.Edit4->text(), QStringLiteral("11"));
+}
+
+// The operator's captions arrive while the record is shown: the update
+// line keeps its text and size, as the other editors' update lines do.
+void TestFollowupEditors::relabellingKeepsTheUpdateLine()
+{
+    FollowupsFixture f;
+    TFrm_AA_PactExec1 e;
+    e.IsModify = 1;
+    e.RecordId = 41;
+    f.noLabels();
+    f.replyRows(noteRow("pactexecid", 41));
+    QVERIFY(showEditor(e));
+    QVERIFY(e.LB_UpdateLog->isVisible());
+    const QString text = e.LB_UpdateLog->text();
+    const QFont font = e.LB_UpdateLog->font();
+    ApplyLabelCfg(&e, {});
+    QCOMPARE(e.LB_UpdateLog->text(), text);
+    QCOMPARE(e.LB_UpdateLog->font(), font);
+}
+
+// The plan and invoice lookups write the amounts as plain text before they
+// set the pick; the read-only linked amounts never get the focus to be
+// shown in the amount picture otherwise.
+void TestFollowupEditors::pickedLinkShowsAmountsFormatted()
+{
+    FollowupsFixture f;
+    TFrm_AA_PactCharge1 e(0);
+    e.PactId = 77;
+    f.noLabels();
+    f.replyRows(MemTable());
+    QVERIFY(showEditor(e));
+    const QString formatted = e.Edit7->text();   // 0 in the picture
+    SetControlNumber(e.Edit7, QVariant::fromValue(Decimal::parse(QStringLiteral("100000")).value()));
+    SetControlNumber(e.Edit2, QVariant::fromValue(Decimal::parse(QStringLiteral("50000")).value()));
+    e.Box_LinkProject->setPick(31, QStringLiteral("JH-1"));
+    QCOMPARE(e.Edit7->value()->toPlainString(), QStringLiteral("100000"));
+    QVERIFY2(e.Edit7->text() != QStringLiteral("100000") && e.Edit7->text().size() > formatted.size(),
+             qPrintable(e.Edit7->text()));
+    QCOMPARE(e.Edit2->value()->toPlainString(), QStringLiteral("50000"));
+    SetControlNumber(e.Edit6, QVariant::fromValue(Decimal::parse(QStringLiteral("2000")).value()));
+    e.Box_LinkInvoice->setPick(21, QStringLiteral("FP-1"));
+    QVERIFY2(e.Edit6->text() != QStringLiteral("2000"), qPrintable(e.Edit6->text()));
 }
 
 void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
