@@ -55,6 +55,14 @@ public:
                                                         bottom.width()));
         painter->restore();
     }
+    // the tick box is hit-tested in the same shortened rectangle it is drawn in
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        QStyleOptionViewItem o(option);
+        o.rect.setBottom(o.rect.bottom() - 18);
+        return QStyledItemDelegate::editorEvent(event, model, o, index);
+    }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QSize s = QStyledItemDelegate::sizeHint(option, index);

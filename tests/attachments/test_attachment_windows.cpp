@@ -39,6 +39,7 @@ private slots:
     void thumbnails_data();
     void thumbnails();
     void slowThumbnailThenClose();
+    void tickBoxClick();
     void mixedDeleteResults();
     void partedDownload_data();
     void partedDownload();
@@ -161,6 +162,37 @@ void TestAttachmentWindows::thumbnails()
         QVERIFY(w.view()->item(0)->text().startsWith(QStringLiteral("【√】")) == (pictures > 0));
         QVERIFY(!w.view()->item(0)->icon().isNull());
     }
+}
+
+void TestAttachmentWindows::tickBoxClick()
+{
+    // a click on the drawn tick box ticks the tile (hit-test and drawing agree)
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(2, 0));
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy done(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QListWidget *view = w.view();
+    const QModelIndex index = view->model()->index(1, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.rect.setBottom(option.rect.bottom() - 18); // the tile without its remark line
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+        | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = view->iconSize();
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.displayAlignment = Qt::AlignHCenter | Qt::AlignBottom;
+    option.text = index.data().toString();
+    option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+    option.checkState = Qt::Unchecked;
+    option.widget = view;
+    option.index = index;
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QVERIFY(!box.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(view->item(1)->checkState(), Qt::Checked);
+    QCOMPARE(view->item(0)->checkState(), Qt::Unchecked);
 }
 
 void TestAttachmentWindows::slowThumbnailThenClose()
