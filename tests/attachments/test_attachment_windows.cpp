@@ -50,6 +50,7 @@ private slots:
     void noCamera();
     void pdfViewerGarbage_data();
     void pdfViewerGarbage();
+    void pdfViewerFind();
     void mergeWindow();
     void copyRowAndEditMode();
 
@@ -172,7 +173,10 @@ void TestAttachmentWindows::tickBoxClick()
     QSignalSpy done(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
     w.show();
     QVERIFY(done.wait(10000));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.isEnabled()); // the list worker has ended
     QListWidget *view = w.view();
+    view->doItemsLayout(); // the icon view lays its tiles out late
     const QModelIndex index = view->model()->index(1, 0);
     QStyleOptionViewItem option;
     option.initFrom(view->viewport());
@@ -542,6 +546,45 @@ void TestAttachmentWindows::pdfViewerGarbage()
     QCOMPARE(w.pageCount(), 0);
     QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
     QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
+}
+
+void TestAttachmentWindows::pdfViewerFind()
+{
+    // Enter finds at once, Enter again goes on to the next place, and a miss says so
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        QPainter p(&writer);
+        QFont f = p.font();
+        f.setPointSize(24);
+        p.setFont(f);
+        p.drawText(400, 800, QStringLiteral("Alpha one"));
+        writer.newPage();
+        p.drawText(400, 800, QStringLiteral("Beta then alpha"));
+    }
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", QString::fromLatin1(bytes.toBase64())}}));
+    MemTable rows = picRows(1, 0);
+    TFrm_Clt_PicFilePDF w;
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(w.pageCount(), 2);
+    w.Find(QStringLiteral("alpha"));
+    QCOMPARE(w.findResults(), 2);
+    QCOMPARE(w.findStatus(), QStringLiteral("第1/2处（第1页）"));
+    w.Find(QStringLiteral("alpha"));
+    QCOMPARE(w.findStatus(), QStringLiteral("第2/2处（第2页）"));
+    w.Find(QStringLiteral("alpha"));
+    QCOMPARE(w.findStatus(), QStringLiteral("第1/2处（第1页）"));
+    w.Find(QStringLiteral("gamma"));
+    QCOMPARE(w.findResults(), 0);
+    QCOMPARE(w.findStatus(), QStringLiteral("未找到：gamma"));
 }
 
 void TestAttachmentWindows::mergeWindow()
