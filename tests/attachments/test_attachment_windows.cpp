@@ -46,6 +46,7 @@ private slots:
     void uploadResults();
     void importMatchFailsLocally();
     void exportNames();
+    void exportFocusedRecord();
     void cameraSnapshots();
     void noCamera();
     void pdfViewerGarbage_data();
@@ -441,6 +442,43 @@ void TestAttachmentWindows::exportNames()
     QVERIFY(done.wait(10000));
     QCOMPARE(m_server->requests(QStringLiteral("AA_GetFile/")).size(), 1);
     QCOMPARE(w.lastWritten(), QStringList {QStringLiteral("a(4).jpg")});
+}
+
+void TestAttachmentWindows::exportFocusedRecord()
+{
+    // nothing ticked in the register: the focused contract's attachments are listed
+    MemTable source;
+    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+    for (int id : {7, 8}) {
+        source.append();
+        source.field(u"pactid").setInteger(id);
+        source.post();
+    }
+    DataGrid view;
+    GridOptions o;
+    o.checkBoxes = true;
+    view.setOptions(o);
+    GridDefinition d;
+    GridColumn c;
+    c.field = QStringLiteral("pactid");
+    d.columns = {c};
+    view.setDefinition(d);
+    view.setKeyField(QStringLiteral("pactid"));
+    view.setTable(&source);
+    QVERIFY(view.focusRow(1));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(2, 2));
+    TFrm_Clt_OutputFile1 w;
+    w.SourceBandedView = &view;
+    w.SourceTable = &source;
+    QSignalSpy listed(&w, &TFrm_Clt_OutputFile1::listLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(w.rows().recordCount(), 2);
+    const QList<FakeRequest> queries = m_server->requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queries[1].text(QStringLiteral("condition")),
+             QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8"));
 }
 
 namespace {
