@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -513,8 +514,12 @@ void TFrm_Clt_PicFile1::ExportItem(int index)
 void TFrm_Clt_PicFile1::downloadWholeFile(const QString &fileuid, const QString &username)
 {
     const ServerTarget target = ServerTarget::current();
-    // the name proposed to the dialog is a plain base name
-    const QString proposed = SafeBaseName(QDir::homePath(), username).value_or(fileuid);
+    // the dialog opens in the user's documents (not the program folder) with
+    // the attachment's plain base name
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString proposed = SafeFilePath(folder, username).value_or(SafeFilePath(folder, fileuid).value_or(folder));
     QPointer<TFrm_Clt_PicFile1> self(this);
     RunWorker(this, WaitLoadingText, [self, target, fileuid, proposed](WorkerContext &ctx) {
         HttpClient client;

@@ -41,6 +41,7 @@ private slots:
     void slowThumbnailThenClose();
     void tickBoxClick();
     void mixedDeleteResults();
+    void documentDownload();
     void partedDownload_data();
     void partedDownload();
     void uploadResults();
@@ -217,6 +218,37 @@ void TestAttachmentWindows::slowThumbnailThenClose()
     delete w;
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     QTest::qWait(50); // nothing queued reaches the freed window
+}
+
+void TestAttachmentWindows::documentDownload()
+{
+    // a document is saved where the user chose; the dialog is offered a plain
+    // name in the documents or home folder, never a path from data
+    MemTable rows = picRows(1, 0);
+    rows.setValue(0, rows.findColumn(u"username"), QStringLiteral("..\\..\\合同.doc"));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), rows);
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"), FakeReply::json({{"msg", ""}, {"filecontent", QStringLiteral("MTIz")}}));
+    const QString target = m_app->filePath(QStringLiteral("saved.doc"));
+    QString offered;
+    FileChooserHooks hooks;
+    hooks.save = [&](const QString &proposed) {
+        offered = proposed;
+        return target;
+    };
+    SetFileChooserHooks(hooks);
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy done(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    w.OpenItem(0);
+    QTRY_VERIFY(QFile::exists(target));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("123"));
+    QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("合同.doc"));
+    QVERIFY(QFileInfo(offered).isAbsolute());
+    QVERIFY(!QFileInfo(offered).absolutePath().startsWith(QCoreApplication::applicationDirPath()));
 }
 
 void TestAttachmentWindows::mixedDeleteResults()
