@@ -4,6 +4,7 @@
 #include "attachments/file_choosers.h"
 #include "attachments/image_viewer.h"
 #include "attachments/pdf_viewer.h"
+#include "attachments/pending_rows.h"
 #include "attachments/picfile_editor.h"
 #include "attachments/picfile_senders.h"
 #include "attachments/thumbnail_loader.h"
@@ -453,7 +454,7 @@ void TFrm_Clt_PicFile1::SpBtDeleteClick()
         for (int k = 0; k < victims.size(); ++k) {
             if (!results[k].ok()) {
                 const QString why = results[k].msg.isEmpty() ? LangText(QStringLiteral("删除失败")) : LangText(results[k].msg);
-                failures.append(QStringLiteral("序号%1（%2）：%3！").arg(victims[k].tile + 1).arg(victims[k].username, why));
+                failures.append(UploadFailureLine(victims[k].tile, victims[k].username, why));
             }
         }
         if (!failures.isEmpty())

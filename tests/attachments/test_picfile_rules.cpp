@@ -30,6 +30,8 @@ private slots:
     void exportNames();
     void pictureExportPath_data();
     void pictureExportPath();
+    void failureLines_data();
+    void failureLines();
     void typeIcons();
     void conditions();
 };
@@ -283,6 +285,23 @@ void TestPicFileRules::pictureExportPath()
     QFETCH(QString, filter);
     QFETCH(QString, path);
     QCOMPARE(PictureExportPath(typed, filter), path);
+}
+
+void TestPicFileRules::failureLines_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << "文件不存在" << "序号3（a.jpg）：文件不存在！";
+    QTest::newRow("own mark") << "未登录或登录已失效，请重新登录！！" << "序号3（a.jpg）：未登录或登录已失效，请重新登录！";
+    QTest::newRow("ascii mark") << "timeout! " << "序号3（a.jpg）：timeout！";
+    QTest::newRow("empty") << "" << "序号3（a.jpg）：！";
+}
+
+void TestPicFileRules::failureLines()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, line);
+    QCOMPARE(UploadFailureLine(2, QStringLiteral("a.jpg"), reason), line);
 }
 
 void TestPicFileRules::typeIcons()
