@@ -50,6 +50,12 @@ public:
         o.rect.setBottom(o.rect.bottom() - 18);
         QStyledItemDelegate::paint(painter, o, index);
         painter->save();
+        if (option.state & QStyle::State_Selected) {
+            // the current tile (the one "导出图文" and a double click act on) gets a red frame
+            painter->setPen(QPen(QColor(Qt::red), 3));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(2, 2, -2, -2));
+        }
         painter->setPen(QColor(Qt::red));
         const QRect bottom(option.rect.left(), option.rect.bottom() - 17, option.rect.width(), 17);
         painter->drawText(bottom, Qt::AlignCenter | Qt::TextSingleLine,
