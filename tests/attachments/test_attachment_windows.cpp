@@ -735,6 +735,11 @@ void TestAttachmentWindows::copyRowAndEditMode()
         QVERIFY(copy.filename != first.filename); // a stored file of its own
         QVERIFY(copy.filename.endsWith(QStringLiteral(".png")));
         QVERIFY(!copy.defaultflag);
+        // the file is gone: no row, and the user is told why
+        QVERIFY(QFile::remove(ok));
+        w.SpeedButton3Click();
+        QCOMPARE(w.rows().recordCount(), 2);
+        QVERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("文件不存在")));
     }
     // edit mode: a row changed after its save goes with the next save
     MemTable existing = picRows(1, 1);
