@@ -698,7 +698,9 @@ void TestAttachmentWindows::mergeWindow()
     SaveScreenshot(&w, QStringLiteral("attachment_merge.png"));
     int n = 0;
     SetFileChooserHooks({[this, &n](const QString &proposed) {
-                             return m_app->filePath(QStringLiteral("%1_").arg(++n) + proposed);
+                             // the second time the user types a name without an extension
+                             return ++n == 2 ? m_app->filePath(QStringLiteral("second"))
+                                             : m_app->filePath(QStringLiteral("%1_").arg(n) + proposed);
                          },
                          {}, {}});
     w.BitBtn4Click();
@@ -712,6 +714,7 @@ void TestAttachmentWindows::mergeWindow()
     QVERIFY(merged.wait(10000));
     w.BitBtn4Click();
     QCOMPARE(w.SavedFiles.size(), 2);
+    QCOMPARE(QFileInfo(w.SavedFiles[1]).fileName(), QStringLiteral("second.pdf"));
     QPdfDocument saved;
     QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
     QCOMPARE(saved.pageCount(), 3);
