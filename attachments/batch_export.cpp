@@ -106,6 +106,9 @@ void TFrm_Clt_OutputFile1::loadExportList()
         std::vector<int> rows = SourceBandedView->checkedRows();
         if (rows.empty())
             rows = SourceBandedView->selectedRows();
+        // nothing ticked: the record the user stands on, as a plain grid selects it
+        if (rows.empty() && SourceBandedView->focusedRow() >= 0)
+            rows.push_back(SourceBandedView->focusedRow());
         for (auto it = rows.rbegin(); keyCol >= 0 && it != rows.rend(); ++it)
             ids.append(source->intValue(*it, keyCol));
     }

@@ -8,11 +8,12 @@ FileChooserHooks g_hooks;
 
 FileChooserHooks SetFileChooserHooks(FileChooserHooks hooks) { return std::exchange(g_hooks, std::move(hooks)); }
 
-QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &proposed, const QString &filter)
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &proposed, const QString &filter,
+                       QString *selectedFilter)
 {
     if (g_hooks.save)
         return g_hooks.save(proposed);
-    return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter, selectedFilter);
 }
 
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &filter)

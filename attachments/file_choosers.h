@@ -7,7 +7,9 @@
 
 class QWidget;
 
-QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &proposed, const QString &filter = {});
+// `selectedFilter`, when given, receives the filter the user chose.
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &proposed, const QString &filter = {},
+                       QString *selectedFilter = nullptr);
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &filter = {});
 QString ChooseFolder(QWidget *parent, const QString &title);
 

@@ -335,8 +335,11 @@ void TFrm_Clt_PicFile2::ToolButton5Click()
         ShowMsg(LangText(QStringLiteral("当前无图像！")));
         return;
     }
-    const QString path = ChooseSaveFile(this, LangText(QStringLiteral("导出")), QString(),
-                                        QStringLiteral("JPEG (*.jpg *.jpeg);;PNG (*.png);;BMP (*.bmp);;TIFF (*.tif *.tiff)"));
+    QString filter;
+    const QString path = PictureExportPath(
+        ChooseSaveFile(this, LangText(QStringLiteral("导出")), QString(),
+                       QStringLiteral("JPEG (*.jpg *.jpeg);;PNG (*.png);;BMP (*.bmp);;TIFF (*.tif *.tiff)"), &filter),
+        filter);
     if (path.isEmpty())
         return;
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();

@@ -336,11 +336,14 @@ void TFrm_Clt_PicFile8::BitBtn4Click()
         ShowMsg(LangText(QStringLiteral("请先合并PDF！")));
         return;
     }
-    const QString path = ChooseSaveFile(this, LangText(QStringLiteral("保存")),
-                                        ProposedMergeName(QDateTime::currentDateTime()),
-                                        QStringLiteral("PDF文件(*.pdf *.PDF)"));
+    QString path = ChooseSaveFile(this, LangText(QStringLiteral("保存")),
+                                  ProposedMergeName(QDateTime::currentDateTime()),
+                                  QStringLiteral("PDF文件(*.pdf *.PDF)"));
     if (path.isEmpty())
         return;
+    // the saved file becomes an attachment whose type comes from its extension
+    if (QFileInfo(path).suffix().isEmpty())
+        path = (path.endsWith(QLatin1Char('.')) ? path : path + QLatin1Char('.')) + QStringLiteral("pdf");
     if (QFile::exists(path) && !QFile::remove(path)) {
         ShowMsg(LangText(QStringLiteral("保存失败：无法替换文件 ")) + path);
         return;

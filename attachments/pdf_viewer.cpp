@@ -17,7 +17,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
-#include <QPdfSearchModel>
+#include <QPdfSelection>
 #include <QPdfView>
 #include <QPointer>
 #include <QProgressBar>
@@ -43,13 +43,13 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
     m_findText->setPlaceholderText(QStringLiteral("查找"));
     m_findText->setMaximumWidth(200);
     bar->addWidget(m_findText);
+    m_findStatus = new QLabel(this);
+    bar->addWidget(m_findStatus);
     bar->addStretch(1);
     QToolButton *close = AddToolButton(this, bar, "ToolButton4", QStringLiteral("    退出    "));
     root->addLayout(bar);
 
     m_document = new QPdfDocument(this);
-    m_search = new QPdfSearchModel(this);
-    m_search->setDocument(m_document);
     auto *split = new QSplitter(this);
     RichEdit1 = new QTextEdit(split);
     RichEdit1->setReadOnly(true);
@@ -127,7 +127,8 @@ void TFrm_Clt_PicFilePDF::resizeEvent(QResizeEvent *e)
 
 int TFrm_Clt_PicFilePDF::pageCount() const { return m_document->pageCount(); }
 int TFrm_Clt_PicFilePDF::thumbnailCount() const { return m_thumbs->count(); }
-int TFrm_Clt_PicFilePDF::findResults() const { return m_search->rowCount(QModelIndex()); }
+int TFrm_Clt_PicFilePDF::findResults() const { return int(m_hits.size()); }
+QString TFrm_Clt_PicFilePDF::findStatus() const { return m_findStatus->text(); }
 QString TFrm_Clt_PicFilePDF::particulars() const { return RichEdit1->toPlainText(); }
 QString TFrm_Clt_PicFilePDF::speedText() const { return LB_Progress->text(); }
 
@@ -139,9 +140,36 @@ void TFrm_Clt_PicFilePDF::Zoom(double factor)
 
 void TFrm_Clt_PicFilePDF::Find(const QString &text)
 {
-    m_search->setSearchString(text);
-    if (m_search->rowCount(QModelIndex()) > 0)
-        dxPDFViewer1->pageNavigator()->jump(m_search->resultAtIndex(0));
+    // searched here, page by page, so that Enter jumps at once; Enter again
+    // on the same text goes to the next place
+    if (text.isEmpty()) {
+        m_findStatus->clear();
+        return;
+    }
+    if (text != m_findFor || m_hits.empty()) {
+        m_findFor = text;
+        m_hits.clear();
+        m_hitNo = -1;
+        for (int page = 0; page < m_document->pageCount(); ++page) {
+            const QString pageText = m_document->getAllText(page).text();
+            for (qsizetype at = pageText.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+                 at = pageText.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+                const QRectF box = m_document->getSelectionAtIndex(page, int(at), int(text.size())).boundingRectangle();
+                m_hits.push_back({page, box.topLeft()});
+            }
+        }
+    }
+    if (m_hits.empty()) {
+        m_findStatus->setText(LangText(QStringLiteral("未找到：")) + text);
+        return;
+    }
+    m_hitNo = (m_hitNo + 1) % int(m_hits.size());
+    const FindHit &hit = m_hits[size_t(m_hitNo)];
+    dxPDFViewer1->pageNavigator()->jump(hit.page, hit.at);
+    m_findStatus->setText(LangText(QStringLiteral("第%1/%2处（第%3页）"))
+                              .arg(m_hitNo + 1)
+                              .arg(m_hits.size())
+                              .arg(hit.page + 1));
 }
 
 QString TFrm_Clt_PicFilePDF::field(const char *column) const
@@ -213,6 +241,9 @@ void TFrm_Clt_PicFilePDF::showDocument(const QByteArray &data)
         m_lastError = LangText(QStringLiteral("下载失败：服务器没有返回文件内容！"));
         return;
     }
+    m_hits.clear();
+    m_findFor.clear();
+    m_findStatus->clear();
     delete m_buffer;
     m_buffer = new QBuffer(this);
     m_buffer->setData(data);

@@ -3,8 +3,10 @@
 // progress and speed, shown with zoom, a page thumbnails pane and find.
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointF>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class MemTable;
 class QBuffer;
@@ -12,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPdfDocument;
-class QPdfSearchModel;
 class QPdfView;
 class QProgressBar;
 class QTextEdit;
@@ -37,6 +38,7 @@ public:
     int pageCount() const;
     int thumbnailCount() const;
     int findResults() const;
+    QString findStatus() const;
     QString lastError() const { return m_lastError; }
     QString particulars() const;
     QString speedText() const;
@@ -68,7 +70,14 @@ private:
     QTimer *m_progressTimer = nullptr;
     QPdfDocument *m_document = nullptr;
     QBuffer *m_buffer = nullptr;
-    QPdfSearchModel *m_search = nullptr;
+    struct FindHit {
+        int page;
+        QPointF at;
+    };
+    QString m_findFor;            // the text m_hits were found for
+    std::vector<FindHit> m_hits;  // in page order
+    int m_hitNo = -1;             // the hit shown
+    QLabel *m_findStatus = nullptr;
     QPdfView *dxPDFViewer1 = nullptr;
     QListWidget *m_thumbs = nullptr;
     QLineEdit *m_findText = nullptr;

@@ -158,7 +158,11 @@ std::vector<PendingUpload> CollectPendingRows(const MemTable &table)
 
 QString UploadFailureLine(int row, const QString &name, const QString &reason)
 {
-    return QStringLiteral("序号%1（%2）：%3！").arg(row + 1).arg(name, reason);
+    // server messages often end with their own mark; one is enough
+    QString why = reason.trimmed();
+    while (why.endsWith(QStringLiteral("！")) || why.endsWith(QLatin1Char('!')))
+        why.chop(1);
+    return QStringLiteral("序号%1（%2）：%3！").arg(row + 1).arg(name, why);
 }
 
 RowOutcome ReadPendingFile(const QString &path, QByteArray *data)

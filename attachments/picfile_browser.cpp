@@ -4,6 +4,7 @@
 #include "attachments/file_choosers.h"
 #include "attachments/image_viewer.h"
 #include "attachments/pdf_viewer.h"
+#include "attachments/pending_rows.h"
 #include "attachments/picfile_editor.h"
 #include "attachments/picfile_senders.h"
 #include "attachments/thumbnail_loader.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,12 +50,26 @@ public:
         o.rect.setBottom(o.rect.bottom() - 18);
         QStyledItemDelegate::paint(painter, o, index);
         painter->save();
+        if (option.state & QStyle::State_Selected) {
+            // the current tile (the one "导出图文" and a double click act on) gets a red frame
+            painter->setPen(QPen(QColor(Qt::red), 3));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(2, 2, -2, -2));
+        }
         painter->setPen(QColor(Qt::red));
         const QRect bottom(option.rect.left(), option.rect.bottom() - 17, option.rect.width(), 17);
         painter->drawText(bottom, Qt::AlignCenter | Qt::TextSingleLine,
                           option.fontMetrics.elidedText(index.data(RemarkRole).toString(), Qt::ElideRight,
                                                         bottom.width()));
         painter->restore();
+    }
+    // the tick box is hit-tested in the same shortened rectangle it is drawn in
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        QStyleOptionViewItem o(option);
+        o.rect.setBottom(o.rect.bottom() - 18);
+        return QStyledItemDelegate::editorEvent(event, model, o, index);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -444,7 +460,7 @@ void TFrm_Clt_PicFile1::SpBtDeleteClick()
         for (int k = 0; k < victims.size(); ++k) {
             if (!results[k].ok()) {
                 const QString why = results[k].msg.isEmpty() ? LangText(QStringLiteral("删除失败")) : LangText(results[k].msg);
-                failures.append(QStringLiteral("序号%1（%2）：%3！").arg(victims[k].tile + 1).arg(victims[k].username, why));
+                failures.append(UploadFailureLine(victims[k].tile, victims[k].username, why));
             }
         }
         if (!failures.isEmpty())
@@ -505,8 +521,12 @@ void TFrm_Clt_PicFile1::ExportItem(int index)
 void TFrm_Clt_PicFile1::downloadWholeFile(const QString &fileuid, const QString &username)
 {
     const ServerTarget target = ServerTarget::current();
-    // the name proposed to the dialog is a plain base name
-    const QString proposed = SafeBaseName(QDir::homePath(), username).value_or(fileuid);
+    // the dialog opens in the user's documents (not the program folder) with
+    // the attachment's plain base name
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString proposed = SafeFilePath(folder, username).value_or(SafeFilePath(folder, fileuid).value_or(folder));
     QPointer<TFrm_Clt_PicFile1> self(this);
     RunWorker(this, WaitLoadingText, [self, target, fileuid, proposed](WorkerContext &ctx) {
         HttpClient client;

@@ -169,8 +169,11 @@ void TFrm_Clt_PicFile3::SpeedButton3Click()
     if (row < 0)
         return;
     PicFileRow copy = ReadPicFileRow(FDM_Master1, row);
-    if (!QFileInfo(copy.filepath).isFile())
+    if (!QFileInfo(copy.filepath).isFile()) {
+        // the local file went away since it was chosen: say so rather than do nothing
+        ShowMsg(LangText(QStringLiteral("复制失败，文件不存在：")) + copy.filepath);
         return;
+    }
     // the copy is a file of its own on the server: a fresh stored name
     copy.filename = NewGuidText() + copy.filetype;
     copy.defaultflag = false;

@@ -247,3 +247,13 @@ QString UniqueExportName(const QString &folder, const QString &nameFromData, con
         name = QStringLiteral("%1(%2)%3").arg(stem, QString::number(n), suffix);
     return name;
 }
+
+QString PictureExportPath(const QString &path, const QString &selectedFilter)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    static const QRegularExpression firstPattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = firstPattern.match(selectedFilter);
+    const QString ext = m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("jpg");
+    return (path.endsWith(QLatin1Char('.')) ? path : path + QLatin1Char('.')) + ext;
+}

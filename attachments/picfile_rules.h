@@ -107,7 +107,12 @@ QString PicFileIdCondition(const QList<qint64> &ids);
 // Extensions outside [.a-z0-9] never build a path.
 QString TypeIconPath(const QString &folder, const QString &filetype);
 
+// A picture export path: a name typed without an extension takes the first
+// extension of the chosen filter ("PNG (*.png)" → ".png"), else ".jpg".
+QString PictureExportPath(const QString &path, const QString &selectedFilter);
+
 // The name a file from data is written under in `folder`: its plain base
 // name (empty when it has none), made unique against the files there and
 // against `taken` ("a.jpg" → "a(2).jpg").
+
 QString UniqueExportName(const QString &folder, const QString &nameFromData, const QSet<QString> &taken);

@@ -39,16 +39,20 @@ private slots:
     void thumbnails_data();
     void thumbnails();
     void slowThumbnailThenClose();
+    void tickBoxClick();
     void mixedDeleteResults();
+    void documentDownload();
     void partedDownload_data();
     void partedDownload();
     void uploadResults();
     void importMatchFailsLocally();
     void exportNames();
+    void exportFocusedRecord();
     void cameraSnapshots();
     void noCamera();
     void pdfViewerGarbage_data();
     void pdfViewerGarbage();
+    void pdfViewerFind();
     void mergeWindow();
     void copyRowAndEditMode();
 
@@ -163,6 +167,40 @@ void TestAttachmentWindows::thumbnails()
     }
 }
 
+void TestAttachmentWindows::tickBoxClick()
+{
+    // a click on the drawn tick box ticks the tile (hit-test and drawing agree)
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(2, 0));
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy done(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.isEnabled()); // the list worker has ended
+    QListWidget *view = w.view();
+    view->doItemsLayout(); // the icon view lays its tiles out late
+    const QModelIndex index = view->model()->index(1, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.rect.setBottom(option.rect.bottom() - 18); // the tile without its remark line
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+        | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = view->iconSize();
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.displayAlignment = Qt::AlignHCenter | Qt::AlignBottom;
+    option.text = index.data().toString();
+    option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+    option.checkState = Qt::Unchecked;
+    option.widget = view;
+    option.index = index;
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QVERIFY(!box.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(view->item(1)->checkState(), Qt::Checked);
+    QCOMPARE(view->item(0)->checkState(), Qt::Unchecked);
+}
+
 void TestAttachmentWindows::slowThumbnailThenClose()
 {
     m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(8, 8));
@@ -180,6 +218,37 @@ void TestAttachmentWindows::slowThumbnailThenClose()
     delete w;
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     QTest::qWait(50); // nothing queued reaches the freed window
+}
+
+void TestAttachmentWindows::documentDownload()
+{
+    // a document is saved where the user chose; the dialog is offered a plain
+    // name in the documents or home folder, never a path from data
+    MemTable rows = picRows(1, 0);
+    rows.setValue(0, rows.findColumn(u"username"), QStringLiteral("..\\..\\合同.doc"));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), rows);
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"), FakeReply::json({{"msg", ""}, {"filecontent", QStringLiteral("MTIz")}}));
+    const QString target = m_app->filePath(QStringLiteral("saved.doc"));
+    QString offered;
+    FileChooserHooks hooks;
+    hooks.save = [&](const QString &proposed) {
+        offered = proposed;
+        return target;
+    };
+    SetFileChooserHooks(hooks);
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy done(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    w.OpenItem(0);
+    QTRY_VERIFY(QFile::exists(target));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("123"));
+    QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("合同.doc"));
+    QVERIFY(QFileInfo(offered).isAbsolute());
+    QVERIFY(!QFileInfo(offered).absolutePath().startsWith(QCoreApplication::applicationDirPath()));
 }
 
 void TestAttachmentWindows::mixedDeleteResults()
@@ -407,6 +476,43 @@ void TestAttachmentWindows::exportNames()
     QCOMPARE(w.lastWritten(), QStringList {QStringLiteral("a(4).jpg")});
 }
 
+void TestAttachmentWindows::exportFocusedRecord()
+{
+    // nothing ticked in the register: the focused contract's attachments are listed
+    MemTable source;
+    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+    for (int id : {7, 8}) {
+        source.append();
+        source.field(u"pactid").setInteger(id);
+        source.post();
+    }
+    DataGrid view;
+    GridOptions o;
+    o.checkBoxes = true;
+    view.setOptions(o);
+    GridDefinition d;
+    GridColumn c;
+    c.field = QStringLiteral("pactid");
+    d.columns = {c};
+    view.setDefinition(d);
+    view.setKeyField(QStringLiteral("pactid"));
+    view.setTable(&source);
+    QVERIFY(view.focusRow(1));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(2, 2));
+    TFrm_Clt_OutputFile1 w;
+    w.SourceBandedView = &view;
+    w.SourceTable = &source;
+    QSignalSpy listed(&w, &TFrm_Clt_OutputFile1::listLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(w.rows().recordCount(), 2);
+    const QList<FakeRequest> queries = m_server->requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queries[1].text(QStringLiteral("condition")),
+             QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8"));
+}
+
 namespace {
 
 class FakeCamera : public CameraFrameSource {
@@ -512,6 +618,45 @@ void TestAttachmentWindows::pdfViewerGarbage()
     QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
 }
 
+void TestAttachmentWindows::pdfViewerFind()
+{
+    // Enter finds at once, Enter again goes on to the next place, and a miss says so
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        QPainter p(&writer);
+        QFont f = p.font();
+        f.setPointSize(24);
+        p.setFont(f);
+        p.drawText(400, 800, QStringLiteral("Alpha one"));
+        writer.newPage();
+        p.drawText(400, 800, QStringLiteral("Beta then alpha"));
+    }
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", QString::fromLatin1(bytes.toBase64())}}));
+    MemTable rows = picRows(1, 0);
+    TFrm_Clt_PicFilePDF w;
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(w.pageCount(), 2);
+    w.Find(QStringLiteral("alpha"));
+    QCOMPARE(w.findResults(), 2);
+    QCOMPARE(w.findStatus(), QStringLiteral("第1/2处（第1页）"));
+    w.Find(QStringLiteral("alpha"));
+    QCOMPARE(w.findStatus(), QStringLiteral("第2/2处（第2页）"));
+    w.Find(QStringLiteral("alpha"));
+    QCOMPARE(w.findStatus(), QStringLiteral("第1/2处（第1页）"));
+    w.Find(QStringLiteral("gamma"));
+    QCOMPARE(w.findResults(), 0);
+    QCOMPARE(w.findStatus(), QStringLiteral("未找到：gamma"));
+}
+
 void TestAttachmentWindows::mergeWindow()
 {
     auto pdf = [this](const QString &name, int pages) {
@@ -553,7 +698,9 @@ void TestAttachmentWindows::mergeWindow()
     SaveScreenshot(&w, QStringLiteral("attachment_merge.png"));
     int n = 0;
     SetFileChooserHooks({[this, &n](const QString &proposed) {
-                             return m_app->filePath(QStringLiteral("%1_").arg(++n) + proposed);
+                             // the second time the user types a name without an extension
+                             return ++n == 2 ? m_app->filePath(QStringLiteral("second"))
+                                             : m_app->filePath(QStringLiteral("%1_").arg(n) + proposed);
                          },
                          {}, {}});
     w.BitBtn4Click();
@@ -567,6 +714,7 @@ void TestAttachmentWindows::mergeWindow()
     QVERIFY(merged.wait(10000));
     w.BitBtn4Click();
     QCOMPARE(w.SavedFiles.size(), 2);
+    QCOMPARE(QFileInfo(w.SavedFiles[1]).fileName(), QStringLiteral("second.pdf"));
     QPdfDocument saved;
     QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
     QCOMPARE(saved.pageCount(), 3);
@@ -590,6 +738,11 @@ void TestAttachmentWindows::copyRowAndEditMode()
         QVERIFY(copy.filename != first.filename); // a stored file of its own
         QVERIFY(copy.filename.endsWith(QStringLiteral(".png")));
         QVERIFY(!copy.defaultflag);
+        // the file is gone: no row, and the user is told why
+        QVERIFY(QFile::remove(ok));
+        w.SpeedButton3Click();
+        QCOMPARE(w.rows().recordCount(), 2);
+        QVERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("文件不存在")));
     }
     // edit mode: a row changed after its save goes with the next save
     MemTable existing = picRows(1, 1);

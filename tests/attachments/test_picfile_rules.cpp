@@ -28,6 +28,10 @@ private slots:
     void matchValue_data();
     void matchValue();
     void exportNames();
+    void pictureExportPath_data();
+    void pictureExportPath();
+    void failureLines_data();
+    void failureLines();
     void typeIcons();
     void conditions();
 };
@@ -260,6 +264,44 @@ void TestPicFileRules::exportNames()
     QCOMPARE(UniqueExportName(folder, QStringLiteral(".."), {}), QString());
     QCOMPARE(UniqueExportName(folder, QString(), {}), QString());
     QCOMPARE(UniqueExportName(folder, QStringLiteral("noext"), {QStringLiteral("noext")}), QStringLiteral("noext(2)"));
+}
+
+void TestPicFileRules::pictureExportPath_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("no extension, JPEG") << "/x/a" << "JPEG (*.jpg *.jpeg)" << "/x/a.jpg";
+    QTest::newRow("no extension, PNG") << "/x/a" << "PNG (*.png)" << "/x/a.png";
+    QTest::newRow("own extension wins") << "/x/a.bmp" << "PNG (*.png)" << "/x/a.bmp";
+    QTest::newRow("trailing dot") << "/x/a." << "BMP (*.bmp)" << "/x/a.bmp";
+    QTest::newRow("no filter") << "/x/a" << "" << "/x/a.jpg";
+    QTest::newRow("cancelled") << "" << "PNG (*.png)" << "";
+}
+
+void TestPicFileRules::pictureExportPath()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, path);
+    QCOMPARE(PictureExportPath(typed, filter), path);
+}
+
+void TestPicFileRules::failureLines_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << "文件不存在" << "序号3（a.jpg）：文件不存在！";
+    QTest::newRow("own mark") << "未登录或登录已失效，请重新登录！！" << "序号3（a.jpg）：未登录或登录已失效，请重新登录！";
+    QTest::newRow("ascii mark") << "timeout! " << "序号3（a.jpg）：timeout！";
+    QTest::newRow("empty") << "" << "序号3（a.jpg）：！";
+}
+
+void TestPicFileRules::failureLines()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, line);
+    QCOMPARE(UploadFailureLine(2, QStringLiteral("a.jpg"), reason), line);
 }
 
 void TestPicFileRules::typeIcons()
