@@ -76,6 +76,11 @@ QValueAxis *valueAxis(const std::array<ChartSeriesData, 4> &series)
     }
     auto *axis = new QValueAxis;
     axis->setRange(lo, hi <= lo ? lo + 1 : hi * 1.05);
+    axis->applyNiceNumbers();
+    // whole-number labels: a small range gets as few ticks as it has units
+    const double span = axis->max() - axis->min();
+    if (span < axis->tickCount() - 1)
+        axis->setTickCount(std::max(2, int(span) + 1));
     axis->setLabelFormat(QStringLiteral("%.0f"));
     return axis;
 }
