@@ -22,6 +22,9 @@ StatisticsWindow::StatisticsWindow(const QString &caption, QWidget *owner) : Doc
     ApplyGridStyles(cxGrid1);
     cxGrid1->setTable(&FDM_Master1);
     setMainWidget(cxGrid1);
+    // no least height: on a 1024x600 screen the document area is about 440
+    // high, and a taller window would hide the grid's footer and scroll bar
+    leastSize = QSize(835, 0);
 }
 
 StatisticsWindow::~StatisticsWindow()

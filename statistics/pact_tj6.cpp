@@ -119,7 +119,20 @@ void TFrm_AA_PactTJ6::BuildPivotBands()
     }
     o.displayFormat = [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); };
     ::BuildPivotBands(def, fields, *m_pivotRows, o);
+    const int indicator = cxGrid1->options().indicator ? cxGrid1->options().indicatorWidth : 0;
+    m_unfixed = KeepScrollRoom(def, cxGrid1->viewport()->width() - indicator);
     cxGrid1->setDefinition(def);
+}
+
+void TFrm_AA_PactTJ6::resizeEvent(QResizeEvent *event)
+{
+    StatWindow::resizeEvent(event);
+    if (busyCount() > 0 || !FDM_Master1.isOpen() || m_fixed.columns.empty())
+        return;
+    GridDefinition probe = m_fixed;
+    const int indicator = cxGrid1->options().indicator ? cxGrid1->options().indicatorWidth : 0;
+    if (KeepScrollRoom(probe, cxGrid1->viewport()->width() - indicator) != m_unfixed)
+        BuildPivotBands();
 }
 
 void TFrm_AA_PactTJ6::AfterQuery()

@@ -22,9 +22,11 @@ protected:
     std::function<void(MemTable &rows)> ResultStep() override;
     void AfterQuery() override;
     GridDefinition BuildDefinition(const std::vector<GridLayoutRow> &rows) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     GridDefinition m_fixed;     // the "合同汇总" band of the last layout build
+    bool m_unfixed = false;     // the band scrolls: the grid was too narrow for it
     // every row of the layout, measure rows included, loaded with the answer
     std::shared_ptr<std::vector<GridLayoutRow>> m_pivotRows;
 };

@@ -127,8 +127,12 @@ void TFrm_AA_PactTJ7::FormShow()
     const auto mode = DetailModeOf(DetailMode);
     setWindowTitle(mode ? mode->caption : QStringLiteral("合同明细"));
     LayoutName = mode ? mode->layoutName : QString();
-    if (MainClientWidth > 0 && MainClientHeight > 0)
+    if (MainClientWidth > 0 && MainClientHeight > 0) {
         SizeFormToMain(this);
+        // placed for its design size on show: centre the new size on the opener
+        if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
+            move(over->geometry().center() - QPoint(width() / 2, height() / 2));
+    }
     StartLayoutLoad();
 }
 

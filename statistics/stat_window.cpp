@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -51,6 +52,16 @@ QPushButton *flatButton(QWidget *parent, const char *name, const QString &text)
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+QScrollArea *scrollingPage(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(page);
+    return area;
 }
 
 HttpClient dataModuleClient(HttpClient TClt_DM1::*member, const HttpClient &fallback)
@@ -136,9 +147,10 @@ void StatWindow::buildLeft()
 
     LookupHosts hosts{PL_OneQuery, Frm_AA_OneQuery1, PL_TwoQuery, Frm_AA_TwoQuery1};
     Filters = new StatFilterPages(this, m_d.filters, StatKind, hosts);
-    PageControl1->addTab(Filters->GridPanel3, QStringLiteral("条件1"));
-    PageControl1->addTab(Filters->GridPanel1, QStringLiteral("条件2"));
-    PageControl1->addTab(Filters->GridPanel2, QStringLiteral("条件3"));
+    // the pages scroll, so a small screen keeps the type choice and the grid in view
+    PageControl1->addTab(scrollingPage(Filters->GridPanel3), QStringLiteral("条件1"));
+    PageControl1->addTab(scrollingPage(Filters->GridPanel1), QStringLiteral("条件2"));
+    PageControl1->addTab(scrollingPage(Filters->GridPanel2), QStringLiteral("条件3"));
     AID_Label = new WaitSpinner(Filters->GridPanel3);
     AID_Label->hide();
     PageControl1->setCurrentIndex(0);

@@ -18,14 +18,14 @@ namespace {
 
 constexpr QRgb kTitleColour = 0xff0000;
 
-QChartView *newChartView()
+QChartView *newChartView(Qt::Alignment legendAt)
 {
     auto *chart = new QChart;
     QFont f = chart->titleFont();
     f.setBold(true);
     chart->setTitleFont(f);
     chart->setTitleBrush(QColor(kTitleColour));
-    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setAlignment(legendAt);
     auto *view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
@@ -38,6 +38,8 @@ void fillPie(QChartView *view, const QString &title, const ChartSeriesData &data
     chart->setTitle(title);
     auto *pie = new QPieSeries;
     pie->setName(data.title);
+    // room around the pie, so the slice labels are not cut short
+    pie->setPieSize(0.45);
     double total = 0;
     for (double v : data.values)
         total += v;
@@ -74,6 +76,11 @@ QValueAxis *valueAxis(const std::array<ChartSeriesData, 4> &series)
     }
     auto *axis = new QValueAxis;
     axis->setRange(lo, hi <= lo ? lo + 1 : hi * 1.05);
+    axis->applyNiceNumbers();
+    // whole-number labels: a small range gets as few ticks as it has units
+    const double span = axis->max() - axis->min();
+    if (span < axis->tickCount() - 1)
+        axis->setTickCount(std::max(2, int(span) + 1));
     axis->setLabelFormat(QStringLiteral("%.0f"));
     return axis;
 }
@@ -82,10 +89,11 @@ QValueAxis *valueAxis(const std::array<ChartSeriesData, 4> &series)
 
 PactChartPages::PactChartPages(QObject *parent) : QObject(parent)
 {
-    Chart1 = newChartView();
-    Chart2 = newChartView();
-    Chart3 = newChartView();
-    Chart4 = newChartView();
+    // the pies keep their width for the slice labels: legend below
+    Chart1 = newChartView(Qt::AlignBottom);
+    Chart2 = newChartView(Qt::AlignBottom);
+    Chart3 = newChartView(Qt::AlignRight);
+    Chart4 = newChartView(Qt::AlignRight);
     m_piePage = new QWidget;
     auto *grid = new QGridLayout(m_piePage);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -109,9 +117,9 @@ void PactChartPages::FillCharts(const PactChartData &data)
         auto *set = new QBarSet(s.title);
         for (double v : s.values)
             set->append(v);
-        // only the first series shows its values
-        if (!barSeries->barSets().isEmpty())
-            set->setLabelColor(Qt::transparent);
+        // only the first series shows its values, dark on the light plot
+        // area above the bar (the theme's label colour is white)
+        set->setLabelColor(barSeries->barSets().isEmpty() ? QColor(Qt::black) : QColor(Qt::transparent));
         barSeries->append(set);
     }
     barSeries->setLabelsVisible(true);

@@ -112,3 +112,24 @@ void BuildPivotBands(GridDefinition &def, const QStringList &fields, const std::
         def.footerSummaries.push_back(total);
     }
 }
+
+bool KeepScrollRoom(GridDefinition &def, int viewportWidth, int room)
+{
+    auto topBand = [&def](int band) {
+        while (band >= 0 && band < int(def.bands.size()) && def.bands[size_t(band)].parent >= 0)
+            band = def.bands[size_t(band)].parent;
+        return band;
+    };
+    int fixedWidth = 0;
+    for (const GridColumn &c : def.columns) {
+        const int top = topBand(c.band);
+        if (c.visible && top >= 0 && top < int(def.bands.size()) && def.bands[size_t(top)].fixed == GridFixedKind::Left)
+            fixedWidth += c.width;
+    }
+    if (fixedWidth == 0 || fixedWidth + room <= viewportWidth)
+        return false;
+    for (GridBand &b : def.bands)
+        if (b.fixed == GridFixedKind::Left)
+            b.fixed = GridFixedKind::None;
+    return true;
+}

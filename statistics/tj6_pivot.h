@@ -51,3 +51,8 @@ struct PivotBuildOptions {
 // node name, so a missing or unmatched field never shifts the others.
 void BuildPivotBands(GridDefinition &def, const QStringList &fields, const std::vector<GridLayoutRow> &layoutRows,
                      const PivotBuildOptions &options);
+
+// A fixed left band wider than the grid leaves the node bands no room to
+// scroll into view (a small screen): such bands scroll with the rest. True
+// when a band was unfixed. `viewportWidth` is the grid's data width.
+bool KeepScrollRoom(GridDefinition &def, int viewportWidth, int room = 200);

@@ -6,6 +6,10 @@
 #include "core/message_capture.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
+#include "statistics/pact_tj5.h"
+#include "statistics/pact_tj6.h"
+#include "statistics/pact_tj8.h"
+#include "statistics/pact_tj9.h"
 #include "statistics/stat_filter_pages.h"
 #include "tests/statistics/stat_fixture.h"
 #include "tests/support/fake_server.h"
@@ -48,6 +52,7 @@ private slots:
     void bareDescriptor();
     void exportRight();
     void closedMidLoad();
+    void fitsSmallScreen();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -263,6 +268,35 @@ void TestStatWindow::closedMidLoad()
     w->close();
     QTest::qWait(800);
     QCOMPARE(w->FDM_Master1.recordCount(), 0);
+}
+
+void TestStatWindow::fitsSmallScreen()
+{
+    // at 1024x600 the document area below the ribbon is about 1000x440: the
+    // window must shrink into it, else the grid footer and the types are cut off
+    for (int window = 1; window <= 9; ++window) {
+        if (window == 7)
+            continue;   // the drill-down is a dialog of its own size
+        std::unique_ptr<StatWindow> w;
+        switch (window) {
+        case 5: w = std::make_unique<TFrm_AA_PactTJ5>(); break;
+        case 6: w = std::make_unique<TFrm_AA_PactTJ6>(); break;
+        case 8: w = std::make_unique<TFrm_AA_PactTJ8>(); break;
+        case 9: w = std::make_unique<TFrm_AA_PactTJ9>(); break;
+        default: w = makeStatWindow(window, 0);
+        }
+        w->show();
+        QVERIFY(waitIdle(*w));
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        QString why;
+        if (least.height() > 440) {
+            for (QWidget *c : w->findChildren<QWidget *>())
+                if (c->minimumSizeHint().height() > 200)
+                    why += QStringLiteral("%1:%2 ").arg(c->metaObject()->className()).arg(c->minimumSizeHint().height());
+        }
+        QVERIFY2(least.height() <= 440 && least.width() <= 1000,
+                 qPrintable(QStringLiteral("window %1 needs %2x%3 %4").arg(window).arg(least.width()).arg(least.height()).arg(why)));
+    }
 }
 
 QTEST_MAIN(TestStatWindow)

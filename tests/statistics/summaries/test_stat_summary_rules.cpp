@@ -73,6 +73,8 @@ private slots:
     void pivotBands();
     void pivotUnmatchedFieldKeepsNodes();
     void pivotEmptyAnswer();
+    void fixedBandKeepsScrollRoom_data();
+    void fixedBandKeepsScrollRoom();
     void whereClauses_data();
     void whereClauses();
     void recordModes();
@@ -489,4 +491,47 @@ void TestStatSummaryRules::shipmentColours()
 }
 
 QTEST_MAIN(TestStatSummaryRules)
+void TestStatSummaryRules::fixedBandKeepsScrollRoom_data()
+{
+    QTest::addColumn<int>("viewport");
+    QTest::addColumn<bool>("unfixed");
+    // the fixed band holds 3 x 250 = 750 pixels; 200 must stay for the nodes
+    QTest::newRow("wide screen") << 1100 << false;
+    QTest::newRow("just enough") << 950 << false;
+    QTest::newRow("1024x600 screen") << 735 << true;
+    QTest::newRow("narrower than the band") << 500 << true;
+}
+
+void TestStatSummaryRules::fixedBandKeepsScrollRoom()
+{
+    QFETCH(int, viewport);
+    QFETCH(bool, unfixed);
+    GridDefinition def;
+    def.banded = true;
+    GridBand fixedBand;
+    fixedBand.fixed = GridFixedKind::Left;
+    def.bands = {fixedBand, GridBand()};
+    GridBand node;
+    node.parent = 1;
+    def.bands.push_back(node);
+    for (int i = 0; i < 3; ++i) {
+        GridColumn c;
+        c.width = 250;
+        c.band = 0;
+        def.columns.push_back(c);
+    }
+    GridColumn hidden;
+    hidden.width = 400;
+    hidden.band = 0;
+    hidden.visible = false;
+    def.columns.push_back(hidden);
+    GridColumn nodeColumn;
+    nodeColumn.width = 900;
+    nodeColumn.band = 2;
+    def.columns.push_back(nodeColumn);
+    QCOMPARE(KeepScrollRoom(def, viewport), unfixed);
+    QCOMPARE(def.bands[0].fixed, unfixed ? GridFixedKind::None : GridFixedKind::Left);
+    QCOMPARE(def.bands[1].fixed, GridFixedKind::None);
+}
+
 #include "test_stat_summary_rules.moc"
