@@ -10,15 +10,8 @@
 #include <ctime>
 
 #ifdef CHILD_CLIENT
-#include "core/globals.h"
+#include "app/install_windows.h"
 #include "shell/login_dialog.h"
-#include "shell/masterdata_windows.h"
-#include "shell/office_windows.h"
-#include "shell/printing_windows.h"
-#include "shell/qrcode_commands.h"
-#include "shell/settings_windows.h"
-#include "shell/shell_windows.h"
-#include "shell/staff_commands.h"
 #else
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -70,13 +63,7 @@ int main(int argc, char **argv)
         QWebEngineProfile::defaultProfile();
 #endif
 #ifdef CHILD_CLIENT
-    InstallShellWindows();
-    InstallOfficeWindows();
-    InstallSettingsWindows();
-    InstallMasterdataWindows();
-    InstallPrintingWindows();
-    InstallStaffCommands();
-    InstallQrCodeCommands();
+    InstallClientWindows();
     TFrm_Clt_LoginUser dialog(nullptr);
     dialog.LoginMode = 1;
 #else
