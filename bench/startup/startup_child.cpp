@@ -1,6 +1,6 @@
 // A child of bench_startup: starts as a program does, shows its first window
 // and prints the milliseconds since the process began once that window has
-// been painted, then quits. Built three ways (see CMakeLists.txt).
+// been painted, then quits. Built four ways (see CMakeLists.txt).
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -19,6 +19,12 @@
 #endif
 #ifdef CHILD_ENGINE_LINKED
 #include <QWebEngineProfile>
+#endif
+#ifdef CHILD_MODULES_LINKED
+#define POINTERHOLDER_TRANSITION 4
+#include <QCamera>
+#include <QChart>
+#include <qpdf/QPDF.hh>
 #endif
 
 namespace {
@@ -61,6 +67,15 @@ int main(int argc, char **argv)
     // Keeps the engine's library referenced, as the client did.
     if (argc > 99)
         QWebEngineProfile::defaultProfile();
+#endif
+#ifdef CHILD_MODULES_LINKED
+    // Keeps the libraries of the lazily loaded modules referenced, as the
+    // client linked them before.
+    if (argc > 99) {
+        QChart chart;
+        QCamera camera;
+        QPDF pdf;
+    }
 #endif
 #ifdef CHILD_CLIENT
     InstallClientWindows();
