@@ -1,6 +1,5 @@
 // The start-up road of the client.
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -10,23 +9,10 @@
 #include "core/startup.h"
 #include "core/client_identity.h"
 #include "core/wait_box.h"
-#include "contracts/pact_list_window.h"
+#include "app/install_windows.h"
 #include "shell/conn_config_dialog.h"
-#include "shell/followup_editors.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
-#include "shell/masterdata_windows.h"
-#include "shell/printing_windows.h"
-#include "shell/office_windows.h"
-#include "shell/attachment_commands.h"
-#include "shell/qrcode_commands.h"
-#include "shell/ribbon_commands.h"
-#include "shell/sale_editor_registration.h"
-#include "shell/settings_windows.h"
-#include "shell/shell_windows.h"
-#include "shell/staff_commands.h"
-#include "shell/statistics_windows.h"
-#include "platform/sheet/spreadsheet_reader.h"
 
 #include <exception>
 #include <memory>
@@ -38,23 +24,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("7.1.0.1"));
 
     // Every window the ribbon and the start page open registers itself here.
-    InstallShellWindows();
-    InstallOfficeWindows();
-    InstallSettingsWindows();
-    InstallMasterdataWindows();
-    InstallPrintingWindows();
-    SetRibbonDocumentWindow(QStringLiteral("B_P_PactListClick"),
-                            [](QWidget *owner) -> QWidget * { return new TFrm_AA_PactList(owner); });
-    InstallSaleEditor();
-    InstallStaffCommands();
-    InstallStatisticsWindows();
-    // Workbooks in the old .xls format are parsed out of process.
-    const QString sheetReader = QCoreApplication::applicationDirPath() + QStringLiteral("/contract-sheet-reader");
-    if (QFileInfo::exists(sheetReader))
-        SpreadsheetReader::setXlsReaderProgram(sheetReader);
-    InstallQrCodeCommands();
-    InstallFollowupEditors();
-    InstallAttachmentCommands();
+    InstallClientWindows();
 
     try {
         if (RunStartupSteps(QCoreApplication::arguments()) != StartupResult::Ready)

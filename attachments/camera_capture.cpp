@@ -4,90 +4,48 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/startup.h"
+#include "platform/lazymod/lazy_module.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace {
 
-// The cameras of Qt Multimedia. Its capture reports success even without a
-// camera, so the device list is asked first.
+// The cameras of Qt Multimedia, in a module loaded at the first window: a
+// missing module reads as no camera, with the reason in the notice.
 class QtCameraSource : public CameraFrameSource {
 public:
-    QStringList devices() override
-    {
-        QStringList out;
-        for (const QCameraDevice &d : QMediaDevices::videoInputs())
-            out.append(d.description());
-        return out;
-    }
-    QStringList formats(int device) override
-    {
-        QStringList out;
-        const QList<QCameraDevice> all = QMediaDevices::videoInputs();
-        if (device < 0 || device >= all.size())
-            return out;
-        for (const QCameraFormat &f : all[device].videoFormats())
-            out.append(QStringLiteral("%1x%2").arg(f.resolution().width()).arg(f.resolution().height()));
-        return out;
-    }
+    QtCameraSource() : m_device(CreateCameraDevice(&m_loadError)) {}
+    QStringList devices() override { return m_device ? m_device->devices() : QStringList(); }
+    QStringList formats(int device) override { return m_device ? m_device->formats(device) : QStringList(); }
     bool open(int device, int format, QString *error) override
     {
-        const QList<QCameraDevice> all = QMediaDevices::videoInputs();
-        if (device < 0 || device >= all.size()) {
-            *error = QStringLiteral("未检测到摄像头");
+        if (!m_device) {
+            *error = m_loadError;
             return false;
         }
-        close();
-        m_camera = std::make_unique<QCamera>(all[device]);
-        const QList<QCameraFormat> fmts = all[device].videoFormats();
-        if (format >= 0 && format < fmts.size())
-            m_camera->setCameraFormat(fmts[format]);
-        m_session = std::make_unique<QMediaCaptureSession>();
-        m_sink = std::make_unique<QVideoSink>();
-        m_session->setCamera(m_camera.get());
-        m_session->setVideoSink(m_sink.get());
-        QObject::connect(m_sink.get(), &QVideoSink::videoFrameChanged, m_sink.get(),
-                         [this](const QVideoFrame &f) { m_frame = f.toImage(); });
-        m_camera->start();
-        if (m_camera->error() != QCamera::NoError) {
-            *error = m_camera->errorString();
-            close();
-            return false;
-        }
-        return true;
+        return m_device->open(device, format, error);
     }
     void close() override
     {
-        if (m_camera)
-            m_camera->stop();
-        m_session.reset();
-        m_sink.reset();
-        m_camera.reset();
+        if (m_device)
+            m_device->close();
     }
-    bool isOpen() const override { return m_camera != nullptr; }
-    QImage frame() override { return m_frame; }
+    bool isOpen() const override { return m_device && m_device->isOpen(); }
+    QImage frame() override { return m_device ? m_device->frame() : QImage(); }
 
 private:
-    std::unique_ptr<QCamera> m_camera;
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    std::unique_ptr<QVideoSink> m_sink;
-    QImage m_frame;
+    QString m_loadError;
+    std::unique_ptr<CameraDevice> m_device;
 };
 
 CameraSourceFactory &factory()

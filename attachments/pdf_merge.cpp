@@ -1,5 +1,3 @@
-// qpdf's headers want the new pointer holder.
-#define POINTERHOLDER_TRANSITION 4
 #include "attachments/pdf_merge.h"
 
 #include "attachments/file_choosers.h"
@@ -9,6 +7,7 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/worker_road.h"
+#include "platform/lazymod/lazy_module.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,10 +28,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <memory>
 #include <vector>
 
@@ -42,34 +37,7 @@ constexpr int PathRole = Qt::UserRole;
 
 bool MergePdfFiles(const QStringList &inputs, const QString &output, QString *failedFile, QString *error)
 {
-    failedFile->clear();
-    error->clear();
-    try {
-        QPDF merged;
-        merged.emptyPDF();
-        QPDFPageDocumentHelper target(merged);
-        // the sources stay open until the result is written
-        std::vector<std::unique_ptr<QPDF>> sources;
-        for (const QString &input : inputs) {
-            try {
-                auto source = std::make_unique<QPDF>();
-                source->processFile(QFile::encodeName(input).constData());
-                for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages())
-                    target.addPage(page, false);
-                sources.push_back(std::move(source));
-            } catch (const std::exception &e) {
-                *failedFile = input;
-                *error = QString::fromLocal8Bit(e.what());
-                return false;
-            }
-        }
-        QPDFWriter writer(merged, QFile::encodeName(output).constData());
-        writer.write();
-        return true;
-    } catch (const std::exception &e) {
-        *error = QString::fromLocal8Bit(e.what());
-        return false;
-    }
+    return MergePdfDocuments(inputs, output, failedFile, error);
 }
 
 QStringList CollectPdfFiles(const QStringList &names)

@@ -13,7 +13,6 @@
 #include "statistics/tj5_rules.h"
 
 #include <QAction>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -104,8 +103,8 @@ TFrm_AA_PactTJ5::TFrm_AA_PactTJ5(QWidget *owner) : StatWindow(PactTJ5Descriptor(
     PageControl2->addTab(cxGrid1, QStringLiteral("数据统计表"));
     Charts = new PactChartPages(this);
     PageControl2->addTab(Charts->piePage(), QStringLiteral("扇形统计图"));
-    PageControl2->addTab(Charts->Chart3, QStringLiteral("柱形统计图"));
-    PageControl2->addTab(Charts->Chart4, QStringLiteral("曲线统计图"));
+    PageControl2->addTab(Charts->barPage(), QStringLiteral("柱形统计图"));
+    PageControl2->addTab(Charts->linePage(), QStringLiteral("曲线统计图"));
     if (splitter)
         splitter->insertWidget(at, PageControl2);
 

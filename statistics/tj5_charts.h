@@ -3,6 +3,7 @@
 // a bar chart and a line chart, refilled from one PactChartData.
 #include <QObject>
 
+class ChartEngine;
 class QChartView;
 class QWidget;
 struct PactChartData;
@@ -15,6 +16,9 @@ public:
     // The pages in tab order: "扇形统计图" (Chart1 | Chart2), "柱形统计图",
     // "曲线统计图". Owned by the caller's tab widget once added.
     QWidget *piePage() const { return m_piePage; }
+    QWidget *barPage() const { return m_barPage; }
+    QWidget *linePage() const { return m_linePage; }
+    // Null when the charts module is missing (the pages then say why).
     QChartView *Chart1 = nullptr;
     QChartView *Chart2 = nullptr;
     QChartView *Chart3 = nullptr;
@@ -27,5 +31,8 @@ public:
     QList<int> pointCounts() const;
 
 private:
+    ChartEngine *m_engine = nullptr;
     QWidget *m_piePage = nullptr;
+    QWidget *m_barPage = nullptr;
+    QWidget *m_linePage = nullptr;
 };

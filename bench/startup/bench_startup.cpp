@@ -1,6 +1,7 @@
 // Start-up to the first painted window: the client's sign-in dialog against
 // a plain Qt dialog, each started as a fresh process, in turns, in one run.
-// A third child links the web engine as the client once did, for comparison.
+// Two more children link what the client once linked at start, for comparison:
+// the libraries now in lazily loaded modules, and the web engine.
 //
 //   bench_startup [rounds]        (default 15; run offscreen or under Xvfb)
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const QString dir = QCoreApplication::applicationDirPath();
     const QStringList names{QStringLiteral("bench_startup_peer"), QStringLiteral("bench_startup_client"),
+                            QStringLiteral("bench_startup_client_modules_linked"),
                             QStringLiteral("bench_startup_client_engine_linked")};
     std::vector<std::vector<double>> times(names.size());
     // One warm-up of each, then the rounds in turns so that load changes hit all alike.
@@ -70,11 +72,12 @@ int main(int argc, char **argv)
     const double peer = median(times[0]);
     std::printf("start-up to the first painted window, median of %d (platform %s)\n", rounds,
                 qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData());
-    std::printf("  %-40s %8.1f ms\n", "peer: plain Qt dialog", peer);
-    const char *labels[] = {nullptr, "ours: client sign-in dialog", "client with the engine linked (before)"};
+    std::printf("  %-42s %8.1f ms\n", "peer: plain Qt dialog", peer);
+    const char *labels[] = {nullptr, "ours: client sign-in dialog", "client with qpdf/Multimedia/Charts linked",
+                            "client with the web engine linked"};
     for (int i = 1; i < names.size(); ++i) {
         const double t = median(times[i]);
-        std::printf("  %-40s %8.1f ms  %.2fx the peer\n", labels[i], t, peer > 0 ? t / peer : 0.0);
+        std::printf("  %-42s %8.1f ms  %.2fx the peer\n", labels[i], t, peer > 0 ? t / peer : 0.0);
     }
     return 0;
 }

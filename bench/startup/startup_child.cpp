@@ -1,6 +1,6 @@
 // A child of bench_startup: starts as a program does, shows its first window
 // and prints the milliseconds since the process began once that window has
-// been painted, then quits. Built three ways (see CMakeLists.txt).
+// been painted, then quits. Built four ways (see CMakeLists.txt).
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -10,15 +10,8 @@
 #include <ctime>
 
 #ifdef CHILD_CLIENT
-#include "core/globals.h"
+#include "app/install_windows.h"
 #include "shell/login_dialog.h"
-#include "shell/masterdata_windows.h"
-#include "shell/office_windows.h"
-#include "shell/printing_windows.h"
-#include "shell/qrcode_commands.h"
-#include "shell/settings_windows.h"
-#include "shell/shell_windows.h"
-#include "shell/staff_commands.h"
 #else
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -26,6 +19,12 @@
 #endif
 #ifdef CHILD_ENGINE_LINKED
 #include <QWebEngineProfile>
+#endif
+#ifdef CHILD_MODULES_LINKED
+#define POINTERHOLDER_TRANSITION 4
+#include <QCamera>
+#include <QChart>
+#include <qpdf/QPDF.hh>
 #endif
 
 namespace {
@@ -69,14 +68,17 @@ int main(int argc, char **argv)
     if (argc > 99)
         QWebEngineProfile::defaultProfile();
 #endif
+#ifdef CHILD_MODULES_LINKED
+    // Keeps the libraries of the lazily loaded modules referenced, as the
+    // client linked them before.
+    if (argc > 99) {
+        QChart chart;
+        QCamera camera;
+        QPDF pdf;
+    }
+#endif
 #ifdef CHILD_CLIENT
-    InstallShellWindows();
-    InstallOfficeWindows();
-    InstallSettingsWindows();
-    InstallMasterdataWindows();
-    InstallPrintingWindows();
-    InstallStaffCommands();
-    InstallQrCodeCommands();
+    InstallClientWindows();
     TFrm_Clt_LoginUser dialog(nullptr);
     dialog.LoginMode = 1;
 #else

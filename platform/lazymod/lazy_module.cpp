@@ -1,0 +1,106 @@
+#include "platform/lazymod/lazy_module.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QLibrary>
+#include <QMutex>
+#include <QStringList>
+
+namespace {
+
+struct Loaded {
+    QLibrary *library = nullptr;
+    QString error;
+};
+
+QMutex g_mutex;
+
+QHash<QString, Loaded> &modules()
+{
+    static QHash<QString, Loaded> m;
+    return m;
+}
+
+Loaded &load(const char *file, const char *buildPath)
+{
+    Loaded &entry = modules()[QLatin1String(file)];
+    if (entry.library || !entry.error.isEmpty())
+        return entry;
+    QStringList candidates{QCoreApplication::applicationDirPath() + u'/' + QLatin1String(file)};
+    if (buildPath && *buildPath)
+        candidates << QString::fromLocal8Bit(buildPath);
+    QString reason;
+    for (const QString &path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        auto *lib = new QLibrary(path);
+        // The libraries behind a module may start threads: never unloaded.
+        lib->setLoadHints(QLibrary::PreventUnloadHint);
+        if (lib->load()) {
+            entry.library = lib;
+            return entry;
+        }
+        reason = lib->errorString();
+        delete lib;
+    }
+    entry.error = reason.isEmpty() ? QStringLiteral("%1 not found").arg(QLatin1String(file)) : reason;
+    return entry;
+}
+
+} // namespace
+
+void *ResolveLazyModule(const char *file, const char *buildPath, const char *symbol, QString *error)
+{
+    QMutexLocker lock(&g_mutex);
+    Loaded &entry = load(file, buildPath);
+    void *fn = entry.library ? reinterpret_cast<void *>(entry.library->resolve(symbol)) : nullptr;
+    if (!fn) {
+        const QString reason = entry.library ? QStringLiteral("%1: no entry %2").arg(QLatin1String(file), QLatin1String(symbol))
+                                             : entry.error;
+        qWarning("module: %s", qPrintable(reason));
+        if (error)
+            *error = QStringLiteral("缺少程序组件 %1（%2）").arg(QLatin1String(file), reason);
+    }
+    return fn;
+}
+
+bool MergePdfDocuments(const QStringList &inputs, const QString &output, QString *failedFile, QString *error)
+{
+    failedFile->clear();
+    error->clear();
+#ifdef PDFMERGE_MODULE_PATH
+    const char *buildPath = PDFMERGE_MODULE_PATH;
+#else
+    const char *buildPath = nullptr;
+#endif
+    auto merge = reinterpret_cast<MergePdfDocumentsFn>(
+        ResolveLazyModule("libcontract-pdfmerge.so", buildPath, "contract_pdf_merge", error));
+    return merge && merge(&inputs, &output, failedFile, error);
+}
+
+std::unique_ptr<CameraDevice> CreateCameraDevice(QString *error)
+{
+#ifdef CAMERA_MODULE_PATH
+    const char *buildPath = CAMERA_MODULE_PATH;
+#else
+    const char *buildPath = nullptr;
+#endif
+    auto create = reinterpret_cast<CreateCameraDeviceFn>(
+        ResolveLazyModule("libcontract-camera.so", buildPath, "contract_camera_create", error));
+    return std::unique_ptr<CameraDevice>(create ? create() : nullptr);
+}
+
+ChartEngine *LoadChartEngine(QString *error)
+{
+#ifdef CHARTS_MODULE_PATH
+    const char *buildPath = CHARTS_MODULE_PATH;
+#else
+    const char *buildPath = nullptr;
+#endif
+    auto create = reinterpret_cast<CreateChartEngineFn>(
+        ResolveLazyModule("libcontract-charts.so", buildPath, "contract_charts_engine", error));
+    static ChartEngine *engine = create ? create() : nullptr;
+    return engine;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Modules loaded the first time a window needs them, so that the program
+// starts without loading their libraries (qpdf, Qt Multimedia, Qt Charts).
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QImage;
+class QWidget;
+
+// The entry `symbol` of the module `file` (e.g. "libcontract-pdfmerge.so"),
+// looked for beside the program first, then at `buildPath`. Null, with a
+// reason a user can read in *error, when the module cannot be loaded. A
+// module once loaded stays loaded.
+void *ResolveLazyModule(const char *file, const char *buildPath, const char *symbol, QString *error);
+
+// Merges the pages of `inputs` in order into `output` (the qpdf module). On
+// failure returns false with the failing input in `failedFile` (empty when
+// writing failed or the module is missing) and the reason in `error`.
+bool MergePdfDocuments(const QStringList &inputs, const QString &output, QString *failedFile, QString *error);
+
+// A camera of Qt Multimedia, behind the camera module.
+class CameraDevice {
+public:
+    virtual ~CameraDevice() = default;
+    virtual QStringList devices() = 0;
+    virtual QStringList formats(int device) = 0;     // "640x480" texts
+    virtual bool open(int device, int format, QString *error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QImage frame() = 0;                      // null before the first one
+};
+
+// Null, with the reason in *error, when the camera module cannot be loaded.
+std::unique_ptr<CameraDevice> CreateCameraDevice(QString *error);
+
+// One series of a chart: a value per label.
+struct ChartSeriesSpec {
+    QString title;
+    QStringList labels;
+    QList<double> values;
+};
+
+// Qt Charts, behind the charts module. Views are QChartView widgets with a
+// bold red title and the legend on the right.
+class ChartEngine {
+public:
+    virtual ~ChartEngine() = default;
+    virtual QWidget *newView() = 0;
+    // Each fill clears the view's series and axes first; an empty series
+    // keeps its title and shows no points.
+    virtual void fillPie(QWidget *view, const QString &title, const ChartSeriesSpec &data) = 0;
+    virtual void fillBars(QWidget *view, const QString &title, const QList<ChartSeriesSpec> &series) = 0;
+    virtual void fillLines(QWidget *view, const QString &title, const QList<ChartSeriesSpec> &series) = 0;
+    // Points now shown: a pie's slices, each bar set's or each line's points.
+    virtual QList<int> pointCounts(QWidget *view) = 0;
+};
+
+// The process's chart engine (never freed); null, with the reason in
+// *error, when the charts module cannot be loaded.
+ChartEngine *LoadChartEngine(QString *error);
+
+// The modules' entries.
+extern "C" {
+using MergePdfDocumentsFn = bool (*)(const QStringList *inputs, const QString *output, QString *failedFile,
+                                     QString *error);
+using CreateCameraDeviceFn = CameraDevice *(*)();
+using CreateChartEngineFn = ChartEngine *(*)();
+}
