@@ -196,10 +196,14 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
         if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
             return;
         const int pactId = cxGrid1->focusedValue(QStringLiteral("pactid")).toInt();
-        if (pactId > 0)
-            OpenPicFiles(0, pactId, pactId);
+        if (pactId <= 0)
+            return;
+        OpenPicFiles(0, pactId, pactId);
+        // the row's attachment count changes with what was added or deleted
+        if (cxGrid1->focusedValue(QStringLiteral("pactid")).toInt() == pactId)
+            RefreshFocusedContract();
     });
-        LB_Hint = new QLabel(kHintText, right);
+    LB_Hint = new QLabel(kHintText, right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
     LB_Hint->setCursor(Qt::PointingHandCursor);

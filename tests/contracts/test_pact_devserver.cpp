@@ -6,6 +6,7 @@
 #include "core/account_settings.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
+#include "core/rights.h"
 #include "core/server_request.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
@@ -42,6 +43,7 @@ private slots:
     void cleanupTestCase();
     void openPageFilterSort();
     void everyDetailTab();
+    void attachmentsReloadTheRow();
 
 private:
     DevserverProcess m_server;
@@ -154,6 +156,25 @@ void TestPactDevserver::everyDetailTab()
         QCOMPARE(w.detailGrid(page)->focusedRow(), w.detailTable(page).isEmpty() ? -1 : 0);
         SaveScreenshot(&w, QStringLiteral("pact_list_tab%1.png").arg(page));
     }
+}
+
+// 图文管理 is modal: once it closes, the row is read again so its
+// attachment count follows what was added or deleted there.
+void TestPactDevserver::attachmentsReloadTheRow()
+{
+    TFrm_AA_PactList w;
+    w.resize(1366, 768);
+    w.show();
+    QVERIFY(waitIdle(w));
+    QVERIFY(w.CurPactId > 0);
+    QList<int> opened;
+    SetPicFilesWindow([&opened](int kind, int masterId, int) { opened << kind << masterId; });
+    w.SpdOperator->click();
+    const bool refreshing = w.busyCount() > 0;
+    QVERIFY(waitIdle(w));
+    SetPicFilesWindow(nullptr);
+    QCOMPARE(opened, (QList<int>{0, w.CurPactId}));
+    QVERIFY(refreshing);
 }
 
 QTEST_MAIN(TestPactDevserver)
