@@ -259,7 +259,6 @@ private:
     const char *m_end = nullptr;
     std::unique_ptr<MemTable> m_scratch;
     std::vector<ColumnPlan> m_plans;
-    std::vector<char16_t> m_utf16;
     bool m_haveColumns = false;
     int m_row = 0;
 };
@@ -720,12 +719,11 @@ bool Reader::setText(od::value &v, MemTable &t, int slot, int col)
     if (raw.size() < 2 || raw.back() != '"')
         return jsonFail(simdjson::STRING_ERROR);
     const size_t n = raw.size() - 2;
-    if (m_utf16.size() < JsonText::decodedCapacity(n))
-        m_utf16.resize(JsonText::decodedCapacity(n));
-    const std::ptrdiff_t units = JsonText::decodeContent(raw.data() + 1, n, m_utf16.data());
+    char16_t *dst = t.textRawBuffer(col, qsizetype(JsonText::decodedCapacity(n)));
+    const std::ptrdiff_t units = JsonText::decodeContent(raw.data() + 1, n, dst);
     if (units < 0)
         return jsonFail(simdjson::STRING_ERROR);
-    t.setTextRaw(slot, col, QString(reinterpret_cast<const QChar *>(m_utf16.data()), qsizetype(units)));
+    t.commitTextRaw(slot, col, qsizetype(units));
     return true;
 }
 

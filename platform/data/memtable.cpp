@@ -1166,6 +1166,35 @@ void MemTable::setTextRaw(int slot, int col, QString &&v)
     d.s[size_t(slot)] = std::move(v);
 }
 
+char16_t *MemTable::textRawBuffer(int col, qsizetype maxUnits)
+{
+    // 64K units a chunk: few allocations, and a text kept after its table
+    // is gone holds at most this much
+    constexpr qsizetype kChunkUnits = 64 * 1024;
+    TextArena &a = m_data[size_t(col)].arena;
+    const qsizetype need = maxUnits + 1; // the terminator QString expects
+    if (!a.chunk.d_ptr() || a.used + need > a.chunk.constAllocatedCapacity()) {
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(kChunkUnits, need));
+        if (!header)
+            qBadAlloc();
+        a.chunk = QString::DataPointer(header, data, 0);
+        a.used = 0;
+    }
+    return a.chunk.data() + a.used;
+}
+
+void MemTable::commitTextRaw(int slot, int col, qsizetype units)
+{
+    ColumnData &d = m_data[size_t(col)];
+    TextArena &a = d.arena;
+    char16_t *p = a.chunk.data() + a.used;
+    p[units] = 0;
+    a.used += units + 1;
+    a.chunk.d_ptr()->ref();
+    d.s[size_t(slot)] = QString(QString::DataPointer(a.chunk.d_ptr(), p, units));
+    d.null[size_t(slot)] = 0;
+}
+
 void MemTable::setBytesRaw(int slot, int col, QByteArray &&v)
 {
     ColumnData &d = m_data[size_t(col)];

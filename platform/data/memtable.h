@@ -204,6 +204,11 @@ public:
     void setIntRaw(int slot, int col, qint64 v);   // Int, Bool, Decimal units at column scale, Date (JD), Time (ms), DateTime (ms, see below)
     void setFloatRaw(int slot, int col, double v);
     void setTextRaw(int slot, int col, QString &&v);
+    // Text written straight into the column's shared text buffer: write at
+    // most maxUnits UTF-16 units at the pointer returned, then commit the
+    // count written. The cell shares the buffer instead of owning a string.
+    char16_t *textRawBuffer(int col, qsizetype maxUnits);
+    void commitTextRaw(int slot, int col, qsizetype units);
     void setBytesRaw(int slot, int col, QByteArray &&v);
     void setSlotState(int slot, RowState st, std::vector<QVariant> original = {});
     qint64 rawInt(int slot, int col) const;
@@ -230,12 +235,25 @@ public:
 
 private:
     friend class Field;
+    // Chunk the column's decoded texts are packed into; its cells hold
+    // counted references to it, so a chunk lives as long as any of its texts.
+    // A copied table starts its own chunk: two tables never fill one.
+    struct TextArena {
+        QString::DataPointer chunk;
+        qsizetype used = 0;
+        TextArena() = default;
+        TextArena(const TextArena &) {}
+        TextArena &operator=(const TextArena &) { chunk = {}; used = 0; return *this; }
+        TextArena(TextArena &&) noexcept = default;
+        TextArena &operator=(TextArena &&) noexcept = default;
+    };
     struct ColumnData {
         std::vector<qint64> i;
         std::vector<double> f;
         std::vector<QString> s;
         std::vector<QByteArray> b;
         std::vector<quint8> null;
+        TextArena arena;
     };
 
     QVariant slotGet(int slot, int col) const;
