@@ -2,6 +2,7 @@
 // alone, and the whole decode into a typed table; plus the writer's speed.
 //
 //   bench_dataset_decode [rows] [runs]      (default 100000 rows, 7 runs)
+//   bench_dataset_decode rows runs profile  (only the in-place decode, for a profiler)
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
@@ -392,6 +393,14 @@ int main(int argc, char **argv)
 
     // cold: each run in a fresh forked child, fresh memory as in a client
     // that receives its first big answer (page faults included)
+    if (argc > 3 && std::strcmp(argv[3], "profile") == 0) {
+        for (int i = 0; i < runs; ++i) {
+            inPlaceStep();
+            release();
+        }
+        return sink == 42 ? 1 : 0;
+    }
+
     const Figures b64Cold = coldRuns(runs, touch, b64Step);
     const Figures sjCold = coldRuns(runs, touch, sjStep);
     const Figures jsonCold = coldRuns(runs, touch, jsonStep);
@@ -459,8 +468,8 @@ int main(int argc, char **argv)
     if (wholeCold.peakMb < 0) {
         std::printf("  not measurable here (no peak reset through /proc/self/clear_refs)\n");
     } else {
-        std::printf("  whole decode: %.1f MB = %.2f x JSON (goal <= 3: %s)\n", wholeCold.peakMb,
-                    wholeCold.peakMb / jsonMb, wholeCold.peakMb / jsonMb <= 3 ? "met" : "NOT met");
+        std::printf("  whole decode (Base64 path): %.1f MB = %.2f x JSON (goal <= 2: %s)\n", wholeCold.peakMb,
+                    wholeCold.peakMb / jsonMb, wholeCold.peakMb / jsonMb <= 2 ? "met" : "NOT met");
         std::printf("  decode in place: %.1f MB = %.2f x JSON (goal <= 2: %s); with a copy: %.2f x JSON\n",
                     inPlaceCold.peakMb, inPlaceCold.peakMb / jsonMb, inPlaceCold.peakMb / jsonMb <= 2 ? "met" : "NOT met",
                     jsonCold.peakMb / jsonMb);

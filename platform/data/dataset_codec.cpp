@@ -213,6 +213,9 @@ class Reader {
 public:
     explicit Reader(MemTable &table) : m_table(table) {}
     bool read(const char *json, size_t len, size_t capacity);
+    // The text is the decoder's own copy: the rows behind the parser may be
+    // given back to the system while the rest is read.
+    void mayReleaseRead(bool yes) { m_mayRelease = yes; }
     QString error;
 
 private:
@@ -259,8 +262,12 @@ private:
     const char *m_end = nullptr;
     std::unique_ptr<MemTable> m_scratch;
     std::vector<ColumnPlan> m_plans;
-    std::vector<char16_t> m_utf16;
+    void releaseRead();
+
     bool m_haveColumns = false;
+    bool m_mayRelease = false;
+    const char *m_begin = nullptr;
+    const char *m_releasedTo = nullptr;
     int m_row = 0;
 };
 
@@ -271,6 +278,7 @@ bool Reader::read(const char *json, size_t len, size_t capacity)
     if (auto e = parser.iterate(json, len, capacity).get(doc))
         return jsonFail(e);
     m_doc = &doc;
+    m_begin = m_releasedTo = json;
     m_end = json + len;
     od::object root;
     if (auto e = doc.get_object().get(root))
@@ -560,6 +568,8 @@ bool Reader::readRows(od::value v)
         if (m_row == std::numeric_limits<int>::max() / 2)
             return fail(QStringLiteral("too many rows"));
         ++m_row;
+        if (m_mayRelease && (m_row & 1023) == 0)
+            releaseRead();
         if (m_row == 1) {
             const char *after = nullptr;
             if (firstAt && !m_doc->current_location().get(after) && after > firstAt && after < m_end) {
@@ -569,6 +579,28 @@ bool Reader::readRows(od::value v)
         }
     }
     return true;
+}
+
+// The cells read so far live in the table, not in the text, and the parser
+// only walks forward: the pages of text behind it are given back, which
+// keeps the peak near the text plus the finished table.
+void Reader::releaseRead()
+{
+#ifdef __linux__
+    const char *at = nullptr;
+    if (m_doc->current_location().get(at) || at <= m_begin || at > m_end)
+        return;
+    constexpr uintptr_t kStep = uintptr_t(1) << 20;
+    constexpr uintptr_t kPage = 4096;
+    // a margin behind the parser; whole pages, a megabyte at a time
+    const uintptr_t margin = 64 * 1024;
+    const uintptr_t begin = (uintptr_t(m_releasedTo) + kPage - 1) & ~(kPage - 1);
+    if (uintptr_t(at) < begin + margin + kStep)
+        return;
+    const uintptr_t end = (uintptr_t(at) - margin) & ~(kPage - 1);
+    if (madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED) == 0)
+        m_releasedTo = reinterpret_cast<const char *>(end);
+#endif
 }
 
 bool Reader::readRow(od::object &row)
@@ -720,12 +752,11 @@ bool Reader::setText(od::value &v, MemTable &t, int slot, int col)
     if (raw.size() < 2 || raw.back() != '"')
         return jsonFail(simdjson::STRING_ERROR);
     const size_t n = raw.size() - 2;
-    if (m_utf16.size() < JsonText::decodedCapacity(n))
-        m_utf16.resize(JsonText::decodedCapacity(n));
-    const std::ptrdiff_t units = JsonText::decodeContent(raw.data() + 1, n, m_utf16.data());
+    char16_t *dst = t.textRawBuffer(col, qsizetype(JsonText::decodedCapacity(n)));
+    const std::ptrdiff_t units = JsonText::decodeContent(raw.data() + 1, n, dst);
     if (units < 0)
         return jsonFail(simdjson::STRING_ERROR);
-    t.setTextRaw(slot, col, QString(reinterpret_cast<const QChar *>(m_utf16.data()), qsizetype(units)));
+    t.commitTextRaw(slot, col, qsizetype(units));
     return true;
 }
 
@@ -933,7 +964,8 @@ bool Reader::skipChecked(od::value v, int depth)
     return jsonFail(simdjson::TAPE_ERROR);
 }
 
-bool decodePadded(const char *json, size_t len, size_t capacity, MemTable &out, QString *error)
+bool decodePadded(const char *json, size_t len, size_t capacity, MemTable &out, QString *error,
+                  bool ownCopy = false)
 {
     // some writers put a UTF-8 byte order mark first
     if (len >= 3 && std::memcmp(json, "\xEF\xBB\xBF", 3) == 0) {
@@ -943,6 +975,7 @@ bool decodePadded(const char *json, size_t len, size_t capacity, MemTable &out, 
     }
     MemTable table;
     Reader reader(table);
+    reader.mayReleaseRead(ownCopy);
     if (!reader.read(json, len, capacity)) {
         out = MemTable();
         if (error)
@@ -1011,7 +1044,7 @@ bool decodeJson(std::string_view json, MemTable &out, QString *error)
         return outOfMemory(out, error);
     std::memcpy(buf.data(), json.data(), json.size());
     std::memset(buf.data() + json.size(), 0, simdjson::SIMDJSON_PADDING);
-    return decodePadded(buf.data(), json.size(), json.size() + simdjson::SIMDJSON_PADDING, out, error);
+    return decodePadded(buf.data(), json.size(), json.size() + simdjson::SIMDJSON_PADDING, out, error, true);
 }
 
 bool decodeJsonInPlace(std::string_view json, size_t capacity, MemTable &out, QString *error)
@@ -1047,7 +1080,7 @@ bool decodeBase64(std::string_view base64, MemTable &out, QString *error)
         return false;
     }
     std::memset(buf.data() + len, 0, simdjson::SIMDJSON_PADDING);
-    return decodePadded(buf.data(), size_t(len), size_t(len) + simdjson::SIMDJSON_PADDING, out, error);
+    return decodePadded(buf.data(), size_t(len), size_t(len) + simdjson::SIMDJSON_PADDING, out, error, true);
 }
 
 } // namespace DatasetCodec

@@ -410,7 +410,7 @@ void MemTable::setColumns(std::vector<ColumnDef> cols)
 {
     notifyReset(true);
     m_cols = std::move(cols);
-    m_data.assign(m_cols.size(), ColumnData());
+    resetData();
     m_state.clear();
     m_dead.clear();
     m_live.clear();
@@ -443,6 +443,7 @@ void MemTable::addColumn(const ColumnDef &c)
     notifyReset(true);
     m_cols.push_back(c);
     ColumnData d;
+    d.kind = storageOf(c.type);
     const size_t n = m_state.size();
     d.null.assign(n, 1);
     switch (storageOf(c.type)) {
@@ -475,7 +476,7 @@ void MemTable::open()
 void MemTable::close()
 {
     notifyReset(true);
-    m_data.assign(m_cols.size(), ColumnData());
+    resetData();
     m_state.clear();
     m_dead.clear();
     m_live.clear();
@@ -625,13 +626,19 @@ Field MemTable::field(QStringView name)
 
 // ---------------------------------------------------------------- slots
 
+void MemTable::resetData()
+{
+    m_data.assign(m_cols.size(), ColumnData());
+    for (size_t c = 0; c < m_cols.size(); ++c)
+        m_data[c].kind = storageOf(m_cols[c].type);
+}
+
 int MemTable::newSlot()
 {
     const int slot = int(m_state.size());
-    for (size_t c = 0; c < m_cols.size(); ++c) {
-        ColumnData &d = m_data[c];
+    for (ColumnData &d : m_data) {
         d.null.push_back(1);
-        switch (storageOf(m_cols[c].type)) {
+        switch (d.kind) {
         case StorageKind::Float: d.f.push_back(0); break;
         case StorageKind::Text: d.s.emplace_back(); break;
         case StorageKind::Bytes: d.b.emplace_back(); break;
@@ -1045,6 +1052,7 @@ void MemTable::compact()
         const ColumnData &src = m_data[c];
         ColumnData &dst = data[c];
         const StorageKind k = storageOf(m_cols[c].type);
+        dst.kind = k;
         for (int s : m_live) {
             dst.null.push_back(src.null[size_t(s)]);
             switch (k) {
@@ -1136,27 +1144,17 @@ int MemTable::appendRawRow()
     return slot;
 }
 
-void MemTable::setNullRaw(int slot, int col)
+char16_t *MemTable::newTextChunk(TextArena &a, qsizetype need)
 {
-    ColumnData &d = m_data[size_t(col)];
-    d.null[size_t(slot)] = 1;
-}
-
-void MemTable::setIntRaw(int slot, int col, qint64 v)
-{
-    ColumnData &d = m_data[size_t(col)];
-    d.null[size_t(slot)] = 0;
-    if (storageOf(m_cols[size_t(col)].type) == StorageKind::Float)
-        d.f[size_t(slot)] = double(v);
-    else
-        d.i[size_t(slot)] = v;
-}
-
-void MemTable::setFloatRaw(int slot, int col, double v)
-{
-    ColumnData &d = m_data[size_t(col)];
-    d.null[size_t(slot)] = 0;
-    d.f[size_t(slot)] = v;
+    // 64K units a chunk: few allocations, and a text kept after its table
+    // is gone holds at most this much
+    constexpr qsizetype kChunkUnits = 64 * 1024;
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(kChunkUnits, need));
+    if (!header)
+        qBadAlloc();
+    a.chunk = QString::DataPointer(header, data, 0);
+    a.used = 0;
+    return data;
 }
 
 void MemTable::setTextRaw(int slot, int col, QString &&v)

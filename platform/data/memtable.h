@@ -204,6 +204,11 @@ public:
     void setIntRaw(int slot, int col, qint64 v);   // Int, Bool, Decimal units at column scale, Date (JD), Time (ms), DateTime (ms, see below)
     void setFloatRaw(int slot, int col, double v);
     void setTextRaw(int slot, int col, QString &&v);
+    // Text written straight into the column's shared text buffer: write at
+    // most maxUnits UTF-16 units at the pointer returned, then commit the
+    // count written. The cell shares the buffer instead of owning a string.
+    char16_t *textRawBuffer(int col, qsizetype maxUnits);
+    void commitTextRaw(int slot, int col, qsizetype units);
     void setBytesRaw(int slot, int col, QByteArray &&v);
     void setSlotState(int slot, RowState st, std::vector<QVariant> original = {});
     qint64 rawInt(int slot, int col) const;
@@ -230,13 +235,29 @@ public:
 
 private:
     friend class Field;
+    // Chunk the column's decoded texts are packed into; its cells hold
+    // counted references to it, so a chunk lives as long as any of its texts.
+    // A copied table starts its own chunk: two tables never fill one.
+    struct TextArena {
+        QString::DataPointer chunk;
+        qsizetype used = 0;
+        TextArena() = default;
+        TextArena(const TextArena &) {}
+        TextArena &operator=(const TextArena &) { chunk = {}; used = 0; return *this; }
+        TextArena(TextArena &&) noexcept = default;
+        TextArena &operator=(TextArena &&) noexcept = default;
+    };
     struct ColumnData {
         std::vector<qint64> i;
         std::vector<double> f;
         std::vector<QString> s;
         std::vector<QByteArray> b;
         std::vector<quint8> null;
+        TextArena arena;
+        StorageKind kind = StorageKind::Text; // of the column's type, asked per cell
     };
+    void resetData();
+    char16_t *newTextChunk(TextArena &a, qsizetype need);
 
     QVariant slotGet(int slot, int col) const;
     void slotSet(int slot, int col, const QVariant &v);
@@ -271,3 +292,47 @@ private:
     std::vector<MemTableObserver *> m_observers;
     int m_updateDepth = 0;
 };
+
+// The bulk setters run once per cell of a decode: inline.
+inline void MemTable::setNullRaw(int slot, int col)
+{
+    m_data[size_t(col)].null[size_t(slot)] = 1;
+}
+
+inline void MemTable::setIntRaw(int slot, int col, qint64 v)
+{
+    ColumnData &d = m_data[size_t(col)];
+    d.null[size_t(slot)] = 0;
+    if (d.kind == StorageKind::Float)
+        d.f[size_t(slot)] = double(v);
+    else
+        d.i[size_t(slot)] = v;
+}
+
+inline void MemTable::setFloatRaw(int slot, int col, double v)
+{
+    ColumnData &d = m_data[size_t(col)];
+    d.null[size_t(slot)] = 0;
+    d.f[size_t(slot)] = v;
+}
+
+inline char16_t *MemTable::textRawBuffer(int col, qsizetype maxUnits)
+{
+    TextArena &a = m_data[size_t(col)].arena;
+    const qsizetype need = maxUnits + 1; // the terminator QString expects
+    if (Q_UNLIKELY(!a.chunk.d_ptr() || a.used + need > a.chunk.constAllocatedCapacity()))
+        return newTextChunk(a, need);
+    return a.chunk.data() + a.used;
+}
+
+inline void MemTable::commitTextRaw(int slot, int col, qsizetype units)
+{
+    ColumnData &d = m_data[size_t(col)];
+    TextArena &a = d.arena;
+    char16_t *p = a.chunk.data() + a.used;
+    p[units] = 0;
+    a.used += units + 1;
+    a.chunk.d_ptr()->ref();
+    d.s[size_t(slot)] = QString(QString::DataPointer(a.chunk.d_ptr(), p, units));
+    d.null[size_t(slot)] = 0;
+}

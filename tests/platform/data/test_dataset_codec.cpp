@@ -153,6 +153,7 @@ private slots:
     void roundTripEmptyTable();
     void roundTripManyRows();
     void roundTripChangedRows();
+    void largeCopiedTextWithChangesThroughout();
     void decodeInPlace_data();
     void decodeInPlace();
     void exactCurrencySums();
@@ -784,6 +785,52 @@ void TestDatasetCodec::decodeInPlace()
     // a text cut short fails as decodeJson does, the table closed
     QVERIFY(!DatasetCodec::decodeJsonInPlace(std::string_view(buffer.constData(), size_t(len - 2)),
                                              size_t(buffer.size()), back, &error));
+    QVERIFY(!back.isOpen());
+    QVERIFY(!error.isEmpty());
+}
+
+// A decode of its own copy gives the text behind the parser back while it
+// reads: megabytes of rows, changed rows all through, members after the rows.
+void TestDatasetCodec::largeCopiedTextWithChangesThroughout()
+{
+    MemTable t;
+    t.setColumns({{QStringLiteral("id"), FieldType::Int32}, {QStringLiteral("memo"), FieldType::WideMemo},
+                  {QStringLiteral("name"), FieldType::WideString, 40}});
+    for (int i = 0; i < 7000; ++i) {
+        const int s = t.appendRawRow();
+        t.setIntRaw(s, 0, i);
+        t.setTextRaw(s, 1, QString(250 + i % 11, QChar(0x5408 + i % 50)));
+        t.setTextRaw(s, 2, QStringLiteral("名称%1").arg(i));
+    }
+    t.mergeChangeLog();
+    for (int r = 0; r < t.recordCount(); r += 97)
+        t.setValue(r, 2, QStringLiteral("改%1").arg(r));
+    for (int r = 50; r < t.recordCount(); r += 500)
+        t.deleteRow(r);
+    QByteArray json = DatasetCodec::encodeJson(t);
+    QVERIFY(json.size() > 8 << 20);
+    // a member after the whole data set, still checked
+    QVERIFY(json.endsWith('}'));
+    json.insert(json.size() - 1, R"(,"After":{"list":[1,"\u5408",{"x":null}]})");
+
+    MemTable back;
+    QString error;
+    QVERIFY2(DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), back, &error),
+             qPrintable(error));
+    compareTables(t, back);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray base64 = json.toBase64();
+    QVERIFY2(DatasetCodec::decodeBase64(std::string_view(base64.constData(), size_t(base64.size())), back, &error),
+             qPrintable(error));
+    compareTables(t, back);
+    if (QTest::currentTestFailed())
+        return;
+
+    // broken far behind the released text: refused, nothing half read kept
+    QByteArray broken = json;
+    broken.chop(12);
+    QVERIFY(!DatasetCodec::decodeJson(std::string_view(broken.constData(), size_t(broken.size())), back, &error));
     QVERIFY(!back.isOpen());
     QVERIFY(!error.isEmpty());
 }

@@ -20,6 +20,14 @@ MemTable makeTable()
     return t;
 }
 
+// Puts text the way the decoder does: into the column's shared buffer.
+void putShared(MemTable &t, int slot, int col, const QString &v)
+{
+    char16_t *p = t.textRawBuffer(col, v.size());
+    std::copy(v.utf16(), v.utf16() + v.size(), p);
+    t.commitTextRaw(slot, col, v.size());
+}
+
 struct Recorder : MemTableObserver {
     QStringList log;
     void tableAboutToReset() override { log << "aboutReset"; }
@@ -256,6 +264,69 @@ private slots:
         QCOMPARE(t.value(row, 0).toInt(), 42);
         QCOMPARE(t.text(row, 1), QStringLiteral("新"));
         QVERIFY(!t.hasChanges());
+    }
+    void sharedTextsOutliveTheirTableAndStayApart()
+    {
+        // lengths around and above the buffer's chunk, so that cells span chunks
+        const QList<int> lengths = {0, 1, 7, 40000, 30000, 70000, 3, 0, 65535, 2};
+        QStringList expected;
+        QString kept;
+        {
+            MemTable t;
+            t.setColumns({ColumnDef("id", FieldType::Int32), ColumnDef("memo", FieldType::WideMemo)});
+            for (int i = 0; i < lengths.size(); ++i) {
+                const QString v = QString(lengths[i], QChar(u'甲' + i));
+                expected << v;
+                const int s = t.appendRawRow();
+                t.setIntRaw(s, 0, i);
+                putShared(t, s, 1, v);
+            }
+            for (int i = 0; i < lengths.size(); ++i) {
+                QCOMPARE(t.textRef(i, 1), expected[i]);
+                QCOMPARE(t.isNull(i, 1), false);
+                // the text ends where QString expects its terminator
+                QCOMPARE(t.textRef(i, 1).utf16()[lengths[i]], u'\0');
+            }
+
+            // a copied table fills its own buffer: neither sees the other's rows
+            MemTable copy(t);
+            const int a = t.appendRawRow();
+            putShared(t, a, 1, QStringLiteral("原表"));
+            const int b = copy.appendRawRow();
+            putShared(copy, b, 1, QStringLiteral("副本"));
+            QCOMPARE(t.textRef(t.recordCount() - 1, 1), QStringLiteral("原表"));
+            QCOMPARE(copy.textRef(copy.recordCount() - 1, 1), QStringLiteral("副本"));
+
+            // editing one cell leaves its neighbours in the buffer alone
+            t.setValue(1, 1, QStringLiteral("改"));
+            QCOMPARE(t.textRef(1, 1), QStringLiteral("改"));
+            QCOMPARE(t.textRef(2, 1), expected[2]);
+            QCOMPARE(copy.textRef(1, 1), expected[1]);
+            kept = t.text(2, 1);
+        }
+        // the tables are gone: the kept text still reads, and growing it
+        // writes nowhere it should not
+        QCOMPARE(kept, expected[2]);
+        kept += QStringLiteral("尾");
+        QCOMPARE(kept, expected[2] + QStringLiteral("尾"));
+    }
+
+    void sharedTextsSurviveCompactionAndCancel()
+    {
+        MemTable t;
+        t.setColumns({ColumnDef("name", FieldType::WideString, 20)});
+        for (int i = 0; i < 6; ++i)
+            putShared(t, t.appendRawRow(), 0, QStringLiteral("名%1").arg(i));
+        t.moveTo(0);
+        for (int i = 0; i < 4; ++i)
+            t.deleteRecord();
+        t.mergeChangeLog(); // drops most slots: the storage is rebuilt
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.textRef(0, 0), QStringLiteral("名4"));
+        QCOMPARE(t.textRef(1, 0), QStringLiteral("名5"));
+        t.setValue(0, 0, QStringLiteral("新"));
+        t.cancelUpdates();
+        QCOMPARE(t.textRef(0, 0), QStringLiteral("名4"));
     }
 };
 
