@@ -4,8 +4,10 @@
 #include "grid_fixture.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/grid/grid_model.h"
+#include "platform/grid/grid_sort.h"
 
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -121,6 +123,7 @@ private slots:
     void layoutTableRead();
     void sorting_data();
     void sorting();
+    void textRanksOnManyRows();
     void groupsAndSummaries_data();
     void groupsAndSummaries();
     void nestedGroupsAndFooters();
@@ -332,6 +335,53 @@ void TestGridModel::sorting()
     QCOMPARE(keysInOrder(m), expected);
     m.clearSort();
     QCOMPARE(keysInOrder(m), (QList<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// Long columns take the threaded path (texts split by hash over threads,
+// keys sorted in chunks): equal texts share a rank, nulls rank 0, and the
+// ranks follow the collator wherever it tells two texts apart.
+void TestGridModel::textRanksOnManyRows()
+{
+    const QStringList pool = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("阿强"), QStringLiteral("王五"),
+                              QStringLiteral("HT-000123"), QStringLiteral("ht-000123"), QStringLiteral("HT-000124"),
+                              QStringLiteral("合同"), QStringLiteral("合同甲"), QStringLiteral("b"), QStringLiteral("B")};
+    MemTable t;
+    t.setColumns({ColumnDef(QStringLiteral("name"), FieldType::WideString, 40)});
+    const int rows = 30000;
+    std::vector<QString> textOf(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const int slot = t.appendRawRow();
+        if (r % 13 == 5)
+            continue;   // null
+        // every fifth row a text of its own, the rest from the pool
+        textOf[size_t(r)] = r % 5 == 0 ? QStringLiteral("项目%1").arg(r * 7919 % 100003) : pool[r % pool.size()];
+        t.setTextRaw(slot, 0, QString(textOf[size_t(r)]));
+    }
+    t.first();
+    const ColumnRanks ranks = rankColumn(t, 0);
+    QCOMPARE(int(ranks.rank.size()), rows);
+    QCollator coll(QLocale(QLocale::Chinese, QLocale::China));
+    std::map<QString, quint32> rankOfText;
+    for (int r = 0; r < rows; ++r) {
+        const quint32 k = ranks.rank[size_t(r)];
+        if (r % 13 == 5) {
+            QCOMPARE(k, 0u);
+            continue;
+        }
+        QVERIFY(k > 0 && k < ranks.count);
+        const auto [it, added] = rankOfText.emplace(textOf[size_t(r)], k);
+        QCOMPARE(it->second, k);
+    }
+    QCOMPARE(int(ranks.count) - 1, int(rankOfText.size()));
+    std::vector<std::pair<quint32, QString>> byRank;
+    for (const auto &[text, k] : rankOfText)
+        byRank.emplace_back(k, text);
+    std::sort(byRank.begin(), byRank.end());
+    for (size_t i = 1; i < byRank.size(); ++i) {
+        QVERIFY(byRank[i - 1].first != byRank[i].first);
+        QVERIFY2(coll.compare(byRank[i - 1].second, byRank[i].second) <= 0,
+                 qPrintable(byRank[i - 1].second + QStringLiteral(" after ") + byRank[i].second));
+    }
 }
 
 // ------------------------------------------------------------------ grouping and summaries
