@@ -344,13 +344,23 @@ void GridModel::computeSummaries()
     m_groupValues.assign(m_groups.size() * size_t(items), SummaryCell());
     if (items == 0)
         return;
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        const GroupInfo &gi = m_groups[g];
-        // texts are made when a group row is shown: a list grouped by a key
-        // of its own has as many groups as rows
-        m_groupComp.compute(m_order.data() + gi.begin, size_t(gi.end - gi.begin), m_groupValues.data() + g * size_t(items),
-                            false);
-    }
+    // Texts are made when a group row is shown: a list grouped by a key of
+    // its own has as many groups as rows. Groups are summed on a few threads
+    // (each reads the table only and writes its own cells): over a million
+    // rows in group order the time goes in waiting on memory.
+    size_t rows = 0;
+    for (const GroupInfo &gi : m_groups)
+        rows += size_t(gi.end - gi.begin);
+    const SummaryComputer &comp = m_groupComp;
+    const int *order = m_order.data();
+    SummaryCell *out = m_groupValues.data();
+    const GroupInfo *groups = m_groups.data();
+    forEachOnThreads(m_groups.size() * size_t(items), rows * size_t(items), [&](size_t task) {
+        const size_t g = task / size_t(items);
+        const int item = int(task % size_t(items));
+        const GroupInfo &gi = groups[g];
+        comp.computeOne(item, order + gi.begin, size_t(gi.end - gi.begin), out[task], false);
+    });
 }
 
 void GridModel::relayout()

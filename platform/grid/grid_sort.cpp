@@ -344,3 +344,24 @@ void stableSortByRanks(std::vector<int> &order, const ColumnRanks &ranks, bool d
         out[counts[keyOf(row)]++] = row;
     order.swap(out);
 }
+
+void forEachOnThreads(size_t n, size_t rows, const std::function<void(size_t)> &work)
+{
+    const unsigned threads = std::min<size_t>(sortThreads(rows), std::max<size_t>(n, 1));
+    if (threads <= 1) {
+        for (size_t i = 0; i < n; ++i)
+            work(i);
+        return;
+    }
+    constexpr size_t kBlock = 16;
+    std::atomic<size_t> next{0};
+    inChunks(threads, [&](size_t, size_t, unsigned) {
+        for (;;) {
+            const size_t from = next.fetch_add(kBlock);
+            if (from >= n)
+                return;
+            for (size_t i = from; i < std::min(n, from + kBlock); ++i)
+                work(i);
+        }
+    }, threads);
+}

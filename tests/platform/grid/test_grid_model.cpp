@@ -127,6 +127,7 @@ private slots:
     void groupsAndSummaries_data();
     void groupsAndSummaries();
     void nestedGroupsAndFooters();
+    void groupSumsOnManyRows();
     void indicatorNumbers();
     void checksFollowRows();
     void editingWritesTable();
@@ -437,6 +438,69 @@ void TestGridModel::groupsAndSummaries()
     // the group caption row names the group and its size
     QCOMPARE(m.groupText(4), QStringLiteral("业务员：李四  (2)"));
     QCOMPARE(m.groupText(0), QStringLiteral("业务员：（空）  (1)"));
+}
+
+// Long tables sum their groups on several threads: every group and item gets
+// its own value, nested levels included.
+void TestGridModel::groupSumsOnManyRows()
+{
+    MemTable t;
+    t.setColumns({ColumnDef("outer", FieldType::Int32), ColumnDef("inner", FieldType::Int32), ColumnDef("amt", FieldType::Currency),
+                  ColumnDef("name", FieldType::WideString, 20)});
+    const int rows = 20000;
+    std::map<std::pair<int, int>, std::array<qint64, 4>> expected;   // sum, count, min, max (units)
+    for (int r = 0; r < rows; ++r) {
+        const int slot = t.appendRawRow();
+        const int outer = r % 3, inner = (r * 7) % 11;
+        const qint64 units = qint64((r * 7919) % 100000) - 30000;
+        t.setIntRaw(slot, 0, outer);
+        t.setIntRaw(slot, 1, inner);
+        t.setIntRaw(slot, 2, units);
+        t.setTextRaw(slot, 3, QStringLiteral("名%1").arg(r % 50));
+        auto [it, added] = expected.try_emplace({outer, inner}, std::array<qint64, 4>{0, 0, units, units});
+        auto &e = it->second;
+        e[0] += units;
+        ++e[1];
+        e[2] = std::min(e[2], units);
+        e[3] = std::max(e[3], units);
+    }
+    t.first();
+    std::vector<GridColumn> cols(4);
+    const char *fields[] = {"outer", "inner", "amt", "name"};
+    for (int c = 0; c < 4; ++c)
+        cols[size_t(c)].field = QString::fromLatin1(fields[c]);
+    auto item = [](int column, GridSummaryKind kind) {
+        GridSummaryItem s;
+        s.column = column;
+        s.kind = kind;
+        return s;
+    };
+    GridModel m;
+    m.setColumns(cols);
+    m.setSummaries({}, {item(2, GridSummaryKind::Sum), item(2, GridSummaryKind::Count), item(2, GridSummaryKind::Min),
+                        item(2, GridSummaryKind::Max)});
+    m.setTable(&t);
+    m.setGroupColumns({0, 1});
+    int leaves = 0;
+    for (int g = 0; g < int(m.groups().size()); ++g) {
+        const GridModel::GroupInfo &gi = m.groups()[size_t(g)];
+        const int row = m.orderedTableRows()[size_t(gi.begin)];
+        if (gi.level == 0) {
+            qint64 sum = 0;
+            for (const auto &[key, e] : expected)
+                if (key.first == t.intValue(row, 0))
+                    sum += e[0];
+            QCOMPARE(m.groupCell(g, 0).value.value<Decimal>(), Decimal(sum, 4));
+            continue;
+        }
+        ++leaves;
+        const auto &e = expected.at({int(t.intValue(row, 0)), int(t.intValue(row, 1))});
+        QCOMPARE(m.groupCell(g, 0).value.value<Decimal>(), Decimal(e[0], 4));
+        QCOMPARE(m.groupCell(g, 1).value.toLongLong(), e[1]);
+        QCOMPARE(m.groupCell(g, 2).value.value<Decimal>(), Decimal(e[2], 4));
+        QCOMPARE(m.groupCell(g, 3).value.value<Decimal>(), Decimal(e[3], 4));
+    }
+    QCOMPARE(leaves, int(expected.size()));
 }
 
 void TestGridModel::nestedGroupsAndFooters()
