@@ -241,12 +241,11 @@ void DataGrid::invalidateHeights()
 
 bool DataGrid::uniformRowHeights() const
 {
-    for (const GridGeometry::Col &slot : m_geo->cols)
-        if (slot.column >= 0) {
-            const GridColumn &c = m_model->column(slot.column);
-            if (c.wrap || (m_options.autoRowHeight && isTextEditor(c.editor)))
-                return false;
-        }
+    // the model's columns, not the geometry's: this runs while the model's
+    // columns are replaced and before the geometry follows them
+    for (const GridColumn &c : m_model->columns())
+        if (c.wrap || (m_options.autoRowHeight && isTextEditor(c.editor)))
+            return false;
     return true;
 }
 
