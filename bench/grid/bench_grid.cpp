@@ -4,7 +4,8 @@
 // with three amount sums, a page of scrolling, export to .xlsx, and memory
 // against the table's own size. Each figure is the median of several runs.
 //
-//   QT_QPA_PLATFORM=offscreen ./bench_grid [rows]      (1000000: the goals of a million rows)
+//   QT_QPA_PLATFORM=offscreen ./bench_grid [rows] [noexport]   (1000000: the goals of a million rows;
+//                                                                noexport skips the two .xlsx figures)
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
 #include "platform/grid/grid_export_sheet.h"
@@ -171,6 +172,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
     const int runs = rows > 200000 ? 3 : 7;
+    const bool withExport = !(argc > 2 && qstrcmp(argv[2], "noexport") == 0);
 
     const size_t heap0 = heapInUse();
     MemTable table;
@@ -285,7 +287,7 @@ int main(int argc, char **argv)
 
     // --- export to xlsx
     std::vector<double> xlsx, xlsxCpu, xlsxPeer;
-    const int xlsxRuns = rows > 200000 ? 1 : 3;
+    const int xlsxRuns = !withExport ? 0 : rows > 200000 ? 1 : 3;
     qint64 fileSize = 0, peerFileSize = 0;
     {
         DataGrid g;
@@ -302,7 +304,7 @@ int main(int argc, char **argv)
             if (!r.ok())
                 std::printf("xlsx export failed: %s\n", qPrintable(r.error));
         }
-        fileSize = QFileInfo(file).size();
+        fileSize = withExport ? QFileInfo(file).size() : 0;
         // the peer: the same sheet through libxlsxwriter (the reference writer)
         for (int i = 0; i < xlsxRuns; ++i) {
             QElapsedTimer t;
@@ -313,7 +315,7 @@ int main(int argc, char **argv)
             if (!error.isEmpty())
                 std::printf("reference xlsx export failed: %s\n", qPrintable(error));
         }
-        peerFileSize = QFileInfo(file).size();
+        peerFileSize = withExport ? QFileInfo(file).size() : 0;
         QFile::remove(file);
     }
 

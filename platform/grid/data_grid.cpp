@@ -233,7 +233,20 @@ int DataGrid::baseRowHeight() const
 
 void DataGrid::invalidateHeights()
 {
-    m_heights.assign(size_t(m_model->rowCount()), 0);
+    if (uniformRowHeights())
+        std::vector<quint16>().swap(m_heights);
+    else
+        m_heights.assign(size_t(m_model->rowCount()), 0);
+}
+
+bool DataGrid::uniformRowHeights() const
+{
+    // the model's columns, not the geometry's: this runs while the model's
+    // columns are replaced and before the geometry follows them
+    for (const GridColumn &c : m_model->columns())
+        if (c.wrap || (m_options.autoRowHeight && isTextEditor(c.editor)))
+            return false;
+    return true;
 }
 
 int DataGrid::computeRowHeight(int row) const
@@ -266,6 +279,9 @@ int DataGrid::rowHeight(int row) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return 0;
+    // nothing stored per row when no column grows its rows
+    if (uniformRowHeights())
+        return baseRowHeight();
     if (m_heights.size() != size_t(m_model->rowCount()))
         m_heights.assign(size_t(m_model->rowCount()), 0);
     quint16 &h = m_heights[size_t(row)];

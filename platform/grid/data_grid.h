@@ -182,6 +182,7 @@ private:
     void invalidateHeights();
     int baseRowHeight() const;
     int computeRowHeight(int displayRow) const;
+    bool uniformRowHeights() const;     // no column grows its rows: every row the base height
     int maxTopRow() const;
     void updateScrollBars();
     int hscroll() const;

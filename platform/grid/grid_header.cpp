@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 namespace {
 
@@ -312,6 +313,11 @@ void GridFooterArea::paintEvent(QPaintEvent *)
         font = st.footer.font;
     p.setFont(font);
     const int hs = m_grid->hscroll();
+    // Sums over a long table are made right after this paint, not in it: the
+    // rows show at once and the footer follows a moment later.
+    constexpr int kSumLaterRows = 100000;
+    const bool sumLater = model->dataRowCount() >= kSumLaterRows;
+    bool sumsPending = false;
     for (int pass : {1, 0, 2}) {
         const GridRegion region = GridRegion(pass);
         const QRect clip = geo.regionClip(region, 0, height());
@@ -325,6 +331,10 @@ void GridFooterArea::paintEvent(QPaintEvent *)
             const QRect r(geo.toViewport(region, c.x, hs), 1, c.width, height() - 1);
             p.setPen(line);
             p.drawLine(r.topRight(), r.bottomRight());
+            if (sumLater && !model->isFooterReady(c.column)) {
+                sumsPending = true;
+                continue;
+            }
             const QString text = model->footerText(c.column);
             if (text.isEmpty())
                 continue;
@@ -349,5 +359,16 @@ void GridFooterArea::paintEvent(QPaintEvent *)
         cell.font = font;
         if (m_grid->m_indicatorPainter)
             m_grid->m_indicatorPainter(&p, cell);
+    }
+    if (sumsPending && !m_sumsQueued) {
+        m_sumsQueued = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_sumsQueued = false;
+            const GridModel *m = m_grid->gridModel();
+            for (const GridGeometry::Col &c : m_grid->m_geo->cols)
+                if (c.column >= 0)
+                    m->footerText(c.column);
+            update();
+        });
     }
 }

@@ -39,4 +39,5 @@ protected:
 
 private:
     DataGrid *m_grid;
+    bool m_sumsQueued = false;
 };

@@ -146,8 +146,8 @@ void GridModel::setSummaries(std::vector<GridSummaryItem> footer, std::vector<Gr
         endResetModel();
     } else {
         computeSummaries();
-        if (!m_display.empty())
-            emit dataChanged(index(0, 0), index(int(m_display.size()) - 1, columnCount() - 1));
+        if (displayCount() > 0)
+            emit dataChanged(index(0, 0), index(displayCount() - 1, columnCount() - 1));
     }
     emit summariesChanged();
 }
@@ -288,17 +288,14 @@ bool GridModel::footerVisibleFor(const GroupInfo &g) const
 void GridModel::rebuildDisplay()
 {
     m_display.clear();
+    if (m_groups.empty()) {
+        std::vector<DisplayRow>().swap(m_display);
+        std::vector<int>().swap(m_displayOfRow);
+        return;
+    }
     const int tableRows = m_table ? m_table->recordCount() : 0;
     m_displayOfRow.assign(size_t(tableRows), -1);
     int number = 0;
-    if (m_groups.empty()) {
-        m_display.reserve(m_order.size());
-        for (int row : m_order) {
-            m_displayOfRow[size_t(row)] = int(m_display.size());
-            m_display.push_back({row, ++number, quint8(RowKind::Data), 0});
-        }
-        return;
-    }
     m_display.reserve(m_order.size() + m_groups.size() * 2);
     const int G = int(m_groupCols.size());
     std::function<void(int)> emitGroup = [&](int g) {
@@ -327,8 +324,17 @@ void GridModel::rebuildDisplay()
 void GridModel::computeFooter()
 {
     m_footerValues.assign(size_t(m_footerComp.itemCount()), SummaryCell());
-    if (m_footerComp.itemCount() > 0)
-        m_footerComp.compute(m_order.data(), m_order.size(), m_footerValues.data());
+    m_footerReady.assign(size_t(m_footerComp.itemCount()), 0);
+}
+
+const SummaryCell &GridModel::footerCell(int item) const
+{
+    SummaryCell &cell = m_footerValues[size_t(item)];
+    if (!m_footerReady[size_t(item)]) {
+        m_footerComp.computeOne(item, m_order.data(), m_order.size(), cell);
+        m_footerReady[size_t(item)] = 1;
+    }
+    return cell;
 }
 
 void GridModel::computeSummaries()
@@ -338,13 +344,23 @@ void GridModel::computeSummaries()
     m_groupValues.assign(m_groups.size() * size_t(items), SummaryCell());
     if (items == 0)
         return;
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        const GroupInfo &gi = m_groups[g];
-        // texts are made when a group row is shown: a list grouped by a key
-        // of its own has as many groups as rows
-        m_groupComp.compute(m_order.data() + gi.begin, size_t(gi.end - gi.begin), m_groupValues.data() + g * size_t(items),
-                            false);
-    }
+    // Texts are made when a group row is shown: a list grouped by a key of
+    // its own has as many groups as rows. Groups are summed on a few threads
+    // (each reads the table only and writes its own cells): over a million
+    // rows in group order the time goes in waiting on memory.
+    size_t rows = 0;
+    for (const GroupInfo &gi : m_groups)
+        rows += size_t(gi.end - gi.begin);
+    const SummaryComputer &comp = m_groupComp;
+    const int *order = m_order.data();
+    SummaryCell *out = m_groupValues.data();
+    const GroupInfo *groups = m_groups.data();
+    forEachOnThreads(m_groups.size() * size_t(items), rows * size_t(items), [&](size_t task) {
+        const size_t g = task / size_t(items);
+        const int item = int(task % size_t(items));
+        const GroupInfo &gi = groups[g];
+        comp.computeOne(item, order + gi.begin, size_t(gi.end - gi.begin), out[task], false);
+    });
 }
 
 void GridModel::relayout()
@@ -377,7 +393,7 @@ void GridModel::relayout()
     std::vector<Target> targets;
     targets.reserve(size_t(persistent.size()));
     for (const QModelIndex &i : persistent) {
-        const DisplayRow &d = m_display[size_t(i.row())];
+        const DisplayRow d = displayAt(i.row());
         Target t{RowKind(d.kind), -1, QString(), i.column()};
         if (t.kind == RowKind::Data)
             t.tableRow = d.ref;
@@ -404,7 +420,7 @@ void GridModel::relayout()
     for (const Target &t : targets) {
         int row = -1;
         if (t.kind == RowKind::Data)
-            row = t.tableRow >= 0 && t.tableRow < int(m_displayOfRow.size()) ? m_displayOfRow[size_t(t.tableRow)] : -1;
+            row = displayOfTableRow(t.tableRow);
         else if (t.kind == RowKind::Group)
             row = groupRows.value(t.groupKey, -1);
         to.append(row >= 0 ? index(row, t.column) : QModelIndex());
@@ -478,7 +494,7 @@ int GridModel::displayRowOfGroup(int group) const
 
 void GridModel::setExpanded(int row, bool expanded)
 {
-    if (row < 0 || row >= int(m_display.size()) || rowKind(row) != RowKind::Group)
+    if (row < 0 || row >= displayCount() || rowKind(row) != RowKind::Group)
         return;
     const int g = m_display[size_t(row)].ref;
     if (m_groups[size_t(g)].expanded == expanded)
@@ -517,7 +533,7 @@ void GridModel::setExpanded(int row, bool expanded)
 
 bool GridModel::isExpanded(int row) const
 {
-    if (row < 0 || row >= int(m_display.size()) || rowKind(row) != RowKind::Group)
+    if (row < 0 || row >= displayCount() || rowKind(row) != RowKind::Group)
         return false;
     return m_groups[size_t(m_display[size_t(row)].ref)].expanded;
 }
@@ -561,24 +577,29 @@ void GridModel::revealTableRow(int tableRow)
 
 int GridModel::tableRow(int row) const
 {
-    if (row < 0 || row >= int(m_display.size()))
+    if (row < 0 || row >= displayCount())
         return -1;
-    const DisplayRow &d = m_display[size_t(row)];
+    const DisplayRow d = displayAt(row);
     return d.kind == quint8(RowKind::Data) ? d.ref : -1;
+}
+
+int GridModel::displayOfTableRow(int tableRow) const
+{
+    if (m_groups.empty())
+        return tableRow >= 0 && tableRow < int(m_posOfRow.size()) ? m_posOfRow[size_t(tableRow)] : -1;
+    return tableRow >= 0 && tableRow < int(m_displayOfRow.size()) ? m_displayOfRow[size_t(tableRow)] : -1;
 }
 
 int GridModel::rowOfTableRow(int tableRow) const
 {
-    if (tableRow < 0 || tableRow >= int(m_displayOfRow.size()))
-        return -1;
-    return m_displayOfRow[size_t(tableRow)];
+    return displayOfTableRow(tableRow);
 }
 
 int GridModel::groupOfRow(int row) const
 {
-    if (row < 0 || row >= int(m_display.size()))
+    if (row < 0 || row >= displayCount())
         return -1;
-    const DisplayRow &d = m_display[size_t(row)];
+    const DisplayRow d = displayAt(row);
     return d.kind == quint8(RowKind::Data) ? -1 : d.ref;
 }
 
@@ -678,9 +699,9 @@ QString GridModel::formatValue(int column, const QVariant &v) const
 
 QString GridModel::displayText(int row, int column) const
 {
-    if (row < 0 || row >= int(m_display.size()) || column < 0 || column >= int(m_cols.size()))
+    if (row < 0 || row >= displayCount() || column < 0 || column >= int(m_cols.size()))
         return QString();
-    const DisplayRow &d = m_display[size_t(row)];
+    const DisplayRow d = displayAt(row);
     if (d.kind != quint8(RowKind::Data))
         return d.kind == quint8(RowKind::Group) && column == 0 ? groupText(row) : groupSummaryText(row, column);
     const int tc = m_tableCol[size_t(column)];
@@ -728,12 +749,20 @@ std::optional<CellStyle> GridModel::cellStyle(int row, int column) const
 void GridModel::setCellStyleHook(CellStyleHook hook)
 {
     m_styleHook = std::move(hook);
-    if (!m_display.empty())
-        emit dataChanged(index(0, 0), index(int(m_display.size()) - 1, columnCount() - 1),
+    if (displayCount() > 0)
+        emit dataChanged(index(0, 0), index(displayCount() - 1, columnCount() - 1),
                          {Qt::ForegroundRole, Qt::BackgroundRole, Qt::FontRole});
 }
 
 // ------------------------------------------------------------------ summaries
+
+bool GridModel::isFooterReady(int column) const
+{
+    for (int i = 0; i < int(m_footerItems.size()) && i < int(m_footerReady.size()); ++i)
+        if (m_footerItems[size_t(i)].column == column && !m_footerReady[size_t(i)])
+            return false;
+    return true;
+}
 
 QString GridModel::footerText(int column) const
 {
@@ -741,7 +770,7 @@ QString GridModel::footerText(int column) const
     for (int i = 0; i < int(m_footerItems.size()); ++i) {
         if (m_footerItems[size_t(i)].column != column || i >= int(m_footerValues.size()))
             continue;
-        const QString &t = m_footerValues[size_t(i)].text;
+        const QString &t = footerCell(i).text;
         if (t.isEmpty())
             continue;
         if (!out.isEmpty())
@@ -758,9 +787,9 @@ const SummaryCell &GridModel::groupCell(int group, int item) const
 
 QString GridModel::groupSummaryText(int row, int column) const
 {
-    if (row < 0 || row >= int(m_display.size()))
+    if (row < 0 || row >= displayCount())
         return QString();
-    const DisplayRow &d = m_display[size_t(row)];
+    const DisplayRow d = displayAt(row);
     if (d.kind == quint8(RowKind::Data))
         return QString();
     const GridSummaryPosition want = d.kind == quint8(RowKind::Group) ? GridSummaryPosition::Group : GridSummaryPosition::Footer;
@@ -802,8 +831,8 @@ void GridModel::setAllChecked(bool on)
 {
     std::fill(m_checked.begin(), m_checked.end(), on ? 1 : 0);
     m_checkedCount = on ? int(m_checked.size()) : 0;
-    if (!m_display.empty())
-        emit headerDataChanged(Qt::Vertical, 0, int(m_display.size()) - 1);
+    if (displayCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, displayCount() - 1);
     emit checksChanged();
 }
 
@@ -828,7 +857,7 @@ std::vector<int> GridModel::checkedTableRows() const
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_display.size());
+    return parent.isValid() ? 0 : displayCount();
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const
@@ -838,10 +867,10 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_display.size()) || index.column() >= int(m_cols.size()))
+    if (!index.isValid() || index.row() >= displayCount() || index.column() >= int(m_cols.size()))
         return QVariant();
     const int row = index.row(), col = index.column();
-    const DisplayRow &d = m_display[size_t(row)];
+    const DisplayRow d = displayAt(row);
     const RowKind kind = RowKind(d.kind);
     switch (role) {
     case RowKindRole:
@@ -950,9 +979,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
             return m_cols[size_t(section)].field;
         return QVariant();
     }
-    if (section < 0 || section >= int(m_display.size()))
+    if (section < 0 || section >= displayCount())
         return QVariant();
-    const DisplayRow &d = m_display[size_t(section)];
+    const DisplayRow d = displayAt(section);
     if (role == Qt::DisplayRole)
         return d.number > 0 ? QVariant(d.number) : QVariant();
     if (role == Qt::CheckStateRole && d.kind == quint8(RowKind::Data))
@@ -973,9 +1002,9 @@ bool GridModel::setHeaderData(int section, Qt::Orientation orientation, const QV
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.row() >= int(m_display.size()))
+    if (!index.isValid() || index.row() >= displayCount())
         return Qt::NoItemFlags;
-    const DisplayRow &d = m_display[size_t(index.row())];
+    const DisplayRow d = displayAt(index.row());
     if (d.kind == quint8(RowKind::GroupFooter))
         return Qt::ItemIsEnabled;
     if (d.kind == quint8(RowKind::Group))
@@ -1047,7 +1076,7 @@ void GridModel::rowsAboutToBeInserted(int first, int last)
         beginResetModel();
         return;
     }
-    const int pos = m_sort.empty() ? first : int(m_display.size());
+    const int pos = m_sort.empty() ? first : displayCount();
     beginInsertRows(QModelIndex(), pos, pos + (last - first));
 }
 
@@ -1081,8 +1110,8 @@ void GridModel::rowsInserted(int first, int last)
     computeSummaries();
     rebuildDisplay();
     endInsertRows();
-    if (!m_display.empty())
-        emit headerDataChanged(Qt::Vertical, 0, int(m_display.size()) - 1);
+    if (displayCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, displayCount() - 1);
     emit summariesChanged();
 }
 
@@ -1091,8 +1120,8 @@ void GridModel::rowsAboutToBeRemoved(int first, int last)
     if (m_inReset)
         return;
     int lo = INT_MAX, hi = -1, visible = 0;
-    for (int r = first; r <= last && r < int(m_displayOfRow.size()); ++r) {
-        const int d = m_displayOfRow[size_t(r)];
+    for (int r = first; r <= last && r < int(m_posOfRow.size()); ++r) {
+        const int d = displayOfTableRow(r);
         if (d < 0)
             continue;
         lo = std::min(lo, d);
@@ -1136,15 +1165,15 @@ void GridModel::rowsRemoved(int first, int last)
     computeSummaries();
     rebuildDisplay();
     endRemoveRows();
-    if (!m_display.empty())
-        emit headerDataChanged(Qt::Vertical, 0, int(m_display.size()) - 1);
+    if (displayCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, displayCount() - 1);
     emit summariesChanged();
     emit checksChanged();
 }
 
 void GridModel::cellChanged(int row, int col)
 {
-    if (m_inReset || row < 0 || row >= int(m_displayOfRow.size()))
+    if (m_inReset || row < 0 || row >= int(m_posOfRow.size()))
         return;
     for (auto it = m_rankCache.begin(); it != m_rankCache.end();)
         it = it->first == col ? m_rankCache.erase(it) : it + 1;
@@ -1160,7 +1189,7 @@ void GridModel::cellChanged(int row, int col)
     bool summaryChanged = false;
     for (int i = 0; i < m_footerComp.itemCount(); ++i)
         if (m_footerComp.readsColumn(i, col)) {
-            m_footerComp.computeOne(i, m_order.data(), m_order.size(), m_footerValues[size_t(i)]);
+            m_footerReady[size_t(i)] = 0;
             summaryChanged = true;
         }
     if (isGrouped() && m_groupComp.itemCount() > 0) {
@@ -1177,14 +1206,14 @@ void GridModel::cellChanged(int row, int col)
             if (!touched)
                 continue;
             summaryChanged = true;
-            for (int r = 0; r < int(m_display.size()); ++r) {
-                const DisplayRow &d = m_display[size_t(r)];
+            for (int r = 0; r < displayCount(); ++r) {
+                const DisplayRow d = displayAt(r);
                 if (d.kind != quint8(RowKind::Data) && d.ref == g)
                     emit dataChanged(index(r, 0), index(r, columnCount() - 1));
             }
         }
     }
-    const int d = m_displayOfRow[size_t(row)];
+    const int d = displayOfTableRow(row);
     if (d >= 0 && columnCount() > 0)
         emit dataChanged(index(d, 0), index(d, columnCount() - 1));
     if (summaryChanged)

@@ -85,12 +85,12 @@ public:
     void revealTableRow(int tableRow);
 
     // --- rows
-    RowKind rowKind(int row) const { return RowKind(m_display[size_t(row)].kind); }
+    RowKind rowKind(int row) const { return RowKind(displayAt(row).kind); }
     int tableRow(int row) const;                    // -1 for group and footer rows
     int rowOfTableRow(int tableRow) const;          // -1 when hidden in a collapsed group or absent
     int groupOfRow(int row) const;                  // group index of a group or footer row, else -1
-    int groupLevel(int row) const { return m_display[size_t(row)].level; }
-    int rowNumber(int row) const { return m_display[size_t(row)].number; }   // 0 for group and footer rows
+    int groupLevel(int row) const { return displayAt(row).level; }
+    int rowNumber(int row) const { return displayAt(row).number; }   // 0 for group and footer rows
     QString groupText(int row) const;
     int dataRowCount() const { return int(m_order.size()); }
     int groupDepth() const { return int(m_groupCols.size()); }
@@ -114,7 +114,8 @@ public:
 
     // --- summaries (computed once per change)
     QString footerText(int column) const;               // all footer items under the column, joined
-    const SummaryCell &footerCell(int item) const { return m_footerValues[size_t(item)]; }
+    bool isFooterReady(int column) const;               // footerText would not sum anything
+    const SummaryCell &footerCell(int item) const;      // computed when first asked for
     const SummaryCell &groupCell(int group, int item) const;   // its value; the text comes with groupSummaryText
     QString groupSummaryText(int row, int column) const; // group row (group position) or footer row
     const SummaryComputer &footerComputer() const { return m_footerComp; }
@@ -154,6 +155,15 @@ private:
         quint8 level = 0;
     };
 
+    // Without groups the display rows are the order itself: nothing is stored
+    // per row (a million-row table shows at once).
+    int displayCount() const { return m_groups.empty() ? int(m_order.size()) : int(m_display.size()); }
+    DisplayRow displayAt(int row) const
+    {
+        return m_groups.empty() ? DisplayRow{m_order[size_t(row)], row + 1, quint8(RowKind::Data), 0} : m_display[size_t(row)];
+    }
+    int displayOfTableRow(int tableRow) const;      // -1 when hidden or absent
+
     // MemTableObserver
     void tableAboutToReset() override;
     void tableReset() override;
@@ -189,7 +199,10 @@ private:
     std::vector<GridSummaryItem> m_groupItems;
     SummaryComputer m_footerComp;
     SummaryComputer m_groupComp;
-    std::vector<SummaryCell> m_footerValues;
+    // Footer items are summed when first read (a million rows cost a frame
+    // or two per item): loading or sorting a table only marks them stale.
+    mutable std::vector<SummaryCell> m_footerValues;
+    mutable std::vector<quint8> m_footerReady;
     std::vector<SummaryCell> m_groupValues;     // group * items + item
 
     std::vector<SortKey> m_sort;
@@ -201,8 +214,8 @@ private:
     std::vector<int> m_posOfRow;        // table row -> position in m_order
     std::vector<int> m_leafGroupOfPos;  // position -> innermost group, empty when not grouped
     std::vector<GroupInfo> m_groups;
-    std::vector<DisplayRow> m_display;
-    std::vector<int> m_displayOfRow;    // table row -> display row or -1
+    std::vector<DisplayRow> m_display;  // grouped only
+    std::vector<int> m_displayOfRow;    // grouped only: table row -> display row or -1
 
     std::vector<quint8> m_checked;      // per table row
     int m_checkedCount = 0;

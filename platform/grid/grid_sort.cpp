@@ -69,9 +69,11 @@ unsigned sortThreads(size_t n)
 
 // Runs work(from, to) over [0, n) on a few threads.
 template <typename F>
-void inChunks(size_t n, F work)
+void inChunks(size_t n, F work, unsigned threads = 0)
 {
-    const unsigned threads = sortThreads(n);
+    if (threads == 0)
+        threads = sortThreads(n);
+    threads = std::max(1u, std::min<unsigned>(threads, unsigned(std::max<size_t>(n, 1))));
     if (threads == 1) {
         work(size_t(0), n, 0u);
         return;
@@ -83,6 +85,33 @@ void inChunks(size_t n, F work)
     work(size_t(0), std::min(n, chunk), 0u);
     for (auto &th : pool)
         th.join();
+}
+
+// std::sort of chunks on a few threads, then merges of neighbouring chunks.
+template <typename T>
+void parallelSort(std::vector<T> &v)
+{
+    const size_t n = v.size();
+    const unsigned threads = sortThreads(n);
+    if (threads == 1) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    const size_t chunk = (n + threads - 1) / threads;
+    inChunks(threads, [&](size_t from, size_t to, unsigned) {
+        for (size_t c = from; c < to; ++c)
+            std::sort(v.begin() + std::min(n, c * chunk), v.begin() + std::min(n, (c + 1) * chunk));
+    }, threads);
+    for (size_t width = chunk; width < n; width *= 2) {
+        const size_t merges = (n + 2 * width - 1) / (2 * width);
+        inChunks(merges, [&](size_t from, size_t to, unsigned) {
+            for (size_t m = from; m < to; ++m) {
+                const size_t lo = m * 2 * width, mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+                if (mid < hi)
+                    std::inplace_merge(v.begin() + lo, v.begin() + mid, v.begin() + hi);
+            }
+        }, unsigned(merges));
+    }
 }
 
 // The distinct texts in Chinese collation order (pinyin), as indexes.
@@ -151,7 +180,7 @@ std::vector<quint32> collationOrder(const std::vector<const QString *> &texts)
                     v = (v << 8) | (b < len ? k[b] : 0);
                 pre[i] = {v, i};
             }
-            std::sort(pre.begin(), pre.end());
+            parallelSort(pre);
             auto fullLess = [&](quint32 a, quint32 b) {
                 const uint8_t *pa = keyOf(a), *pb = keyOf(b);
                 const quint32 la = where[a].second, lb = where[b].second;
@@ -195,41 +224,71 @@ ColumnRanks rankTexts(const MemTable &t, int col)
     const int n = t.recordCount();
     ColumnRanks r;
     r.rank.assign(size_t(n), 0);
-    // distinct texts first: columns repeat names, states and codes a lot.
-    // An open-addressing table of ids (no allocation per text).
-    std::vector<const QString *> distinct;
-    std::vector<quint32> idOfRow(size_t(n), 0);   // 0 = null, else id + 1
-    size_t cap = 16;
-    while (cap < size_t(n) * 2)
-        cap <<= 1;
-    std::vector<quint32> buckets(cap, 0);         // id + 1, 0 = empty
-    std::vector<size_t> hashes;
-    const size_t mask = cap - 1;
-    for (int row = 0; row < n; ++row) {
-        const int slot = t.slotOfRow(row);
-        if (t.rawIsNull(slot, col))
-            continue;
-        const QString &s = t.rawText(slot, col);
-        const size_t h = qHash(QStringView(s), 0x9e3779b9u);
-        size_t i = h & mask;
-        quint32 id = 0;
-        for (;;) {
-            const quint32 v = buckets[i];
-            if (v == 0) {
-                id = quint32(distinct.size());
-                buckets[i] = id + 1;
-                distinct.push_back(&s);
-                hashes.push_back(h);
-                break;
-            }
-            if (hashes[v - 1] == h && QStringView(*distinct[v - 1]) == QStringView(s)) {
-                id = v - 1;
-                break;
-            }
-            i = (i + 1) & mask;
+    // Distinct texts first: columns repeat names, states and codes a lot.
+    // Rows are split by hash into one open-addressing table per thread (no
+    // allocation per text); reading a million strings is cache misses, so
+    // the threads mostly wait on memory in parallel.
+    std::vector<size_t> hashOfRow(static_cast<size_t>(n));
+    std::vector<const QString *> textOfRow(size_t(n), nullptr);
+    inChunks(size_t(n), [&](size_t from, size_t to, unsigned) {
+        for (size_t row = from; row < to; ++row) {
+            const int slot = t.slotOfRow(int(row));
+            if (t.rawIsNull(slot, col))
+                continue;
+            const QString &s = t.rawText(slot, col);
+            textOfRow[row] = &s;
+            hashOfRow[row] = qHash(QStringView(s), 0x9e3779b9u);
         }
-        idOfRow[size_t(row)] = id + 1;
-    }
+    });
+    const unsigned parts = sortThreads(size_t(n));
+    std::vector<std::vector<const QString *>> partDistinct(parts);
+    std::vector<quint32> idOfRow(size_t(n), 0);   // 0 = null, else local id + 1 in its part
+    inChunks(parts, [&](size_t from, size_t to, unsigned) {
+        for (size_t part = from; part < to; ++part) {
+            std::vector<const QString *> &distinct = partDistinct[part];
+            std::vector<size_t> hashes;
+            size_t cap = 16;
+            while (cap < size_t(n) * 2 / parts + 16)
+                cap <<= 1;
+            std::vector<quint32> buckets(cap, 0);         // id + 1, 0 = empty
+            const size_t mask = cap - 1;
+            for (size_t row = 0; row < size_t(n); ++row) {
+                const QString *s = textOfRow[row];
+                const size_t h = hashOfRow[row];
+                if (!s || (h >> 7) % parts != part)
+                    continue;
+                size_t i = h & mask;
+                quint32 id = 0;
+                for (;;) {
+                    const quint32 v = buckets[i];
+                    if (v == 0) {
+                        id = quint32(distinct.size());
+                        buckets[i] = id + 1;
+                        distinct.push_back(s);
+                        hashes.push_back(h);
+                        break;
+                    }
+                    if (hashes[v - 1] == h && QStringView(*distinct[v - 1]) == QStringView(*s)) {
+                        id = v - 1;
+                        break;
+                    }
+                    i = (i + 1) & mask;
+                }
+                idOfRow[row] = id + 1;
+            }
+        }
+    }, parts);
+    std::vector<quint32> partBase(parts + 1, 0);
+    for (unsigned p = 0; p < parts; ++p)
+        partBase[p + 1] = partBase[p] + quint32(partDistinct[p].size());
+    std::vector<const QString *> distinct;
+    distinct.reserve(partBase[parts]);
+    for (auto &d : partDistinct)
+        distinct.insert(distinct.end(), d.begin(), d.end());
+    // the part of a row follows from its hash again: no table of parts
+    for (size_t row = 0; row < size_t(n); ++row)
+        if (idOfRow[row])
+            idOfRow[row] += partBase[(hashOfRow[row] >> 7) % parts];
     if (distinct.empty())
         return r;
     const std::vector<quint32> byKey = collationOrder(distinct);
@@ -284,4 +343,25 @@ void stableSortByRanks(std::vector<int> &order, const ColumnRanks &ranks, bool d
     for (int row : order)
         out[counts[keyOf(row)]++] = row;
     order.swap(out);
+}
+
+void forEachOnThreads(size_t n, size_t rows, const std::function<void(size_t)> &work)
+{
+    const unsigned threads = std::min<size_t>(sortThreads(rows), std::max<size_t>(n, 1));
+    if (threads <= 1) {
+        for (size_t i = 0; i < n; ++i)
+            work(i);
+        return;
+    }
+    constexpr size_t kBlock = 16;
+    std::atomic<size_t> next{0};
+    inChunks(threads, [&](size_t, size_t, unsigned) {
+        for (;;) {
+            const size_t from = next.fetch_add(kBlock);
+            if (from >= n)
+                return;
+            for (size_t i = from; i < std::min(n, from + kBlock); ++i)
+                work(i);
+        }
+    }, threads);
 }

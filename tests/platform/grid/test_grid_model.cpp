@@ -4,8 +4,10 @@
 #include "grid_fixture.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/grid/grid_model.h"
+#include "platform/grid/grid_sort.h"
 
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -121,9 +123,11 @@ private slots:
     void layoutTableRead();
     void sorting_data();
     void sorting();
+    void textRanksOnManyRows();
     void groupsAndSummaries_data();
     void groupsAndSummaries();
     void nestedGroupsAndFooters();
+    void groupSumsOnManyRows();
     void indicatorNumbers();
     void checksFollowRows();
     void editingWritesTable();
@@ -334,6 +338,53 @@ void TestGridModel::sorting()
     QCOMPARE(keysInOrder(m), (QList<int>{1, 2, 3, 4, 5, 6}));
 }
 
+// Long columns take the threaded path (texts split by hash over threads,
+// keys sorted in chunks): equal texts share a rank, nulls rank 0, and the
+// ranks follow the collator wherever it tells two texts apart.
+void TestGridModel::textRanksOnManyRows()
+{
+    const QStringList pool = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("阿强"), QStringLiteral("王五"),
+                              QStringLiteral("HT-000123"), QStringLiteral("ht-000123"), QStringLiteral("HT-000124"),
+                              QStringLiteral("合同"), QStringLiteral("合同甲"), QStringLiteral("b"), QStringLiteral("B")};
+    MemTable t;
+    t.setColumns({ColumnDef(QStringLiteral("name"), FieldType::WideString, 40)});
+    const int rows = 30000;
+    std::vector<QString> textOf(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const int slot = t.appendRawRow();
+        if (r % 13 == 5)
+            continue;   // null
+        // every fifth row a text of its own, the rest from the pool
+        textOf[size_t(r)] = r % 5 == 0 ? QStringLiteral("项目%1").arg(r * 7919 % 100003) : pool[r % pool.size()];
+        t.setTextRaw(slot, 0, QString(textOf[size_t(r)]));
+    }
+    t.first();
+    const ColumnRanks ranks = rankColumn(t, 0);
+    QCOMPARE(int(ranks.rank.size()), rows);
+    QCollator coll(QLocale(QLocale::Chinese, QLocale::China));
+    std::map<QString, quint32> rankOfText;
+    for (int r = 0; r < rows; ++r) {
+        const quint32 k = ranks.rank[size_t(r)];
+        if (r % 13 == 5) {
+            QCOMPARE(k, 0u);
+            continue;
+        }
+        QVERIFY(k > 0 && k < ranks.count);
+        const auto [it, added] = rankOfText.emplace(textOf[size_t(r)], k);
+        QCOMPARE(it->second, k);
+    }
+    QCOMPARE(int(ranks.count) - 1, int(rankOfText.size()));
+    std::vector<std::pair<quint32, QString>> byRank;
+    for (const auto &[text, k] : rankOfText)
+        byRank.emplace_back(k, text);
+    std::sort(byRank.begin(), byRank.end());
+    for (size_t i = 1; i < byRank.size(); ++i) {
+        QVERIFY(byRank[i - 1].first != byRank[i].first);
+        QVERIFY2(coll.compare(byRank[i - 1].second, byRank[i].second) <= 0,
+                 qPrintable(byRank[i - 1].second + QStringLiteral(" after ") + byRank[i].second));
+    }
+}
+
 // ------------------------------------------------------------------ grouping and summaries
 
 void TestGridModel::groupsAndSummaries_data()
@@ -387,6 +438,69 @@ void TestGridModel::groupsAndSummaries()
     // the group caption row names the group and its size
     QCOMPARE(m.groupText(4), QStringLiteral("业务员：李四  (2)"));
     QCOMPARE(m.groupText(0), QStringLiteral("业务员：（空）  (1)"));
+}
+
+// Long tables sum their groups on several threads: every group and item gets
+// its own value, nested levels included.
+void TestGridModel::groupSumsOnManyRows()
+{
+    MemTable t;
+    t.setColumns({ColumnDef("outer", FieldType::Int32), ColumnDef("inner", FieldType::Int32), ColumnDef("amt", FieldType::Currency),
+                  ColumnDef("name", FieldType::WideString, 20)});
+    const int rows = 20000;
+    std::map<std::pair<int, int>, std::array<qint64, 4>> expected;   // sum, count, min, max (units)
+    for (int r = 0; r < rows; ++r) {
+        const int slot = t.appendRawRow();
+        const int outer = r % 3, inner = (r * 7) % 11;
+        const qint64 units = qint64((r * 7919) % 100000) - 30000;
+        t.setIntRaw(slot, 0, outer);
+        t.setIntRaw(slot, 1, inner);
+        t.setIntRaw(slot, 2, units);
+        t.setTextRaw(slot, 3, QStringLiteral("名%1").arg(r % 50));
+        auto [it, added] = expected.try_emplace({outer, inner}, std::array<qint64, 4>{0, 0, units, units});
+        auto &e = it->second;
+        e[0] += units;
+        ++e[1];
+        e[2] = std::min(e[2], units);
+        e[3] = std::max(e[3], units);
+    }
+    t.first();
+    std::vector<GridColumn> cols(4);
+    const char *fields[] = {"outer", "inner", "amt", "name"};
+    for (int c = 0; c < 4; ++c)
+        cols[size_t(c)].field = QString::fromLatin1(fields[c]);
+    auto item = [](int column, GridSummaryKind kind) {
+        GridSummaryItem s;
+        s.column = column;
+        s.kind = kind;
+        return s;
+    };
+    GridModel m;
+    m.setColumns(cols);
+    m.setSummaries({}, {item(2, GridSummaryKind::Sum), item(2, GridSummaryKind::Count), item(2, GridSummaryKind::Min),
+                        item(2, GridSummaryKind::Max)});
+    m.setTable(&t);
+    m.setGroupColumns({0, 1});
+    int leaves = 0;
+    for (int g = 0; g < int(m.groups().size()); ++g) {
+        const GridModel::GroupInfo &gi = m.groups()[size_t(g)];
+        const int row = m.orderedTableRows()[size_t(gi.begin)];
+        if (gi.level == 0) {
+            qint64 sum = 0;
+            for (const auto &[key, e] : expected)
+                if (key.first == t.intValue(row, 0))
+                    sum += e[0];
+            QCOMPARE(m.groupCell(g, 0).value.value<Decimal>(), Decimal(sum, 4));
+            continue;
+        }
+        ++leaves;
+        const auto &e = expected.at({int(t.intValue(row, 0)), int(t.intValue(row, 1))});
+        QCOMPARE(m.groupCell(g, 0).value.value<Decimal>(), Decimal(e[0], 4));
+        QCOMPARE(m.groupCell(g, 1).value.toLongLong(), e[1]);
+        QCOMPARE(m.groupCell(g, 2).value.value<Decimal>(), Decimal(e[2], 4));
+        QCOMPARE(m.groupCell(g, 3).value.value<Decimal>(), Decimal(e[3], 4));
+    }
+    QCOMPARE(leaves, int(expected.size()));
 }
 
 void TestGridModel::nestedGroupsAndFooters()

@@ -114,6 +114,7 @@ private slots:
     void enterWalksCells();
     void groupRowsExpandAndCollapse();
     void memoRowsGrow();
+    void longTableFooterFollows();
     void screenshotBandedGrouped();
     void screenshotNestedBandsStyled();
 };
@@ -646,6 +647,57 @@ void TestGridView::screenshotNestedBandsStyled()
     const QString file = outputDir() + QStringLiteral("/nested_bands_styled.png");
     QVERIFY(g.grab().save(file));
     qInfo("screenshot: %s", qPrintable(file));
+}
+
+// A long table shows its rows first; the footer sums follow right after the
+// first paint, and stay right over sorting and editing.
+void TestGridView::longTableFooterFollows()
+{
+    MemTable t;
+    t.setColumns({ColumnDef("n", FieldType::Int32), ColumnDef("amt", FieldType::Currency)});
+    const int rows = 120000;
+    t.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int slot = t.appendRawRow();
+        t.setIntRaw(slot, 0, r);
+        t.setIntRaw(slot, 1, qint64(r % 100) * 10000);   // whole amounts 0 .. 99
+    }
+    t.first();
+    GridDefinition d;
+    GridColumn n;
+    n.field = QStringLiteral("n");
+    n.caption = QStringLiteral("序号");
+    GridColumn amt;
+    amt.field = QStringLiteral("amt");
+    amt.caption = QStringLiteral("金额");
+    amt.editor = GridEditorKind::Currency;
+    amt.displayFormat = QStringLiteral("#,##0.00");
+    d.columns = {n, amt};
+    GridSummaryItem sum;
+    sum.column = 1;
+    sum.kind = GridSummaryKind::Sum;
+    d.footerSummaries = {sum};
+
+    DataGrid g;
+    g.resize(400, 300);
+    g.setDefinition(d);
+    g.setTable(&t);
+    const GridModel *m = g.gridModel();
+    QVERIFY(!m->isFooterReady(1));
+    QCOMPARE(m->rowCount(), rows);
+    QCOMPARE(m->tableRow(rows - 1), rows - 1);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QTRY_VERIFY(m->isFooterReady(1));
+    QCOMPARE(m->footerText(1), QStringLiteral("5,940,000.00"));   // 1200 x (0 + ... + 99)
+
+    g.sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(m->tableRow(0), rows - 1);
+    QCOMPARE(m->rowOfTableRow(0), rows - 1);
+    QCOMPARE(m->footerText(1), QStringLiteral("5,940,000.00"));
+    t.setValue(0, 1, dec("100"));
+    QCOMPARE(m->footerText(1), QStringLiteral("5,940,100.00"));
+    QCOMPARE(m->rowNumber(rows - 1), rows);
 }
 
 QTEST_MAIN(TestGridView)
