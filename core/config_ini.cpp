@@ -2,6 +2,7 @@
 
 #include "globals.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -69,7 +70,44 @@ bool sameName(const QString &a, const QString &b)
 
 QString ConfigIniPath()
 {
-    return AppPath + QStringLiteral("/config.ini");
+    // A window built before start-up set AppPath (a bench, a test) would
+    // otherwise look for "/config.ini" at the root.
+    QString base = AppPath;
+    if (base.isEmpty() && QCoreApplication::instance())
+        base = QCoreApplication::applicationDirPath();
+    return base + QStringLiteral("/config.ini");
+}
+
+QString IniSection::text(const QString &key, const QString &def) const
+{
+    return values.value(key.toLower(), def);
+}
+
+int IniSection::integer(const QString &key, int def) const
+{
+    bool ok = false;
+    const int v = text(key).toInt(&ok, 10);
+    return ok ? v : def;
+}
+
+IniSection ReadIniSection(const QString &file, const QString &section)
+{
+    QMutexLocker lock(&g_iniMutex);
+    bool exists = false;
+    const QStringList lines = readLines(file, &exists);
+    IniSection result;
+    bool inSection = false;
+    for (const QString &line : lines) {
+        QString name;
+        if (sectionOf(line, &name)) {
+            inSection = sameName(name, section);
+            continue;
+        }
+        QString k, v;
+        if (inSection && keyOf(line, &k, &v) && !result.values.contains(k.toLower()))
+            result.values.insert(k.toLower(), v);
+    }
+    return result;
 }
 
 QString ReadIniText(const QString &file, const QString &section, const QString &key, const QString &def)

@@ -4,10 +4,20 @@
 // the first "=", trimmed, with one pair of surrounding double quotes removed.
 // Writing keeps every other line (comments included) as it was and replaces
 // the file atomically. The file is UTF-8 (a leading byte-order mark is read).
+#include <QHash>
 #include <QString>
 
-// AppPath + "/config.ini".
+// AppPath + "/config.ini"; the program's folder while AppPath is not yet set.
 QString ConfigIniPath();
+
+// One section read in a single pass, for callers that want several keys.
+struct IniSection {
+    QHash<QString, QString> values;   // by key in lower case; the first one written wins
+    QString text(const QString &key, const QString &def = {}) const;
+    // As ReadIniInt: a value that is not a whole decimal number reads as `def`.
+    int integer(const QString &key, int def = 0) const;
+};
+IniSection ReadIniSection(const QString &file, const QString &section);
 
 QString ReadIniText(const QString &file, const QString &section, const QString &key, const QString &def = {});
 // A value that is not a whole decimal number reads as `def`.
@@ -24,6 +34,10 @@ inline QString ReadConfigText(const QString &section, const QString &key, const 
 inline int ReadConfigInt(const QString &section, const QString &key, int def = 0)
 {
     return ReadIniInt(ConfigIniPath(), section, key, def);
+}
+inline IniSection ReadConfigSection(const QString &section)
+{
+    return ReadIniSection(ConfigIniPath(), section);
 }
 inline bool WriteConfigText(const QString &section, const QString &key, const QString &value)
 {

@@ -30,11 +30,12 @@ QString openPicture(int kind, bool comma)
     return comma ? QStringLiteral("#,##.####") : QStringLiteral("#.####");
 }
 
-void exportGrid(QWidget *owner, DataGrid *grid)
+void exportGrid(QWidget *owner, DataGrid *grid, const QString &pageCaption = {})
 {
     if (!grid)
         return;
     GridExportPrompts prompts;
+    prompts.pageCaption = pageCaption;
     // Nothing ticked: the user means the whole list. The ticks themselves are
     // left alone, so no row flashes ticked while the dialog is up.
     prompts.wholeListWhenNoneChecked = true;
@@ -235,6 +236,11 @@ void ApplyBandedGridStyles(DataGrid *grid)
 void ExportGridToFile(QWidget *owner, DataGrid *grid)
 {
     exportGrid(owner, grid);
+}
+
+void ExportGridToFile(QWidget *owner, DataGrid *grid, const QString &pageCaption)
+{
+    exportGrid(owner, grid, pageCaption);
 }
 
 void ExportBandedGridToFile(QWidget *owner, DataGrid *grid)

@@ -70,4 +70,7 @@ std::optional<CellStyle> CellStyleOf(const GridTextStyle &style);
 // failure. A grid with check boxes exports its checked rows; with none
 // checked, the whole list.
 void ExportGridToFile(QWidget *owner, DataGrid *grid);
+// The same, naming the file after the window and `pageCaption` (for a grid
+// that is itself the page of a tab widget).
+void ExportGridToFile(QWidget *owner, DataGrid *grid, const QString &pageCaption);
 void ExportBandedGridToFile(QWidget *owner, DataGrid *grid);

@@ -64,8 +64,9 @@ QString foreignLines(Database &db, const DeltaTable &delta, const QString &link,
     return QString();
 }
 
-// A shipment whose contract is archived is locked ("billstate" of its view).
-QString lockedShipment(Database &db, const QString &table, qint64 key)
+// A shipment whose contract is archived is locked ("billstate" of its view):
+// neither changed nor newly added to it.
+QString lockedShipment(Database &db, const QString &table, qint64 key, bool added = false)
 {
     if (table != u"aa_pactsale")
         return QString();
@@ -75,7 +76,10 @@ QString lockedShipment(Database &db, const QString &table, qint64 key)
                            .toInt();
     if (!error.isEmpty())
         return QStringLiteral("保存失败：%1").arg(error);
-    return locked > 0 ? QStringLiteral("该发货单所属合同已归档，不能修改！") : QString();
+    if (locked <= 0)
+        return QString();
+    return added ? QStringLiteral("该发货单所属合同已归档，不能新增发货单！")
+                 : QStringLiteral("该发货单所属合同已归档，不能修改！");
 }
 
 QJsonObject editMulti(ServerContext &ctx, const Request &r)
@@ -133,6 +137,10 @@ QJsonObject editMulti(ServerContext &ctx, const Request &r)
         if (!w.ok)
             return multiAnswer(w.msg, 0);
         masterKey = w.newKey;
+        // Checked on the inserted row, whose view tells its contract's state;
+        // the transaction drops it when refused.
+        if (const QString refusal = lockedShipment(ctx.db, table, masterKey, true); !refusal.isEmpty())
+            return multiAnswer(refusal, 0);
     } else {
         masterKey = r.integer(QStringLiteral("m_tbid"));
         if (masterKey <= 0)

@@ -12,11 +12,12 @@ const QString kOther = QStringLiteral("Other");
 RememberedLogin ReadRememberedLogin(const DataProtection &protection)
 {
     RememberedLogin login;
-    login.dbid = ReadConfigInt(kOther, QStringLiteral("dbid"), 0);
-    login.dbname = ReadConfigText(kOther, QStringLiteral("dbname"));
-    login.myid = ReadConfigInt(kOther, QStringLiteral("myid"), 0);
-    login.myname = ReadConfigText(kOther, QStringLiteral("myname"));
-    const DataProtection::Unprotected pwd = protection.unprotect(ReadConfigText(kOther, QStringLiteral("mypwd")));
+    const IniSection other = ReadConfigSection(kOther);
+    login.dbid = other.integer(QStringLiteral("dbid"), 0);
+    login.dbname = other.text(QStringLiteral("dbname"));
+    login.myid = other.integer(QStringLiteral("myid"), 0);
+    login.myname = other.text(QStringLiteral("myname"));
+    const DataProtection::Unprotected pwd = protection.unprotect(other.text(QStringLiteral("mypwd")));
     if (pwd.ok) {
         login.mypwd = pwd.text;
         if (pwd.legacyPlain && !pwd.text.isEmpty()) {

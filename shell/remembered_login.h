@@ -13,7 +13,7 @@ struct RememberedLogin {
     QString mypwd;    // plain, in memory only
 };
 
-// Reads AppPath + "/config.ini". An old plain "mypwd" is returned as it is
+// Reads config.ini (ConfigIniPath) once. An old plain "mypwd" is returned as it is
 // and written back protected at once. A protected value that cannot be opened
 // (another user's key) reads as empty.
 RememberedLogin ReadRememberedLogin(const DataProtection &protection);

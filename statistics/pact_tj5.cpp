@@ -123,7 +123,8 @@ TFrm_AA_PactTJ5::TFrm_AA_PactTJ5(QWidget *owner) : StatWindow(PactTJ5Descriptor(
             ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->") + m.exportModule, QStringLiteral("导出")));
             return;
         }
-        ExportGridToFile(this, cxGrid1);
+        // the grid is the page itself, so its caption is handed over
+        ExportGridToFile(this, cxGrid1, PageControl2->tabText(PageControl2->indexOf(cxGrid1)));
     });
 }
 

@@ -488,12 +488,15 @@ GridExportResult exportWithProgress(const DataGrid &grid, const QString &fileNam
 
 } // namespace
 
-QString proposedExportFileName(const QWidget *owner, const DataGrid &grid, const QDateTime &now)
+QString proposedExportFileName(const QWidget *owner, const DataGrid &grid, const QDateTime &now,
+                               const QString &pageCaption)
 {
     const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
     if (!owner)
         return QLatin1Char('_') + stamp;
     QString name = owner->windowTitle();
+    if (!pageCaption.isEmpty())
+        return name + QLatin1Char('_') + pageCaption + QLatin1Char('_') + stamp;
     // a grid placed directly on a tab page carries the page's caption too
     const QWidget *page = grid.parentWidget();
     const QWidget *stack = page ? page->parentWidget() : nullptr;
@@ -604,7 +607,7 @@ GridExportResult exportGridInteractive(const QWidget *owner, const DataGrid &gri
         res.status = GridExportResult::Status::NoData;
         return res;
     }
-    const QString proposed = proposedExportFileName(owner, grid, QDateTime::currentDateTime());
+    const QString proposed = proposedExportFileName(owner, grid, QDateTime::currentDateTime(), prompts.pageCaption);
     GridExportFormat format = GridExportFormat::Xlsx;
     const QString chosen = prompts.chooseFile ? prompts.chooseFile(proposed, &format) : chooseGridExportFile(proposed, &format);
     const QString fileName = chosen.trimmed();

@@ -44,7 +44,10 @@ QString lastGridExportFolder();
 // The file name a save dialog proposes: the owner's window text, "_" and the
 // caption of the tab page the grid sits on directly (if any), "_" and the
 // time stamp yyyyMMddHHmmss. Without an owner: "_" and the time stamp.
-QString proposedExportFileName(const QWidget *owner, const DataGrid &grid, const QDateTime &now);
+// pageCaption, when given, stands for the tab caption: a window that makes
+// the grid itself a tab page names that page so.
+QString proposedExportFileName(const QWidget *owner, const DataGrid &grid, const QDateTime &now,
+                               const QString &pageCaption = {});
 
 // The file filter of the save dialog, in format order.
 QString gridExportFilter();
@@ -61,6 +64,8 @@ struct GridExportPrompts {
     // A grid with check boxes and none ticked exports every row (the grid's
     // ticks are left alone); otherwise it has nothing to export.
     bool wholeListWhenNoneChecked = false;
+    // The page caption for the proposed name (see proposedExportFileName).
+    QString pageCaption;
 };
 
 // The whole road: nothing to export -> NoData (no dialog); the file dialog;

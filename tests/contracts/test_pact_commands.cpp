@@ -52,14 +52,10 @@ MemTable contractsIn(const QList<QPair<int, int>> &keyAndState)
 // The failure list the next walk shows, closed at once.
 struct FailureList {
     QString text;
-    std::shared_ptr<bool> seen;
-    FailureList()
-    {
-        seen = onNextModal<TFrm_Clt_ShowBillInfo>([this](TFrm_Clt_ShowBillInfo *d) {
-            text = d->Memo1->toPlainText();
-            d->close();
-        });
-    }
+    ModalWait seen{onNextModal<TFrm_Clt_ShowBillInfo>([this](TFrm_Clt_ShowBillInfo *d) {
+        text = d->Memo1->toPlainText();
+        d->close();
+    })};
 };
 
 // Records what each registered editor was asked to open.
@@ -185,11 +181,11 @@ void TestPactCommands::gates()
     if (command != u"plans")
         spy = std::make_unique<EditorSpy>();
     bool dialog = false;
-    auto pass = onNextModal<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
+    auto pass = onNextModalInCase<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
         dialog = true;
         d->reject();
     }, 1500);
-    auto picker = onNextModal<TFrm_AA_PatchEdit1>([&](TFrm_AA_PatchEdit1 *d) {
+    auto picker = onNextModalInCase<TFrm_AA_PatchEdit1>([&](TFrm_AA_PatchEdit1 *d) {
         dialog = true;
         d->reject();
     }, 1500);
@@ -280,7 +276,7 @@ void TestPactCommands::approval()
     if (action != PassSubmit)       // the advice list
         f.server.reply(QStringLiteral("AA_GetPackData/"), {{"msg", ""}});
     f.server.replyData(QStringLiteral("AA_GetPackData/"), contractsIn({{3, 2}}));
-    auto dialog = onNextModal<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
+    auto dialog = onNextModalInCase<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
         QCOMPARE(d->windowTitle(), PactPassCaption(action));
         QCOMPARE(d->Box_Advice->isVisible(), action != PassSubmit);
         QTRY_VERIFY(!d->isLoading());
@@ -571,7 +567,7 @@ void TestPactCommands::scanQuery()
 void TestPactCommands::batchQuery()
 {
     CommandFixture f;
-    auto empty = onNextModal<TFrm_Clt_BatchQuery1>([&](TFrm_Clt_BatchQuery1 *d) {
+    auto empty = onNextModalInCase<TFrm_Clt_BatchQuery1>([&](TFrm_Clt_BatchQuery1 *d) {
         QCOMPARE(d->ComboBox1->count(), 4);
         d->BitBtn4->click();
         QVERIFY(d->isVisible());    // stays open

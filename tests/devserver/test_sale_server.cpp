@@ -211,6 +211,21 @@ private slots:
         locked.setValue(0, locked.findColumn(u"qty"), 9.0);
         QVERIFY(save(sale, touched, locked).contains(u"已归档"));
         QCOMPARE(shipped(lineA), 5.0);
+
+        // nor can a new shipment be added to it: no row, no shipped quantity
+        const int before = read(QStringLiteral("v_aa_pactsalelist a"), QStringLiteral("pactid=%1").arg(pact),
+                                QStringLiteral("pactsaleid asc"))
+                               .recordCount();
+        MemTable added = lines(0);
+        addLine(added, pact, lineA, 1, 1, 2);
+        int refused = 0;
+        QVERIFY(save(0, header(SaleDefaultNumber), added, &refused).contains(u"已归档"));
+        QCOMPARE(refused, 0);
+        QCOMPARE(read(QStringLiteral("v_aa_pactsalelist a"), QStringLiteral("pactid=%1").arg(pact),
+                      QStringLiteral("pactsaleid asc"))
+                     .recordCount(),
+                 before);
+        QCOMPARE(shipped(lineA), 5.0);
     }
 };
 

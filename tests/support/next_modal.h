@@ -34,3 +34,30 @@ std::shared_ptr<bool> onNextModal(std::function<void(T *)> act, int timeoutMs = 
     timer->start();
     return done;
 }
+
+// onNextModal for an act that uses the case's locals: the wait ends with the
+// returned object, so a case that returns early (a failed check) never has
+// its act run later on another case's dialog, writing to locals long gone.
+class ModalWait {
+public:
+    explicit ModalWait(std::shared_ptr<bool> done) : m_done(std::move(done)) {}
+    ModalWait(ModalWait &&other) noexcept : m_done(std::move(other.m_done)) {}
+    ModalWait &operator=(ModalWait &&) = delete;
+    ModalWait(const ModalWait &) = delete;
+    ~ModalWait()
+    {
+        if (m_done)
+            *m_done = true;
+    }
+    // Whether the act ran; setting it cancels the wait.
+    bool &operator*() const { return *m_done; }
+
+private:
+    std::shared_ptr<bool> m_done;
+};
+
+template <class T>
+[[nodiscard]] ModalWait onNextModalInCase(std::function<void(T *)> act, int timeoutMs = 15000)
+{
+    return ModalWait(onNextModal<T>(std::move(act), timeoutMs));
+}

@@ -43,6 +43,7 @@ private slots:
     void appPathFromArguments();
     void readIni_data();
     void readIni();
+    void configPathBeforeStartup();
     void writeIni_data();
     void writeIni();
 };
@@ -437,6 +438,8 @@ void TestStartup::readIni_data()
     QTest::newRow("other section") << file << "Second" << "MoreSoft" << "9";
     QTest::newRow("missing key") << file << "Other" << "none" << "<def>";
     QTest::newRow("key before any section") << QByteArray("MoreSoft=4\r\n[Other]\r\n") << "Other" << "MoreSoft" << "<def>";
+    QTest::newRow("first of a repeated key") << QByteArray("[Other]\r\nk=1\r\n[Other]\r\nK=2\r\n") << "Other" << "k"
+                                             << "1";
 }
 
 void TestStartup::readIni()
@@ -449,6 +452,17 @@ void TestStartup::readIni()
     const QString path = dir.filePath(QStringLiteral("config.ini"));
     QVERIFY(writeText(path, content));
     QCOMPARE(ReadIniText(path, section, key, QStringLiteral("<def>")), value);
+    // the one-pass read of the section agrees
+    QCOMPARE(ReadIniSection(path, section).text(key, QStringLiteral("<def>")), value);
+}
+
+void TestStartup::configPathBeforeStartup()
+{
+    const QString saved = AppPath;
+    AppPath.clear();
+    const QString path = ConfigIniPath();
+    AppPath = saved;
+    QCOMPARE(path, QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
 }
 
 void TestStartup::writeIni_data()

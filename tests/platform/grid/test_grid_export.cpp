@@ -719,6 +719,12 @@ void TestGridExport::proposedNames()
     QCOMPARE(proposedExportFileName(&window, *onTab, now), QStringLiteral("合同目录_收款单_20240102030405"));
     QCOMPARE(proposedExportFileName(&window, *plain, now), QStringLiteral("合同目录_20240102030405"));
     QCOMPARE(proposedExportFileName(nullptr, *onTab, now), QStringLiteral("_20240102030405"));
+    // a grid that is itself a tab page is named by its window
+    auto *asPage = new DataGrid;
+    tabs->addTab(asPage, QStringLiteral("数据统计表"));
+    QCOMPARE(proposedExportFileName(&window, *asPage, now), QStringLiteral("合同目录_20240102030405"));
+    QCOMPARE(proposedExportFileName(&window, *asPage, now, QStringLiteral("数据统计表")),
+             QStringLiteral("合同目录_数据统计表_20240102030405"));
     QCOMPARE(gridExportFormatOfFilterIndex(1), GridExportFormat::Xls);
     QCOMPARE(gridExportFormatOfName(QStringLiteral("a.HTML"), GridExportFormat::Xlsx), GridExportFormat::Html);
 }

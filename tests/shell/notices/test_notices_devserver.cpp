@@ -38,6 +38,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <memory>
+#include <optional>
 #include "platform/webview/web_view.h"
 
 namespace {
@@ -158,13 +160,13 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     QStringList listed;
     QStringList afterSave;
     bool editorSeen = false;
-    auto listSeen = onNextModal<TFrm_Clt_CallboardList>([&](TFrm_Clt_CallboardList *list) {
+    auto listSeen = onNextModalInCase<TFrm_Clt_CallboardList>([&](TFrm_Clt_CallboardList *list) {
         const auto close = qScopeGuard([list] { list->reject(); });
         QVERIFY(waitLoaded(list));
         listed = column(list->FDM_Master1, "title");
         QTest::qWait(100);
         SaveScreenshot(list, QStringLiteral("notice_list.png"));
-        auto edited = onNextModal<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
+        auto edited = onNextModalInCase<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
             QTimer::singleShot(20000, ed, [ed] { ed->reject(); });
             QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 15000));
             editorSeen = true;
@@ -206,13 +208,10 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     QVERIFY(loaded.wait(60000));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     auto js = [page](const QString &script) {
-        QVariant result;
-        bool done = false;
-        page->CppWebBrowser1->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        return QTest::qWaitFor([&] { return done; }, 20000) ? result : QVariant();
+        // the answer may come after the wait gave up: it lands in shared state
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        page->CppWebBrowser1->runJavaScript(script, [answer](const QVariant &v) { *answer = v; });
+        return QTest::qWaitFor([answer] { return answer->has_value(); }, 20000) ? **answer : QVariant();
     };
     const QString link = QStringLiteral("a[href=\"ShowForm_NBGG%1\"]").arg(id);
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("(function(){var a=document.querySelector('%1');return a?a.textContent:'';})()")
@@ -224,7 +223,7 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     // a click on it opens the reader, which counts one reading
     const QString savedAt = serverValue(QStringLiteral("v_oa_callboard"), QStringLiteral("updatetime"), self);
     QString title, text, info;
-    auto readerSeen = onNextModal<TFrm_Clt_CallboardQuery1>([&](TFrm_Clt_CallboardQuery1 *reader) {
+    auto readerSeen = onNextModalInCase<TFrm_Clt_CallboardQuery1>([&](TFrm_Clt_CallboardQuery1 *reader) {
         const auto close = qScopeGuard([reader] { reader->reject(); });
         QVERIFY(QTest::qWaitFor([reader] { return !reader->isLoading() && !reader->isCounting(); }, 20000));
         title = reader->LB_Title->text();
@@ -263,7 +262,7 @@ void TestNoticesDevserver::saveNewInEditorOfOpenedNotice()
     QVERIFY(waitLoaded(&list));
     list.cxGDBTV_M->focusRow(list.cxGDBTV_M->rowOfKey(2));
     bool seen = false;
-    auto edited = onNextModal<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
+    auto edited = onNextModalInCase<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
         QTimer::singleShot(30000, ed, [ed] { ed->reject(); });
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 15000));
         QCOMPARE(ed->RecordId, 2);
@@ -323,7 +322,7 @@ void TestNoticesDevserver::othersNoticesStayTheirs()
     list.cxGDBTV_M->setRowChecked(ownRow, true);
     fx.messages.answerNext(true);
     QString shown;
-    auto seen = onNextModal<TFrm_Clt_ShowBillInfo>([&](TFrm_Clt_ShowBillInfo *d) {
+    auto seen = onNextModalInCase<TFrm_Clt_ShowBillInfo>([&](TFrm_Clt_ShowBillInfo *d) {
         shown = d->Memo1->toPlainText();
         d->close();
     });
@@ -365,7 +364,7 @@ void TestNoticesDevserver::duplicateTitleIsRefused()
     QVERIFY(waitLoaded(&list));
     const int rows = list.FDM_Master1.recordCount();
     bool kept = false;
-    auto edited = onNextModal<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
+    auto edited = onNextModalInCase<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
         const auto close = qScopeGuard([ed] { ed->reject(); });
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 15000));
         fillNotice(ed, QStringLiteral("关于启用合同管理系统的通知"), QStringLiteral("重复"));
@@ -394,7 +393,7 @@ void TestNoticesDevserver::privateNotesStayWithTheirAuthor()
     // his private note and the two public ones of the others
     QCOMPARE(column(list.FDM_Master1, "title"),
              (QStringList{QStringLiteral("系统维护提醒"), QStringLiteral("发票领用登记"), QStringLiteral("客户拜访计划")}));
-    auto edited = onNextModal<TFrm_Clt_NoteEdit1>([&](TFrm_Clt_NoteEdit1 *ed) {
+    auto edited = onNextModalInCase<TFrm_Clt_NoteEdit1>([&](TFrm_Clt_NoteEdit1 *ed) {
         QTimer::singleShot(20000, ed, [ed] { ed->reject(); });
         QVERIFY(QTest::qWaitFor([ed] { return !ed->isBusy(); }, 15000));
         QVERIFY(ed->CheckBox1->isChecked());

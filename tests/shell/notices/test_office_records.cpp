@@ -554,7 +554,7 @@ void TestOfficeRecords::ownNoticeOpensEditor()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), noticeTable({{4, QStringLiteral("我的"), QStringLiteral("x"), 1}}));
     int isModify = -1;
     qint64 recordId = -1;
-    auto seen = onNextModal<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
+    auto seen = onNextModalInCase<TFrm_Clt_CallboardEdit1>([&](TFrm_Clt_CallboardEdit1 *ed) {
         QTRY_VERIFY(!ed->isBusy());
         isModify = ed->IsModify;
         recordId = ed->RecordId;
@@ -582,7 +582,7 @@ void TestOfficeRecords::deleteWalkListsFailures()
     f.server.reply(QStringLiteral("AA_Delete1/"), {{"msg", ""}});
     f.messages.answerNext(true);
     QString shown;
-    auto seen = onNextModal<TFrm_Clt_ShowBillInfo>([&](TFrm_Clt_ShowBillInfo *d) {
+    auto seen = onNextModalInCase<TFrm_Clt_ShowBillInfo>([&](TFrm_Clt_ShowBillInfo *d) {
         shown = d->Memo1->toPlainText();
         d->close();
     });
@@ -883,7 +883,7 @@ void TestOfficeRecords::noteAuthorTexts()
     list.cxGDBTV_M->setRowChecked(0, true);
     f.messages.answerNext(true);
     QString shown;
-    auto seen = onNextModal<TFrm_Clt_ShowBillInfo>([&](TFrm_Clt_ShowBillInfo *d) {
+    auto seen = onNextModalInCase<TFrm_Clt_ShowBillInfo>([&](TFrm_Clt_ShowBillInfo *d) {
         shown = d->Memo1->toPlainText();
         d->close();
     });

@@ -543,7 +543,8 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
         }
     });
     clicker.start(50);
-    QTimer::singleShot(60000, this, [&seen] {
+    // tied to the case's own timer: it never fires after the case has ended
+    QTimer::singleShot(60000, &clicker, [&seen] {
         if (seen)
             seen->BitBtn2Click();
     });

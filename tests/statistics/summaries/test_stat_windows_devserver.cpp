@@ -5,6 +5,7 @@
 #include "core/message_capture.h"
 #include "platform/concurrency/worker_thread.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/grid_export.h"
 #include "statistics/pact_tj5.h"
 #include "statistics/pact_tj6.h"
 #include "statistics/pact_tj7.h"
@@ -147,6 +148,18 @@ void TestStatWindowsDevserver::summaries()
     QVERIFY(name >= 0);
     QCOMPARE(w.cxGrid1->column(name).caption, QStringLiteral("业务部门"));
     SaveScreenshot(&w, QStringLiteral("stat_summary_%1_table.png").arg(mode));
+
+    // the export proposes the window and the table's page "数据统计表"
+    QString proposed;
+    const GridExportFileChooser previous = setGridExportFileChooser([&proposed](const QString &name, GridExportFormat *) {
+        proposed = name;
+        return QString();
+    });
+    w.SpeedButton2->click();
+    setGridExportFileChooser(previous);
+    QVERIFY(!w.windowTitle().isEmpty());
+    QVERIFY2(proposed.startsWith(w.windowTitle() + QStringLiteral("_数据统计表_")), qPrintable(proposed));
+
     w.PageControl2->setCurrentIndex(1);
     SaveScreenshot(&w, QStringLiteral("stat_summary_%1_pies.png").arg(mode));
     w.PageControl2->setCurrentIndex(2);
