@@ -114,6 +114,69 @@ void parallelSort(std::vector<T> &v)
     }
 }
 
+#ifdef GRID_HAVE_ICU
+// True when every text holds only '-', digits and letters of one case. The
+// collation orders such texts as their code units (primary weights rise with
+// the code: '-' < digits < letters, no contractions), so codes need no keys.
+bool collateAsCodeUnits(const std::vector<const QString *> &texts)
+{
+    std::atomic<bool> upper{false}, lower{false}, other{false};
+    inChunks(texts.size(), [&](size_t from, size_t to, unsigned) {
+        bool up = false, low = false;
+        for (size_t i = from; i < to && !other.load(std::memory_order_relaxed); ++i) {
+            for (const QChar ch : *texts[i]) {
+                const char16_t u = ch.unicode();
+                if ((u >= u'0' && u <= u'9') || u == u'-')
+                    continue;
+                if (u >= u'A' && u <= u'Z')
+                    up = true;
+                else if (u >= u'a' && u <= u'z')
+                    low = true;
+                else {
+                    other = true;
+                    return;
+                }
+            }
+        }
+        if (up)
+            upper = true;
+        if (low)
+            lower = true;
+    });
+    return !other && !(upper && lower);
+}
+
+// Code-unit order of ASCII texts: the first eight characters as one number,
+// then the runs that share them compared whole.
+void sortAsCodeUnits(const std::vector<const QString *> &texts, std::vector<quint32> &order)
+{
+    const size_t n = texts.size();
+    std::vector<std::pair<quint64, quint32>> pre(n);
+    inChunks(n, [&](size_t from, size_t to, unsigned) {
+        for (size_t i = from; i < to; ++i) {
+            const QString &s = *texts[i];
+            quint64 v = 0;
+            for (qsizetype b = 0; b < 8; ++b)
+                v = (v << 8) | (b < s.size() ? quint64(s[b].unicode()) : 0);
+            pre[i] = {v, quint32(i)};
+        }
+    });
+    parallelSort(pre);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && pre[j].first == pre[i].first)
+            ++j;
+        for (size_t k = i; k < j; ++k)
+            order[k] = pre[k].second;
+        if (j - i > 1)
+            std::sort(order.begin() + i, order.begin() + j, [&](quint32 a, quint32 b) {
+                return QStringView(*texts[a]).compare(QStringView(*texts[b])) < 0;
+            });
+        i = j;
+    }
+}
+#endif
+
 // The distinct texts in Chinese collation order (pinyin), as indexes.
 std::vector<quint32> collationOrder(const std::vector<const QString *> &texts)
 {
@@ -132,6 +195,10 @@ std::vector<quint32> collationOrder(const std::vector<const QString *> &texts)
         UCollator *c = ucol_open("zh_CN", &st);
         return U_SUCCESS(st) ? c : nullptr;
     }();
+    if (master && collateAsCodeUnits(texts)) {
+        sortAsCodeUnits(texts, order);
+        return order;
+    }
     if (master) {
         struct Arena {
             std::vector<uint8_t> bytes;

@@ -124,6 +124,8 @@ private slots:
     void sorting_data();
     void sorting();
     void textRanksOnManyRows();
+    void codeRanksFollowCollator_data();
+    void codeRanksFollowCollator();
     void groupsAndSummaries_data();
     void groupsAndSummaries();
     void nestedGroupsAndFooters();
@@ -386,6 +388,44 @@ void TestGridModel::textRanksOnManyRows()
 }
 
 // ------------------------------------------------------------------ grouping and summaries
+
+// Columns of codes (digits, '-', letters of one case) skip the collation keys;
+// their order must still be the collator's, pair by pair.
+void TestGridModel::codeRanksFollowCollator_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("upper") << QStringList{QStringLiteral("HT-000123"), QStringLiteral("HT-000124"), QStringLiteral("HT-00012"),
+                                          QStringLiteral("HT000123"), QStringLiteral("HT--1"), QStringLiteral("HT-"),
+                                          QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("A"),
+                                          QStringLiteral("Z"), QStringLiteral("A0"), QStringLiteral("A-"), QStringLiteral("AA"),
+                                          QStringLiteral("ZZZZZZZZ"), QStringLiteral("ZZZZZZZZ1"), QStringLiteral("ZZZZZZZZ-"),
+                                          QStringLiteral("ZZZZZZZY9"), QStringLiteral("2024-01-31"), QStringLiteral("2024-1-31")};
+    QTest::newRow("lower") << QStringList{QStringLiteral("ht-000123"), QStringLiteral("ht000123"), QStringLiteral("ht-1"),
+                                          QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("a9"), QStringLiteral("a-"),
+                                          QStringLiteral("aa"), QStringLiteral("0"), QStringLiteral("-0"), QStringLiteral("00")};
+    QTest::newRow("digits") << QStringList{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("010"), QStringLiteral("1-0"),
+                                           QStringLiteral("100000000"), QStringLiteral("10000000"), QStringLiteral("-")};
+}
+
+void TestGridModel::codeRanksFollowCollator()
+{
+    QFETCH(QStringList, texts);
+    MemTable t;
+    t.setColumns({ColumnDef(QStringLiteral("code"), FieldType::WideString, 40)});
+    const int rows = 20000;   // long enough for the threaded path
+    for (int r = 0; r < rows; ++r)
+        t.setTextRaw(t.appendRawRow(), 0, QString(texts[r % texts.size()]));
+    t.first();
+    const ColumnRanks ranks = rankColumn(t, 0);
+    QCOMPARE(int(ranks.count) - 1, int(texts.size()));
+    QCollator coll(QLocale(QLocale::Chinese, QLocale::China));
+    for (int a = 0; a < texts.size(); ++a)
+        for (int b = 0; b < texts.size(); ++b) {
+            const int c = coll.compare(texts[a], texts[b]);
+            const qint64 d = qint64(ranks.rank[size_t(a)]) - qint64(ranks.rank[size_t(b)]);
+            QVERIFY2((c < 0) == (d < 0) && (c > 0) == (d > 0), qPrintable(texts[a] + QStringLiteral(" / ") + texts[b]));
+        }
+}
 
 void TestGridModel::groupsAndSummaries_data()
 {
