@@ -130,7 +130,8 @@ struct WelcomeFixture : StartFixture {
     {
         const int before = answered();
         js(QStringLiteral("document.querySelector('a[href=\"%1\"]').click(); true").arg(link));
-        QTest::qWaitFor([&] { return answered() > before; }, 150);
+        // a click that must do nothing times out here; the cases check that
+        (void)QTest::qWaitFor([&] { return answered() > before; }, 150);
     }
     int answered() const { return int(commands.size() + lists.size() + messages.messages().size()); }
     QString countShown(const QString &link)
