@@ -336,10 +336,14 @@ int main(int argc, char **argv)
     std::printf("%-56s %8.1f ms %8s\n", "group by one column, sums over 3 amount columns", median(grouping), groupGoal);
     std::printf("%-56s %8.2f ms %8s\n", "scroll a full page", median(scrollPlain), "< 16 ms");
     std::printf("%-56s %8.2f ms %8s\n", "scroll a full page, grouped and sorted", median(scrollGrouped), "< 16 ms");
-    std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 2500 ms",
-                median(xlsxCpu), fileSize / 1048576.0);
-    std::printf("%-56s %8.0f ms %8s   (%.1f MB file; ours / peer = %.2f)\n", "  peer: libxlsxwriter, same sheet",
-                median(xlsxPeer), "", peerFileSize / 1048576.0, median(xlsx) / median(xlsxPeer));
+    if (withExport) {
+        std::printf("%-56s %8.0f ms %8s   (CPU %.0f ms; %.1f MB file)\n", "export to xlsx", median(xlsx), "< 2500 ms",
+                    median(xlsxCpu), fileSize / 1048576.0);
+        std::printf("%-56s %8.0f ms %8s   (%.1f MB file; ours / peer = %.2f)\n", "  peer: libxlsxwriter, same sheet",
+                    median(xlsxPeer), "", peerFileSize / 1048576.0, median(xlsx) / median(xlsxPeer));
+    } else {
+        std::printf("%-56s %11s\n", "export to xlsx", "(skipped)");
+    }
     std::printf("%-56s %8.2f x %8s   (grid %.1f MB over table %.1f MB)\n", "memory: table and grid over the table alone",
                 double(tableBytes + gridBytes) / double(tableBytes), memoryGoal, gridBytes / 1048576.0, tableBytes / 1048576.0);
     std::printf("\nsort compared with std::sort of the same keys (QString::compare, code-unit order):\n");
