@@ -1,24 +1,12 @@
 // Rich text bytes: read the runs, write them as HTML and lay that out.
+#include "fuzz/report/fuzz_gui_app.h"
 #include "platform/report/report_rtf.h"
 
-#include <QGuiApplication>
 #include <QTextDocument>
-
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    EnsureFuzzGuiApp();
     if (size > (1 << 16))
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -1,30 +1,17 @@
 // Template bytes: read, write back and read again (the trees must agree), then
 // lay out against a small data set and paint the first page.
+#include "fuzz/report/fuzz_gui_app.h"
 #include "platform/data/memtable.h"
 #include "platform/report/report_engine.h"
 #include "platform/report/report_prepared.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
 
-// The font configuration's process-wide cache lives until exit.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    EnsureFuzzGuiApp();
     if (size > (1 << 18))
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
