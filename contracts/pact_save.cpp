@@ -1,4 +1,5 @@
 #include "contracts/pact_save.h"
+#include "core/save_result.h"
 
 #include "contracts/pact_lines.h"
 #include "core/change_capture.h"
@@ -87,7 +88,7 @@ PactSaveResult ReadPactSaveReply(const ServerReply &reply, int saveMode, int pac
 
 bool PactSaveSucceeded(const QString &message)
 {
-    return message.isEmpty() || message == u"no";
+    return IsSaveSuccess(message);
 }
 
 QString PactSaveExceptionText(const QString &reason)

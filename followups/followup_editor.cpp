@@ -1,4 +1,5 @@
 #include "followups/followup_editor.h"
+#include "core/save_result.h"
 
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -62,7 +63,7 @@ FollowupEditor::FollowupEditor(FollowupKind kind, int billType, QWidget *owner)
     PL_TwoQuery = new LookupPanel(this);
     Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
     connect(this, &forms::RecordEditor::saveFinished, this, [this](const QString &result) {
-        if (result.isEmpty() || result == u"no")
+        if (IsSaveSuccess(result))
             Saved = 1;
     });
     connect(this, &forms::RecordEditor::recordSaved, this, &FollowupEditor::onSaved);

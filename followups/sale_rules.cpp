@@ -1,4 +1,5 @@
 #include "followups/sale_rules.h"
+#include "core/save_result.h"
 
 #include "core/change_capture.h"
 #include "core/sql_text.h"
@@ -249,7 +250,7 @@ SaleSaveResult ReadSaleSaveReply(const ServerReply &reply, int isModify, int rec
 
 bool SaleSaveSucceeded(const QString &message)
 {
-    return message.isEmpty() || message == u"no";
+    return IsSaveSuccess(message);
 }
 
 QString SaleSaveExceptionText(const QString &reason)

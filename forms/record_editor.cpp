@@ -1,4 +1,5 @@
 #include "forms/record_editor.h"
+#include "core/save_result.h"
 
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -312,7 +313,7 @@ void RecordEditor::save()
             r = LangText(SrvInsert(in, reloaded, client, &newId));
         }
         *result = r;
-        if (!r.isEmpty() && r != u"no") {
+        if (!IsSaveSuccess(r)) {
             // the entries stay for correction
             ctx.setMessage(r);
             return;

@@ -1,4 +1,5 @@
 #include "grid_column_config.h"
+#include "core/save_result.h"
 
 #include "editor_hooks.h"
 
@@ -50,11 +51,6 @@ const ConfigColumn kColumns[] = {
     {"m_colfixleft", "左固定列", 70, GridEditorKind::CheckBox, false, false},
     {"m_colfixright", "右固定列", 70, GridEditorKind::CheckBox, false, false},
 };
-
-bool isSuccess(const QString &result)
-{
-    return result.isEmpty() || result == QLatin1String("no");
-}
 
 // The answer's "msg", or `failure` when the request failed or carries none.
 QString replyMessage(const ServerReply &reply, const QString &failure)
@@ -498,7 +494,7 @@ void TFrm_Clt_GridCfg::BitBtn1Click()
     };
     RunWorker(this, std::move(options), [self, gridName, rows, client](WorkerContext &ctx) mutable {
         const QString result = postColCfg(client, gridName, rows);
-        if (!isSuccess(result)) {
+        if (!IsSaveSuccess(result)) {
             ctx.setMessage(result);
             return;
         }
@@ -531,7 +527,7 @@ void TFrm_Clt_GridCfg::SpeedButton7Click()
     };
     RunWorker(this, std::move(options), [self, gridName, condition, client](WorkerContext &ctx) mutable {
         const QString result = SrvDelete1(client, QStringLiteral("aa_stafflvcfg"), condition);
-        if (!isSuccess(result)) {
+        if (!IsSaveSuccess(result)) {
             ctx.setMessage(result);
             return;
         }
@@ -572,6 +568,6 @@ void TFrm_Clt_GridCfg::SpeedButton6Click()
     };
     RunWorker(this, std::move(options), [gridName, source, targets, client](WorkerContext &ctx) mutable {
         const QString result = postColCopy(client, gridName, source, targets);
-        ctx.setMessage(isSuccess(result) ? QStringLiteral("复制成功！") : result);
+        ctx.setMessage(IsSaveSuccess(result) ? QStringLiteral("复制成功！") : result);
     });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/save_result.h"
 // What an editor's save sends, composed on the main thread from the fields
 // before the worker starts. Pure data: the rules fill it, the editors hand
 // it to SrvInsert1 / SrvUpdate1, the tests compare it member by member.
@@ -38,11 +39,6 @@ struct SavePlan;
 forms::SavePlan ToSavePlan(const InsertPlan &plan);
 forms::SavePlan ToSavePlan(const UpdatePlan &plan);
 
-// The result an editor counts as success: empty, or "no" (nothing changed).
-inline bool IsSaveSuccess(const QString &result)
-{
-    return result.isEmpty() || result == QLatin1String("no");
-}
 
 // Removes one trailing comma of a list built entry by entry.
 inline QString DropTrailingComma(QString list)

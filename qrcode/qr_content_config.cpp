@@ -1,4 +1,5 @@
 #include "qrcode/qr_content_config.h"
+#include "core/save_result.h"
 
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -29,11 +30,6 @@ namespace {
 
 const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
-
-bool isSuccess(const QString &result)
-{
-    return result.isEmpty() || result == QLatin1String("no");
-}
 
 } // namespace
 
@@ -253,7 +249,7 @@ void TFrm_Clt_PicFile7::BitBtn1Click()
         bool found = false;
         const QString msg = reply.isValid() ? reply.text(QStringLiteral("msg"), &found) : QString();
         const QString result = found ? LangText(msg) : LangText(QStringLiteral("保存失败！"));
-        if (!isSuccess(result)) {
+        if (!IsSaveSuccess(result)) {
             ctx.setMessage(result);   // the rows stay as edited
             return;
         }

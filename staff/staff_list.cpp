@@ -1,4 +1,5 @@
 #include "staff/staff_list.h"
+#include "core/save_result.h"
 
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -246,7 +247,7 @@ void TFrm_Clt_StaffList::postOnWorker(const QString &waitText, const QString &me
     RunWorker(this, std::move(options), [client, method, body, fallback, successText, result](WorkerContext &ctx) mutable {
         const ServerReply reply = PostToServer(client, method, body);
         QString msg = LangText(ReplyMessage(reply, fallback));
-        if (msg.isEmpty() || msg == u"no")
+        if (IsSaveSuccess(msg))
             msg = successText;
         *result = msg;
         ctx.setMessage(msg);
