@@ -3,6 +3,7 @@
 // Times, from the request to the painted grid: the first page, every
 // contract ("全部", split into server, decode and grid), sorting and grouping
 // that full list, and a detail-tab switch; then the client's peak memory.
+#include "bench/bench_support.h"
 #include "contracts/pact_filter_pages.h"
 #include "contracts/pact_list_window.h"
 #include "core/account_settings.h"
@@ -34,19 +35,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Runs the event loop until the signal comes (or 60 s pass).
 template <class Signal>
@@ -133,20 +121,11 @@ int main(int argc, char **argv)
         q.addString(QStringLiteral("sort"), QStringLiteral("a.pactid asc"));
         q.addInt(QStringLiteral("curpage"), 1);
         q.addString(QStringLiteral("condition"), w.ListCondition);
-        HttpClient withToken;
-        withToken.setHeader(SessionTokenHeader, SessionToken.toLatin1());
+        TimedDataset fetched = FetchTimedDataset(HttpClient(), QStringLiteral("AA_GetPackData/"), q);
+        allServer.push_back(fetched.serverMs);
+        allDecode.push_back(fetched.decodeMs);
         t.restart();
-        const HttpResult raw = withToken.post(SrvUrl + QStringLiteral("AA_GetPackData/"), q.toJson());
-        allServer.push_back(ms(t));
-        const QJsonObject answer = QJsonDocument::fromJson(raw.body).object();
-        const QJsonArray x = answer.begin()->toArray();
-        const QByteArray content = x.isEmpty() ? QByteArray() : x.at(0).toObject().value(QStringLiteral("datacontent")).toString().toLatin1();
-        MemTable decoded;
-        t.restart();
-        DatasetCodec::decodeBase64(std::string_view(content.constData(), size_t(content.size())), decoded);
-        allDecode.push_back(ms(t));
-        t.restart();
-        w.FDM_Master1 = std::move(decoded);
+        w.FDM_Master1 = std::move(fetched.table);
         w.cxGrid1->repaint();
         allGrid.push_back(ms(t));
 

@@ -4,6 +4,7 @@
 // grid (split into server, decode and grid), grouping by each statistic type
 // with the layout's summaries, export to .xlsx. Then the same grouping and
 // export over a result set of `rows` rows made in memory, after its decode.
+#include "bench/bench_support.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/server_request.h"
@@ -34,19 +35,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Grouping by each statistic type's column with the layout's summaries,
 // every group expanded and painted; the slowest and the median type.
@@ -210,20 +198,11 @@ int main(int argc, char **argv)
         q.addString(QStringLiteral("condition2"), QString());
         q.addString(QStringLiteral("condition3"), QString());
         q.addString(QStringLiteral("sort"), rep.sort);
-        HttpClient withToken(client);
-        withToken.setHeader(SessionTokenHeader, SessionToken.toLatin1());
+        TimedDataset fetched = FetchTimedDataset(client, QStringLiteral("RE_Report/"), q);
+        server_.push_back(fetched.serverMs);
+        decode.push_back(fetched.decodeMs);
         t.restart();
-        const HttpResult raw = withToken.post(SrvUrl + QStringLiteral("RE_Report/"), q.toJson());
-        server_.push_back(ms(t));
-        const QJsonObject answer = QJsonDocument::fromJson(raw.body).object();
-        const QJsonArray x = answer.begin()->toArray();
-        const QByteArray content = x.isEmpty() ? QByteArray() : x.at(0).toObject().value(QStringLiteral("datacontent")).toString().toLatin1();
-        MemTable decoded;
-        t.restart();
-        DatasetCodec::decodeBase64(std::string_view(content.constData(), size_t(content.size())), decoded);
-        decode.push_back(ms(t));
-        t.restart();
-        w.FDM_Master1 = std::move(decoded);
+        w.FDM_Master1 = std::move(fetched.table);
         w.cxGrid1->expandAll();
         w.cxGrid1->repaint();
         grid.push_back(ms(t));

@@ -1,0 +1,57 @@
+#pragma once
+// Small pieces the benches against the stand-in server share: the median
+// of the runs, milliseconds of a timer, and one data-set request timed in
+// its two halves (the server's answer, then the decode).
+#include "core/globals.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "platform/net/session_token.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+inline double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct TimedDataset {
+    MemTable table;
+    double serverMs = 0;
+    double decodeMs = 0;
+};
+
+// Posts `request` to `method` with the session's token and decodes the
+// answer's first "datacontent".
+inline TimedDataset FetchTimedDataset(HttpClient client, const QString &method, const JsonRequest &request)
+{
+    TimedDataset out;
+    client.setHeader(SessionTokenHeader, SessionToken.toLatin1());
+    QElapsedTimer t;
+    t.start();
+    const HttpResult raw = client.post(SrvUrl + method, request.toJson());
+    out.serverMs = ms(t);
+    const QJsonObject answer = QJsonDocument::fromJson(raw.body).object();
+    const QJsonArray x = answer.isEmpty() ? QJsonArray() : answer.begin()->toArray();
+    const QByteArray content =
+        x.isEmpty() ? QByteArray() : x.at(0).toObject().value(QStringLiteral("datacontent")).toString().toLatin1();
+    t.restart();
+    DatasetCodec::decodeBase64(std::string_view(content.constData(), size_t(content.size())), out.table);
+    out.decodeMs = ms(t);
+    return out;
+}
