@@ -42,3 +42,16 @@ function(_add_pch_hosts)
   target_compile_options(pch_widgets_host PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_precompile_headers(pch_widgets_host PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 endfunction()
+
+# Start-up: the dynamic loader looks every symbol up in the program's
+# libraries in the order they were linked, and most are Qt's, the C and C++
+# runtimes' and the crypto library's (thousands of its own, for the local
+# databases). The static folder libraries put those last, behind a dozen
+# libraries the sign-in never uses, so each lookup first missed in all of
+# them. Naming them first on the link line puts them first in that search.
+function(link_hot_libraries_first target)
+  target_link_options(${target} BEFORE PRIVATE
+    "LINKER:--push-state,--no-as-needed"
+    "$<TARGET_LINKER_FILE:Qt6::Widgets>" "$<TARGET_LINKER_FILE:Qt6::Gui>" "$<TARGET_LINKER_FILE:Qt6::Core>"
+    -l:libstdc++.so.6 -l:libc.so.6 -l:libm.so.6 -lcrypto "LINKER:--pop-state")
+endfunction()
