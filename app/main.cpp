@@ -10,6 +10,7 @@
 #include "core/client_identity.h"
 #include "core/wait_box.h"
 #include "app/install_windows.h"
+#include "forms/form_style.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("contract-client"));
     QCoreApplication::setApplicationVersion(QStringLiteral("7.1.0.1"));
+    forms::applyClientFont();
 
     // Every window the ribbon and the start page open registers itself here.
     InstallClientWindows();

@@ -1,5 +1,6 @@
 #include "forms/form_style.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -120,6 +121,14 @@ void styleFlatDialog(QWidget *dialog)
             .arg(dialog->objectName(), css(colour::WindowBack), css(colour::PanelBack), css(colour::PanelLine),
                  css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine),
                  css(colour::Disabled)));
+}
+
+void applyClientFont()
+{
+    QFont f = QApplication::font();
+    const QString system = f.family();
+    f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), system});
+    QApplication::setFont(f);
 }
 
 } // namespace forms

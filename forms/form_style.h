@@ -52,6 +52,12 @@ void setButtonRole(QWidget *button, TextRole role);
 // The font of a window's heading: bold, one and a half times the size.
 QFont headingFont(const QFont &base);
 
+// The program's font, set once at start: the face that holds the Chinese
+// glyphs first, so Chinese and Latin text come from one face (one font
+// engine per size, no fallback search) and every machine lays out alike;
+// the system's family stays behind it for a machine without that face.
+void applyClientFont();
+
 // A tool bar strip: light gradient with a line below.
 void styleToolBar(QWidget *bar);
 // A white head panel with a line below (readers, dialogs' tops).

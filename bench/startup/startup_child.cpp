@@ -11,6 +11,7 @@
 
 #ifdef CHILD_CLIENT
 #include "app/install_windows.h"
+#include "forms/form_style.h"
 #include "shell/login_dialog.h"
 #else
 #include <QDialogButtonBox>
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     }
 #endif
 #ifdef CHILD_CLIENT
+    forms::applyClientFont();
     InstallClientWindows();
     TFrm_Clt_LoginUser dialog(nullptr);
     dialog.LoginMode = 1;
