@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <optional>
+
 class TestAttachmentWindows : public QObject {
     Q_OBJECT
 private slots:
@@ -117,6 +119,20 @@ QString writePdf(const QString &path, int pages)
     for (int i = 1; i < pages; ++i)
         writer.newPage();
     return path;
+}
+
+// Opens the viewer on the first row of `rows`: the download's result, or
+// nothing when it did not end in time.
+std::optional<bool> openViewer(TFrm_Clt_PicFilePDF &w, MemTable &rows)
+{
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    if (!done.wait(10000))
+        return std::nullopt;
+    return done.first().first().toBool();
 }
 
 } // namespace
@@ -620,13 +636,7 @@ void TestAttachmentWindows::pdfViewerGarbage()
     m_server->replyAlways(QStringLiteral("AA_GetFile/"), FakeReply::json({{"msg", ""}, {"filecontent", content}}));
     MemTable rows = picRows(1, 0);
     TFrm_Clt_PicFilePDF w;
-    w.FileUid = QStringLiteral("{F0}.pdf");
-    w.PicFileId = 1;
-    w.FDM_Master1 = &rows;
-    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
-    w.show();
-    QVERIFY(done.wait(10000));
-    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(openViewer(w, rows), std::optional<bool>(false));
     QCOMPARE(w.pageCount(), 0);
     QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
     QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
@@ -652,12 +662,7 @@ void TestAttachmentWindows::pdfViewerFind()
                           FakeReply::json({{"msg", ""}, {"filecontent", QString::fromLatin1(bytes.toBase64())}}));
     MemTable rows = picRows(1, 0);
     TFrm_Clt_PicFilePDF w;
-    w.FileUid = QStringLiteral("{F0}.pdf");
-    w.PicFileId = 1;
-    w.FDM_Master1 = &rows;
-    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
-    w.show();
-    QVERIFY(done.wait(10000));
+    QVERIFY(openViewer(w, rows).has_value());
     QCOMPARE(w.pageCount(), 2);
     w.Find(QStringLiteral("alpha"));
     QCOMPARE(w.findResults(), 2);
@@ -744,13 +749,7 @@ void TestAttachmentWindows::pdfModuleMissing()
     {
         MemTable rows = picRows(1, 0);
         TFrm_Clt_PicFilePDF w;
-        w.FileUid = QStringLiteral("{F0}.pdf");
-        w.PicFileId = 1;
-        w.FDM_Master1 = &rows;
-        QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
-        w.show();
-        QVERIFY(done.wait(10000));
-        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(openViewer(w, rows), std::optional<bool>(false));
         auto *reason = w.findChild<QLabel *>(QStringLiteral("PdfPaneMissing"));
         QVERIFY(reason && reason->isVisible());
         QVERIFY2(reason->text().contains(QStringLiteral("libcontract-nopdf.so")), qPrintable(reason->text()));
