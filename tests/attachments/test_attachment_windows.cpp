@@ -755,6 +755,8 @@ void TestAttachmentWindows::pdfModuleMissing()
         QVERIFY2(reason->text().contains(QStringLiteral("libcontract-nopdf.so")), qPrintable(reason->text()));
         QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
         QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("无法显示PDF文件")));
+        QTRY_VERIFY(w.isEnabled());
+        SaveScreenshot(&w, QStringLiteral("attachment_pdf_module_missing.png"));
         QCOMPARE(w.pageCount(), 0);
         QCOMPARE(w.thumbnailCount(), 0);
         w.Zoom(1.25);
