@@ -1,6 +1,7 @@
 #include "attachments/pdf_merge.h"
 
 #include "attachments/file_choosers.h"
+#include "attachments/pdf_pane.h"
 #include "attachments/picfile_rules.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
@@ -20,8 +21,6 @@
 #include <QTreeWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -111,14 +110,11 @@ TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
     middleLayout->addStretch(1);
     middleLayout->addWidget(BitBtn1);
     middleLayout->addStretch(1);
-    m_document = new QPdfDocument(this);
-    dxPDFViewer1 = new QPdfView(split);
-    dxPDFViewer1->setDocument(m_document);
-    dxPDFViewer1->setPageMode(QPdfView::PageMode::MultiPage);
-    dxPDFViewer1->setZoomMode(QPdfView::ZoomMode::FitInView);
+    PdfPaneSlot preview = OpenPdfPane(split);
+    m_pdf = std::move(preview.pane);
     split->addWidget(left);
     split->addWidget(middle);
-    split->addWidget(dxPDFViewer1);
+    split->addWidget(preview.widget);
     split->setStretchFactor(0, 4);
     split->setStretchFactor(2, 4);
     root->addWidget(split, 1);
@@ -145,7 +141,7 @@ TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFrm_Clt_PicFile8::~TFrm_Clt_PicFile8() { m_document->close(); }
+TFrm_Clt_PicFile8::~TFrm_Clt_PicFile8() = default;
 
 void TFrm_Clt_PicFile8::showEvent(QShowEvent *e)
 {
@@ -179,7 +175,7 @@ void TFrm_Clt_PicFile8::setCurrentRow(int row) { ListView1->setCurrentItem(ListV
 
 void TFrm_Clt_PicFile8::selectRow(int row) { setCurrentRow(row); }
 
-int TFrm_Clt_PicFile8::mergedPages() const { return m_document->pageCount(); }
+int TFrm_Clt_PicFile8::mergedPages() const { return m_pdf ? m_pdf->pageCount() : 0; }
 
 void TFrm_Clt_PicFile8::AddFiles(const QStringList &names)
 {
@@ -250,7 +246,8 @@ void TFrm_Clt_PicFile8::N6Click()
 
 void TFrm_Clt_PicFile8::closeMerged()
 {
-    m_document->close();
+    if (m_pdf)
+        m_pdf->close();
     if (!m_merged.isEmpty())
         QFile::remove(m_merged);
     m_merged.clear();
@@ -280,7 +277,8 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
             self->m_busy = false;
             if (ok) {
                 self->m_merged = output;
-                self->m_document->load(output);
+                if (self->m_pdf)
+                    self->m_pdf->load(output);
             }
             emit self->mergeDone(ok);
         });
@@ -300,7 +298,8 @@ void TFrm_Clt_PicFile8::BitBtn4Click()
         ShowMsg(LangText(QStringLiteral("请选择PDF文件！")));
         return;
     }
-    if (m_merged.isEmpty() || m_document->pageCount() <= 0) {
+    // without the preview the merged file is saved unseen
+    if (m_merged.isEmpty() || (m_pdf && m_pdf->pageCount() <= 0)) {
         ShowMsg(LangText(QStringLiteral("请先合并PDF！")));
         return;
     }

@@ -6,10 +6,10 @@
 #include <QDialog>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
+class PdfPane;
 class QTreeWidget;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QToolButton;
 
@@ -64,8 +64,7 @@ private:
     void setCurrentRow(int row);
 
     QTreeWidget *ListView1 = nullptr;
-    QPdfDocument *m_document = nullptr;
-    QPdfView *dxPDFViewer1 = nullptr;
+    std::unique_ptr<PdfPane> m_pdf; // the preview; null without the PDF view module
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn4 = nullptr;
     QTemporaryDir m_temp;

@@ -1,6 +1,7 @@
 #include "attachments/pdf_viewer.h"
 
 #include "attachments/attachment_widgets.h"
+#include "attachments/pdf_pane.h"
 #include "attachments/picfile_rules.h"
 #include "attachments/picfile_senders.h"
 #include "core/globals.h"
@@ -8,17 +9,13 @@
 #include "core/messages.h"
 #include "core/worker_road.h"
 #include "platform/data/memtable.h"
+#include "platform/lazymod/lazy_module.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfSelection>
-#include <QPdfView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
@@ -49,7 +46,6 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
     QToolButton *close = AddToolButton(this, bar, "ToolButton4", QStringLiteral("    退出    "));
     root->addLayout(bar);
 
-    m_document = new QPdfDocument(this);
     auto *split = new QSplitter(this);
     RichEdit1 = new QTextEdit(split);
     RichEdit1->setReadOnly(true);
@@ -58,13 +54,12 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
     m_thumbs->setViewMode(QListView::IconMode);
     m_thumbs->setFlow(QListView::TopToBottom);
     m_thumbs->setMovement(QListView::Static);
-    dxPDFViewer1 = new QPdfView(split);
-    dxPDFViewer1->setDocument(m_document);
-    dxPDFViewer1->setPageMode(QPdfView::PageMode::MultiPage);
-    dxPDFViewer1->setZoomMode(QPdfView::ZoomMode::FitInView);
+    PdfPaneSlot pdf = OpenPdfPane(split);
+    m_pdf = std::move(pdf.pane);
+    m_pdfMissing = pdf.reason;
     split->addWidget(RichEdit1);
     split->addWidget(m_thumbs);
-    split->addWidget(dxPDFViewer1);
+    split->addWidget(pdf.widget);
     split->setStretchFactor(2, 1);
     split->setSizes({265, 130, 500});
     root->addWidget(split, 1);
@@ -78,12 +73,15 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
     connect(refresh, &QToolButton::clicked, this, &TFrm_Clt_PicFilePDF::ToolButton5Click);
     connect(zoomIn, &QToolButton::clicked, this, [this] { Zoom(1.25); });
     connect(zoomOut, &QToolButton::clicked, this, [this] { Zoom(0.8); });
-    connect(fit, &QToolButton::clicked, this, [this] { dxPDFViewer1->setZoomMode(QPdfView::ZoomMode::FitInView); });
+    connect(fit, &QToolButton::clicked, this, [this] {
+        if (m_pdf)
+            m_pdf->fitInView();
+    });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_findText, &QLineEdit::returnPressed, this, [this] { Find(m_findText->text()); });
     connect(m_thumbs, &QListWidget::currentRowChanged, this, [this](int page) {
-        if (page >= 0 && page < m_document->pageCount())
-            dxPDFViewer1->pageNavigator()->jump(page, QPointF());
+        if (m_pdf)
+            m_pdf->jump(page, QPointF());
     });
 }
 
@@ -91,7 +89,6 @@ TFrm_Clt_PicFilePDF::~TFrm_Clt_PicFilePDF()
 {
     if (m_cancel)
         *m_cancel = true;
-    m_document->close();
 }
 
 void TFrm_Clt_PicFilePDF::showEvent(QShowEvent *e)
@@ -115,7 +112,8 @@ void TFrm_Clt_PicFilePDF::closeEvent(QCloseEvent *e)
 {
     if (m_cancel)
         *m_cancel = true;
-    m_document->close();
+    if (m_pdf)
+        m_pdf->close();
     QDialog::closeEvent(e);
 }
 
@@ -125,7 +123,7 @@ void TFrm_Clt_PicFilePDF::resizeEvent(QResizeEvent *e)
     EnsureMinFormSize(this);
 }
 
-int TFrm_Clt_PicFilePDF::pageCount() const { return m_document->pageCount(); }
+int TFrm_Clt_PicFilePDF::pageCount() const { return m_pdf ? m_pdf->pageCount() : 0; }
 int TFrm_Clt_PicFilePDF::thumbnailCount() const { return m_thumbs->count(); }
 int TFrm_Clt_PicFilePDF::findResults() const { return int(m_hits.size()); }
 QString TFrm_Clt_PicFilePDF::findStatus() const { return m_findStatus->text(); }
@@ -134,8 +132,8 @@ QString TFrm_Clt_PicFilePDF::speedText() const { return LB_Progress->text(); }
 
 void TFrm_Clt_PicFilePDF::Zoom(double factor)
 {
-    dxPDFViewer1->setZoomMode(QPdfView::ZoomMode::Custom);
-    dxPDFViewer1->setZoomFactor(qBound(0.1, dxPDFViewer1->zoomFactor() * factor, 10.0));
+    if (m_pdf)
+        m_pdf->zoomBy(factor);
 }
 
 void TFrm_Clt_PicFilePDF::Find(const QString &text)
@@ -150,11 +148,11 @@ void TFrm_Clt_PicFilePDF::Find(const QString &text)
         m_findFor = text;
         m_hits.clear();
         m_hitNo = -1;
-        for (int page = 0; page < m_document->pageCount(); ++page) {
-            const QString pageText = m_document->getAllText(page).text();
+        for (int page = 0; page < pageCount(); ++page) {
+            const QString pageText = m_pdf->pageText(page);
             for (qsizetype at = pageText.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
                  at = pageText.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
-                const QRectF box = m_document->getSelectionAtIndex(page, int(at), int(text.size())).boundingRectangle();
+                const QRectF box = m_pdf->selectionBox(page, int(at), int(text.size()));
                 m_hits.push_back({page, box.topLeft()});
             }
         }
@@ -165,7 +163,7 @@ void TFrm_Clt_PicFilePDF::Find(const QString &text)
     }
     m_hitNo = (m_hitNo + 1) % int(m_hits.size());
     const FindHit &hit = m_hits[size_t(m_hitNo)];
-    dxPDFViewer1->pageNavigator()->jump(hit.page, hit.at);
+    m_pdf->jump(hit.page, hit.at);
     m_findStatus->setText(LangText(QStringLiteral("第%1/%2处（第%3页）"))
                               .arg(m_hitNo + 1)
                               .arg(m_hits.size())
@@ -182,7 +180,8 @@ QString TFrm_Clt_PicFilePDF::field(const char *column) const
 
 void TFrm_Clt_PicFilePDF::ToolButton5Click()
 {
-    m_document->close();
+    if (m_pdf)
+        m_pdf->close();
     m_thumbs->clear();
     m_lastError.clear();
     m_started.start();
@@ -244,31 +243,29 @@ void TFrm_Clt_PicFilePDF::showDocument(const QByteArray &data)
     m_hits.clear();
     m_findFor.clear();
     m_findStatus->clear();
-    delete m_buffer;
-    m_buffer = new QBuffer(this);
-    m_buffer->setData(data);
-    m_buffer->open(QIODevice::ReadOnly);
-    m_document->load(m_buffer);
-    if (m_document->status() == QPdfDocument::Status::Error || m_document->pageCount() <= 0) {
-        m_document->close();
+    if (!m_pdf) {
+        m_lastError = m_pdfMissing;
+        return;
+    }
+    if (!m_pdf->load(data) || m_pdf->pageCount() <= 0) {
+        m_pdf->close();
         m_lastError = LangText(QStringLiteral("文件不是有效的PDF文件！"));
         return;
     }
-    dxPDFViewer1->setZoomMode(QPdfView::ZoomMode::FitInView);
     fillThumbnails();
 }
 
 void TFrm_Clt_PicFilePDF::fillThumbnails()
 {
     m_thumbs->clear();
-    const int pages = qMin(m_document->pageCount(), 200);
+    const int pages = qMin(pageCount(), 200);
     for (int p = 0; p < pages; ++p) {
-        const QSizeF pt = m_document->pagePointSize(p);
+        const QSizeF pt = m_pdf->pagePointSize(p);
         const QSize size = pt.isEmpty() ? QSize(96, 128) : pt.scaled(QSizeF(96, 128), Qt::KeepAspectRatio).toSize();
         QImage page(size, QImage::Format_ARGB32_Premultiplied);
         page.fill(Qt::white);
         QPainter painter(&page);
-        painter.drawImage(0, 0, m_document->render(p, size)); // pages come transparent
+        painter.drawImage(0, 0, m_pdf->render(p, size)); // pages come transparent
         painter.setPen(QColor(160, 160, 160));
         painter.drawRect(page.rect().adjusted(0, 0, -1, -1));
         painter.end();

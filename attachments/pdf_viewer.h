@@ -9,12 +9,10 @@
 #include <vector>
 
 class MemTable;
-class QBuffer;
+class PdfPane;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPdfDocument;
-class QPdfView;
 class QProgressBar;
 class QTextEdit;
 class QTimer;
@@ -68,8 +66,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::shared_ptr<Progress> m_progress;
     QTimer *m_progressTimer = nullptr;
-    QPdfDocument *m_document = nullptr;
-    QBuffer *m_buffer = nullptr;
+    std::unique_ptr<PdfPane> m_pdf; // null without the PDF view module
+    QString m_pdfMissing;           // then why, shown in its place
     struct FindHit {
         int page;
         QPointF at;
@@ -78,7 +76,6 @@ private:
     std::vector<FindHit> m_hits;  // in page order
     int m_hitNo = -1;             // the hit shown
     QLabel *m_findStatus = nullptr;
-    QPdfView *dxPDFViewer1 = nullptr;
     QListWidget *m_thumbs = nullptr;
     QLineEdit *m_findText = nullptr;
     QTextEdit *RichEdit1 = nullptr;

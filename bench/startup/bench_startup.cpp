@@ -72,12 +72,12 @@ int main(int argc, char **argv)
     const double peer = median(times[0]);
     std::printf("start-up to the first painted window, median of %d (platform %s)\n", rounds,
                 qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData());
-    std::printf("  %-42s %8.1f ms\n", "peer: plain Qt dialog", peer);
-    const char *labels[] = {nullptr, "ours: client sign-in dialog", "client with qpdf/Multimedia/Charts linked",
+    std::printf("  %-46s %8.1f ms\n", "peer: plain Qt dialog", peer);
+    const char *labels[] = {nullptr, "ours: client sign-in dialog", "client with qpdf/Multimedia/Charts/Pdf linked",
                             "client with the web engine linked"};
     for (int i = 1; i < names.size(); ++i) {
         const double t = median(times[i]);
-        std::printf("  %-42s %8.1f ms  %.2fx the peer\n", labels[i], t, peer > 0 ? t / peer : 0.0);
+        std::printf("  %-46s %8.1f ms  %.2fx the peer\n", labels[i], t, peer > 0 ? t / peer : 0.0);
     }
     return 0;
 }

@@ -25,6 +25,8 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <QCamera>
 #include <QChart>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <qpdf/QPDF.hh>
 #endif
 
@@ -76,6 +78,8 @@ int main(int argc, char **argv)
         QChart chart;
         QCamera camera;
         QPDF pdf;
+        QPdfDocument document;
+        QPdfView view;
     }
 #endif
 #ifdef CHILD_CLIENT

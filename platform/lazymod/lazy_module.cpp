@@ -66,41 +66,53 @@ void *ResolveLazyModule(const char *file, const char *buildPath, const char *sym
     return fn;
 }
 
+// Each module's path in the build tree, where tests find it.
+#ifndef PDFMERGE_MODULE_PATH
+#define PDFMERGE_MODULE_PATH nullptr
+#endif
+#ifndef CAMERA_MODULE_PATH
+#define CAMERA_MODULE_PATH nullptr
+#endif
+#ifndef CHARTS_MODULE_PATH
+#define CHARTS_MODULE_PATH nullptr
+#endif
+#ifndef PDFVIEW_MODULE_PATH
+#define PDFVIEW_MODULE_PATH nullptr
+#endif
+
+namespace {
+
+template <typename Fn>
+Fn resolve(const char *file, const char *buildPath, const char *symbol, QString *error)
+{
+    return reinterpret_cast<Fn>(ResolveLazyModule(file, buildPath, symbol, error));
+}
+
+} // namespace
+
 bool MergePdfDocuments(const QStringList &inputs, const QString &output, QString *failedFile, QString *error)
 {
     failedFile->clear();
     error->clear();
-#ifdef PDFMERGE_MODULE_PATH
-    const char *buildPath = PDFMERGE_MODULE_PATH;
-#else
-    const char *buildPath = nullptr;
-#endif
-    auto merge = reinterpret_cast<MergePdfDocumentsFn>(
-        ResolveLazyModule("libcontract-pdfmerge.so", buildPath, "contract_pdf_merge", error));
+    auto merge = resolve<MergePdfDocumentsFn>("libcontract-pdfmerge.so", PDFMERGE_MODULE_PATH, "contract_pdf_merge", error);
     return merge && merge(&inputs, &output, failedFile, error);
 }
 
 std::unique_ptr<CameraDevice> CreateCameraDevice(QString *error)
 {
-#ifdef CAMERA_MODULE_PATH
-    const char *buildPath = CAMERA_MODULE_PATH;
-#else
-    const char *buildPath = nullptr;
-#endif
-    auto create = reinterpret_cast<CreateCameraDeviceFn>(
-        ResolveLazyModule("libcontract-camera.so", buildPath, "contract_camera_create", error));
+    auto create = resolve<CreateCameraDeviceFn>("libcontract-camera.so", CAMERA_MODULE_PATH, "contract_camera_create", error);
     return std::unique_ptr<CameraDevice>(create ? create() : nullptr);
 }
 
 ChartEngine *LoadChartEngine(QString *error)
 {
-#ifdef CHARTS_MODULE_PATH
-    const char *buildPath = CHARTS_MODULE_PATH;
-#else
-    const char *buildPath = nullptr;
-#endif
-    auto create = reinterpret_cast<CreateChartEngineFn>(
-        ResolveLazyModule("libcontract-charts.so", buildPath, "contract_charts_engine", error));
+    auto create = resolve<CreateChartEngineFn>("libcontract-charts.so", CHARTS_MODULE_PATH, "contract_charts_engine", error);
     static ChartEngine *engine = create ? create() : nullptr;
     return engine;
+}
+
+std::unique_ptr<PdfPane> CreatePdfPane(QWidget *parent, QString *error)
+{
+    auto create = resolve<CreatePdfPaneFn>("libcontract-pdfview.so", PDFVIEW_MODULE_PATH, "contract_pdf_pane_create", error);
+    return std::unique_ptr<PdfPane>(create ? create(parent) : nullptr);
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Modules loaded the first time a window needs them, so that the program
-// starts without loading their libraries (qpdf, Qt Multimedia, Qt Charts).
+// starts without loading their libraries (qpdf, Qt Multimedia, Qt Charts,
+// Qt Pdf).
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QByteArray;
 class QImage;
 class QWidget;
 
@@ -61,10 +66,40 @@ public:
 // *error, when the charts module cannot be loaded.
 ChartEngine *LoadChartEngine(QString *error);
 
+// One PDF document in a multi-page view (Qt Pdf), behind the PDF view module.
+// The pane owns its view: deleting the pane deletes the view, unless the
+// view's parent went first.
+class PdfPane {
+public:
+    virtual ~PdfPane() = default;
+    virtual QWidget *widget() = 0;
+    // False when `data` or the file is not a readable PDF; the pane is then
+    // empty. The data is kept while shown.
+    virtual bool load(const QByteArray &data) = 0;
+    virtual bool load(const QString &path) = 0;
+    virtual void close() = 0;
+    virtual int pageCount() const = 0;
+    virtual QSizeF pagePointSize(int page) const = 0;
+    // Transparent where the page has no ink.
+    virtual QImage render(int page, QSize size) = 0;
+    virtual QString pageText(int page) = 0;
+    // The box around `length` characters from `at` of pageText(page), in points.
+    virtual QRectF selectionBox(int page, int at, int length) = 0;
+    virtual void jump(int page, QPointF at) = 0;
+    virtual void fitInView() = 0;
+    // Zoom times `factor`, kept between 10% and 1000%.
+    virtual void zoomBy(double factor) = 0;
+};
+
+// A pane whose view is a child of `parent`; null, with the reason in
+// *error, when the PDF view module cannot be loaded.
+std::unique_ptr<PdfPane> CreatePdfPane(QWidget *parent, QString *error);
+
 // The modules' entries.
 extern "C" {
 using MergePdfDocumentsFn = bool (*)(const QStringList *inputs, const QString *output, QString *failedFile,
                                      QString *error);
 using CreateCameraDeviceFn = CameraDevice *(*)();
 using CreateChartEngineFn = ChartEngine *(*)();
+using CreatePdfPaneFn = PdfPane *(*)(QWidget *parent);
 }

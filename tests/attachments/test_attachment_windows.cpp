@@ -7,6 +7,7 @@
 #include "attachments/camera_capture.h"
 #include "attachments/file_choosers.h"
 #include "attachments/pdf_merge.h"
+#include "attachments/pdf_pane.h"
 #include "attachments/pdf_viewer.h"
 #include "attachments/pending_rows.h"
 #include "attachments/picfile_browser.h"
@@ -17,6 +18,7 @@
 #include "core/rights.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
+#include "platform/lazymod/lazy_module.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
@@ -24,12 +26,16 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
 
 class TestAttachmentWindows : public QObject {
     Q_OBJECT
@@ -54,6 +60,7 @@ private slots:
     void pdfViewerGarbage();
     void pdfViewerFind();
     void mergeWindow();
+    void pdfModuleMissing();
     void copyRowAndEditMode();
 
 private:
@@ -103,6 +110,29 @@ QString writeFile(const QString &path, const QByteArray &data)
     f.open(QIODevice::WriteOnly);
     f.write(data);
     return path;
+}
+
+QString writePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    QPainter p(&writer);
+    for (int i = 1; i < pages; ++i)
+        writer.newPage();
+    return path;
+}
+
+// Opens the viewer on the first row of `rows`: the download's result, or
+// nothing when it did not end in time.
+std::optional<bool> openViewer(TFrm_Clt_PicFilePDF &w, MemTable &rows)
+{
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    if (!done.wait(10000))
+        return std::nullopt;
+    return done.first().first().toBool();
 }
 
 } // namespace
@@ -606,13 +636,7 @@ void TestAttachmentWindows::pdfViewerGarbage()
     m_server->replyAlways(QStringLiteral("AA_GetFile/"), FakeReply::json({{"msg", ""}, {"filecontent", content}}));
     MemTable rows = picRows(1, 0);
     TFrm_Clt_PicFilePDF w;
-    w.FileUid = QStringLiteral("{F0}.pdf");
-    w.PicFileId = 1;
-    w.FDM_Master1 = &rows;
-    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
-    w.show();
-    QVERIFY(done.wait(10000));
-    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(openViewer(w, rows), std::optional<bool>(false));
     QCOMPARE(w.pageCount(), 0);
     QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
     QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
@@ -638,12 +662,7 @@ void TestAttachmentWindows::pdfViewerFind()
                           FakeReply::json({{"msg", ""}, {"filecontent", QString::fromLatin1(bytes.toBase64())}}));
     MemTable rows = picRows(1, 0);
     TFrm_Clt_PicFilePDF w;
-    w.FileUid = QStringLiteral("{F0}.pdf");
-    w.PicFileId = 1;
-    w.FDM_Master1 = &rows;
-    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
-    w.show();
-    QVERIFY(done.wait(10000));
+    QVERIFY(openViewer(w, rows).has_value());
     QCOMPARE(w.pageCount(), 2);
     w.Find(QStringLiteral("alpha"));
     QCOMPARE(w.findResults(), 2);
@@ -659,16 +678,8 @@ void TestAttachmentWindows::pdfViewerFind()
 
 void TestAttachmentWindows::mergeWindow()
 {
-    auto pdf = [this](const QString &name, int pages) {
-        const QString path = m_app->filePath(name);
-        QPdfWriter writer(path);
-        QPainter p(&writer);
-        for (int i = 1; i < pages; ++i)
-            writer.newPage();
-        return path;
-    };
-    const QString a = pdf(QStringLiteral("a.pdf"), 1);
-    const QString b = pdf(QStringLiteral("b.pdf"), 2);
+    const QString a = writePdf(m_app->filePath(QStringLiteral("a.pdf")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("b.pdf")), 2);
     const QString bad = writeFile(m_app->filePath(QStringLiteral("bad.pdf")), "not a PDF");
     TFrm_Clt_PicFile8 w;
     w.show();
@@ -717,6 +728,54 @@ void TestAttachmentWindows::mergeWindow()
     QCOMPARE(QFileInfo(w.SavedFiles[1]).fileName(), QStringLiteral("second.pdf"));
     QPdfDocument saved;
     QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
+    QCOMPARE(saved.pageCount(), 3);
+}
+
+void TestAttachmentWindows::pdfModuleMissing()
+{
+    // without the PDF view module both windows say why where the view would
+    // be and stay usable; the merged file can still be saved
+    const PdfPaneFactory old = SetPdfPaneFactory([](QWidget *, QString *error) {
+        ResolveLazyModule("libcontract-nopdf.so", "/nonexistent/libcontract-nopdf.so", "entry", error);
+        return std::unique_ptr<PdfPane>();
+    });
+    const auto restore = qScopeGuard([&old] { SetPdfPaneFactory(old); });
+    const QString a = writePdf(m_app->filePath(QStringLiteral("a.pdf")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("b.pdf")), 2);
+    QFile file(a);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", QString::fromLatin1(file.readAll().toBase64())}}));
+    {
+        MemTable rows = picRows(1, 0);
+        TFrm_Clt_PicFilePDF w;
+        QCOMPARE(openViewer(w, rows), std::optional<bool>(false));
+        auto *reason = w.findChild<QLabel *>(QStringLiteral("PdfPaneMissing"));
+        QVERIFY(reason && reason->isVisible());
+        QVERIFY2(reason->text().contains(QStringLiteral("libcontract-nopdf.so")), qPrintable(reason->text()));
+        QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
+        QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(QStringLiteral("无法显示PDF文件")));
+        QTRY_VERIFY(w.isEnabled());
+        SaveScreenshot(&w, QStringLiteral("attachment_pdf_module_missing.png"));
+        QCOMPARE(w.pageCount(), 0);
+        QCOMPARE(w.thumbnailCount(), 0);
+        w.Zoom(1.25);
+        w.Find(QStringLiteral("x"));
+        QCOMPARE(w.findStatus(), QStringLiteral("未找到：x"));
+    }
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    QVERIFY(w.findChild<QLabel *>(QStringLiteral("PdfPaneMissing")));
+    w.AddFiles({a, b});
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QCOMPARE(merged.takeFirst().first().toBool(), true);
+    SetFileChooserHooks({[this](const QString &proposed) { return m_app->filePath(proposed); }, {}, {}});
+    w.BitBtn4Click();
+    QCOMPARE(w.Saved, 1);
+    QPdfDocument saved;
+    QCOMPARE(saved.load(w.SavedFiles.value(0)), QPdfDocument::Error::None);
     QCOMPARE(saved.pageCount(), 3);
 }
 
