@@ -1308,8 +1308,9 @@ void DataGrid::paintDataCells(QPainter &p, int row, int y, int h, bool selected,
         p.save();
         p.setClipRect(regionClip);
         // grid lines in one call after the cells (no cell paints over its
-        // neighbour), the focused cell's frame over them
-        QVarLengthArray<QLine, 64> lines;
+        // neighbour), the focused cell's frame over them; one-pixel rectangles
+        // fill the same pixels as the lines at a fraction of the cost
+        QVarLengthArray<QRect, 64> lines;
         QRect focusFrame;
         for (const GridGeometry::Col &c : m_geo->cols) {
             if (c.region != region)
@@ -1322,13 +1323,15 @@ void DataGrid::paintDataCells(QPainter &p, int row, int y, int h, bool selected,
                 continue;
             }
             paintCell(p, cell, row, c.column, selected, focusedRow, alternate);
-            lines.append(QLine(cell.right(), cell.top(), cell.right(), cell.bottom()));
-            lines.append(QLine(cell.left(), cell.bottom(), cell.right(), cell.bottom()));
+            lines.append(QRect(cell.right(), cell.top(), 1, cell.height()));
+            lines.append(QRect(cell.left(), cell.bottom(), cell.width(), 1));
             if (focusedRow && m_options.editable && currentIndex().column() == c.column && hasFocus())
                 focusFrame = cell;
         }
-        p.setPen(m_styles.gridLine);
-        p.drawLines(lines.constData(), int(lines.size()));
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_styles.gridLine);
+        p.drawRects(lines.constData(), int(lines.size()));
+        p.setBrush(Qt::NoBrush);
         if (!focusFrame.isNull()) {
             p.setPen(palette().color(QPalette::Highlight).darker(120));
             p.drawRect(focusFrame.adjusted(0, 0, -1, -1));
