@@ -172,6 +172,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
     const int runs = rows > 200000 ? 3 : 7;
+    const int paintRuns = 7;            // cheap at any size: seven runs steady the median
     const bool withExport = !(argc > 2 && qstrcmp(argv[2], "noexport") == 0);
 
     const size_t heap0 = heapInUse();
@@ -184,12 +185,13 @@ int main(int argc, char **argv)
     const int codeColumn = 17;          // contract codes: all distinct
     const int groupColumn = 20;         // departments: 30 distinct
 
-    std::printf("bench_grid: %d rows x %d columns, table %.1f MB, median of %d runs (load average %s on %d cores)\n\n",
-                rows, table.columnCount(), tableBytes / 1048576.0, runs, qPrintable(loadAverage()), QThread::idealThreadCount());
+    std::printf("bench_grid: %d rows x %d columns, table %.1f MB, median of %d runs, first paint of %d (load average %s on %d cores)\n\n",
+                rows, table.columnCount(), tableBytes / 1048576.0, runs, paintRuns, qPrintable(loadAverage()),
+                QThread::idealThreadCount());
 
-    // --- set the model and paint the first screen
+    // --- set the model and paint the first screen (a fresh grid each run)
     std::vector<double> firstPaint;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < paintRuns; ++i) {
         DataGrid g;
         g.resize(1280, 800);
         g.setDefinition(def);

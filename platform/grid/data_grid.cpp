@@ -3,6 +3,7 @@
 #include "grid_delegate.h"
 #include "grid_geometry.h"
 #include "grid_header.h"
+#include "grid_text.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QToolTip>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -22,6 +24,11 @@ bool isTextEditor(GridEditorKind k)
 {
     return k == GridEditorKind::Text || k == GridEditorKind::Memo || k == GridEditorKind::Popup
         || k == GridEditorKind::Combo;
+}
+
+QColor viewBackground(const GridStyles &styles, const QPalette &palette)
+{
+    return styles.background.background.isValid() ? styles.background.background : palette.color(QPalette::Base);
 }
 
 QColor mix(const QColor &a, const QColor &b, double t)
@@ -1164,8 +1171,8 @@ void DataGrid::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
     const QRect clip = event->rect();
-    const QColor bg = m_styles.background.background.isValid() ? m_styles.background.background
-                                                                : palette().color(QPalette::Base);
+    // cells of this colour are not filled again (paintCell)
+    const QColor bg = viewBackground(m_styles, palette());
     p.fillRect(clip, bg);
     const int n = m_model->rowCount();
     const int vh = viewport()->height();
@@ -1244,7 +1251,7 @@ bool DrawGridIndicatorCell(QPainter *p, const GridIndicatorCell &cell)
     }
     p->setFont(f);
     p->setPen(pen);
-    p->drawText(cell.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    drawGridText(*p, cell.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     return true;
 }
 
@@ -1300,6 +1307,11 @@ void DataGrid::paintDataCells(QPainter &p, int row, int y, int h, bool selected,
             continue;
         p.save();
         p.setClipRect(regionClip);
+        // grid lines in one call after the cells (no cell paints over its
+        // neighbour), the focused cell's frame over them; one-pixel rectangles
+        // fill the same pixels as the lines at a fraction of the cost
+        QVarLengthArray<QRect, 64> lines;
+        QRect focusFrame;
         for (const GridGeometry::Col &c : m_geo->cols) {
             if (c.region != region)
                 continue;
@@ -1311,6 +1323,18 @@ void DataGrid::paintDataCells(QPainter &p, int row, int y, int h, bool selected,
                 continue;
             }
             paintCell(p, cell, row, c.column, selected, focusedRow, alternate);
+            lines.append(QRect(cell.right(), cell.top(), 1, cell.height()));
+            lines.append(QRect(cell.left(), cell.bottom(), cell.width(), 1));
+            if (focusedRow && m_options.editable && currentIndex().column() == c.column && hasFocus())
+                focusFrame = cell;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_styles.gridLine);
+        p.drawRects(lines.constData(), int(lines.size()));
+        p.setBrush(Qt::NoBrush);
+        if (!focusFrame.isNull()) {
+            p.setPen(palette().color(QPalette::Highlight).darker(120));
+            p.drawRect(focusFrame.adjusted(0, 0, -1, -1));
         }
         p.restore();
     }
@@ -1348,7 +1372,9 @@ void DataGrid::paintCell(QPainter &p, const QRect &cell, int row, int column, bo
         if (hook->bold)
             bold = *hook->bold;
     }
-    p.fillRect(cell, bg);
+    // the view was filled with its background before the rows
+    if (bg.alpha() != 255 || bg != viewBackground(m_styles, pal))
+        p.fillRect(cell, bg);
 
     const QRect inner = cell.adjusted(4, 1, -4, -1);
     const int tc = m_model->tableColumnOf(column);
@@ -1409,8 +1435,8 @@ void DataGrid::paintCell(QPainter &p, const QRect &cell, int row, int column, bo
         }
         if (text.isEmpty())
             break;
-        QFont f = font();
         if (bold) {
+            QFont f = font();
             f.setBold(true);
             p.setFont(f);
         }
@@ -1423,6 +1449,19 @@ void DataGrid::paintCell(QPainter &p, const QRect &cell, int row, int column, bo
             align = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         }
         const bool wraps = col.wrap || (m_options.autoRowHeight && isTextEditor(col.editor));
+        const GridTextLine line(p, text, align);
+        if (line.isLaidOut()) {
+            // the width as fontMetrics().horizontalAdvance rounds it
+            if (qRound(line.advance()) <= textRect.width())
+                line.draw(p, textRect);
+            else if (wraps)
+                p.drawText(textRect, int(align & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap, text);
+            else
+                drawGridText(p, textRect, align, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+            if (bold)
+                p.setFont(font());
+            break;
+        }
         const QFontMetrics fm = p.fontMetrics();
         if (wraps && (text.contains(QLatin1Char('\n')) || fm.horizontalAdvance(text) > textRect.width())) {
             p.drawText(textRect, int(align & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap, text);
@@ -1435,13 +1474,6 @@ void DataGrid::paintCell(QPainter &p, const QRect &cell, int row, int column, bo
             p.setFont(font());
         break;
     }
-    }
-    p.setPen(m_styles.gridLine);
-    p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-    p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
-    if (focusedRow && m_options.editable && currentIndex().column() == column && hasFocus()) {
-        p.setPen(pal.color(QPalette::Highlight).darker(120));
-        p.drawRect(cell.adjusted(0, 0, -1, -1));
     }
 }
 
@@ -1502,15 +1534,14 @@ void DataGrid::paintGroupRow(QPainter &p, int row, int y, int h)
     p.setPen(fg);
     const int textLeft = left + kIndentPerLevel + 2;
     const QRect textRect(textLeft, y, std::max(0, textRight - textLeft), h);
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(m_model->groupText(row), Qt::ElideRight, textRect.width()));
+    drawGridTextElided(p, textRect, Qt::AlignLeft | Qt::AlignVCenter, m_model->groupText(row));
     QFont sf = m_styles.groupSummary.hasFont ? m_styles.groupSummary.font : font();
     p.setFont(sf);
     p.setPen(m_styles.groupSummary.foreground.isValid() ? m_styles.groupSummary.foreground : fg);
     for (const Cell &c : cells) {
         p.save();
         p.setClipRect(m_geo->regionClip(c.region, y, h));
-        p.drawText(c.rect.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, c.text);
+        drawGridText(p, c.rect.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, c.text);
         p.restore();
     }
     p.setFont(font());
@@ -1545,8 +1576,7 @@ void DataGrid::paintFooterRow(QPainter &p, int row, int y, int h)
                 const bool numeric = tc >= 0 && isNumericType(m_model->table()->column(tc).type)
                     && m_model->column(c.column).editor != GridEditorKind::ImageCombo;
                 p.setPen(fg);
-                p.drawText(r.adjusted(4, 0, -4, 0), (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
-                           p.fontMetrics().elidedText(text, Qt::ElideRight, r.width() - 8));
+                drawGridTextElided(p, r.adjusted(4, 0, -4, 0), (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
             }
             p.setPen(m_styles.gridLine);
             p.drawLine(r.right(), r.top(), r.right(), r.bottom());

@@ -2,6 +2,7 @@
 
 #include "data_grid.h"
 #include "grid_geometry.h"
+#include "grid_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,8 +100,7 @@ void GridHeaderArea::paintEvent(QPaintEvent *)
             p.setFont(f);
             // centred on the part of a wide band that is in view
             const QRect shown = r.intersected(clip).adjusted(3, 0, -3, 0);
-            p.drawText(shown, Qt::AlignCenter | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(band.caption, Qt::ElideRight, shown.width()));
+            drawGridTextElided(p, shown, Qt::AlignCenter, band.caption);
             p.setFont(font);
         }
         for (const GridGeometry::Col &c : geo.cols) {
@@ -122,8 +122,7 @@ void GridHeaderArea::paintEvent(QPaintEvent *)
             if (col.headerStyle && col.headerStyle->bold)
                 f.setBold(*col.headerStyle->bold);
             p.setFont(f);
-            p.drawText(textRect, int(col.headerAlignment) | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(col.caption, Qt::ElideRight, textRect.width()));
+            drawGridTextElided(p, textRect, col.headerAlignment, col.caption);
             p.setFont(font);
             if (order) {
                 const int cx = r.right() - 8, cy = r.center().y();
@@ -164,7 +163,7 @@ void GridHeaderArea::paintEvent(QPaintEvent *)
         cell.font = font;
         p.setPen(headerForeground(m_grid, std::nullopt));
         if (!(m_grid->m_indicatorPainter && m_grid->m_indicatorPainter(&p, cell)))
-            p.drawText(cell.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("序号"));
+            drawGridText(p, cell.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("序号"));
         const QRect box = selectAllRect();
         if (!box.isNull()) {
             QStyleOptionButton opt;
@@ -342,8 +341,7 @@ void GridFooterArea::paintEvent(QPaintEvent *)
             const bool numeric = tc >= 0 && isNumericType(model->table()->column(tc).type)
                 && model->column(c.column).editor != GridEditorKind::ImageCombo;
             p.setPen(fg);
-            p.drawText(r.adjusted(4, 0, -4, 0), (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
-                       p.fontMetrics().elidedText(text, Qt::ElideRight, r.width() - 8));
+            drawGridTextElided(p, r.adjusted(4, 0, -4, 0), (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
         }
         p.restore();
     }

@@ -67,8 +67,7 @@ void GridModel::setTable(MemTable *table)
     m_table = table;
     if (m_table)
         m_table->addObserver(this);
-    m_checked.assign(size_t(m_table ? m_table->recordCount() : 0), 0);
-    m_checkedCount = 0;
+    resetChecks(m_table ? m_table->recordCount() : 0);
     resolveColumns();
     rebuildComputers();
     dropRankCache();
@@ -175,9 +174,6 @@ std::optional<Qt::SortOrder> GridModel::sortOrderOf(int column) const
 void GridModel::rebuildOrder()
 {
     const int n = m_table ? m_table->recordCount() : 0;
-    m_order.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        m_order[size_t(i)] = i;
 
     struct Key {
         int tableColumn;
@@ -192,7 +188,17 @@ void GridModel::rebuildOrder()
     for (const SortKey &k : m_sort)
         if (std::find(m_groupCols.begin(), m_groupCols.end(), k.column) == m_groupCols.end())
             keys.push_back({tableColumnOf(k.column), k.order == Qt::DescendingOrder});
-    if (n > 0) {
+    const bool sorted = std::any_of(keys.begin(), keys.end(), [](const Key &k) { return k.tableColumn >= 0; });
+    m_identityOrder = !sorted && m_groupCols.empty();
+    m_identityRows = n;
+    if (m_identityOrder) {
+        std::vector<int>().swap(m_order);
+    } else {
+        m_order.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            m_order[size_t(i)] = i;
+    }
+    if (n > 0 && sorted) {
         // least significant key first: each counting pass is stable
         for (auto it = keys.rbegin(); it != keys.rend(); ++it)
             if (it->tableColumn >= 0)
@@ -209,8 +215,33 @@ void GridModel::rebuildOrder()
     rebuildDisplay();
 }
 
+void GridModel::makeOrderExplicit()
+{
+    if (!m_identityOrder)
+        return;
+    m_order.resize(size_t(m_identityRows));
+    for (int i = 0; i < m_identityRows; ++i)
+        m_order[size_t(i)] = i;
+    m_identityOrder = false;
+    rebuildPositions();
+}
+
+const std::vector<int> &GridModel::orderedTableRows() const
+{
+    if (m_identityOrder && int(m_order.size()) != m_identityRows) {
+        m_order.resize(size_t(m_identityRows));
+        for (int i = 0; i < m_identityRows; ++i)
+            m_order[size_t(i)] = i;
+    }
+    return m_order;
+}
+
 void GridModel::rebuildPositions()
 {
+    if (m_identityOrder) {
+        std::vector<int>().swap(m_posOfRow);
+        return;
+    }
     m_posOfRow.assign(m_order.size(), 0);
     for (int p = 0; p < int(m_order.size()); ++p)
         m_posOfRow[size_t(m_order[size_t(p)])] = p;
@@ -221,7 +252,7 @@ void GridModel::rebuildGroups(const std::vector<const ColumnRanks *> &ranks)
     m_groups.clear();
     m_leafGroupOfPos.clear();
     const int G = int(m_groupCols.size());
-    const int n = int(m_order.size());
+    const int n = orderCount();
     if (G == 0 || n == 0)
         return;
     m_leafGroupOfPos.assign(size_t(n), -1);
@@ -331,7 +362,7 @@ const SummaryCell &GridModel::footerCell(int item) const
 {
     SummaryCell &cell = m_footerValues[size_t(item)];
     if (!m_footerReady[size_t(item)]) {
-        m_footerComp.computeOne(item, m_order.data(), m_order.size(), cell);
+        m_footerComp.computeOne(item, m_identityOrder ? nullptr : m_order.data(), size_t(orderCount()), cell);
         m_footerReady[size_t(item)] = 1;
     }
     return cell;
@@ -558,13 +589,13 @@ void GridModel::collapseAll()
 
 void GridModel::revealTableRow(int tableRow)
 {
-    if (!isGrouped() || tableRow < 0 || tableRow >= int(m_posOfRow.size()))
+    if (!isGrouped() || tableRow < 0 || tableRow >= orderCount())
         return;
     if (m_displayOfRow[size_t(tableRow)] >= 0)
         return;
     // expand from the outermost group inwards, each one its own insert
     std::vector<int> chain;
-    for (int g = m_leafGroupOfPos[size_t(m_posOfRow[size_t(tableRow)])]; g >= 0; g = m_groups[size_t(g)].parent)
+    for (int g = m_leafGroupOfPos[size_t(positionOf(tableRow))]; g >= 0; g = m_groups[size_t(g)].parent)
         chain.push_back(g);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (m_groups[size_t(*it)].expanded)
@@ -586,7 +617,7 @@ int GridModel::tableRow(int row) const
 int GridModel::displayOfTableRow(int tableRow) const
 {
     if (m_groups.empty())
-        return tableRow >= 0 && tableRow < int(m_posOfRow.size()) ? m_posOfRow[size_t(tableRow)] : -1;
+        return tableRow >= 0 && tableRow < orderCount() ? positionOf(tableRow) : -1;
     return tableRow >= 0 && tableRow < int(m_displayOfRow.size()) ? m_displayOfRow[size_t(tableRow)] : -1;
 }
 
@@ -815,10 +846,19 @@ bool GridModel::isChecked(int tableRow) const
     return tableRow >= 0 && tableRow < int(m_checked.size()) && m_checked[size_t(tableRow)];
 }
 
+void GridModel::resetChecks(int rows)
+{
+    std::vector<quint8>().swap(m_checked);
+    m_checkRows = rows;
+    m_checkedCount = 0;
+}
+
 void GridModel::setChecked(int tableRow, bool on)
 {
-    if (tableRow < 0 || tableRow >= int(m_checked.size()) || bool(m_checked[size_t(tableRow)]) == on)
+    if (tableRow < 0 || tableRow >= m_checkRows || isChecked(tableRow) == on)
         return;
+    if (m_checked.empty())
+        m_checked.assign(size_t(m_checkRows), 0);
     m_checked[size_t(tableRow)] = on ? 1 : 0;
     m_checkedCount += on ? 1 : -1;
     const int r = rowOfTableRow(tableRow);
@@ -829,8 +869,11 @@ void GridModel::setChecked(int tableRow, bool on)
 
 void GridModel::setAllChecked(bool on)
 {
-    std::fill(m_checked.begin(), m_checked.end(), on ? 1 : 0);
-    m_checkedCount = on ? int(m_checked.size()) : 0;
+    if (on)
+        m_checked.assign(size_t(m_checkRows), 1);
+    else
+        std::fill(m_checked.begin(), m_checked.end(), 0);
+    m_checkedCount = on ? m_checkRows : 0;
     if (displayCount() > 0)
         emit headerDataChanged(Qt::Vertical, 0, displayCount() - 1);
     emit checksChanged();
@@ -838,18 +881,20 @@ void GridModel::setAllChecked(bool on)
 
 Qt::CheckState GridModel::allCheckedState() const
 {
-    if (m_checkedCount == 0 || m_checked.empty())
+    if (m_checkedCount == 0 || m_checkRows == 0)
         return Qt::Unchecked;
-    return m_checkedCount == int(m_checked.size()) ? Qt::Checked : Qt::PartiallyChecked;
+    return m_checkedCount == m_checkRows ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 std::vector<int> GridModel::checkedTableRows() const
 {
     std::vector<int> out;
+    if (m_checkedCount == 0)
+        return out;
     out.reserve(size_t(m_checkedCount));
-    for (int row : m_order)
-        if (m_checked[size_t(row)])
-            out.push_back(row);
+    for (int p = 0, n = orderCount(); p < n; ++p)
+        if (m_checked[size_t(orderAt(p))])
+            out.push_back(orderAt(p));
     return out;
 }
 
@@ -1035,8 +1080,7 @@ void GridModel::tableReset()
 {
     if (!m_inReset)
         beginResetModel();
-    m_checked.assign(size_t(m_table ? m_table->recordCount() : 0), 0);
-    m_checkedCount = 0;
+    resetChecks(m_table ? m_table->recordCount() : 0);
     resolveColumns();
     rebuildComputers();
     dropRankCache();
@@ -1051,14 +1095,15 @@ void GridModel::tableDestroyed()
 {
     beginResetModel();
     m_table = nullptr;
+    m_identityOrder = true;
+    m_identityRows = 0;
     m_order.clear();
     m_posOfRow.clear();
     m_groups.clear();
     m_leafGroupOfPos.clear();
     m_display.clear();
     m_displayOfRow.clear();
-    m_checked.clear();
-    m_checkedCount = 0;
+    resetChecks(0);
     m_tableCol.assign(m_cols.size(), -1);
     rebuildComputers();
     computeSummaries();
@@ -1086,7 +1131,9 @@ void GridModel::rowsInserted(int first, int last)
         return;
     const int n = last - first + 1;
     dropRankCache();
-    m_checked.insert(m_checked.begin() + first, size_t(n), 0);
+    if (!m_checked.empty())
+        m_checked.insert(m_checked.begin() + first, size_t(n), 0);
+    m_checkRows += n;
     if (m_pendingReset) {
         m_pendingReset = false;
         rebuildOrder();
@@ -1094,17 +1141,24 @@ void GridModel::rowsInserted(int first, int last)
         emit summariesChanged();
         return;
     }
-    for (int &row : m_order)
-        if (row >= first)
-            row += n;
-    if (m_sort.empty()) {
-        std::vector<int> add(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            add[size_t(i)] = first + i;
-        m_order.insert(m_order.begin() + first, add.begin(), add.end());
+    if (m_identityOrder && m_sort.empty()) {
+        // rows inserted in place keep the identity
+        m_identityRows += n;
+        m_order.clear();
     } else {
-        for (int i = 0; i < n; ++i)
-            m_order.push_back(first + i);
+        makeOrderExplicit();
+        for (int &row : m_order)
+            if (row >= first)
+                row += n;
+        if (m_sort.empty()) {
+            std::vector<int> add(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                add[size_t(i)] = first + i;
+            m_order.insert(m_order.begin() + first, add.begin(), add.end());
+        } else {
+            for (int i = 0; i < n; ++i)
+                m_order.push_back(first + i);
+        }
     }
     rebuildPositions();
     computeSummaries();
@@ -1120,7 +1174,7 @@ void GridModel::rowsAboutToBeRemoved(int first, int last)
     if (m_inReset)
         return;
     int lo = INT_MAX, hi = -1, visible = 0;
-    for (int r = first; r <= last && r < int(m_posOfRow.size()); ++r) {
+    for (int r = first; r <= last && r < orderCount(); ++r) {
         const int d = displayOfTableRow(r);
         if (d < 0)
             continue;
@@ -1144,7 +1198,10 @@ void GridModel::rowsRemoved(int first, int last)
     dropRankCache();
     for (int r = first; r <= last && r < int(m_checked.size()); ++r)
         m_checkedCount -= m_checked[size_t(r)];
-    m_checked.erase(m_checked.begin() + first, m_checked.begin() + std::min<int>(last + 1, int(m_checked.size())));
+    if (!m_checked.empty())
+        m_checked.erase(m_checked.begin() + first, m_checked.begin() + std::min<int>(last + 1, int(m_checked.size())));
+    if (first < m_checkRows)
+        m_checkRows -= std::min(last + 1, m_checkRows) - first;
     if (m_pendingReset) {
         m_pendingReset = false;
         rebuildOrder();
@@ -1153,14 +1210,20 @@ void GridModel::rowsRemoved(int first, int last)
         emit checksChanged();
         return;
     }
-    std::vector<int> order;
-    order.reserve(m_order.size());
-    for (int row : m_order) {
-        if (row >= first && row <= last)
-            continue;
-        order.push_back(row > last ? row - n : row);
+    if (m_identityOrder) {
+        // what is left of the identity is the identity
+        m_identityRows = std::max(0, m_identityRows - (std::min(last + 1, m_identityRows) - std::min(first, m_identityRows)));
+        m_order.clear();
+    } else {
+        std::vector<int> order;
+        order.reserve(m_order.size());
+        for (int row : m_order) {
+            if (row >= first && row <= last)
+                continue;
+            order.push_back(row > last ? row - n : row);
+        }
+        m_order.swap(order);
     }
-    m_order.swap(order);
     rebuildPositions();
     computeSummaries();
     rebuildDisplay();
@@ -1173,7 +1236,7 @@ void GridModel::rowsRemoved(int first, int last)
 
 void GridModel::cellChanged(int row, int col)
 {
-    if (m_inReset || row < 0 || row >= int(m_posOfRow.size()))
+    if (m_inReset || row < 0 || row >= orderCount())
         return;
     for (auto it = m_rankCache.begin(); it != m_rankCache.end();)
         it = it->first == col ? m_rankCache.erase(it) : it + 1;
@@ -1194,7 +1257,7 @@ void GridModel::cellChanged(int row, int col)
         }
     if (isGrouped() && m_groupComp.itemCount() > 0) {
         const int items = m_groupComp.itemCount();
-        for (int g = m_leafGroupOfPos[size_t(m_posOfRow[size_t(row)])]; g >= 0; g = m_groups[size_t(g)].parent) {
+        for (int g = m_leafGroupOfPos[size_t(positionOf(row))]; g >= 0; g = m_groups[size_t(g)].parent) {
             const GroupInfo &gi = m_groups[size_t(g)];
             bool touched = false;
             for (int i = 0; i < items; ++i)

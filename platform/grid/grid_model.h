@@ -92,11 +92,11 @@ public:
     int groupLevel(int row) const { return displayAt(row).level; }
     int rowNumber(int row) const { return displayAt(row).number; }   // 0 for group and footer rows
     QString groupText(int row) const;
-    int dataRowCount() const { return int(m_order.size()); }
+    int dataRowCount() const { return orderCount(); }
     int groupDepth() const { return int(m_groupCols.size()); }
 
     // Data rows in display order, every group taken as expanded.
-    const std::vector<int> &orderedTableRows() const { return m_order; }
+    const std::vector<int> &orderedTableRows() const;
     const std::vector<GroupInfo> &groups() const { return m_groups; }
     // The group value shown for a group (its first row's value).
     QString groupValueText(int group) const;
@@ -157,11 +157,17 @@ private:
 
     // Without groups the display rows are the order itself: nothing is stored
     // per row (a million-row table shows at once).
-    int displayCount() const { return m_groups.empty() ? int(m_order.size()) : int(m_display.size()); }
+    int displayCount() const { return m_groups.empty() ? orderCount() : int(m_display.size()); }
     DisplayRow displayAt(int row) const
     {
-        return m_groups.empty() ? DisplayRow{m_order[size_t(row)], row + 1, quint8(RowKind::Data), 0} : m_display[size_t(row)];
+        return m_groups.empty() ? DisplayRow{orderAt(row), row + 1, quint8(RowKind::Data), 0} : m_display[size_t(row)];
     }
+    // Unsorted and ungrouped, the order is the table's own: nothing is stored
+    // for it (a million-row table is set without filling two vectors).
+    int orderCount() const { return m_identityOrder ? m_identityRows : int(m_order.size()); }
+    int orderAt(int pos) const { return m_identityOrder ? pos : m_order[size_t(pos)]; }
+    int positionOf(int tableRow) const { return m_identityOrder ? tableRow : m_posOfRow[size_t(tableRow)]; }
+    void makeOrderExplicit();       // the identity order written out, for edits that break it
     int displayOfTableRow(int tableRow) const;      // -1 when hidden or absent
 
     // MemTableObserver
@@ -179,7 +185,7 @@ private:
     void rebuildOrder();            // order, groups, summaries, display
     void rebuildGroups(const std::vector<const ColumnRanks *> &groupRanks);
     void rebuildDisplay();
-    void rebuildPositions();        // m_posOfRow from m_order
+    void rebuildPositions();        // m_posOfRow from m_order (nothing for the identity)
     void computeSummaries();
     void computeFooter();
     const ColumnRanks &ranksOf(int tableColumn);
@@ -210,15 +216,20 @@ private:
     GroupFooterMode m_footerMode = GroupFooterMode::WhenExpanded;
     bool m_expandDefault = true;
 
-    std::vector<int> m_order;           // table rows in display order
+    bool m_identityOrder = true;        // m_order and m_posOfRow unused: position == table row
+    int m_identityRows = 0;
+    mutable std::vector<int> m_order;   // table rows in display order (identity: filled when asked for)
     std::vector<int> m_posOfRow;        // table row -> position in m_order
     std::vector<int> m_leafGroupOfPos;  // position -> innermost group, empty when not grouped
     std::vector<GroupInfo> m_groups;
     std::vector<DisplayRow> m_display;  // grouped only
     std::vector<int> m_displayOfRow;    // grouped only: table row -> display row or -1
 
-    std::vector<quint8> m_checked;      // per table row
+    // Per table row, allocated at the first check: until then no row is checked.
+    std::vector<quint8> m_checked;
+    int m_checkRows = 0;                // table rows the checks stand for
     int m_checkedCount = 0;
+    void resetChecks(int rows);
 
     std::vector<std::pair<int, std::shared_ptr<ColumnRanks>>> m_rankCache;
     CellStyleHook m_styleHook;

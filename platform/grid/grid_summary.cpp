@@ -91,6 +91,8 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
     }
     const FieldType ft = t->column(col).type;
     const StorageKind sk = storageOf(ft);
+    // no rows given: the table's rows in their own order
+    auto rowAt = [rows](size_t k) { return rows ? rows[k] : int(k); };
     switch (sk) {
     case StorageKind::Int:
     case StorageKind::Bool:
@@ -99,7 +101,7 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
         __int128 sum = 0;
         qint64 n = 0, mn = 0, mx = 0;
         for (size_t k = 0; k < count; ++k) {
-            const int slot = t->slotOfRow(rows[k]);
+            const int slot = t->slotOfRow(rowAt(k));
             if (t->rawIsNull(slot, col))
                 continue;
             const qint64 v = t->rawInt(slot, col);
@@ -130,7 +132,7 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
         double sum = 0, comp = 0, mn = 0, mx = 0;
         qint64 n = 0;
         for (size_t k = 0; k < count; ++k) {
-            const int slot = t->slotOfRow(rows[k]);
+            const int slot = t->slotOfRow(rowAt(k));
             if (t->rawIsNull(slot, col))
                 continue;
             const double v = t->rawFloat(slot, col);
@@ -165,11 +167,11 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
             break;
         int best = -1;
         for (size_t k = 0; k < count; ++k) {
-            const int slot = t->slotOfRow(rows[k]);
+            const int slot = t->slotOfRow(rowAt(k));
             if (t->rawIsNull(slot, col))
                 continue;
             if (best < 0) {
-                best = rows[k];
+                best = rowAt(k);
                 continue;
             }
             const int bslot = t->slotOfRow(best);
@@ -179,7 +181,7 @@ void SummaryComputer::computeOne(int i, const int *rows, size_t count, SummaryCe
             else
                 c = t->rawInt(slot, col) < t->rawInt(bslot, col) ? -1 : t->rawInt(slot, col) > t->rawInt(bslot, col) ? 1 : 0;
             if ((kind == GridSummaryKind::Min && c < 0) || (kind == GridSummaryKind::Max && c > 0))
-                best = rows[k];
+                best = rowAt(k);
         }
         if (best >= 0)
             out.value = t->value(best, col);

@@ -27,8 +27,9 @@ public:
     // Whether an item reads the table column (for recomputing after an edit).
     bool readsColumn(int item, int tableColumn) const;
 
-    // One result per item over the rows (live row indices). Without text the
-    // cells hold only their values (textOf formats one when it is shown).
+    // One result per item over the rows (live row indices; null stands for
+    // rows 0 to count - 1). Without text the cells hold only their values
+    // (textOf formats one when it is shown).
     void compute(const int *rows, size_t count, SummaryCell *out, bool withText = true) const;
     void computeOne(int item, const int *rows, size_t count, SummaryCell &out, bool withText = true) const;
 

@@ -132,6 +132,7 @@ private slots:
     void groupSumsOnManyRows();
     void indicatorNumbers();
     void checksFollowRows();
+    void unsortedOrderFollowsRows();
     void editingWritesTable();
     void editingRespectsReadOnly();
     void regroupAfterEdit();
@@ -646,6 +647,101 @@ void TestGridModel::checksFollowRows()
     t.close();
     contracts(t);
     QCOMPARE(m.checkedCount(), 0);
+}
+
+// Unsorted and ungrouped, the model keeps no order of its own: rows inserted
+// or removed in the table, checks, sums and a sort by a field the table lacks
+// must still agree with a written-out order.
+void TestGridModel::unsortedOrderFollowsRows()
+{
+    MemTable t;
+    contracts(t);
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto cols = contractColumns();
+    GridColumn missing;
+    missing.field = QStringLiteral("nosuchfield");
+    cols.push_back(missing);
+    m.setColumns(cols);
+    GridSummaryItem count;
+    count.column = 0;
+    count.kind = GridSummaryKind::Count;
+    GridSummaryItem sum;
+    sum.column = 3;
+    sum.kind = GridSummaryKind::Sum;
+    m.setSummaries({count, sum}, {});
+    m.setTable(&t);
+
+    auto footer = [&]() { return m.footerText(0) + QLatin1Char('|') + m.footerText(3); };
+    // every display row and table row found both ways; the order as the view sees it
+    auto orderSeen = [&]() {
+        std::vector<int> out;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            const int tr = m.tableRow(r);
+            out.push_back(tr);
+            if (m.rowOfTableRow(tr) != r)
+                return std::vector<int>{-2, r};
+        }
+        if (m.rowOfTableRow(t.recordCount()) != -1 || m.rowOfTableRow(-1) != -1)
+            return std::vector<int>{-3};
+        if (m.orderedTableRows() != out || m.dataRowCount() != int(out.size()))
+            return std::vector<int>{-4};
+        return out;
+    };
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    QCOMPARE(footer(), QStringLiteral("6|1,234,618.14"));
+    m.sort(3, Qt::DescendingOrder);     // sums do not depend on the order
+    QCOMPARE(footer(), QStringLiteral("6|1,234,618.14"));
+    m.clearSort();
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    t.insert(2);
+    t.post();
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(keysInOrder(m), (QList<int>{1, 2, 0, 3, 4, 5, 6}));
+    QCOMPARE(footer(), QStringLiteral("7|1,234,618.14"));
+    t.deleteRow(0);
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    QCOMPARE(keysInOrder(m), (QList<int>{2, 0, 3, 4, 5, 6}));
+    QCOMPARE(footer(), QStringLiteral("6|1,234,618.04"));
+
+    // checks are kept only once there is one; they move with their rows
+    QCOMPARE(m.allCheckedState(), Qt::Unchecked);
+    QVERIFY(m.checkedTableRows().empty());
+    m.setChecked(2, false);
+    QCOMPARE(m.checkedCount(), 0);
+    m.setChecked(2, true);   // pactid 3
+    t.insert(0);
+    t.post();
+    QCOMPARE(m.checkedTableRows(), (std::vector<int>{3}));
+    QVERIFY(m.isChecked(3));
+    QVERIFY(!m.isChecked(6) && !m.isChecked(7) && !m.isChecked(-1));
+    QCOMPARE(m.allCheckedState(), Qt::PartiallyChecked);
+    t.deleteRow(3);
+    QCOMPARE(m.checkedCount(), 0);
+    QCOMPARE(m.allCheckedState(), Qt::Unchecked);
+    m.setAllChecked(true);
+    QCOMPARE(m.allCheckedState(), Qt::Checked);
+    QCOMPARE(m.checkedCount(), t.recordCount());
+    t.insert(1);
+    t.post();
+    QCOMPARE(m.allCheckedState(), Qt::PartiallyChecked);
+    QVERIFY(!m.isChecked(1));
+
+    // a sort key the table cannot sort by leaves the rows as they are, but
+    // new rows then go to the end as under any sort
+    t.close();
+    contracts(t);
+    m.sort(8, Qt::AscendingOrder);
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    t.insert(1);
+    t.post();
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 2, 3, 4, 5, 6, 1}));
+    t.deleteRow(3);
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 2, 3, 4, 5, 1}));
+    QCOMPARE(footer(), QStringLiteral("6|1,234,617.94"));
+    m.clearSort();
+    QCOMPARE(orderSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 void TestGridModel::editingWritesTable()

@@ -4,8 +4,10 @@
 #include "grid_fixture.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
+#include "platform/grid/grid_text.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -115,6 +117,8 @@ private slots:
     void groupRowsExpandAndCollapse();
     void memoRowsGrow();
     void longTableFooterFollows();
+    void cellTextAsDrawText_data();
+    void cellTextAsDrawText();
     void screenshotBandedGrouped();
     void screenshotNestedBandsStyled();
 };
@@ -515,6 +519,67 @@ void TestGridView::memoRowsGrow()
     QVERIFY(g.rowHeight(1) > before);
     t.setValue(1, t.findColumn(u"remark"), QStringLiteral("短"));
     QCOMPARE(g.rowHeight(1), g.rowHeight(0));
+}
+
+void TestGridView::cellTextAsDrawText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("bold");
+    const int right = Qt::AlignRight | Qt::AlignVCenter, left = Qt::AlignLeft | Qt::AlignVCenter;
+    QTest::newRow("amount right") << QStringLiteral("-1,234,567.89") << right << 120 << false;
+    QTest::newRow("amount elided") << QStringLiteral("-1,234,567.89") << right << 50 << false;
+    QTest::newRow("chinese left") << QStringLiteral("合同项目工程设备采购") << left << 200 << false;
+    QTest::newRow("chinese elided bold") << QStringLiteral("合同项目工程设备采购") << left << 61 << true;
+    QTest::newRow("mixed centred") << QStringLiteral("HT-000123 王伟") << int(Qt::AlignCenter) << 150 << false;
+    QTest::newRow("top left") << QStringLiteral("2024-03-01") << int(Qt::AlignLeft | Qt::AlignTop) << 90 << false;
+    QTest::newRow("bottom right") << QStringLiteral("2024-03-01 08:00") << int(Qt::AlignRight | Qt::AlignBottom) << 90 << false;
+    QTest::newRow("leading space") << QStringLiteral("  12") << right << 60 << false;
+    QTest::newRow("line break") << QStringLiteral("第一行\n第二行") << left << 200 << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << left << 200 << false;
+    QTest::newRow("right to left") << QStringLiteral("שלום 12") << right << 200 << false;
+    QTest::newRow("narrow") << QStringLiteral("12345") << right << 3 << false;
+    QTest::newRow("empty") << QString() << right << 80 << false;
+}
+
+// The grid draws cell, header and footer texts with a layout of its own;
+// the pixels must be those of QPainter::drawText with the same rectangle.
+void TestGridView::cellTextAsDrawText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    QFETCH(int, width);
+    QFETCH(bool, bold);
+    const QRect r(7, 3, width, 22);
+    auto paint = [&](auto draw) {
+        QImage img(240, 30, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QFont f = p.font();
+        f.setBold(bold);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        draw(p);
+        return img;
+    };
+    const Qt::Alignment a = Qt::Alignment(align);
+    const QImage plain = paint([&](QPainter &p) { p.drawText(r, align | Qt::TextSingleLine, text); });
+    const QImage elided = paint([&](QPainter &p) {
+        p.drawText(r, align | Qt::TextSingleLine, p.fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+    });
+    QCOMPARE(paint([&](QPainter &p) { drawGridText(p, r, a, text); }), plain);
+    QCOMPARE(paint([&](QPainter &p) { drawGridTextElided(p, r, a, text); }), elided);
+    if (text.isEmpty())
+        return;
+    const QImage laidOut = paint([&](QPainter &p) {
+        const GridTextLine line(p, text, a);
+        if (line.isLaidOut())
+            line.draw(p, r);
+        else
+            p.drawText(r, align | Qt::TextSingleLine, text);
+    });
+    QCOMPARE(laidOut, plain);
 }
 
 void TestGridView::screenshotBandedGrouped()
