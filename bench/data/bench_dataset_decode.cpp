@@ -317,7 +317,8 @@ int main(int argc, char **argv)
     {
         const MemTable table = makeTable(rows);
         json = DatasetCodec::encodeJson(table);
-        encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
+        if (!(argc > 3 && std::strcmp(argv[3], "profile") == 0))
+            encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
     }
     const double jsonMb = double(json.size()) / 1e6;
     const QByteArray base64 = Base64::encode(json);
@@ -393,7 +394,14 @@ int main(int argc, char **argv)
 
     // cold: each run in a fresh forked child, fresh memory as in a client
     // that receives its first big answer (page faults included)
+    if (argc > 3 && std::strcmp(argv[3], "dump") == 0) {
+        fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        return 0;
+    }
     if (argc > 3 && std::strcmp(argv[3], "profile") == 0) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_TOP_PAD, 64 << 20);
         for (int i = 0; i < runs; ++i) {
             inPlaceStep();
             release();

@@ -269,6 +269,9 @@ private:
     const char *m_begin = nullptr;
     const char *m_releasedTo = nullptr;
     int m_row = 0;
+    int m_nextSlot = 0; // rows made ahead: [m_nextSlot, m_slotEnd)
+    int m_slotEnd = 0;
+    int m_expectRows = 0;
 };
 
 bool Reader::read(const char *json, size_t len, size_t capacity)
@@ -574,10 +577,14 @@ bool Reader::readRows(od::value v)
             const char *after = nullptr;
             if (firstAt && !m_doc->current_location().get(after) && after > firstAt && after < m_end) {
                 const double left = double(m_end - after) / double(after - firstAt);
-                m_table.reserve(int(std::min(left * 1.02 + 2, double(std::numeric_limits<int>::max() / 4))));
+                m_expectRows = int(std::min(left * 1.02 + 2, double(std::numeric_limits<int>::max() / 4)));
+                m_table.reserve(m_expectRows);
             }
         }
     }
+    if (m_nextSlot < m_slotEnd)
+        m_table.dropRawRowsFrom(m_nextSlot);
+    m_nextSlot = m_slotEnd = 0;
     return true;
 }
 
@@ -605,14 +612,21 @@ void Reader::releaseRead()
 
 bool Reader::readRow(od::object &row)
 {
-    const int slot = m_table.appendRawRow();
+    if (m_nextSlot == m_slotEnd) {
+        // rows are made a batch at a time, the unused ones dropped at the
+        // end; small until the row count is guessed, so a small table wastes little
+        const int batch = std::clamp(m_expectRows - m_slotEnd, 16, 1024);
+        m_nextSlot = m_table.appendRawRows(batch);
+        m_slotEnd = m_nextSlot + batch;
+    }
+    const int slot = m_nextSlot++;
     RowState state = RowState::Unchanged;
     bool haveOriginal = false;
     int currentSlot = -1;
     for (auto item : row) {
-        od::field f;
-        if (auto e = std::move(item).get(f))
+        if (auto e = item.error())
             return jsonFail(e);
+        od::field &&f = std::move(item).value_unsafe();
         const char *key = f.key().raw();
         if (rawKeyIs(key, "Original")) {
             if (!readValues(f.value(), m_table, slot, "Original"))
@@ -682,9 +696,10 @@ bool Reader::readValues(od::value v, MemTable &t, int slot, const char *member)
     const int n = int(m_plans.size());
     int expect = 0;
     for (auto item : obj) {
-        od::field f;
-        if (auto e = std::move(item).get(f))
+        // a reference, not a copy: the moved field costs a stalled load per cell
+        if (auto e = item.error())
             return jsonFail(e);
+        od::field &&f = std::move(item).value_unsafe();
         const char *raw = f.key().raw();
         int col = -1;
         // members mostly come in column order: try the next column first

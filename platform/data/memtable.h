@@ -200,6 +200,11 @@ public:
     // --- bulk loading (codec): no change recording, no notifications
     void reserve(int rows);
     int appendRawRow();                            // returns slot; values null; state Unchanged
+    // n rows as appendRawRow makes them, in one step; returns the first slot.
+    int appendRawRows(int n);
+    // Drops the rows from `slot` on, made ahead by appendRawRows and not
+    // filled: only the table's last slots, none of them edited or deleted.
+    void dropRawRowsFrom(int slot);
     void setNullRaw(int slot, int col);
     void setIntRaw(int slot, int col, qint64 v);   // Int, Bool, Decimal units at column scale, Date (JD), Time (ms), DateTime (ms, see below)
     void setFloatRaw(int slot, int col, double v);
