@@ -1201,6 +1201,7 @@ char16_t *MemTable::newTextChunk(TextArena &a, qsizetype need)
     auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(kChunkUnits, need));
     if (!header)
         qBadAlloc();
+    a.leaveChunk();
     a.chunk = QString::DataPointer(header, data, 0);
     a.used = 0;
     return data;
