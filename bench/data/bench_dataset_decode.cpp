@@ -2,7 +2,7 @@
 // alone, and the whole decode into a typed table; plus the writer's speed.
 //
 //   bench_dataset_decode [rows] [runs]      (default 100000 rows, 7 runs)
-//   bench_dataset_decode rows runs profile  (only the in-place decode, for a profiler)
+//   bench_dataset_decode rows runs profile  (only the in-place decode, warm, for a profiler)
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
@@ -301,6 +301,14 @@ double firstTouchMsPerMb()
     return sec * 1000 / 64.0 / 1.048576;
 }
 
+// The allocator keeps what is freed (no trimming, no mapped chunks).
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -308,6 +316,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const bool profile = argc > 3 && std::strcmp(argv[3], "profile") == 0;
 
     std::printf("data set: %d rows x 30 columns (ints, currency/BCD, dates, date-times, Chinese text, memos, "
                 "booleans, doubles)\n",
@@ -317,7 +326,8 @@ int main(int argc, char **argv)
     {
         const MemTable table = makeTable(rows);
         json = DatasetCodec::encodeJson(table);
-        encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
+        if (!profile)
+            encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
     }
     const double jsonMb = double(json.size()) / 1e6;
     const QByteArray base64 = Base64::encode(json);
@@ -391,9 +401,8 @@ int main(int argc, char **argv)
         }
     };
 
-    // cold: each run in a fresh forked child, fresh memory as in a client
-    // that receives its first big answer (page faults included)
-    if (argc > 3 && std::strcmp(argv[3], "profile") == 0) {
+    if (profile) {
+        keepFreedMemory();
         for (int i = 0; i < runs; ++i) {
             inPlaceStep();
             release();
@@ -401,6 +410,8 @@ int main(int argc, char **argv)
         return sink == 42 ? 1 : 0;
     }
 
+    // cold: each run in a fresh forked child, fresh memory as in a client
+    // that receives its first big answer (page faults included)
     const Figures b64Cold = coldRuns(runs, touch, b64Step);
     const Figures sjCold = coldRuns(runs, touch, sjStep);
     const Figures jsonCold = coldRuns(runs, touch, jsonStep);
@@ -411,9 +422,7 @@ int main(int argc, char **argv)
 
     // warm: in this process, the allocator keeping freed memory, so that the
     // figures show the work itself rather than the system's page faults
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
+    keepFreedMemory();
     b64Step(), sjStep(), jsonStep(), wholeStep(), domStep(), inPlaceStep();
     release();
     const double domWarm = timeRuns(runs, domStep);

@@ -32,9 +32,14 @@ using simdjson::error_code;
 
 constexpr int kMaxSkipDepth = 256;
 
-std::string_view trimmed(std::string_view s)
+inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+inline std::string_view trimmed(std::string_view s)
 {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // a token mostly has no blanks around it
+    if (s.empty() || (!isJsonSpace(s.front()) && !isJsonSpace(s.back())))
+        return s;
+    auto ws = isJsonSpace;
     while (!s.empty() && ws(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && ws(s.back()))
@@ -75,6 +80,26 @@ constexpr qint64 kPow10[19] = {
     100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
     1000000000000000000LL};
 
+// At most 18 digits after an optional minus: the common integer, read
+// without the general paths (no overflow possible). False when not that form.
+inline bool plainInteger(const char *b, const char *e, qint64 &v)
+{
+    const bool neg = b < e && *b == '-';
+    if (neg)
+        ++b;
+    if (b == e || e - b > 18)
+        return false;
+    qint64 x = 0;
+    for (; b < e; ++b) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*b)) - '0';
+        if (d > 9)
+            return false;
+        x = x * 10 + qint64(d);
+    }
+    v = neg ? -x : x;
+    return true;
+}
+
 // Integer text; "12.0" and "1e3" count when they are whole numbers.
 bool parseInteger(std::string_view s, bool unsigned64, qint64 &v)
 {
@@ -84,6 +109,8 @@ bool parseInteger(std::string_view s, bool unsigned64, qint64 &v)
     const char *e = b + s.size();
     if (*b == '+')
         ++b;
+    if ((!unsigned64 || b == e || *b != '-') && plainInteger(b, e, v))
+        return true;
     if (unsigned64) {
         quint64 u = 0;
         const auto r = std::from_chars(b, e, u);
@@ -103,9 +130,52 @@ bool parseInteger(std::string_view s, bool unsigned64, qint64 &v)
     return !unsigned64 || v >= 0;
 }
 
+// "[-]digits[.digits]" with no more fraction digits than `scale` and at
+// most 18 digits in all once scaled: exact in int64 without the general
+// parser. False when the text is not of that form.
+inline bool plainUnits(std::string_view s, int scale, qint64 &units)
+{
+    const char *p = s.data();
+    const char *e = p + s.size();
+    const bool neg = p < e && *p == '-';
+    if (neg)
+        ++p;
+    qint64 x = 0;
+    int intDigits = 0;
+    for (; p < e; ++p, ++intDigits) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9)
+            break;
+        if (intDigits == 18)
+            return false;
+        x = x * 10 + qint64(d);
+    }
+    int fracDigits = 0;
+    if (p < e && *p == '.') {
+        ++p;
+        for (; p < e; ++p, ++fracDigits) {
+            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (d > 9)
+                return false;
+            if (intDigits + fracDigits == 18)
+                return false;
+            x = x * 10 + qint64(d);
+        }
+        if (fracDigits == 0)
+            return false;
+    }
+    if (p != e || intDigits == 0 || intDigits > 18 || fracDigits > scale || intDigits + scale > 18)
+        return false;
+    x *= kPow10[scale - fracDigits];
+    units = neg ? -x : x;
+    return true;
+}
+
 // Decimal text in units of 10^-scale, exact; false on bad text or overflow.
 bool parseUnits(std::string_view s, int scale, qint64 &units)
 {
+    if (plainUnits(s, scale, units))
+        return true;
     const auto d = Decimal::parse(s.data(), s.size(), scale);
     if (!d || d->scale < 0 || d->scale > Decimal::kMaxScale)
         return false;
@@ -166,6 +236,38 @@ struct ColumnPlan {
     IntRange range{0, 0};
     std::string key;  // the name escaped the way our writer does it
     std::string utf8; // the name itself
+    // `key` and the quote after it in 8-byte words, the last one masked:
+    // a member's key is compared a word at a time
+    std::vector<quint64> keyWords;
+    quint64 lastMask = 0;
+    size_t quotedSize = 0;
+
+    void makeKeyWords()
+    {
+        const std::string quoted = key + '"';
+        quotedSize = quoted.size();
+        keyWords.assign((quotedSize + 7) / 8, 0);
+        std::memcpy(keyWords.data(), quoted.data(), quotedSize);
+        unsigned char mask[8] = {};
+        std::memset(mask, 0xFF, quotedSize - (keyWords.size() - 1) * 8);
+        std::memcpy(&lastMask, mask, 8);
+    }
+    // Same as rawKeyIs(raw, key) for a key in a document that ends at `end`
+    // and has at least 8 bytes of padding after it.
+    bool keyIs(const char *raw, const char *end) const
+    {
+        if (size_t(end - raw) < quotedSize)
+            return false;
+        const size_t last = keyWords.size() - 1;
+        quint64 w;
+        for (size_t k = 0; k < last; ++k) {
+            std::memcpy(&w, raw + 8 * k, 8);
+            if (w != keyWords[k])
+                return false;
+        }
+        std::memcpy(&w, raw + 8 * last, 8);
+        return ((w ^ keyWords[last]) & lastMask) == 0;
+    }
 };
 
 std::string escapedKey(const QString &name)
@@ -248,6 +350,7 @@ private:
     bool scalarText(od::value &v, od::json_type jt, std::string_view &out);
     bool numberText(od::value &v, std::string_view &out);
     bool setText(od::value &v, MemTable &t, int slot, int col);
+    const char *storeScalar(const ColumnPlan &p, MemTable &t, int slot, int col, std::string_view s);
     bool skipChecked(od::value v, int depth);
     int slowLookup(std::string_view key) const;
     MemTable &scratch();
@@ -269,6 +372,9 @@ private:
     const char *m_begin = nullptr;
     const char *m_releasedTo = nullptr;
     int m_row = 0;
+    int m_nextSlot = 0; // rows made ahead: [m_nextSlot, m_slotEnd)
+    int m_slotEnd = 0;
+    int m_expectRows = 0;
 };
 
 bool Reader::read(const char *json, size_t len, size_t capacity)
@@ -531,6 +637,7 @@ bool Reader::readColumns(od::value v)
         p.range = rangeOf(c.type);
         p.key = escapedKey(c.name);
         p.utf8 = c.name.toStdString();
+        p.makeKeyWords();
         m_plans.push_back(std::move(p));
     }
     m_table.setColumns(std::move(cols));
@@ -574,10 +681,14 @@ bool Reader::readRows(od::value v)
             const char *after = nullptr;
             if (firstAt && !m_doc->current_location().get(after) && after > firstAt && after < m_end) {
                 const double left = double(m_end - after) / double(after - firstAt);
-                m_table.reserve(int(std::min(left * 1.02 + 2, double(std::numeric_limits<int>::max() / 4))));
+                m_expectRows = int(std::min(left * 1.02 + 2, double(std::numeric_limits<int>::max() / 4)));
+                m_table.reserve(m_expectRows);
             }
         }
     }
+    if (m_nextSlot < m_slotEnd)
+        m_table.dropRawRowsFrom(m_nextSlot);
+    m_nextSlot = m_slotEnd = 0;
     return true;
 }
 
@@ -605,14 +716,21 @@ void Reader::releaseRead()
 
 bool Reader::readRow(od::object &row)
 {
-    const int slot = m_table.appendRawRow();
+    if (m_nextSlot == m_slotEnd) {
+        // rows are made a batch at a time, the unused ones dropped at the
+        // end; small until the row count is guessed, so a small table wastes little
+        const int batch = std::clamp(m_expectRows - m_slotEnd, 16, 1024);
+        m_nextSlot = m_table.appendRawRows(batch);
+        m_slotEnd = m_nextSlot + batch;
+    }
+    const int slot = m_nextSlot++;
     RowState state = RowState::Unchanged;
     bool haveOriginal = false;
     int currentSlot = -1;
     for (auto item : row) {
-        od::field f;
-        if (auto e = std::move(item).get(f))
+        if (auto e = item.error())
             return jsonFail(e);
+        od::field &&f = std::move(item).value_unsafe();
         const char *key = f.key().raw();
         if (rawKeyIs(key, "Original")) {
             if (!readValues(f.value(), m_table, slot, "Original"))
@@ -682,16 +800,17 @@ bool Reader::readValues(od::value v, MemTable &t, int slot, const char *member)
     const int n = int(m_plans.size());
     int expect = 0;
     for (auto item : obj) {
-        od::field f;
-        if (auto e = std::move(item).get(f))
+        // a reference, not a copy: the moved field costs a stalled load per cell
+        if (auto e = item.error())
             return jsonFail(e);
+        od::field &&f = std::move(item).value_unsafe();
         const char *raw = f.key().raw();
         int col = -1;
         // members mostly come in column order: try the next column first
         for (int k = 0, c = expect; k < n; ++k, ++c) {
             if (c == n)
                 c = 0;
-            if (rawKeyIs(raw, m_plans[size_t(c)].key)) {
+            if (m_plans[size_t(c)].keyIs(raw, m_end)) {
                 col = c;
                 break;
             }
@@ -715,6 +834,17 @@ bool Reader::readValues(od::value v, MemTable &t, int slot, const char *member)
     return true;
 }
 
+inline bool hasBackslash(std::string_view s)
+{
+    // short texts (dates, numbers) without a call
+    if (s.size() > 32)
+        return std::memchr(s.data(), '\\', s.size()) != nullptr;
+    for (char c : s)
+        if (c == '\\')
+            return true;
+    return false;
+}
+
 // The token of a number, or the content of a string (unescaped only when it
 // holds escapes; otherwise straight from the document).
 bool Reader::scalarText(od::value &v, od::json_type jt, std::string_view &out)
@@ -724,7 +854,7 @@ bool Reader::scalarText(od::value &v, od::json_type jt, std::string_view &out)
         if (raw.size() < 2 || raw.back() != '"')
             return jsonFail(simdjson::STRING_ERROR);
         const std::string_view content = raw.substr(1, raw.size() - 2);
-        if (std::memchr(content.data(), '\\', content.size())) {
+        if (hasBackslash(content)) {
             if (auto e = v.get_string().get(out))
                 return jsonFail(e);
         } else {
@@ -818,6 +948,18 @@ bool Reader::readCell(od::value &v, MemTable &t, int slot, int col)
         return true;
     }
 
+    if (jt == od::json_type::string && p.kind != StorageKind::Bytes) {
+        // Such texts rarely hold escapes: parsed straight from the document.
+        // No parser below takes a backslash, so a text with escapes fails
+        // here and goes the long way, unescaped first.
+        const std::string_view raw = trimmed(v.raw_json_token());
+        if (raw.size() >= 2 && raw.back() == '"') {
+            const std::string_view text = trimmed(raw.substr(1, raw.size() - 2));
+            if (!text.empty() && !storeScalar(p, t, slot, col, text))
+                return true;
+        }
+    }
+
     // a number or a string for the other kinds
     std::string_view s;
     if (!scalarText(v, jt, s))
@@ -838,63 +980,72 @@ bool Reader::readCell(od::value &v, MemTable &t, int slot, int col)
             return true;
         }
     }
+    if (const char *why = storeScalar(p, t, slot, col, s))
+        return cellFail(col, why);
+    return true;
+}
+
+// Parses a number, boolean, date or time text into the cell; the reason
+// when it does not fit the column.
+const char *Reader::storeScalar(const ColumnPlan &p, MemTable &t, int slot, int col, std::string_view s)
+{
     switch (p.kind) {
     case StorageKind::Int: {
         qint64 x = 0;
         if (!parseInteger(s, p.type == FieldType::UInt64, x))
-            return cellFail(col, "not a whole number");
+            return "not a whole number";
         if (p.type != FieldType::UInt64 && (x < p.range.lo || x > p.range.hi))
-            return cellFail(col, "out of the column type's range");
+            return "out of the column type's range";
         t.setIntRaw(slot, col, x);
-        return true;
+        return nullptr;
     }
     case StorageKind::Bool: {
         bool b = false;
         if (!parseBool(s, b))
-            return cellFail(col, "not a boolean");
+            return "not a boolean";
         t.setIntRaw(slot, col, b ? 1 : 0);
-        return true;
+        return nullptr;
     }
     case StorageKind::Float: {
         double d = 0;
         if (!parseFloat(s, d))
-            return cellFail(col, "not a number");
+            return "not a number";
         t.setFloatRaw(slot, col, p.type == FieldType::Single ? double(float(d)) : d);
-        return true;
+        return nullptr;
     }
     case StorageKind::Decimal: {
         qint64 units = 0;
         if (!parseUnits(s, p.scale, units))
-            return cellFail(col, "not a decimal number in range");
+            return "not a decimal number in range";
         t.setIntRaw(slot, col, units);
-        return true;
+        return nullptr;
     }
     case StorageKind::Date: {
         qint64 jd = 0;
         if (!DatasetTime::parseDate(s, jd))
-            return cellFail(col, "not a date");
+            return "not a date";
         t.setIntRaw(slot, col, jd);
-        return true;
+        return nullptr;
     }
     case StorageKind::Time: {
         qint64 ms = 0;
         if (!DatasetTime::parseTime(s, ms))
-            return cellFail(col, "not a time");
+            return "not a time";
         t.setIntRaw(slot, col, ms);
-        return true;
+        return nullptr;
     }
     case StorageKind::DateTime: {
         qint64 raw = 0;
         if (!DatasetTime::parseDateTime(s, raw))
-            return cellFail(col, "not a date and time");
+            return "not a date and time";
         t.setIntRaw(slot, col, raw);
-        return true;
+        return nullptr;
     }
     case StorageKind::Text: // handled above
     case StorageKind::Bytes:
-        return cellFail(col, "binary data must be a Base64 text");
+        return "binary data must be a Base64 text";
     }
-    return cellFail(col, "unexpected value");
+    return "unexpected value";
 }
 
 // Walks a value this reader does not use, so that a broken document is

@@ -1,5 +1,8 @@
 #include "dataset_time.h"
 
+#include <QtEndian>
+#include <cstring>
+
 namespace {
 
 constexpr qint64 kJulianDayOfEpoch = 2440588; // 1970-01-01
@@ -38,19 +41,22 @@ unsigned daysInMonth(qint64 y, unsigned m)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads exactly n digits at s[i].
-bool digits(std::string_view s, size_t &i, int n, unsigned &v)
+// Reads exactly N digits at s[i]; unrolled, as every cell of a date column
+// comes through here.
+template<int N>
+inline bool digits(std::string_view s, size_t &i, unsigned &v)
 {
-    if (i + size_t(n) > s.size())
+    if (i + size_t(N) > s.size())
         return false;
-    v = 0;
-    for (int k = 0; k < n; ++k) {
-        const char c = s[i + size_t(k)];
-        if (!isDigit(c))
+    unsigned r = 0;
+    for (int k = 0; k < N; ++k) {
+        const unsigned c = unsigned(static_cast<unsigned char>(s[i + size_t(k)])) - '0';
+        if (c > 9)
             return false;
-        v = v * 10 + unsigned(c - '0');
+        r = r * 10 + c;
     }
-    i += size_t(n);
+    v = r;
+    i += size_t(N);
     return true;
 }
 
@@ -63,19 +69,44 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
+// "yyyymmdd" at s[i], eight digits read at once; false when not eight digits.
+inline bool compactDate(std::string_view s, size_t &i, unsigned &y, unsigned &m, unsigned &d)
+{
+    if (i + 8 > s.size())
+        return false;
+    quint64 v;
+    std::memcpy(&v, s.data() + i, 8);
+    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    // every byte in '0'..'9': high nibble 3, and still 3 after adding 6
+    if ((v & kHigh) != kZeros || ((v + 0x0606060606060606ULL) & kHigh) != kZeros)
+        return false;
+    v -= kZeros;
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        v = qbswap(v);
+    // first text byte lowest: pairs of digits into bytes 0, 2, 4, 6
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    y = unsigned(v & 0xFF) * 100 + unsigned((v >> 16) & 0xFF);
+    m = unsigned((v >> 32) & 0xFF);
+    d = unsigned(v >> 48);
+    i += 8;
+    return true;
+}
+
 bool datePart(std::string_view s, size_t &i, qint64 &jd)
 {
     unsigned y, m, d;
-    if (!digits(s, i, 4, y))
+    if (compactDate(s, i, y, m, d)) {
+        // checked below
+    } else if (!digits<4>(s, i, y)) {
         return false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '/')) {
+    } else if (i < s.size() && (s[i] == '-' || s[i] == '/')) {
         const char sep = s[i++];
-        if (!digits(s, i, 2, m) || i >= s.size() || s[i] != sep)
+        if (!digits<2>(s, i, m) || i >= s.size() || s[i] != sep)
             return false;
         ++i;
-        if (!digits(s, i, 2, d))
+        if (!digits<2>(s, i, d))
             return false;
-    } else if (!digits(s, i, 2, m) || !digits(s, i, 2, d)) {
+    } else if (!digits<2>(s, i, m) || !digits<2>(s, i, d)) {
         return false;
     }
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
@@ -87,21 +118,21 @@ bool datePart(std::string_view s, size_t &i, qint64 &jd)
 bool timePart(std::string_view s, size_t &i, qint64 &ms)
 {
     unsigned h, mi, sec = 0, frac = 0;
-    if (!digits(s, i, 2, h))
+    if (!digits<2>(s, i, h))
         return false;
     bool compact = true;
     if (i < s.size() && s[i] == ':') {
         compact = false;
         ++i;
     }
-    if (!digits(s, i, 2, mi))
+    if (!digits<2>(s, i, mi))
         return false;
     if (compact) {
-        if (!digits(s, i, 2, sec))
+        if (!digits<2>(s, i, sec))
             return false;
     } else if (i < s.size() && s[i] == ':') {
         ++i;
-        if (!digits(s, i, 2, sec))
+        if (!digits<2>(s, i, sec))
             return false;
     }
     // fraction: ".zzz" (any number of digits, milliseconds kept), or three
@@ -120,7 +151,7 @@ bool timePart(std::string_view s, size_t &i, qint64 &ms)
         for (; n < 3; ++n)
             frac *= 10;
     } else if (compact && i + 3 <= s.size() && isDigit(s[i])) {
-        if (!digits(s, i, 3, frac))
+        if (!digits<3>(s, i, frac))
             return false;
     }
     if (h > 23 || mi > 59 || sec > 59)

@@ -138,6 +138,17 @@ std::ptrdiff_t decodeContent(const char *src, size_t n, char16_t *dst)
         if (p >= e)
             break;
 #endif
+        // a run of \uXXXX outside the surrogates (escaped non-ASCII text,
+        // the bulk of this system's texts); the rest takes the path below
+        while (e - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            const int u = hex4(p + 2);
+            if (u < 0 || (u & 0xF800) == 0xD800)
+                break;
+            *o++ = char16_t(u);
+            p += 6;
+        }
+        if (p >= e)
+            break;
         const unsigned c = *p;
         if (c < 0x80) {
             if (c != '\\') {

@@ -1144,6 +1144,55 @@ int MemTable::appendRawRow()
     return slot;
 }
 
+int MemTable::appendRawRows(int n)
+{
+    m_open = true;
+    const size_t first = m_state.size();
+    const size_t count = size_t(std::max(0, n));
+    const size_t end = first + count;
+    for (ColumnData &d : m_data) {
+        d.null.resize(end, 1);
+        switch (d.kind) {
+        case StorageKind::Float: d.f.resize(end); break;
+        case StorageKind::Text: d.s.resize(end); break;
+        case StorageKind::Bytes: d.b.resize(end); break;
+        default: d.i.resize(end); break;
+        }
+    }
+    m_state.resize(end, RowState::Unchanged);
+    m_dead.resize(end, 0);
+    const size_t live = m_live.size();
+    m_live.resize(live + count);
+    for (size_t k = 0; k < count; ++k)
+        m_live[live + k] = int(first + k);
+    if (m_cursor < 0 && count > 0) {
+        m_cursor = 0;
+        m_eof = m_bof = false;
+    }
+    return int(first);
+}
+
+void MemTable::dropRawRowsFrom(int slot)
+{
+    const size_t from = size_t(std::max(0, slot));
+    if (from >= m_state.size())
+        return;
+    for (ColumnData &d : m_data) {
+        d.null.resize(from);
+        switch (d.kind) {
+        case StorageKind::Float: d.f.resize(from); break;
+        case StorageKind::Text: d.s.resize(from); break;
+        case StorageKind::Bytes: d.b.resize(from); break;
+        default: d.i.resize(from); break;
+        }
+    }
+    m_state.resize(from);
+    m_dead.resize(from);
+    while (!m_live.empty() && size_t(m_live.back()) >= from)
+        m_live.pop_back();
+    syncCursorFlags();
+}
+
 char16_t *MemTable::newTextChunk(TextArena &a, qsizetype need)
 {
     // 64K units a chunk: few allocations, and a text kept after its table
@@ -1152,6 +1201,7 @@ char16_t *MemTable::newTextChunk(TextArena &a, qsizetype need)
     auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(kChunkUnits, need));
     if (!header)
         qBadAlloc();
+    a.leaveChunk();
     a.chunk = QString::DataPointer(header, data, 0);
     a.used = 0;
     return data;
@@ -1178,9 +1228,10 @@ void MemTable::setSlotState(int slot, RowState st, std::vector<QVariant> origina
         if (!m_live.empty() && m_live.back() == slot) {
             m_live.pop_back();
         } else {
-            auto it = std::find(m_live.begin(), m_live.end(), slot);
-            if (it != m_live.end())
-                m_live.erase(it);
+            // rows made ahead by appendRawRows follow it: search from the end
+            auto it = std::find(m_live.rbegin(), m_live.rend(), slot);
+            if (it != m_live.rend())
+                m_live.erase(std::next(it).base());
         }
         m_deleted.push_back(slot);
         syncCursorFlags();

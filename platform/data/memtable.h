@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum class FieldType : quint8 {
@@ -200,6 +201,11 @@ public:
     // --- bulk loading (codec): no change recording, no notifications
     void reserve(int rows);
     int appendRawRow();                            // returns slot; values null; state Unchanged
+    // n rows as appendRawRow makes them, in one step; returns the first slot.
+    int appendRawRows(int n);
+    // Drops the rows from `slot` on, made ahead by appendRawRows and not
+    // filled: only the table's last slots, none of them edited or deleted.
+    void dropRawRowsFrom(int slot);
     void setNullRaw(int slot, int col);
     void setIntRaw(int slot, int col, qint64 v);   // Int, Bool, Decimal units at column scale, Date (JD), Time (ms), DateTime (ms, see below)
     void setFloatRaw(int slot, int col, double v);
@@ -241,11 +247,39 @@ private:
     struct TextArena {
         QString::DataPointer chunk;
         qsizetype used = 0;
+        // References to the chunk taken ahead in one atomic step, handed to
+        // cells one by one; the unused ones go back when the chunk is left.
+        int spareRefs = 0;
         TextArena() = default;
+        ~TextArena() { leaveChunk(); }
         TextArena(const TextArena &) {}
-        TextArena &operator=(const TextArena &) { chunk = {}; used = 0; return *this; }
-        TextArena(TextArena &&) noexcept = default;
-        TextArena &operator=(TextArena &&) noexcept = default;
+        TextArena &operator=(const TextArena &)
+        {
+            leaveChunk();
+            chunk = {};
+            used = 0;
+            return *this;
+        }
+        TextArena(TextArena &&o) noexcept
+            : chunk(std::move(o.chunk)), used(std::exchange(o.used, 0)), spareRefs(std::exchange(o.spareRefs, 0))
+        {
+        }
+        TextArena &operator=(TextArena &&o) noexcept
+        {
+            if (this != &o) {
+                leaveChunk();
+                chunk = std::move(o.chunk);
+                used = std::exchange(o.used, 0);
+                spareRefs = std::exchange(o.spareRefs, 0);
+            }
+            return *this;
+        }
+        void leaveChunk() noexcept
+        {
+            if (spareRefs)
+                chunk.d_ptr()->ref_.fetchAndSubOrdered(spareRefs);
+            spareRefs = 0;
+        }
     };
     struct ColumnData {
         std::vector<qint64> i;
@@ -332,7 +366,12 @@ inline void MemTable::commitTextRaw(int slot, int col, qsizetype units)
     char16_t *p = a.chunk.data() + a.used;
     p[units] = 0;
     a.used += units + 1;
-    a.chunk.d_ptr()->ref();
+    if (Q_UNLIKELY(a.spareRefs == 0)) {
+        constexpr int kRefsAhead = 256;
+        a.chunk.d_ptr()->ref_.fetchAndAddRelaxed(kRefsAhead);
+        a.spareRefs = kRefsAhead;
+    }
+    --a.spareRefs;
     d.s[size_t(slot)] = QString(QString::DataPointer(a.chunk.d_ptr(), p, units));
     d.null[size_t(slot)] = 0;
 }
