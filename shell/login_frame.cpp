@@ -8,13 +8,16 @@
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,12 +43,91 @@ QPixmap smallEmblem()
     return pm;
 }
 
+// Adds white at `alpha` (0..255) times `coverage` (0..1) over the pixel.
+void lighten(QRgb &px, int alpha, double coverage)
+{
+    const int a = int(alpha * coverage + 0.5);
+    if (a <= 0)
+        return;
+    auto up = [a](int c) { return c + ((255 - c) * a + 127) / 255; };
+    px = qRgb(up(qRed(px)), up(qGreen(px)), up(qBlue(px)));
+}
+
+// A ring of `radius` and two pixels' width round `centre`, antialiased.
+void drawRing(QImage &img, QPointF centre, double radius, int alpha)
+{
+    const double outer = radius + 1.5;
+    const double inner = std::max(0.0, radius - 1.5);
+    const int y0 = std::max(0, int(std::floor(centre.y() - outer)));
+    const int y1 = std::min(img.height() - 1, int(std::ceil(centre.y() + outer)));
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        const double o2 = outer * outer - dy * dy;
+        if (o2 <= 0)
+            continue;
+        const double xo = std::sqrt(o2);
+        const double i2 = inner * inner - dy * dy;
+        const double xi = i2 > 0 ? std::sqrt(i2) : 0.0;
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        int done = -1;      // the two spans meet at the top and bottom: no pixel twice
+        auto span = [&](double from, double to) {
+            const int a = std::max(done + 1, int(std::floor(from)));
+            const int b = std::min(img.width() - 1, int(std::ceil(to)));
+            done = std::max(done, b);
+            for (int x = std::max(0, a); x <= b; ++x) {
+                const double d = std::hypot(x + 0.5 - centre.x(), dy);
+                const double coverage = std::clamp(1.5 - std::abs(d - radius), 0.0, 1.0);
+                lighten(line[x], alpha, coverage);
+            }
+        };
+        span(centre.x() - xo, centre.x() - xi);
+        span(centre.x() + xi, centre.x() + xo);
+    }
+}
+
 } // namespace
+
+QImage LoginPictureBackground(const QSize &size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    const int w = size.width();
+    const int h = size.height();
+    if (img.isNull())
+        return img;
+    // Linear from (0,0) to (w,h): t grows by w/(w²+h²) a pixel across, so
+    // each channel steps by a constant along a line (16.16 fixed point).
+    const double norm = double(w) * w + double(h) * h;
+    const int from[3] = {kBlue.red(), kBlue.green(), kBlue.blue()};
+    const int to[3] = {kDeepBlue.red(), kDeepBlue.green(), kDeepBlue.blue()};
+    for (int y = 0; y < h; ++y) {
+        const double t0 = (0.5 * w + (y + 0.5) * h) / norm;
+        const double dt = w / norm;
+        qint64 c[3];
+        qint64 step[3];
+        for (int k = 0; k < 3; ++k) {
+            c[k] = qint64((from[k] + (to[k] - from[k]) * t0) * 65536.0 + 32768.0);
+            step[k] = qint64((to[k] - from[k]) * dt * 65536.0);
+        }
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            line[x] = qRgb(int(c[0] >> 16), int(c[1] >> 16), int(c[2] >> 16));
+            c[0] += step[0];
+            c[1] += step[1];
+            c[2] += step[2];
+        }
+    }
+    // soft rings for a little depth
+    drawRing(img, QPointF(w * 0.85, h * 0.18), 150, 28);
+    drawRing(img, QPointF(w * 0.1, h * 0.95), 180, 28);
+    return img;
+}
 
 LoginSidePicture::LoginSidePicture(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image1"));
 }
+
+LoginSidePicture::~LoginSidePicture() = default;
 
 void LoginSidePicture::setSubtitle(const QString &text)
 {
@@ -55,17 +137,12 @@ void LoginSidePicture::setSubtitle(const QString &text)
 
 void LoginSidePicture::paintEvent(QPaintEvent *)
 {
+    if (!m_background || m_background->size() != size()) {
+        m_background = std::make_unique<QImage>(LoginPictureBackground(size()));
+    }
     QPainter p(this);
+    p.drawImage(0, 0, *m_background);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, width(), height());
-    g.setColorAt(0, kBlue);
-    g.setColorAt(1, kDeepBlue);
-    p.fillRect(rect(), g);
-    // soft rings for a little depth
-    p.setPen(QPen(QColor(255, 255, 255, 28), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(width() * 0.85, height() * 0.18), 150, 150);
-    p.drawEllipse(QPointF(width() * 0.1, height() * 0.95), 180, 180);
 
     p.setPen(Qt::white);
     QFont title = font();

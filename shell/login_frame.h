@@ -7,8 +7,17 @@
 #include <QLabel>
 #include <QSet>
 
+#include <memory>
+
 class QGridLayout;
+class QImage;
 class QVBoxLayout;
+
+// The left picture's background at `size`: a blue gradient from the top left
+// to the bottom right with two faint rings. Drawn pixel by pixel: the raster
+// engine splits gradient and ring fills this large over a thread pool, and
+// starting those threads costs more at start-up than the whole picture.
+QImage LoginPictureBackground(const QSize &size);
 
 // The left picture: the product's colours and title, painted.
 class LoginSidePicture : public QWidget {
@@ -20,6 +29,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 private:
     QString m_subtitle;
+    std::unique_ptr<QImage> m_background;   // rebuilt when the size changes
+public:
+    ~LoginSidePicture() override;
 };
 
 // A label that acts as a link: pointing hand, signal on a left click.

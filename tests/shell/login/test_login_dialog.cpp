@@ -9,6 +9,7 @@
 #include "platform/os/data_protection.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
+#include "shell/login_frame.h"
 #include "shell/remembered_login.h"
 #include "tests/support/fake_server.h"
 
@@ -119,6 +120,7 @@ private slots:
     void changeServer();
     void passwordKeepsItsMouse();
     void screenshot();
+    void pictureBackground();
 
 private:
     QString m_guid = QStringLiteral("{12345678-1234-1234-1234-123456789ABC}");
@@ -709,6 +711,40 @@ void TestLoginDialog::screenshot()
     dlg.OpenPicker(1);
     QTRY_VERIFY(!dlg.isPickerLoading());
     QVERIFY(dlg.PL_Login->grab().save(out + QStringLiteral("/login_list.png")));
+}
+
+// The side picture's background is drawn by hand: the gradient runs from the
+// top-left colour to the bottom-right one, and the rings lighten each pixel
+// once (where the ring's two halves meet at its top a pixel done twice
+// stood out as a dot).
+void TestLoginDialog::pictureBackground()
+{
+    const QSize size(LoginFrameDialog::kPictureWidth - 1, LoginFrameDialog::kClientHeight);
+    const QImage img = LoginPictureBackground(size);
+    QCOMPARE(img.size(), size);
+    auto near = [](QRgb a, QColor b) {
+        return qAbs(qRed(a) - b.red()) <= 2 && qAbs(qGreen(a) - b.green()) <= 2 && qAbs(qBlue(a) - b.blue()) <= 2;
+    };
+    QVERIFY(near(img.pixel(0, 0), QColor(78, 124, 181)));
+    QVERIFY(near(img.pixel(size.width() - 1, size.height() - 1), QColor(33, 72, 132)));
+    // Darker along the diagonal, away from the rings.
+    QVERIFY(qBlue(img.pixel(40, 40)) > qBlue(img.pixel(200, 300)));
+
+    // The bottom-left ring: centre (w*0.1, h*0.95), radius 180.
+    const double cx = size.width() * 0.1;
+    const double cy = size.height() * 0.95;
+    const int top = int(cy - 180);                 // the ring's top row
+    const int x = int(cx);
+    const QRgb onRing = img.pixel(x, top);
+    const QRgb inside = img.pixel(x, top + 8);
+    QVERIFY2(qBlue(onRing) > qBlue(inside) + 5, qPrintable(QStringLiteral("ring %1, inside %2").arg(qBlue(onRing)).arg(qBlue(inside))));
+    // Its neighbours along the ring's top row are lightened about as much.
+    for (int dx : {-2, 2}) {
+        const int step = qBlue(onRing) - qBlue(img.pixel(x + dx, top));
+        QVERIFY2(qAbs(step) <= 4, qPrintable(QStringLiteral("pixel at the ring's top differs by %1").arg(step)));
+    }
+
+    QVERIFY(LoginPictureBackground(QSize()).isNull());
 }
 
 QTEST_MAIN(TestLoginDialog)
