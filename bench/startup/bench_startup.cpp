@@ -69,15 +69,21 @@ int main(int argc, char **argv)
             if (t >= 0)
                 times[i].push_back(t);
         }
+    // The fastest run beside the median: on a shared machine noise only adds
+    // time, so the fastest runs are the steadier comparison.
+    auto fastest = [](const std::vector<double> &v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); };
     const double peer = median(times[0]);
-    std::printf("start-up to the first painted window, median of %d (platform %s)\n", rounds,
+    const double peerFast = fastest(times[0]);
+    std::printf("start-up to the first painted window, median and fastest of %d (platform %s)\n", rounds,
                 qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData());
-    std::printf("  %-46s %8.1f ms\n", "peer: plain Qt dialog", peer);
+    std::printf("  %-46s %8.1f ms %8.1f ms\n", "peer: plain Qt dialog", peer, peerFast);
     const char *labels[] = {nullptr, "ours: client sign-in dialog", "client with qpdf/Multimedia/Charts/Pdf linked",
                             "client with the web engine linked"};
     for (int i = 1; i < names.size(); ++i) {
         const double t = median(times[i]);
-        std::printf("  %-46s %8.1f ms  %.2fx the peer\n", labels[i], t, peer > 0 ? t / peer : 0.0);
+        const double f = fastest(times[i]);
+        std::printf("  %-46s %8.1f ms %8.1f ms  %.2fx / %.2fx the peer\n", labels[i], t, f, peer > 0 ? t / peer : 0.0,
+                    peerFast > 0 ? f / peerFast : 0.0);
     }
     return 0;
 }
