@@ -10,11 +10,6 @@ namespace forms {
 
 namespace {
 
-QString css(QRgb c)
-{
-    return QColor(c).name();
-}
-
 // Style sheets are scoped to the widget's object name so that they never
 // reach the children.
 void ensureName(QWidget *w, const char *fallback)

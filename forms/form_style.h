@@ -2,6 +2,8 @@
 // The one place of the windows' colours and fonts. Windows ask for a role
 // (a tool bar, a head panel, a hint text) instead of writing colours into
 // their own style sheets.
+#include "platform/widgets/style_colours.h"
+
 #include <QColor>
 #include <QString>
 
@@ -15,25 +17,9 @@ namespace forms {
 inline constexpr int MinFormWidth = 835;
 inline constexpr int MinFormHeight = 500;
 
-namespace colour {
-inline constexpr QRgb ToolBarTop = 0xfbfcfe;
-inline constexpr QRgb ToolBarBottom = 0xe8edf5;
-inline constexpr QRgb ToolBarLine = 0xc5cfdd;
-inline constexpr QRgb PanelBack = 0xffffff;
-inline constexpr QRgb PanelLine = 0xd5dce6;
-inline constexpr QRgb WindowBack = 0xf4f7fb;
-inline constexpr QRgb Hint = 0x808080;        // counts, information lines
-inline constexpr QRgb UpdateLog = 0x800000;   // "… 最后更新于 …"
-inline constexpr QRgb Caption = 0x1f3f66;     // a window's heading
-inline constexpr QRgb Link = 0x008080;        // clickable labels ("点我进行配置")
-inline constexpr QRgb Spinner = 0x2f6fbd;     // activity indicators
-inline constexpr QRgb ButtonLine = 0xb9c9da;
-inline constexpr QRgb ButtonHover = 0xe8f1fb;
-inline constexpr QRgb ButtonHoverLine = 0x7fa6d0;
-inline constexpr QRgb Disabled = 0x9aa6b2;
-inline constexpr QRgb Alert = 0xff0000;       // statistics titles, the "统计" button
-inline constexpr QRgb Action = 0x0000ff;      // "全勾" / "全清"
-} // namespace colour
+// The colours live one layer down, where the list tools reach them too.
+namespace colour = style::colour;
+using style::css;
 
 enum class TextRole {
     Hint,       // grey

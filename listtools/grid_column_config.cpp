@@ -13,6 +13,7 @@
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/style_colours.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -305,7 +306,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
         b->setObjectName(name);
         b->setText(text);
         b->setAutoRaise(true);
-        b->setStyleSheet(QStringLiteral("QToolButton { color: #008000; } QToolButton:disabled { color: #a0a0a0; }"));
+        b->setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                          .arg(style::css(style::colour::Success), style::css(style::colour::DisabledText)));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
     };

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/startup.h"
+#include "forms/form_style.h"
 #include "platform/os/shell_open.h"
 
 #include <QClipboard>
@@ -67,7 +68,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setStyleSheet(QStringLiteral("color:#5b6b7c;"));
+    l->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::AboutCaption)));
     return l;
 }
 
@@ -88,7 +89,7 @@ TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("关于我们"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
-    setStyleSheet(QStringLiteral("QDialog#Frm_About { background: #ffffff; }"));
+    setStyleSheet(QStringLiteral("QDialog#Frm_About { background: %1; }").arg(forms::css(forms::colour::PanelBack)));
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +114,7 @@ TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
     LB_Ownership = value(QStringLiteral("LB_Ownership"), panel);
     LB_Ownership->setAlignment(Qt::AlignCenter);
     LB_Ownership->setWordWrap(true);
-    LB_Ownership->setStyleSheet(QStringLiteral("color:#30455c;"));
+    LB_Ownership->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::AboutOwnership)));
     GridPanel1->addWidget(LB_Ownership, 0, 0, 1, 3);
 
     LB_Ver = value(QStringLiteral("LB_Ver"), panel);
@@ -132,10 +133,11 @@ TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
 
     LB_QQ->setCursor(Qt::PointingHandCursor);
     LB_QQ->setToolTip(QStringLiteral("点击联系我们"));
-    LB_QQ->setStyleSheet(QStringLiteral("color:#0000ff;"));
+    LB_QQ->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::WebLink)));
     LB_OfficialURL->setCursor(Qt::PointingHandCursor);
     LB_OfficialURL->setToolTip(QStringLiteral("访问官方网站"));
-    LB_OfficialURL->setStyleSheet(QStringLiteral("color:#1f63c6; text-decoration: underline;"));
+    LB_OfficialURL->setStyleSheet(
+        QStringLiteral("color:%1; text-decoration: underline;").arg(forms::css(forms::colour::AboutWebLink)));
     LB_QQ->installEventFilter(this);
     LB_OfficialURL->installEventFilter(this);
     v->addWidget(panel, 1);

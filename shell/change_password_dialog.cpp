@@ -70,7 +70,8 @@ TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner)
     SpeedButton1->setFlat(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setAutoDefault(false);
-    SpeedButton1->setStyleSheet(QStringLiteral("QPushButton { color: rgb(220,0,0); border: none; }"));
+    SpeedButton1->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; }").arg(forms::css(forms::colour::RedLink)));
     auto *reset = new QHBoxLayout;
     reset->addStretch(1);
     reset->addWidget(SpeedButton1);

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/worker_road.h"
+#include "forms/form_style.h"
 #include "listtools/lookup_edit.h"
 #include "platform/widgets/wait_spinner.h"
 
@@ -103,7 +104,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner,
 
     LB_Ver = new ClickLabel(QString(), Image1);
     LB_Ver->setObjectName(QStringLiteral("LB_Ver"));
-    LB_Ver->setStyleSheet(QStringLiteral("color: white;"));
+    LB_Ver->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginVersion)));
     LB_Ver->move(12, 10);
     connect(LB_Ver, &ClickLabel::clicked, this, [this] { ShowMsg(LB_Ver->text()); });
 

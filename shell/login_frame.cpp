@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/startup.h"
+#include "forms/form_style.h"
 #include "platform/os/shell_open.h"
 
 #include <QGuiApplication>
@@ -185,8 +186,9 @@ QPushButton *MakeRedLinkButton(const QString &text, const QString &hint, QWidget
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(220,0,0); font-weight: bold; border: none; padding: 2px; }"
-                                    "QPushButton:hover { text-decoration: underline; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; border: none; padding: 2px; }"
+                                    "QPushButton:hover { text-decoration: underline; }")
+                         .arg(forms::css(forms::colour::RedLink)));
     return b;
 }
 
@@ -231,14 +233,14 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     LB_UseDoc = new ClickLabel(QStringLiteral("使用说明"), right);
     LB_UseDoc->setObjectName(QStringLiteral("LB_UseDoc"));
     LB_UseDoc->setToolTip(QStringLiteral("点击查看软件使用说明"));
-    LB_UseDoc->setStyleSheet(QStringLiteral("color: rgb(33,72,132);"));
+    LB_UseDoc->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
     LB_UseDoc->setVisible(!HelpFilePath().isEmpty());
     connect(LB_UseDoc, &ClickLabel::clicked, this, [] { OpenHelpFile(); });
 
     LB_OfficialURL = new ClickLabel(OfficialUrl, right);
     LB_OfficialURL->setObjectName(QStringLiteral("LB_OfficialURL"));
     LB_OfficialURL->setToolTip(QStringLiteral("点击打开官方网站"));
-    LB_OfficialURL->setStyleSheet(QStringLiteral("color: rgb(33,72,132);"));
+    LB_OfficialURL->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
     // Only http and https addresses are opened, in the default browser.
     connect(LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(OfficialUrl); });
 
@@ -252,7 +254,7 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     // The ownership caption sits over the bottom left of the picture.
     LB_Ownership = new ClickLabel(LangText(OwnershipCaption), side);
     LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
-    LB_Ownership->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200);"));
+    LB_Ownership->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
     LB_Ownership->adjustSize();
     connect(LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(OwnershipNotice); });
 

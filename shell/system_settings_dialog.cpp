@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
+#include "forms/form_style.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
 #include "shell/system_settings_rules.h"
@@ -144,7 +145,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
 
     auto *hint = new QLabel(QStringLiteral("双击单元格或按回车键修改，修改后点击“保存”生效。"), this);
     hint->setObjectName(QStringLiteral("LB_Hint"));
-    hint->setStyleSheet(QStringLiteral("color: rgb(110,118,130);"));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::SettingsHint)));
 
     BitBtn4 = new QPushButton(QStringLiteral("保存(&S)"), this);
     BitBtn4->setObjectName(QStringLiteral("BitBtn4"));

@@ -9,6 +9,7 @@
 #include "platform/concurrency/worker_thread.h"
 #include "platform/os/shell_open.h"
 #include "forms/link_text_view.h"
+#include "forms/form_style.h"
 #include "shell/main_window.h"
 #include "shell/update_download.h"
 
@@ -80,15 +81,17 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
     // top panel with the state line
     auto *top = new QFrame(this);
     top->setObjectName(QStringLiteral("Panel_Top"));
-    top->setStyleSheet(QStringLiteral("#Panel_Top { background: #ffffff; border-bottom: 1px solid #d9dee5; }"));
+    top->setStyleSheet(QStringLiteral("#Panel_Top { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(forms::css(forms::colour::PanelBack), forms::css(forms::colour::UpdateTopLine)));
     LB_Msg = label(top, "LB_Msg", LangText(NewVersionFoundText), QStringLiteral("font-weight: bold; font-size: 10.5pt;"));
     auto *topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(12, 14, 12, 14);
     topLayout->addWidget(LB_Msg);
 
     LB_OldVer = label(this, "LB_OldVer", LangText(QStringLiteral("当前版本：")));
-    LB_NewVer = label(this, "LB_NewVer", LangText(QStringLiteral("最新版本：")), QStringLiteral("color: red; font-weight: bold;"));
-    LB_Title = label(this, "LB_Title", LangText(QStringLiteral("升级内容：")), QStringLiteral("color: red; font-weight: bold;"));
+    const QString alertStyle = QStringLiteral("color: %1; font-weight: bold;").arg(forms::css(forms::colour::Alert));
+    LB_NewVer = label(this, "LB_NewVer", LangText(QStringLiteral("最新版本：")), alertStyle);
+    LB_Title = label(this, "LB_Title", LangText(QStringLiteral("升级内容：")), alertStyle);
     LB_Content = new LinkTextView(this);
     LB_Content->setObjectName(QStringLiteral("LB_Content"));
     LB_Content->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -99,12 +102,14 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
     PB_Progress->setTextVisible(false);
     PB_Progress->setFixedHeight(14);
     PB_Progress->hide();
-    LB_Progress = label(this, "LB_Progress", QString(), QStringLiteral("color: green;"));
+    LB_Progress = label(this, "LB_Progress", QString(), QStringLiteral("color: %1;").arg(forms::css(forms::colour::Success)));
     LB_Progress->hide();
 
     BitBtn1 = new QPushButton(LangText(QStringLiteral("立即升级(&U)")), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setStyleSheet(QStringLiteral("QPushButton { color: red; font-weight: bold; } QPushButton:disabled { color: #a0a0a0; }"));
+    BitBtn1->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: bold; } QPushButton:disabled { color: %2; }")
+            .arg(forms::css(forms::colour::Alert), forms::css(forms::colour::DisabledText)));
     BitBtn2 = new QPushButton(LangText(QStringLiteral("取消(&C)")), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton *b : {BitBtn1, BitBtn2}) {
@@ -112,9 +117,9 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
         b->setMinimumSize(100, 30);
     }
 
-    LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: grey;"));
+    LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
     LB_Ownership->setCursor(Qt::PointingHandCursor);
-    LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: blue; text-decoration: underline;"));
+    LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
     LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
     LB_OfficialURL->setCursor(Qt::PointingHandCursor);
     LB_Ownership->installEventFilter(this);

@@ -1,0 +1,61 @@
+#pragma once
+// The one place of the windows' colours. Widgets of every layer build their
+// style text from these constants (forms/form_style adds the text roles and
+// fonts on top), so no colour is written into a style sheet by hand.
+#include <QColor>
+#include <QString>
+
+namespace style {
+
+namespace colour {
+inline constexpr QRgb ToolBarTop = 0xfbfcfe;
+inline constexpr QRgb ToolBarBottom = 0xe8edf5;
+inline constexpr QRgb ToolBarLine = 0xc5cfdd;
+inline constexpr QRgb PanelBack = 0xffffff;   // white panels and dialogs
+inline constexpr QRgb PanelLine = 0xd5dce6;
+inline constexpr QRgb WindowBack = 0xf4f7fb;
+inline constexpr QRgb Hint = 0x808080;        // counts, information lines
+inline constexpr QRgb UpdateLog = 0x800000;   // "… 最后更新于 …"
+inline constexpr QRgb Caption = 0x1f3f66;     // a window's heading
+inline constexpr QRgb Link = 0x008080;        // clickable labels ("点我进行配置")
+inline constexpr QRgb Spinner = 0x2f6fbd;     // activity indicators
+inline constexpr QRgb ButtonLine = 0xb9c9da;
+inline constexpr QRgb ButtonHover = 0xe8f1fb;
+inline constexpr QRgb ButtonHoverLine = 0x7fa6d0;
+inline constexpr QRgb Disabled = 0x9aa6b2;
+inline constexpr QRgb Alert = 0xff0000;       // statistics titles, the "统计" button, new version lines
+inline constexpr QRgb Action = 0x0000ff;      // "全勾" / "全清"
+inline constexpr QRgb DisabledText = 0xa0a0a0; // a coloured button's text while it cannot be used
+inline constexpr QRgb Success = 0x008000;     // progress lines, the column set-up's tool buttons
+inline constexpr QRgb WebLink = 0x0000ff;     // contact and web addresses in dialogs
+inline constexpr QRgb RedLink = 0xdc0000;     // flat red link buttons ("重置密码为空")
+inline constexpr QRgb SettingsHint = 0x6e7682; // the settings table's how-to line
+
+// The sign-in window.
+inline constexpr QRgb LoginLink = 0x214884;   // "使用说明", the web address
+inline constexpr QRgb LoginVersion = 0xffffff; // over the picture
+inline constexpr QRgb LoginCaption = 0xffffff; // the ownership caption over the picture,
+inline constexpr int LoginCaptionAlpha = 200;  // let through a little
+
+// The about box.
+inline constexpr QRgb AboutCaption = 0x5b6b7c; // "版本：", "联系电话：" …
+inline constexpr QRgb AboutOwnership = 0x30455c;
+inline constexpr QRgb AboutWebLink = 0x1f63c6;
+
+// The update dialog.
+inline constexpr QRgb UpdateTopLine = 0xd9dee5;
+} // namespace colour
+
+// A colour as style-sheet text.
+inline QString css(QRgb c)
+{
+    return QColor(c).name();
+}
+
+// A colour with its opacity (0..255) as style-sheet text.
+inline QString css(QRgb c, int alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(alpha);
+}
+
+} // namespace style
