@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/wait_box.h"
+#include "forms/form_style.h"
 #include "platform/widgets/document_tab_bar.h"
 #include "platform/widgets/ribbon_bar.h"
 #include "shell/idle_monitor.h"
@@ -52,17 +53,24 @@ protected:
     }
 };
 
-const char *kMainStyle = R"(
-QMainWindow { background: #e9eef4; }
-QMdiArea { background: #eef2f6; }
-QStatusBar { background: #1f5f99; color: #eef4fa; }
+QString mainStyle()
+{
+    namespace c = forms::colour;
+    using forms::css;
+    return QStringLiteral(R"(
+QMainWindow { background: %1; }
+QMdiArea { background: %2; }
+QStatusBar { background: %3; color: %4; }
 QStatusBar::item { border: none; }
-QStatusBar QLabel { color: #eef4fa; padding: 2px 8px; border-right: 1px solid #3a78b0; }
-QMenu#ribbonApplicationMenu { background: #ffffff; border: 1px solid #9fb6cc; padding: 4px; }
+QStatusBar QLabel { color: %4; padding: 2px 8px; border-right: 1px solid %5; }
+QMenu#ribbonApplicationMenu { background: %6; border: 1px solid %7; padding: 4px; }
 QMenu#ribbonApplicationMenu::item { padding: 8px 28px 8px 12px; }
-QMenu#ribbonApplicationMenu::item:selected { background: #dceaf7; color: #123a60; }
-QMenu#ribbonApplicationMenu::separator { height: 1px; background: #d7e0ea; margin: 4px 8px; }
-)";
+QMenu#ribbonApplicationMenu::item:selected { background: %8; color: %9; }
+QMenu#ribbonApplicationMenu::separator { height: 1px; background: %10; margin: 4px 8px; }
+)")
+        .arg(css(c::MainBack), css(c::MdiBack), css(c::MainBand), css(c::MainBandText), css(c::MainBandLine),
+             css(c::PanelBack), css(c::MenuLine), css(c::Highlight), css(c::HighlightText), css(c::MenuSeparator));
+}
 
 } // namespace
 
@@ -73,7 +81,7 @@ TFrm_Main::TFrm_Main(QWidget *owner) : QMainWindow(owner)
     setWindowTitle(ProductTitle);
     setWindowIcon(QIcon(QStringLiteral(":/shell/icons/contract.svg")));
     setMinimumSize(835, 500);
-    setStyleSheet(QString::fromLatin1(kMainStyle));
+    setStyleSheet(mainStyle());
 
     LockTM = new QTimer(this);
     LockTM->setInterval(10000);

@@ -1,23 +1,32 @@
 #include "platform/widgets/document_tab_bar.h"
 
+#include "platform/widgets/style_colours.h"
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
 
 namespace {
 
-const char *kTabStyle = R"(
-DocumentTabBar { background: #e7edf3; }
+QString tabStyle()
+{
+    namespace c = style::colour;
+    using style::css;
+    return QStringLiteral(R"(
+DocumentTabBar { background: %1; }
 DocumentTabBar::tab {
-    background: #dde5ee; color: #2b3a4a; border: 1px solid #c2cfdc; border-top: none;
+    background: %2; color: %3; border: 1px solid %4; border-top: none;
     padding: 4px 14px; margin-right: 2px; min-width: 72px;
     border-bottom-left-radius: 3px; border-bottom-right-radius: 3px;
 }
-DocumentTabBar::tab:hover { background: #eaf1f8; }
-DocumentTabBar::tab:selected { background: #ffffff; color: #164f86; font-weight: bold; }
+DocumentTabBar::tab:hover { background: %5; }
+DocumentTabBar::tab:selected { background: %6; color: %7; font-weight: bold; }
 QToolButton#documentTabClose { border: none; border-radius: 2px; padding: 0; background: transparent; }
-QToolButton#documentTabClose:hover { background: #e35d5d; }
-)";
+QToolButton#documentTabClose:hover { background: %8; }
+)")
+        .arg(css(c::DocumentTabsBack), css(c::DocumentTab), css(c::DocumentTabText), css(c::DocumentTabLine),
+             css(c::DocumentTabHover), css(c::PanelBack), css(c::DocumentTabChosenText),
+             css(c::DocumentTabCloseHover));
+}
 
 QIcon closeIcon()
 {
@@ -42,7 +51,7 @@ DocumentTabBar::DocumentTabBar(QWidget *parent) : QTabBar(parent)
     setUsesScrollButtons(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QString::fromLatin1(kTabStyle));
+    setStyleSheet(tabStyle());
 
     connect(this, &QTabBar::currentChanged, this, [this](int) { updateCloseButtons(); });
 }

@@ -1,5 +1,6 @@
 #include "platform/widgets/ribbon_bar.h"
 
+#include "platform/widgets/style_colours.h"
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,44 +13,54 @@
 
 namespace {
 
-const char *kRibbonStyle = R"(
-RibbonBar { background: #f3f6fa; }
-QWidget#ribbonHeader { background: #1f5f99; }
+QString ribbonStyle()
+{
+    namespace c = style::colour;
+    using style::css;
+    return QStringLiteral(R"(
+RibbonBar { background: %1; }
+QWidget#ribbonHeader { background: %2; }
 QToolButton#ribbonAppButton {
-    color: white; background: #17497a; border: none; padding: 4px 18px;
+    color: %3; background: %4; border: none; padding: 4px 18px;
     font-weight: bold; min-height: 22px;
 }
-QToolButton#ribbonAppButton:hover { background: #246fb3; }
+QToolButton#ribbonAppButton:hover { background: %5; }
 QToolButton#ribbonAppButton::menu-indicator { image: none; }
 QTabBar#ribbonTabs { background: transparent; }
 QTabBar#ribbonTabs::tab {
-    color: #e8f0f8; background: transparent; border: none;
+    color: %6; background: transparent; border: none;
     padding: 5px 16px; margin-top: 3px; margin-right: 2px;
 }
-QTabBar#ribbonTabs::tab:hover { background: #2c74b5; }
+QTabBar#ribbonTabs::tab:hover { background: %7; }
 QTabBar#ribbonTabs::tab:selected {
-    color: #1f3c5a; background: #f3f6fa;
+    color: %8; background: %1;
     border-top-left-radius: 3px; border-top-right-radius: 3px;
 }
-QStackedWidget#ribbonPages { background: #f3f6fa; border-bottom: 1px solid #c5d1de; }
-QFrame#ribbonSeparator { color: #d3dce6; }
-QLabel#ribbonGroupTitle { color: #6a7d90; font-size: 9pt; }
+QStackedWidget#ribbonPages { background: %1; border-bottom: 1px solid %9; }
+QFrame#ribbonSeparator { color: %10; }
+QLabel#ribbonGroupTitle { color: %11; font-size: 9pt; }
 QToolButton#ribbonButton {
     border: 1px solid transparent; border-radius: 3px; padding: 2px 4px;
-    color: #1e2b38; background: transparent;
+    color: %12; background: transparent;
 }
-QToolButton#ribbonButton:hover { background: #dceaf7; border-color: #a9c7e4; }
-QToolButton#ribbonButton:pressed { background: #c3dbf1; border-color: #7fabd6; }
-QToolButton#ribbonButton:disabled { color: #9aa7b4; }
+QToolButton#ribbonButton:hover { background: %13; border-color: %14; }
+QToolButton#ribbonButton:pressed { background: %15; border-color: %16; }
+QToolButton#ribbonButton:disabled { color: %17; }
 QToolButton#ribbonButton::menu-indicator { subcontrol-position: bottom center; bottom: -2px; }
-)";
+)")
+        .arg(css(c::RibbonBack), css(c::MainBand), css(c::RibbonAppButtonText), css(c::RibbonAppButton),
+             css(c::RibbonAppButtonHover), css(c::RibbonTabText), css(c::RibbonTabHover), css(c::RibbonTabChosenText),
+             css(c::RibbonPagesLine), css(c::RibbonSeparator), css(c::RibbonGroupTitle), css(c::RibbonButtonText),
+             css(c::Highlight), css(c::RibbonButtonHoverLine), css(c::RibbonButtonPressed),
+             css(c::RibbonButtonPressedLine), css(c::RibbonButtonDisabled));
+}
 
 } // namespace
 
 RibbonBar::RibbonBar(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QString::fromLatin1(kRibbonStyle));
+    setStyleSheet(ribbonStyle());
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

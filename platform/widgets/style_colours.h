@@ -44,6 +44,39 @@ inline constexpr QRgb AboutWebLink = 0x1f63c6;
 
 // The update dialog.
 inline constexpr QRgb UpdateTopLine = 0xd9dee5;
+
+// The main window's frame: the ribbon, the document tabs, the status bar.
+inline constexpr QRgb MainBack = 0xe9eef4;
+inline constexpr QRgb MdiBack = 0xeef2f6;
+inline constexpr QRgb MainBand = 0x1f5f99;      // the blue bands: ribbon head, status bar
+inline constexpr QRgb MainBandText = 0xeef4fa;  // status bar text
+inline constexpr QRgb MainBandLine = 0x3a78b0;  // between the status bar's fields
+inline constexpr QRgb Highlight = 0xdceaf7;     // a hovered ribbon button, the chosen menu item
+inline constexpr QRgb HighlightText = 0x123a60;
+inline constexpr QRgb MenuLine = 0x9fb6cc;
+inline constexpr QRgb MenuSeparator = 0xd7e0ea;
+inline constexpr QRgb RibbonBack = 0xf3f6fa;    // the pages and the chosen ribbon tab
+inline constexpr QRgb RibbonAppButton = 0x17497a;
+inline constexpr QRgb RibbonAppButtonHover = 0x246fb3;
+inline constexpr QRgb RibbonAppButtonText = 0xffffff;
+inline constexpr QRgb RibbonTabText = 0xe8f0f8;
+inline constexpr QRgb RibbonTabHover = 0x2c74b5;
+inline constexpr QRgb RibbonTabChosenText = 0x1f3c5a;
+inline constexpr QRgb RibbonPagesLine = 0xc5d1de;
+inline constexpr QRgb RibbonSeparator = 0xd3dce6;
+inline constexpr QRgb RibbonGroupTitle = 0x6a7d90;
+inline constexpr QRgb RibbonButtonText = 0x1e2b38;
+inline constexpr QRgb RibbonButtonHoverLine = 0xa9c7e4;
+inline constexpr QRgb RibbonButtonPressed = 0xc3dbf1;
+inline constexpr QRgb RibbonButtonPressedLine = 0x7fabd6;
+inline constexpr QRgb RibbonButtonDisabled = 0x9aa7b4;
+inline constexpr QRgb DocumentTabsBack = 0xe7edf3;
+inline constexpr QRgb DocumentTab = 0xdde5ee;
+inline constexpr QRgb DocumentTabText = 0x2b3a4a;
+inline constexpr QRgb DocumentTabLine = 0xc2cfdc;
+inline constexpr QRgb DocumentTabHover = 0xeaf1f8;
+inline constexpr QRgb DocumentTabChosenText = 0x164f86; // on PanelBack
+inline constexpr QRgb DocumentTabCloseHover = 0xe35d5d;
 } // namespace colour
 
 // A colour as style-sheet text.
