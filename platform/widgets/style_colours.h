@@ -35,7 +35,7 @@ inline constexpr QRgb SettingsHint = 0x6e7682; // the settings table's how-to li
 inline constexpr QRgb LoginLink = 0x214884;   // "使用说明", the web address
 inline constexpr QRgb LoginVersion = 0xffffff; // over the picture
 inline constexpr QRgb LoginCaption = 0xffffff; // the ownership caption over the picture,
-inline constexpr int LoginCaptionAlpha = 200;  // let through a little
+inline constexpr int LoginCaptionAlpha = 200;  // a little see-through
 
 // The about box.
 inline constexpr QRgb AboutCaption = 0x5b6b7c; // "版本：", "联系电话：" …
