@@ -22,8 +22,8 @@
 
 namespace {
 
-const QColor kDeepBlue(33, 72, 132);
-const QColor kBlue(78, 124, 181);
+const QColor kDeepBlue(forms::colour::LoginDeepBlue);
+const QColor kBlue(forms::colour::LoginBlue);
 
 QPixmap smallEmblem()
 {
@@ -100,9 +100,9 @@ QImage LoginPictureBackground(const QSize &size)
     const double norm = double(w) * w + double(h) * h;
     const int from[3] = {kBlue.red(), kBlue.green(), kBlue.blue()};
     const int to[3] = {kDeepBlue.red(), kDeepBlue.green(), kDeepBlue.blue()};
+    const double dt = w / norm;
     for (int y = 0; y < h; ++y) {
         const double t0 = (0.5 * w + (y + 0.5) * h) / norm;
-        const double dt = w / norm;
         qint64 c[3];
         qint64 step[3];
         for (int k = 0; k < 3; ++k) {
@@ -138,9 +138,8 @@ void LoginSidePicture::setSubtitle(const QString &text)
 
 void LoginSidePicture::paintEvent(QPaintEvent *)
 {
-    if (!m_background || m_background->size() != size()) {
+    if (!m_background || m_background->size() != size())
         m_background = std::make_unique<QImage>(LoginPictureBackground(size()));
-    }
     QPainter p(this);
     p.drawImage(0, 0, *m_background);
     p.setRenderHint(QPainter::Antialiasing);

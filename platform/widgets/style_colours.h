@@ -32,7 +32,9 @@ inline constexpr QRgb RedLink = 0xdc0000;     // flat red link buttons ("重置�
 inline constexpr QRgb SettingsHint = 0x6e7682; // the settings table's how-to line
 
 // The sign-in window.
-inline constexpr QRgb LoginLink = 0x214884;   // "使用说明", the web address
+inline constexpr QRgb LoginBlue = 0x4e7cb5;     // the picture's top left, the emblem
+inline constexpr QRgb LoginDeepBlue = 0x214884; // the picture's bottom right
+inline constexpr QRgb LoginLink = LoginDeepBlue; // "使用说明", the web address
 inline constexpr QRgb LoginVersion = 0xffffff; // over the picture
 inline constexpr QRgb LoginCaption = 0xffffff; // the ownership caption over the picture,
 inline constexpr int LoginCaptionAlpha = 200;  // a little see-through
