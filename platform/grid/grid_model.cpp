@@ -5,8 +5,15 @@
 #include <QFont>
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 namespace {
+
+// How many of the rows first..last lie among the first `count` rows.
+int rowsWithin(int count, int first, int last)
+{
+    return std::max(0, std::min(last + 1, count) - std::min(first, count));
+}
 
 bool isNumericStorage(StorageKind k)
 {
@@ -191,13 +198,10 @@ void GridModel::rebuildOrder()
     const bool sorted = std::any_of(keys.begin(), keys.end(), [](const Key &k) { return k.tableColumn >= 0; });
     m_identityOrder = !sorted && m_groupCols.empty();
     m_identityRows = n;
-    if (m_identityOrder) {
+    if (m_identityOrder)
         std::vector<int>().swap(m_order);
-    } else {
-        m_order.resize(size_t(n));
-        for (int i = 0; i < n; ++i)
-            m_order[size_t(i)] = i;
-    }
+    else
+        fillIdentityOrder();
     if (n > 0 && sorted) {
         // least significant key first: each counting pass is stable
         for (auto it = keys.rbegin(); it != keys.rend(); ++it)
@@ -219,21 +223,22 @@ void GridModel::makeOrderExplicit()
 {
     if (!m_identityOrder)
         return;
-    m_order.resize(size_t(m_identityRows));
-    for (int i = 0; i < m_identityRows; ++i)
-        m_order[size_t(i)] = i;
+    fillIdentityOrder();
     m_identityOrder = false;
     rebuildPositions();
 }
 
 const std::vector<int> &GridModel::orderedTableRows() const
 {
-    if (m_identityOrder && int(m_order.size()) != m_identityRows) {
-        m_order.resize(size_t(m_identityRows));
-        for (int i = 0; i < m_identityRows; ++i)
-            m_order[size_t(i)] = i;
-    }
+    if (m_identityOrder && int(m_order.size()) != m_identityRows)
+        fillIdentityOrder();
     return m_order;
+}
+
+void GridModel::fillIdentityOrder() const
+{
+    m_order.resize(size_t(m_identityRows));
+    std::iota(m_order.begin(), m_order.end(), 0);
 }
 
 void GridModel::rebuildPositions()
@@ -1200,8 +1205,7 @@ void GridModel::rowsRemoved(int first, int last)
         m_checkedCount -= m_checked[size_t(r)];
     if (!m_checked.empty())
         m_checked.erase(m_checked.begin() + first, m_checked.begin() + std::min<int>(last + 1, int(m_checked.size())));
-    if (first < m_checkRows)
-        m_checkRows -= std::min(last + 1, m_checkRows) - first;
+    m_checkRows -= rowsWithin(m_checkRows, first, last);
     if (m_pendingReset) {
         m_pendingReset = false;
         rebuildOrder();
@@ -1212,7 +1216,7 @@ void GridModel::rowsRemoved(int first, int last)
     }
     if (m_identityOrder) {
         // what is left of the identity is the identity
-        m_identityRows = std::max(0, m_identityRows - (std::min(last + 1, m_identityRows) - std::min(first, m_identityRows)));
+        m_identityRows -= rowsWithin(m_identityRows, first, last);
         m_order.clear();
     } else {
         std::vector<int> order;

@@ -168,6 +168,7 @@ private:
     int orderAt(int pos) const { return m_identityOrder ? pos : m_order[size_t(pos)]; }
     int positionOf(int tableRow) const { return m_identityOrder ? tableRow : m_posOfRow[size_t(tableRow)]; }
     void makeOrderExplicit();       // the identity order written out, for edits that break it
+    void fillIdentityOrder() const; // m_order := 0 .. m_identityRows - 1
     int displayOfTableRow(int tableRow) const;      // -1 when hidden or absent
 
     // MemTableObserver
