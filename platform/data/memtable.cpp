@@ -1,6 +1,7 @@
 #include "memtable.h"
 
 #include <algorithm>
+#include <numeric>
 #include <array>
 #include <cmath>
 
@@ -633,18 +634,29 @@ void MemTable::resetData()
         m_data[c].kind = storageOf(m_cols[c].type);
 }
 
+namespace {
+
+// A column's slots grown (new ones null) or cut to n, in the vector of its
+// storage kind.
+template<typename ColumnData>
+void resizeSlots(ColumnData &d, size_t n)
+{
+    d.null.resize(n, 1);
+    switch (d.kind) {
+    case StorageKind::Float: d.f.resize(n); break;
+    case StorageKind::Text: d.s.resize(n); break;
+    case StorageKind::Bytes: d.b.resize(n); break;
+    default: d.i.resize(n); break;
+    }
+}
+
+} // namespace
+
 int MemTable::newSlot()
 {
     const int slot = int(m_state.size());
-    for (ColumnData &d : m_data) {
-        d.null.push_back(1);
-        switch (d.kind) {
-        case StorageKind::Float: d.f.push_back(0); break;
-        case StorageKind::Text: d.s.emplace_back(); break;
-        case StorageKind::Bytes: d.b.emplace_back(); break;
-        default: d.i.push_back(0); break;
-        }
-    }
+    for (ColumnData &d : m_data)
+        resizeSlots(d, size_t(slot) + 1);
     m_state.push_back(RowState::Unchanged);
     m_dead.push_back(0);
     return slot;
@@ -1134,14 +1146,7 @@ void MemTable::reserve(int rows)
 
 int MemTable::appendRawRow()
 {
-    m_open = true;
-    const int slot = newSlot();
-    m_live.push_back(slot);
-    if (m_cursor < 0) {
-        m_cursor = 0;
-        m_eof = m_bof = false;
-    }
-    return slot;
+    return appendRawRows(1);
 }
 
 int MemTable::appendRawRows(int n)
@@ -1150,21 +1155,13 @@ int MemTable::appendRawRows(int n)
     const size_t first = m_state.size();
     const size_t count = size_t(std::max(0, n));
     const size_t end = first + count;
-    for (ColumnData &d : m_data) {
-        d.null.resize(end, 1);
-        switch (d.kind) {
-        case StorageKind::Float: d.f.resize(end); break;
-        case StorageKind::Text: d.s.resize(end); break;
-        case StorageKind::Bytes: d.b.resize(end); break;
-        default: d.i.resize(end); break;
-        }
-    }
+    for (ColumnData &d : m_data)
+        resizeSlots(d, end);
     m_state.resize(end, RowState::Unchanged);
     m_dead.resize(end, 0);
     const size_t live = m_live.size();
     m_live.resize(live + count);
-    for (size_t k = 0; k < count; ++k)
-        m_live[live + k] = int(first + k);
+    std::iota(m_live.begin() + qsizetype(live), m_live.end(), int(first));
     if (m_cursor < 0 && count > 0) {
         m_cursor = 0;
         m_eof = m_bof = false;
@@ -1177,15 +1174,8 @@ void MemTable::dropRawRowsFrom(int slot)
     const size_t from = size_t(std::max(0, slot));
     if (from >= m_state.size())
         return;
-    for (ColumnData &d : m_data) {
-        d.null.resize(from);
-        switch (d.kind) {
-        case StorageKind::Float: d.f.resize(from); break;
-        case StorageKind::Text: d.s.resize(from); break;
-        case StorageKind::Bytes: d.b.resize(from); break;
-        default: d.i.resize(from); break;
-        }
-    }
+    for (ColumnData &d : m_data)
+        resizeSlots(d, from);
     m_state.resize(from);
     m_dead.resize(from);
     while (!m_live.empty() && size_t(m_live.back()) >= from)
