@@ -30,18 +30,6 @@ QString waitText(const QString &global, const char *fallback)
     return global.isEmpty() ? QString::fromUtf8(fallback) : global;
 }
 
-std::optional<CellStyle> cellStyleOf(const GridTextStyle &t)
-{
-    CellStyle s;
-    if (t.foreground.isValid())
-        s.foreground = t.foreground;
-    if (t.background.isValid())
-        s.background = t.background;
-    if (s.isEmpty())
-        return std::nullopt;
-    return s;
-}
-
 // What the builders need of the session, copied on the main thread.
 PactGridContext gridContext()
 {
@@ -49,10 +37,10 @@ PactGridContext gridContext()
     c.groupByLink = CfgGroupLinkCode1 == 1;
     c.displayFormat = [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); };
     if (Clt_DM1) {
-        c.bandStyles[0] = cellStyleOf(Clt_DM1->Style_Background_Band1);
-        c.bandStyles[1] = cellStyleOf(Clt_DM1->Style_Background_Band2);
-        c.bandStyles[2] = cellStyleOf(Clt_DM1->Style_Background_Band3);
-        c.fixedColumnHeaderStyle = cellStyleOf(Clt_DM1->Style_Fixcol_Band);
+        c.bandStyles[0] = CellStyleOf(Clt_DM1->Style_Background_Band1);
+        c.bandStyles[1] = CellStyleOf(Clt_DM1->Style_Background_Band2);
+        c.bandStyles[2] = CellStyleOf(Clt_DM1->Style_Background_Band3);
+        c.fixedColumnHeaderStyle = CellStyleOf(Clt_DM1->Style_Fixcol_Band);
         c.billSourceImages = Clt_DM1->cxImgs_BillSource;
         c.pactStatusImages = Clt_DM1->cxImgs_PactStatus;
     }
