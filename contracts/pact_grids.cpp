@@ -1,19 +1,9 @@
 #include "contracts/pact_grids.h"
 
+#include "core/grid_helpers.h"
 #include "core/sql_text.h"
 
 namespace {
-
-ImageComboItem item(int value, const QList<QIcon> &images, int picture, const QString &text)
-{
-    ImageComboItem i;
-    i.value = value;
-    i.imageIndex = picture;
-    i.text = text;
-    if (picture >= 0 && picture < images.size())
-        i.icon = images.at(picture);
-    return i;
-}
 
 bool named(const QString &field, QStringView plain)
 {
@@ -158,22 +148,20 @@ QStringList FieldTokens(const QString &fieldList)
 
 std::vector<ImageComboItem> PactImageItems(const QString &field, bool contractStates, const PactGridContext &c)
 {
+    using C = ContractStateColumn;
+    auto items = [&c](C column) { return ContractStateItems(column, c.billSourceImages, c.pactStatusImages); };
     if (named(field, u"billsource"))
-        return {item(0, c.billSourceImages, 0, QStringLiteral("电脑端")),
-                item(1, c.billSourceImages, 1, QStringLiteral("手机端"))};
+        return items(C::BillSource);
     if (!contractStates)
         return {};
-    const QList<QIcon> &s = c.pactStatusImages;
     if (named(field, u"billstate"))
-        return {item(0, s, 0, QStringLiteral("未开始")), item(1, s, 1, QStringLiteral("执行中")),
-                item(2, s, 2, QStringLiteral("已中止")), item(3, s, 3, QStringLiteral("已完成"))};
+        return items(C::BillState);
     if (named(field, u"pactflag"))
-        return {item(0, s, 9, QStringLiteral("主合同")), item(1, s, 10, QStringLiteral("子合同"))};
+        return items(C::PactFlag);
     if (named(field, u"balancetype"))
-        return {item(0, s, 11, QStringLiteral("收款")), item(1, s, 12, QStringLiteral("付款"))};
+        return items(C::BalanceType);
     if (named(field, u"pass_state"))
-        return {item(0, s, 18, QStringLiteral("未提交")), item(1, s, 19, QStringLiteral("已提交")),
-                item(2, s, 20, QStringLiteral("已通过")), item(3, s, 21, QStringLiteral("未通过"))};
+        return items(C::PassState);
     return {};
 }
 

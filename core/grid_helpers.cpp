@@ -248,6 +248,36 @@ void ExportBandedGridToFile(QWidget *owner, DataGrid *grid)
     exportGrid(owner, grid);
 }
 
+std::vector<ImageComboItem> ContractStateItems(ContractStateColumn column, const QList<QIcon> &billSource,
+                                               const QList<QIcon> &pactStatus)
+{
+    auto item = [](const QList<QIcon> &images, int value, int picture, const QString &text) {
+        ImageComboItem i;
+        i.value = value;
+        i.imageIndex = picture;
+        i.text = text;
+        if (picture >= 0 && picture < images.size())
+            i.icon = images.at(picture);
+        return i;
+    };
+    const QList<QIcon> &s = pactStatus;
+    switch (column) {
+    case ContractStateColumn::BillSource:
+        return {item(billSource, 0, 0, QStringLiteral("电脑端")), item(billSource, 1, 1, QStringLiteral("手机端"))};
+    case ContractStateColumn::BillState:
+        return {item(s, 0, 0, QStringLiteral("未开始")), item(s, 1, 1, QStringLiteral("执行中")),
+                item(s, 2, 2, QStringLiteral("已中止")), item(s, 3, 3, QStringLiteral("已完成"))};
+    case ContractStateColumn::PactFlag:
+        return {item(s, 0, 9, QStringLiteral("主合同")), item(s, 1, 10, QStringLiteral("子合同"))};
+    case ContractStateColumn::BalanceType:
+        return {item(s, 0, 11, QStringLiteral("收款")), item(s, 1, 12, QStringLiteral("付款"))};
+    case ContractStateColumn::PassState:
+        return {item(s, 0, 18, QStringLiteral("未提交")), item(s, 1, 19, QStringLiteral("已提交")),
+                item(s, 2, 20, QStringLiteral("已通过")), item(s, 3, 21, QStringLiteral("未通过"))};
+    }
+    return {};
+}
+
 std::optional<CellStyle> CellStyleOf(const GridTextStyle &t)
 {
     CellStyle s;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 class CurrencyEdit;
 class DataGrid;
@@ -63,6 +64,14 @@ void ApplyBandedGridStyles(DataGrid *grid);
 // A shared style (band headers, fixed-column headers) as a cell style for
 // the grid builders; nullopt when it sets no colour.
 std::optional<CellStyle> CellStyleOf(const GridTextStyle &style);
+
+// The contract states shown as pictures with a text in the grids, each with
+// the pictures of the data module's lists it takes them from.
+enum class ContractStateColumn { BillSource, BillState, PactFlag, BalanceType, PassState };
+// billSource: the bill-source pictures; pactStatus: the contract-status ones.
+// A picture missing from its list leaves the item without one.
+std::vector<ImageComboItem> ContractStateItems(ContractStateColumn column, const QList<QIcon> &billSource,
+                                               const QList<QIcon> &pactStatus);
 
 // The export road with its messages: "当前无数据！" on an empty grid; the save
 // dialog proposing the window (and tab) caption and a time stamp; the

@@ -47,30 +47,20 @@ TFrm_XT_WarnList1::ColumnConfigOpener columnConfigOpener()
 // The denial of the editors and of the new receipt.
 const QString kEditorMenuPath = QStringLiteral("基础数据->员工资料->");
 
-ImageComboItem item(int value, const QList<QIcon> *images, int picture, const QString &text)
-{
-    ImageComboItem i;
-    i.value = value;
-    i.imageIndex = picture;
-    i.text = text;
-    if (images && picture >= 0 && picture < images->size())
-        i.icon = images->at(picture);
-    return i;
-}
-
 std::vector<ImageComboItem> imageItemsOf(const QString &field)
 {
-    const QList<QIcon> *source = Clt_DM1 ? &Clt_DM1->cxImgs_BillSource : nullptr;
-    const QList<QIcon> *status = Clt_DM1 ? &Clt_DM1->cxImgs_PactStatus : nullptr;
+    const QList<QIcon> none;
+    const QList<QIcon> &source = Clt_DM1 ? Clt_DM1->cxImgs_BillSource : none;
+    const QList<QIcon> &status = Clt_DM1 ? Clt_DM1->cxImgs_PactStatus : none;
+    using C = ContractStateColumn;
     if (field == u"billsource" || field == u"by_d_billsource")
-        return {item(0, source, 0, QStringLiteral("电脑端")), item(1, source, 1, QStringLiteral("手机端"))};
+        return ContractStateItems(C::BillSource, source, status);
     if (field == u"billstate")
-        return {item(0, status, 0, QStringLiteral("未开始")), item(1, status, 1, QStringLiteral("执行中")),
-                item(2, status, 2, QStringLiteral("已中止")), item(3, status, 3, QStringLiteral("已完成"))};
+        return ContractStateItems(C::BillState, source, status);
     if (field == u"pactflag")
-        return {item(0, status, 9, QStringLiteral("主合同")), item(1, status, 10, QStringLiteral("子合同"))};
+        return ContractStateItems(C::PactFlag, source, status);
     if (field == u"balancetype")
-        return {item(0, status, 11, QStringLiteral("收款")), item(1, status, 12, QStringLiteral("付款"))};
+        return ContractStateItems(C::BalanceType, source, status);
     return {};
 }
 

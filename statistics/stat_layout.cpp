@@ -1,19 +1,10 @@
 #include "statistics/stat_layout.h"
 
+#include "core/grid_helpers.h"
+
 namespace stats {
 
 namespace {
-
-ImageComboItem item(int value, const QList<QIcon> &icons, int image, const QString &text)
-{
-    ImageComboItem i;
-    i.value = value;
-    i.imageIndex = image;
-    i.text = text;
-    if (image >= 0 && image < icons.size())
-        i.icon = icons.at(image);
-    return i;
-}
 
 bool named(const QString &field, QStringView name)
 {
@@ -24,15 +15,15 @@ bool named(const QString &field, QStringView name)
 
 std::vector<ImageComboItem> StatImageItems(const QString &field, const QList<QIcon> &b, const QList<QIcon> &s)
 {
+    using C = ContractStateColumn;
     if (named(field, u"billsource") || named(field, u"by_d_billsource"))
-        return {item(0, b, 0, QStringLiteral("电脑端")), item(1, b, 1, QStringLiteral("手机端"))};
+        return ContractStateItems(C::BillSource, b, s);
     if (named(field, u"billstate"))
-        return {item(0, s, 0, QStringLiteral("未开始")), item(1, s, 1, QStringLiteral("执行中")),
-                item(2, s, 2, QStringLiteral("已中止")), item(3, s, 3, QStringLiteral("已完成"))};
+        return ContractStateItems(C::BillState, b, s);
     if (named(field, u"pactflag"))
-        return {item(0, s, 9, QStringLiteral("主合同")), item(1, s, 10, QStringLiteral("子合同"))};
+        return ContractStateItems(C::PactFlag, b, s);
     if (named(field, u"balancetype"))
-        return {item(0, s, 11, QStringLiteral("收款")), item(1, s, 12, QStringLiteral("付款"))};
+        return ContractStateItems(C::BalanceType, b, s);
     return {};
 }
 
