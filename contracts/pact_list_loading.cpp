@@ -25,11 +25,6 @@
 
 namespace {
 
-QString waitText(const QString &global, const char *fallback)
-{
-    return global.isEmpty() ? QString::fromUtf8(fallback) : global;
-}
-
 // What the builders need of the session, copied on the main thread.
 PactGridContext gridContext()
 {
@@ -107,7 +102,7 @@ void TFrm_AA_PactList::StartRebuildGrids()
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = waitText(WaitGridCfgText, "正在配置表格，请稍候......");
+    o.waitText = TextOr(WaitGridCfgText, "正在配置表格，请稍候......");
     o.onBusy = [self, mode](bool busy) {
         if (!self)
             return;
@@ -180,7 +175,7 @@ void TFrm_AA_PactList::StartLoadPactList()
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = waitText(WaitLoadingText, "正在加载数据，请稍候......");
+    o.waitText = TextOr(WaitLoadingText, "正在加载数据，请稍候......");
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
@@ -374,7 +369,7 @@ void TFrm_AA_PactList::RefreshFocusedContract()
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = waitText(WaitLoadingText, "正在加载数据，请稍候......");
+    o.waitText = TextOr(WaitLoadingText, "正在加载数据，请稍候......");
     o.onBusy = [self, removed](bool busy) {
         if (!self)
             return;

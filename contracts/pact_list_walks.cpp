@@ -26,11 +26,6 @@
 
 namespace {
 
-QString orDefault(const QString &global, const char *fallback)
-{
-    return global.isEmpty() ? QString::fromUtf8(fallback) : global;
-}
-
 const QString kPactModule = QStringLiteral("合同目录");
 
 // The approval state of a row; 0 when the list lacks it. The lock is the
@@ -132,7 +127,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::DeleteSelectedContracts()
 {
     Walk walk;
     walk.kind = PactWalkKind::Delete;
-    walk.waitText = orDefault(WaitDeletingText, "正在删除数据，请稍候......");
+    walk.waitText = TextOr(WaitDeletingText, "正在删除数据，请稍候......");
     walk.targets = SelectedTargets();
     for (PactWalkTarget &t : walk.targets)
         t.refusal = PactDeleteRefusal(passStateOf(FDM_Master1, cxGrid1->rowOfKey(t.key)));
@@ -188,7 +183,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::PactPassSelected(int action, const QStr
 {
     Walk walk;
     walk.kind = PactWalkKind::Approval;
-    walk.waitText = orDefault(WaitSavingText, "正在保存数据，请稍候......");
+    walk.waitText = TextOr(WaitSavingText, "正在保存数据，请稍候......");
     walk.targets = SelectedTargets();
     walk.send = [action, date, advice](HttpClient &client, int key) {
         return SrvPactPass(client, action, key, date, advice);
@@ -263,7 +258,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::BatchUpdateSelected(const QString &colu
     const QString set = PactBatchSetText(column, value, displayText, time, OpId);
     Walk walk;
     walk.kind = PactWalkKind::Update;
-    walk.waitText = orDefault(WaitSavingText, "正在保存数据，请稍候......");
+    walk.waitText = TextOr(WaitSavingText, "正在保存数据，请稍候......");
     walk.targets = SelectedTargets();
     const bool approvedChange = HasRight(QStringLiteral("0107104"));
     for (PactWalkTarget &t : walk.targets)

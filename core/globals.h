@@ -55,6 +55,11 @@ inline QString PoolGridCfgName;
 inline QString PoolPrintCfgName;
 inline QString WaitConnectText;
 inline QString WaitExitText;
+// One of the texts above, or `fallback` while InitGlobals has not run.
+inline QString TextOr(const QString &text, const char *fallback)
+{
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
 
 // --- connection (handshake)
 inline QString SrvUrl;

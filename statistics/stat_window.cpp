@@ -40,11 +40,6 @@ namespace stats {
 
 namespace {
 
-QString textOr(const QString &global, const char *fallback)
-{
-    return global.isEmpty() ? QString::fromUtf8(fallback) : global;
-}
-
 QPushButton *flatButton(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -390,7 +385,7 @@ void StatWindow::StartLayoutLoad()
     auto client = std::make_shared<HttpClient>(dataModuleClient(&TClt_DM1::NHP_GridCfg, NHP_Master1));
     const QPointer<StatWindow> self(this);
     WorkerOptions o;
-    o.waitText = textOr(WaitGridCfgText, "正在配置表格，请稍候......");
+    o.waitText = TextOr(WaitGridCfgText, "正在配置表格，请稍候......");
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
