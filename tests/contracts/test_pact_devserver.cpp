@@ -12,6 +12,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "tests/support/session_snapshot.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/devserver_session.h"
 #include "tests/support/screenshot.h"
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -47,19 +50,13 @@ private slots:
 
 private:
     DevserverProcess m_server;
-    QString m_savedUrl, m_savedApp, m_savedRight, m_savedToken;
-    int m_savedOp = 0, m_savedAccount = 0;
+    std::optional<SessionSnapshot> m_session;   // the session globals put back at the end
 };
 
 void TestPactDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
-    m_savedUrl = SrvUrl;
-    m_savedApp = AppPath;
-    m_savedRight = OpRightName;
-    m_savedToken = SessionToken;
-    m_savedOp = OpId;
-    m_savedAccount = AccountId;
+    m_session.emplace();
     AppPath = QStringLiteral(STAGE_DIR);    // the default layouts
     const QString signInError = DevserverSignIn(m_server);
     QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
@@ -67,12 +64,7 @@ void TestPactDevserver::initTestCase()
 
 void TestPactDevserver::cleanupTestCase()
 {
-    SrvUrl = m_savedUrl;
-    AppPath = m_savedApp;
-    OpRightName = m_savedRight;
-    SessionToken = m_savedToken;
-    OpId = m_savedOp;
-    AccountId = m_savedAccount;
+    m_session.reset();
 }
 
 void TestPactDevserver::openPageFilterSort()

@@ -18,6 +18,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "shell/sale_editor_registration.h"
+#include "tests/support/session_snapshot.h"
 #include "tests/support/devserver_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
@@ -29,6 +30,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -93,19 +96,13 @@ private slots:
 private:
     DevserverProcess m_server;
     DevserverSessions m_sessions;
-    QString m_savedUrl, m_savedApp, m_savedRight, m_savedToken;
-    int m_savedOp = 0, m_savedAccount = 0;
+    std::optional<SessionSnapshot> m_session;   // the session globals put back at the end
 };
 
 void TestSaleDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
-    m_savedUrl = SrvUrl;
-    m_savedApp = AppPath;
-    m_savedRight = OpRightName;
-    m_savedToken = SessionToken;
-    m_savedOp = OpId;
-    m_savedAccount = AccountId;
+    m_session.emplace();
     SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     AppPath = QStringLiteral(STAGE_DIR);
     OpRightName = QStringLiteral("系统管理员权限");
@@ -116,12 +113,7 @@ void TestSaleDevserver::initTestCase()
 
 void TestSaleDevserver::cleanupTestCase()
 {
-    SrvUrl = m_savedUrl;
-    AppPath = m_savedApp;
-    OpRightName = m_savedRight;
-    SessionToken = m_savedToken;
-    OpId = m_savedOp;
-    AccountId = m_savedAccount;
+    m_session.reset();
 }
 
 void TestSaleDevserver::shipPartThenTheRest()

@@ -6,6 +6,7 @@
 #include "platform/grid/data_grid.h"
 #include "statistics/stat_filter_pages.h"
 #include "tests/statistics/stat_fixture.h"
+#include "tests/support/session_snapshot.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <optional>
 
 using namespace stats;
 
@@ -30,31 +33,20 @@ private slots:
 
 private:
     DevserverProcess m_server;
-    QString m_savedUrl, m_savedApp, m_savedRight, m_savedToken;
-    int m_savedOp = 0, m_savedAccount = 0;
+    std::optional<SessionSnapshot> m_session;   // the session globals put back at the end
 };
 
 void TestStatDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
-    m_savedUrl = SrvUrl;
-    m_savedApp = AppPath;
-    m_savedRight = OpRightName;
-    m_savedToken = SessionToken;
-    m_savedOp = OpId;
-    m_savedAccount = AccountId;
+    m_session.emplace();
     const QString refused = signInAsAdmin(m_server, QStringLiteral(STAGE_DIR), QStringLiteral("stat-test"));
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
 }
 
 void TestStatDevserver::cleanupTestCase()
 {
-    SrvUrl = m_savedUrl;
-    AppPath = m_savedApp;
-    OpRightName = m_savedRight;
-    SessionToken = m_savedToken;
-    OpId = m_savedOp;
-    AccountId = m_savedAccount;
+    m_session.reset();
 }
 
 void TestStatDevserver::everyWindowAndMode()

@@ -6,7 +6,7 @@
 
 // Every global a fixture sets; add a global here when a test starts to set it.
 #define SESSION_GLOBALS(X)                                                                         \
-    X(SrvUrl) X(SrvHost) X(SrvPort) X(SrvFlag) X(SrvCode) X(SrvVersion) X(SrvSysDbVer)             \
+    X(AppPath) X(SrvUrl) X(SrvHost) X(SrvPort) X(SrvFlag) X(SrvCode) X(SrvVersion) X(SrvSysDbVer)             \
     X(SrvActDbVer) X(WanLookupAccount) X(ConnectOk) X(LoginOk) X(ConCfgAtStartup)                  \
     X(LoginAtStartup) X(SessionToken) X(OfficialUrl) X(LocalDbPassword)                            \
     X(AccountId) X(AccountName) X(OpId) X(OpName) X(OpRightName) X(OpRightDetail)                  \

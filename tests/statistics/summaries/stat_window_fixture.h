@@ -3,6 +3,9 @@
 // default layouts, for the statistics windows' end-to-end tests.
 #include "statistics/pact_tj7.h"
 #include "tests/statistics/stat_fixture.h"
+#include "tests/support/session_snapshot.h"
+
+#include <optional>
 
 class StatServerFixture {
 public:
@@ -12,22 +15,18 @@ public:
         if (!m_server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--now"), QStringLiteral("2026-06-15 10:30:00")},
                             120000))
             return m_server.output();
-        m_savedUrl = SrvUrl;
-        m_savedApp = AppPath;
-        m_savedRight = OpRightName;
+        m_session.emplace();
         return signInAsAdmin(m_server, QStringLiteral(STAGE_DIR), QStringLiteral("stat-summary-test"));
     }
     void stop()
     {
         m_server.stop();
-        SrvUrl = m_savedUrl;
-        AppPath = m_savedApp;
-        OpRightName = m_savedRight;
+        m_session.reset();
     }
 
 private:
     DevserverProcess m_server;
-    QString m_savedUrl, m_savedApp, m_savedRight;
+    std::optional<SessionSnapshot> m_session;   // the session globals put back by stop()
 };
 
 // The drill-down list is a dialog of its own: its workers are counted apart.
