@@ -146,6 +146,24 @@ bool collateAsCodeUnits(const std::vector<const QString *> &texts)
     return !other && !(upper && lower);
 }
 
+// The indexes of `pre`, sorted by its eight-byte prefixes, into `order`,
+// each run that shares a prefix settled by `less`.
+template<typename Less>
+void orderByPrefix(const std::vector<std::pair<quint64, quint32>> &pre, std::vector<quint32> &order, Less less)
+{
+    const size_t n = pre.size();
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && pre[j].first == pre[i].first)
+            ++j;
+        for (size_t k = i; k < j; ++k)
+            order[k] = pre[k].second;
+        if (j - i > 1)
+            std::sort(order.begin() + i, order.begin() + j, less);
+        i = j;
+    }
+}
+
 // Code-unit order of ASCII texts: the first eight characters as one number,
 // then the runs that share them compared whole.
 void sortAsCodeUnits(const std::vector<const QString *> &texts, std::vector<quint32> &order)
@@ -162,18 +180,9 @@ void sortAsCodeUnits(const std::vector<const QString *> &texts, std::vector<quin
         }
     });
     parallelSort(pre);
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && pre[j].first == pre[i].first)
-            ++j;
-        for (size_t k = i; k < j; ++k)
-            order[k] = pre[k].second;
-        if (j - i > 1)
-            std::sort(order.begin() + i, order.begin() + j, [&](quint32 a, quint32 b) {
-                return QStringView(*texts[a]).compare(QStringView(*texts[b])) < 0;
-            });
-        i = j;
-    }
+    orderByPrefix(pre, order, [&](quint32 a, quint32 b) {
+        return QStringView(*texts[a]).compare(QStringView(*texts[b])) < 0;
+    });
 }
 #endif
 
@@ -258,16 +267,7 @@ std::vector<quint32> collationOrder(const std::vector<const QString *> &texts)
                     return la < lb;
                 return tieBreak(a, b);
             };
-            for (size_t i = 0; i < n;) {
-                size_t j = i + 1;
-                while (j < n && pre[j].first == pre[i].first)
-                    ++j;
-                for (size_t k = i; k < j; ++k)
-                    order[k] = pre[k].second;
-                if (j - i > 1)
-                    std::sort(order.begin() + i, order.begin() + j, fullLess);
-                i = j;
-            }
+            orderByPrefix(pre, order, fullLess);
             return order;
         }
     }
