@@ -112,29 +112,12 @@ IniSection ReadIniSection(const QString &file, const QString &section)
 
 QString ReadIniText(const QString &file, const QString &section, const QString &key, const QString &def)
 {
-    QMutexLocker lock(&g_iniMutex);
-    bool exists = false;
-    const QStringList lines = readLines(file, &exists);
-    bool inSection = false;
-    for (const QString &line : lines) {
-        QString name;
-        if (sectionOf(line, &name)) {
-            inSection = sameName(name, section);
-            continue;
-        }
-        QString k, v;
-        if (inSection && keyOf(line, &k, &v) && sameName(k, key))
-            return v;
-    }
-    return def;
+    return ReadIniSection(file, section).text(key, def);
 }
 
 int ReadIniInt(const QString &file, const QString &section, const QString &key, int def)
 {
-    const QString text = ReadIniText(file, section, key, QString());
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    return ok ? v : def;
+    return ReadIniSection(file, section).integer(key, def);
 }
 
 bool WriteIniText(const QString &file, const QString &section, const QString &key, const QString &value)
