@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace forms {
@@ -116,6 +118,18 @@ void styleFlatDialog(QWidget *dialog)
             .arg(dialog->objectName(), css(colour::WindowBack), css(colour::PanelBack), css(colour::PanelLine),
                  css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine),
                  css(colour::Disabled)));
+}
+
+QHBoxLayout *addFlatDialogBar(QWidget *dialog, QVBoxLayout *column)
+{
+    auto *bar = new QWidget(dialog);
+    bar->setObjectName(QStringLiteral("FormBar"));   // styled by styleFlatDialog
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(10);
+    column->addWidget(bar);
+    return row;
 }
 
 void applyClientFont()

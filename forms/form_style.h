@@ -8,7 +8,9 @@
 #include <QString>
 
 class QFont;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace forms {
@@ -51,5 +53,8 @@ void styleHeadPanel(QWidget *panel);
 // A dialog with a light background, a white bar (objectName "FormBar") and
 // flat framed push buttons, as the reminder list shows.
 void styleFlatDialog(QWidget *dialog);
+// The white bar of such a dialog, added to the top of `column`: its row of
+// controls (the bar is the row's parentWidget()).
+QHBoxLayout *addFlatDialogBar(QWidget *dialog, QVBoxLayout *column);
 
 } // namespace forms

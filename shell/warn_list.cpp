@@ -116,12 +116,8 @@ TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : QDialog(owner)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("FormBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(14, 8, 14, 8);
-    h->setSpacing(10);
+    QHBoxLayout *h = forms::addFlatDialogBar(this, v);
+    QWidget *bar = h->parentWidget();
     LB_Caption = new QLabel(bar);
     LB_Caption->setObjectName(QStringLiteral("LB_Caption"));
     forms::setTextRole(LB_Caption, forms::TextRole::Caption);
@@ -141,7 +137,6 @@ TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : QDialog(owner)
     SpBtClose = new QPushButton(QIcon(QStringLiteral(":/shell/icons/exit.svg")), QStringLiteral("退出"), bar);
     SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
     h->addWidget(SpBtClose);
-    v->addWidget(bar);
 
     cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));

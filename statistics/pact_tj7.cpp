@@ -37,13 +37,9 @@ TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : QDialog(owner)
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("FormBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
+    QHBoxLayout *h = forms::addFlatDialogBar(this, v);
+    QWidget *bar = h->parentWidget();
     bar->setFixedHeight(50);
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(14, 8, 14, 8);
-    h->setSpacing(10);
     CB_Group = new QCheckBox(QStringLiteral("分组小计"), bar);
     CB_Group->setObjectName(QStringLiteral("CB_Group"));
     CB_Group->setChecked(true);
@@ -55,7 +51,6 @@ TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : QDialog(owner)
     SpBtClose = new QPushButton(forms::icon(QStringLiteral("close")), QStringLiteral("退出"), bar);
     SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
     h->addWidget(SpBtClose);
-    v->addWidget(bar);
 
     cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
