@@ -1450,26 +1450,18 @@ void DataGrid::paintCell(QPainter &p, const QRect &cell, int row, int column, bo
         }
         const bool wraps = col.wrap || (m_options.autoRowHeight && isTextEditor(col.editor));
         const GridTextLine line(p, text, align);
-        if (line.isLaidOut()) {
-            // the width as fontMetrics().horizontalAdvance rounds it
-            if (qRound(line.advance()) <= textRect.width())
-                line.draw(p, textRect);
-            else if (wraps)
-                p.drawText(textRect, int(align & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap, text);
-            else
-                drawGridText(p, textRect, align, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
-            if (bold)
-                p.setFont(font());
-            break;
-        }
-        const QFontMetrics fm = p.fontMetrics();
-        if (wraps && (text.contains(QLatin1Char('\n')) || fm.horizontalAdvance(text) > textRect.width())) {
+        // a laid-out line's width rounded as fontMetrics().horizontalAdvance
+        // rounds it; a line is never laid out across a line break
+        const bool laidOut = line.isLaidOut();
+        const bool tooWide = (laidOut ? qRound(line.advance()) : p.fontMetrics().horizontalAdvance(text)) > textRect.width();
+        if (wraps && (tooWide || (!laidOut && text.contains(QLatin1Char('\n')))))
             p.drawText(textRect, int(align & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap, text);
-        } else if (fm.horizontalAdvance(text) > textRect.width()) {
-            p.drawText(textRect, int(align) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, textRect.width()));
-        } else {
+        else if (tooWide)
+            drawGridText(p, textRect, align, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        else if (laidOut)
+            line.draw(p, textRect);
+        else
             p.drawText(textRect, int(align) | Qt::TextSingleLine, text);
-        }
         if (bold)
             p.setFont(font());
         break;
