@@ -53,5 +53,5 @@ function(link_hot_libraries_first target)
   target_link_options(${target} BEFORE PRIVATE
     "LINKER:--push-state,--no-as-needed"
     "$<TARGET_LINKER_FILE:Qt6::Widgets>" "$<TARGET_LINKER_FILE:Qt6::Gui>" "$<TARGET_LINKER_FILE:Qt6::Core>"
-    -l:libstdc++.so.6 -l:libc.so.6 -l:libm.so.6 -lcrypto "LINKER:--pop-state")
+    -l:libstdc++.so.6 -l:libc.so.6 -l:libm.so.6 "${OPENSSL_CRYPTO_LIBRARY}" "LINKER:--pop-state")
 endfunction()
