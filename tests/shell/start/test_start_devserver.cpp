@@ -278,6 +278,8 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
     saveNew(exec, "ht_zxqk", [&] { exec.Edit2->setText(QStringLiteral("首页计数")); });
     TFrm_AA_PactDefineWarn1 warn;
     saveNew(warn, "ht_zdytx", [&] { warn.Edit2->setText(QStringLiteral("首页计数")); });
+    if (QTest::currentTestFailed())
+        return;
     mismatch = countsMatchTheLists();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
