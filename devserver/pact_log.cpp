@@ -65,6 +65,28 @@ QString updateText(Database &db, const QString &setList)
                              : QStringLiteral("修改合同（%1）").arg(columns.join(QStringLiteral("、")));
 }
 
+// Wraps a write by condition: each contract the condition names is logged
+// once the write succeeded. They are read before, as a delete leaves nothing.
+void logConditionWrites(QHash<QString, MethodHandler> &methods, const QString &method,
+                        const std::function<QString(ServerContext &, const Request &)> &what)
+{
+    const MethodHandler write = methods.value(method);
+    if (!write)
+        return;
+    methods.insert(method, [write, what](ServerContext &ctx, const Request &r) {
+        if (!isContractTable(r))
+            return write(ctx, r);
+        const QList<LoggedPact> pacts = pactsForLogByCondition(ctx.db, r.text(QStringLiteral("condition")));
+        const QJsonObject a = write(ctx, r);
+        if (succeeded(a)) {
+            const QString text = what(ctx, r);
+            for (const LoggedPact &p : pacts)
+                logPact(ctx, int(r.integer(QStringLiteral("opid"))), text, p);
+        }
+        return a;
+    });
+}
+
 } // namespace
 
 void addContractLogging(QHash<QString, MethodHandler> &methods)
@@ -78,34 +100,11 @@ void addContractLogging(QHash<QString, MethodHandler> &methods)
             return a;
         });
     }
-    if (const MethodHandler update = methods.value(QStringLiteral("AA_Update1"))) {
-        methods.insert(QStringLiteral("AA_Update1"), [update](ServerContext &ctx, const Request &r) {
-            if (!isContractTable(r))
-                return update(ctx, r);
-            const QList<LoggedPact> pacts = pactsForLogByCondition(ctx.db, r.text(QStringLiteral("condition")));
-            const QJsonObject a = update(ctx, r);
-            if (succeeded(a)) {
-                const QString what = updateText(ctx.db, r.text(QStringLiteral("fldcontent")));
-                for (const LoggedPact &p : pacts)
-                    logPact(ctx, int(r.integer(QStringLiteral("opid"))), what, p);
-            }
-            return a;
-        });
-    }
-    if (const MethodHandler remove = methods.value(QStringLiteral("AA_Delete1"))) {
-        methods.insert(QStringLiteral("AA_Delete1"), [remove](ServerContext &ctx, const Request &r) {
-            if (!isContractTable(r))
-                return remove(ctx, r);
-            // read before they go: afterwards nothing tells their numbers
-            const QList<LoggedPact> pacts = pactsForLogByCondition(ctx.db, r.text(QStringLiteral("condition")));
-            const QJsonObject a = remove(ctx, r);
-            if (succeeded(a)) {
-                for (const LoggedPact &p : pacts)
-                    logPact(ctx, int(r.integer(QStringLiteral("opid"))), QStringLiteral("删除合同"), p);
-            }
-            return a;
-        });
-    }
+    logConditionWrites(methods, QStringLiteral("AA_Update1"), [](ServerContext &ctx, const Request &r) {
+        return updateText(ctx.db, r.text(QStringLiteral("fldcontent")));
+    });
+    logConditionWrites(methods, QStringLiteral("AA_Delete1"),
+                       [](ServerContext &, const Request &) { return QStringLiteral("删除合同"); });
 }
 
 } // namespace devserver

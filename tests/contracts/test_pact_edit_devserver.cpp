@@ -89,6 +89,23 @@ int firstId(const QString &view, const QString &key, const QString &condition)
     return t.isOpen() && !t.isEmpty() ? int(t.intValue(0, 0)) : 0;
 }
 
+// Names the contract in the editor that `open` brings up (新增 or 修改) and
+// saves it with 保存退出; whether the editor came up.
+bool saveNamedContract(const std::function<void()> &open, const QString &name)
+{
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            e->Edit1->setText(name);
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    open();
+    return ran;
+}
+
 QString masterText(TFrm_AA_PactList &w, const char *field)
 {
     const QVariant v = w.cxGrid1->focusedValue(QString::fromLatin1(field));
@@ -311,40 +328,27 @@ void TestPactEditDevserver::contractHistoryInTheLogs()
     list.show();
     QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
 
-    bool ran = false;
-    whenModal<TFrm_AA_PactEdit1>(
-        [&](TFrm_AA_PactEdit1 *e) {
-            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            e->Edit1->setText(QStringLiteral("日志合同"));
-            e->BitBtn2Click();
-            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-        },
-        &ran);
-    list.SpBtAddClick();
-    QVERIFY(ran);
+    QVERIFY(saveNamedContract([&] { list.SpBtAddClick(); }, QStringLiteral("日志合同")));
     const int pactId = list.cxGrid1->focusedKey().toInt();
     QVERIFY(pactId > 0);
     const QString number = masterText(list, "tablecode");
     QVERIFY(!number.isEmpty());
-    ran = false;
-    whenModal<TFrm_AA_PactEdit1>(
-        [&](TFrm_AA_PactEdit1 *e) {
-            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            e->Edit1->setText(QStringLiteral("日志合同改"));
-            e->BitBtn2Click();
-            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-        },
-        &ran);
-    list.SpBtEditClick();
-    QVERIFY(ran);
+    QVERIFY(saveNamedContract([&] { list.SpBtEditClick(); }, QStringLiteral("日志合同改")));
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
     HttpClient client;
     QCOMPARE(SrvPactPass(client, PassSubmit, pactId, QStringLiteral("2026-06-01"), QStringLiteral("同意")), QString());
     QCOMPARE(SrvPactPass(client, PassWithdraw, pactId, QString(), QString()), QString());
+    // as a batch update of the register sends it
+    MemTable scratch;
+    const QString row = QStringLiteral("pactid=") + QString::number(pactId);
+    QCOMPARE(SrvUpdate1(0, scratch, client, QStringLiteral("aa_pact"),
+                        QStringLiteral("signdate='2026-05-20',updatetime='2026-05-20 10:00:00',updateopid=1"), row,
+                        QStringLiteral("pactid=0"), row, QString(), QStringLiteral("pactid")),
+             QString());
 
     // 操作日志 of the focused contract, oldest first
     QStringList events, codes;
-    ran = false;
+    bool ran = false;
     whenModal<TFrm_Clt_OpLog>(
         [&](TFrm_Clt_OpLog *log) {
             QVERIFY(waitFor([&] { return log->rows().isOpen(); }));
@@ -360,8 +364,9 @@ void TestPactEditDevserver::contractHistoryInTheLogs()
     list.N5Click();
     QVERIFY(ran);
     QCOMPARE(events, QStringList({QStringLiteral("新增合同：日志合同"), QStringLiteral("修改合同：日志合同改"),
-                                  QStringLiteral("提交审批，日期：2026-06-01，意见：同意"), QStringLiteral("撤回审批")}));
-    QCOMPARE(codes, QStringList(4, number));
+                                  QStringLiteral("提交审批，日期：2026-06-01，意见：同意"), QStringLiteral("撤回审批"),
+                                  QStringLiteral("修改合同（signdate）：日志合同改")}));
+    QCOMPARE(codes, QStringList(5, number));
 
     // deleted: the system log keeps who did it
     list.cxGrid1->setAllChecked(false);

@@ -33,6 +33,24 @@
 #include <QTimer>
 #include "platform/webview/web_view.h"
 
+namespace {
+
+// The main window of a signed-in session with its start page, whose first
+// load is under way.
+TFrm_XT_Welcome *openStartPage(TFrm_Main &main)
+{
+    InstallShellWindows();
+    main.StartSessionOnShow = false;
+    main.TerminateApplication = [] {};
+    main.resize(1366, 800);
+    main.show();
+    main.OpenStartPage();
+    QMdiSubWindow *sub = main.findDocument(StartPageCaption);
+    return sub ? qobject_cast<TFrm_XT_Welcome *>(sub->widget()) : nullptr;
+}
+
+} // namespace
+
 class TestStartDevserver : public QObject {
     Q_OBJECT
 private slots:
@@ -73,16 +91,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QCOMPARE(CfgYgsrDay, 7);
 
     // the main window opens the start page in its tab
-    InstallShellWindows();
     TFrm_Main main;
-    main.StartSessionOnShow = false;
-    main.TerminateApplication = [] {};
-    main.resize(1366, 800);
-    main.show();
-    main.OpenStartPage();
-    QMdiSubWindow *sub = main.findDocument(StartPageCaption);
-    QVERIFY(sub);
-    auto *page = qobject_cast<TFrm_XT_Welcome *>(sub->widget());
+    TFrm_XT_Welcome *page = openStartPage(main);
     QVERIFY(page);
     QSignalSpy loaded(page, &TFrm_XT_Welcome::pageLoaded);
     QVERIFY(loaded.wait(60000));
@@ -212,14 +222,8 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
     OpDepartmentId = admin.departmentId;
     QVERIFY(LoadAccountSettingsFromServer(client).answered);
 
-    InstallShellWindows();
     TFrm_Main main;
-    main.StartSessionOnShow = false;
-    main.TerminateApplication = [] {};
-    main.resize(1366, 800);
-    main.show();
-    main.OpenStartPage();
-    auto *page = qobject_cast<TFrm_XT_Welcome *>(main.findDocument(StartPageCaption)->widget());
+    TFrm_XT_Welcome *page = openStartPage(main);
     QVERIFY(page);
     QVERIFY(WaitInEventLoop([&] { return !page->isLoading() && page->FDM_Warn.isOpen(); }, 60000));
 
