@@ -6,6 +6,7 @@
 #include "contracts/pact_edit_widgets.h"
 #include "contracts/pact_lines.h"
 #include "contracts/pact_save.h"
+#include "core/data_changes.h"
 #include "core/error_log.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -198,6 +199,8 @@ void TFrm_AA_PactEdit1::StartSave()
             } else {
                 const ServerReply reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), body);
                 saved = ReadPactSaveReply(reply, in.saveMode, in.pactId);
+                if (PactSaveSucceeded(saved.message))
+                    DataChanges::announce(QStringLiteral("aa_pact"));
             }
             if (saved.pactId > 0)
                 SrvGetPackData(reloaded, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("*"),

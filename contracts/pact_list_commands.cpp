@@ -12,6 +12,7 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/rights.h"
+#include "forms/paging.h"
 #include "forms/source_view.h"
 #include "platform/grid/data_grid.h"
 
@@ -84,8 +85,16 @@ void TFrm_AA_PactList::openContractEditor(int isModify)
     // makes the list read the page again afterwards
     bool missed = false;
     connect(&editor, &TFrm_AA_PactEdit1::recordSaved, this, [this, &missed](const forms::SavedRecord &saved) {
-        if (forms::CopyToSourceView(cxGrid1, saved.row, QStringLiteral("pactid"), saved.key, saved.modified) < 0)
+        const int rowsBefore = FDM_Master1.recordCount();
+        if (forms::CopyToSourceView(cxGrid1, saved.row, QStringLiteral("pactid"), saved.key, saved.modified) < 0) {
             missed = true;
+            return;
+        }
+        // a new contract joins the result the total counts
+        if (FDM_Master1.recordCount() > rowsBefore) {
+            forms::countRowsChanged(Paging, FDM_Master1.recordCount() - rowsBefore);
+            PagingBar1->showState(Paging);
+        }
     });
     editor.exec();
     if (editor.Saved != 1)

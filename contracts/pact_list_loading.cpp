@@ -397,7 +397,7 @@ void TFrm_AA_PactList::RefreshFocusedContract()
                 // the server answered without the contract: it is gone
                 list.deleteRow(row);
                 list.mergeChangeLog();
-                self->Paging.dataCount = std::max(0, self->Paging.dataCount - 1);
+                forms::countRowsChanged(self->Paging, -1);
                 self->UpdatePageStatus();
                 *removed = true;
                 return;

@@ -145,7 +145,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::DeleteSelectedContracts()
             self->cxGrid1->setRowChecked(row, false);
             self->FDM_Master1.deleteRow(row);
             self->FDM_Master1.mergeChangeLog();
-            self->Paging.dataCount = std::max(0, self->Paging.dataCount - 1);
+            forms::countRowsChanged(self->Paging, -1);
             self->PagingBar1->showState(self->Paging);
         });
     };

@@ -1,5 +1,6 @@
 #include "generic_senders.h"
 
+#include "core/data_changes.h"
 #include "core/error_log.h"
 #include "core/globals.h"
 #include "json_helpers.h"
@@ -135,6 +136,8 @@ QString SrvInsert(const InsertRequest &r, MemTable &table, HttpClient &client, i
     }
     if (newId)
         *newId = id;
+    if (result.isEmpty())
+        DataChanges::announce(tbname);
     if (id > 0 && reload > 0) {
         SrvGetPackData(table, client, 0, reloadview, QStringLiteral("*"), tbid + QStringLiteral(" asc"), 1,
                        tbid + QLatin1Char('=') + QString::number(id));
@@ -177,6 +180,8 @@ QString SrvUpdate(const UpdateRequest &r, MemTable &table, HttpClient &client)
     } catch (...) {
         LogCaughtException("SrvUpdate1");
     }
+    if (result.isEmpty())
+        DataChanges::announce(tbname);
     if (result.isEmpty() && reload > 0) {
         SrvGetPackData(table, client, 0, reloadview, QStringLiteral("*"), keyfield + QStringLiteral(" asc"), 1,
                        condition);
@@ -197,6 +202,8 @@ QString SrvDelete1(HttpClient &client, const QString &tbname, const QString &con
     } catch (...) {
         LogCaughtException("SrvDelete1");
     }
+    if (result.isEmpty())
+        DataChanges::announce(tbname);
     return result;
 }
 

@@ -13,6 +13,7 @@ QHash<QString, MethodHandler> allMethods()
     addToolMethods(methods);
     addTreeMethods(methods);
     addStaffMethods(methods);
+    addContractLogging(methods);
     addPactMethods(methods);  // after the staff save it hands on
     addImportMethods(methods);
     addPrintMethods(methods);

@@ -33,6 +33,10 @@ void addToolMethods(QHash<QString, MethodHandler> &methods);
 // Category trees (methods_tree.cpp): AA_Tree1.
 void addTreeMethods(QHash<QString, MethodHandler> &methods);
 
+// Contract history (pact_log.cpp): AA_Insert1, AA_Update1 and AA_Delete1 of
+// contracts leave rows in the operation log (wraps the handlers before).
+void addContractLogging(QHash<QString, MethodHandler> &methods);
+
 // Staff saves and rights copy (methods_staff.cpp): AA_EditMulit, XT_RightCopy.
 void addStaffMethods(QHash<QString, MethodHandler> &methods);
 // Spreadsheet import rows (methods_import.cpp): AA_InputData.

@@ -10,6 +10,7 @@
 // missing.
 #include "database.h"
 #include "methods.h"
+#include "pact_log.h"
 #include "numbering.h"
 #include "pact_scope.h"
 #include "pinyin.h"
@@ -303,9 +304,9 @@ struct ImportRow {
 
     QString value(const char16_t *caption) const { return byCaption.value(QString::fromUtf16(caption)); }
     QString now() const { return devsql::dateTimeText(devsql::now()); }
-    void log(const QString &what, const QString &code, qint64 id) const
+    void log(const QString &what, const QString &code, qint64 id, int logflag = 0) const
     {
-        ctx.log(op.staffId, QStringLiteral("%1（第%2行）").arg(what).arg(rowIndex), 0, code, id);
+        ctx.log(op.staffId, QStringLiteral("%1（第%2行）").arg(what).arg(rowIndex), logflag, code, id);
     }
 };
 
@@ -400,7 +401,7 @@ QJsonObject importContract(const ImportRow &in)
     QString error;
     const qint64 id = row.insert(db, QStringLiteral("aa_pact"), &error);
     if (id)
-        in.log(QStringLiteral("导入合同：%1 %2").arg(code, name), code, id);
+        in.log(QStringLiteral("导入合同：%1 %2").arg(code, name), code, id, ContractLogFlag);
     return finish(tx, error);
 }
 
@@ -555,7 +556,8 @@ QJsonObject importProductLine(const ImportRow &in)
     QString error;
     const qint64 id = row.insert(db, QStringLiteral("aa_pactgoods"), &error);
     if (id)
-        in.log(QStringLiteral("导入合同产品：%1 %2").arg(in.value(u"合同编号"), goodsCode), in.value(u"合同编号"), pactId);
+        in.log(QStringLiteral("导入合同产品：%1 %2").arg(in.value(u"合同编号"), goodsCode), in.value(u"合同编号"), pactId,
+               ContractLogFlag);
     return finish(tx, error);
 }
 

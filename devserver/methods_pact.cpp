@@ -2,6 +2,7 @@
 // shipments with their lines, approval steps and the long texts of a contract.
 #include "detail_delta.h"
 #include "methods.h"
+#include "pact_log.h"
 #include "pact_scope.h"
 #include "server_context.h"
 #include "sql_dialect.h"
@@ -174,6 +175,8 @@ QJsonObject editMulti(ServerContext &ctx, const Request &r)
         if (!applyDetailDelta(ctx.db, *op, d, &error, key, masterKey))
             return multiAnswer(error, 0);
     }
+    if (table == u"aa_pact")
+        logPactById(ctx, op->staffId, mode == u"1" ? QStringLiteral("新增合同") : QStringLiteral("修改合同"), masterKey);
     if (!tx.commit(&error))
         return multiAnswer(QStringLiteral("保存失败：%1").arg(error), 0);
     return multiAnswer(QString(), masterKey);
@@ -228,7 +231,7 @@ QJsonObject pactPass(ServerContext &ctx, const Request &r)
         text += QStringLiteral("，日期：") + date;
     if (!advice.isEmpty())
         text += QStringLiteral("，意见：") + advice;
-    ctx.log(op->staffId, text, 4, number, pactId);
+    ctx.log(op->staffId, text, ContractLogFlag, number, pactId);
     if (!tx.commit(&error))
         return msgAnswer(QStringLiteral("操作失败：%1").arg(error));
     return msgAnswer(QString());
@@ -275,6 +278,7 @@ QJsonObject editBigField(ServerContext &ctx, const Request &r)
         return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
     if (ctx.db.changes() == 0)
         return msgAnswer(QStringLiteral("要修改的记录不存在，可能已被删除！"));
+    logPactById(ctx, op->staffId, field == 0 ? QStringLiteral("修改合同主要内容") : QStringLiteral("修改合同异常情况"), pactId);
     if (!tx.commit(&error))
         return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
     return msgAnswer(QString());

@@ -95,6 +95,29 @@ QJsonObject report(ServerContext &ctx, const Request &r)
     return a;
 }
 
+// One reminder of the start page: its field, the report flag and browse
+// right of its list, and the list's where text.
+struct ReminderCount {
+    const char *field;
+    int flag;
+    const char *right;
+    QString where;
+};
+
+// The rows the reminder list shows the operator: its report source with the
+// same where text and his data scope; 0 without the right to open the list.
+qint64 reminderCount(Database &db, const OperatorInfo &op, const ReminderCount &c)
+{
+    if (!hasRight(op, QString::fromLatin1(c.right)))
+        return 0;
+    const ReportSource *src = reportSource(c.flag);
+    QString where;
+    QString error;
+    if (!src || !sourceReady(db, *src) || !reportWhere(db, *src, op, {c.where}, &where, &error))
+        return 0;
+    return db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(src->from, where)).toLongLong();
+}
+
 // The reminder counts of the start page, by the rules of the reminder list
 // with the account's day settings and the server's date.
 QJsonObject warn(ServerContext &ctx, const Request &r)
@@ -120,52 +143,42 @@ QJsonObject warn(ServerContext &ctx, const Request &r)
             .arg(n)
             .arg(billtype);
     };
-    struct Count {
-        const char *field;
-        int flag;
-        QString where;
-    };
-    const QList<Count> counts = {
-        {"ht_htjz", 5, QStringLiteral("a.billstate=1 and ") + ahead(QStringLiteral("a"), QStringLiteral("enddate"),
+    // Each with the browse right of its list: a list the operator may not
+    // open counts nothing for him.
+    const QList<ReminderCount> counts = {
+        {"ht_htjz", 5, "0103902", QStringLiteral("a.billstate=1 and ") + ahead(QStringLiteral("a"), QStringLiteral("enddate"),
                                                                      ctx.setting(QStringLiteral("htjz_day"), 0), true)},
-        {"ht_skfp", 2, invoice(0, ctx.setting(QStringLiteral("skfp_day"), 0))},
-        {"ht_fkfp", 2, invoice(1, ctx.setting(QStringLiteral("fkfp_day"), 0))},
-        {"ht_zdytx", 4, QStringLiteral("b.useflag=0 and a.billstate=1 and ")
+        {"ht_skfp", 2, "0104002", invoice(0, ctx.setting(QStringLiteral("skfp_day"), 0))},
+        {"ht_fkfp", 2, "0104102", invoice(1, ctx.setting(QStringLiteral("fkfp_day"), 0))},
+        {"ht_zdytx", 4, "0104202", QStringLiteral("b.useflag=0 and a.billstate=1 and ")
                             + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
                                     ctx.setting(QStringLiteral("zdytx_day"), 0), false)},
-        {"yg_ygsr", 6,
+        {"yg_ygsr", 6, "0100302",
          QStringLiteral("a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,birthday,'%1'),"
                         "birthday) between '%1' and '%2' or dateadd(year,datediff(year,birthday,'%2'),birthday) "
                         "between '%1' and '%2')")
              .arg(t, e)},
-        {"ht_skjh", 7, QStringLiteral("b.useflag=0 and b.billtype=0 and a.billstate=1 and ")
+        {"ht_skjh", 7, "0104802", QStringLiteral("b.useflag=0 and b.billtype=0 and a.billstate=1 and ")
                            + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
                                    ctx.setting(QStringLiteral("skjh_day"), 0), false)},
-        {"ht_fkjh", 7, QStringLiteral("b.useflag=0 and b.billtype=1 and a.billstate=1 and ")
+        {"ht_fkjh", 7, "0104902", QStringLiteral("b.useflag=0 and b.billtype=1 and a.billstate=1 and ")
                            + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
                                    ctx.setting(QStringLiteral("fkjh_day"), 0), false)},
-        {"ht_zxqk", 8, QStringLiteral("b.useflag=0 and a.billstate=1 and ")
+        {"ht_zxqk", 8, "0105602", QStringLiteral("b.useflag=0 and a.billstate=1 and ")
                            + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
                                    ctx.setting(QStringLiteral("zxqk_day"), 0), false)},
-        {"ht_zbdq", 5, QStringLiteral("a.billstate=1 and a.warrantyflag=0 and ")
+        {"ht_zbdq", 5, "0106502", QStringLiteral("a.billstate=1 and a.warrantyflag=0 and ")
                            + ahead(QStringLiteral("a"), QStringLiteral("warrantydate"),
                                    ctx.setting(QStringLiteral("zbdq_day"), 0), true)},
     };
     std::vector<ColumnDef> cols;
-    for (const Count &c : counts)
+    for (const ReminderCount &c : counts)
         cols.emplace_back(QString::fromLatin1(c.field), FieldType::Int32);
     MemTable table;
     table.setColumns(cols);
     const int slot = table.appendRawRow();
-    for (int i = 0; i < counts.size(); ++i) {
-        qint64 n = 0;
-        const ReportSource *src = reportSource(counts[i].flag);
-        QString where;
-        QString error;
-        if (src && sourceReady(ctx.db, *src) && reportWhere(ctx.db, *src, *op, {counts[i].where}, &where, &error))
-            n = ctx.db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(src->from, where)).toLongLong();
-        table.setIntRaw(slot, i, n);
-    }
+    for (int i = 0; i < counts.size(); ++i)
+        table.setIntRaw(slot, i, reminderCount(ctx.db, *op, counts[i]));
     table.first();
     return dataAnswer(table);
 }

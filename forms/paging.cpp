@@ -45,6 +45,11 @@ void beginPageAction(PagingState &s, PageAction action)
     }
 }
 
+void countRowsChanged(PagingState &s, int delta)
+{
+    s.dataCount = std::max(0, s.dataCount + delta);
+}
+
 void endPageLoad(PagingState &s, int pageCount, int dataCount)
 {
     s.pageCount = std::max(0, pageCount);

@@ -43,6 +43,9 @@ void beginPageAction(PagingState &s, PageAction action);
 // After a load: the answer's counts (0 and 0 after a failed load) and the
 // buttons. The shown page never drops below 1.
 void endPageLoad(PagingState &s, int pageCount, int dataCount);
+// Rows that joined or left the shown result without a load (a saved new
+// record appended, a deleted one removed): the total follows, never below 0.
+void countRowsChanged(PagingState &s, int delta);
 // "总记录：n", "总页数：n", "当前页：n".
 QStringList pageStatusTexts(const PagingState &s);
 

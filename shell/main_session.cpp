@@ -71,6 +71,8 @@ void TFrm_Main::runSessionStart(bool first)
                 if (first) {
                     ReadDefaultDictValues(*dict);
                     onMain(self, [](TFrm_Main &m) { m.OpenStartPage(); });
+                } else {
+                    onMain(self, [](TFrm_Main &m) { Q_EMIT m.sessionRestarted(); });
                 }
             } catch (...) {
                 LogCaughtException("session start");

@@ -139,6 +139,9 @@ public:
 Q_SIGNALS:
     // After a session start has ended, successful or not.
     void sessionStarted();
+    // Another sign-in (operator, account set, server, unlock) has read its
+    // settings: what the start page shows belongs to the earlier session.
+    void sessionRestarted();
     // When the exit has done its work and told the application to end.
     void exited();
 

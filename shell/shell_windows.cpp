@@ -26,7 +26,12 @@ void InstallShellWindows()
     forms::SetDocumentOpener([](const QString &caption, const forms::DocumentFactory &create) -> QWidget * {
         return Frm_Main ? Frm_Main->OpenDocument(caption, nullptr, create) : nullptr;
     });
-    TFrm_Main::SetStartPageFactory([](QWidget *owner) -> QWidget * { return new TFrm_XT_Welcome(owner); });
+    TFrm_Main::SetStartPageFactory([](QWidget *owner) -> QWidget * {
+        auto *page = new TFrm_XT_Welcome(owner);
+        if (auto *main = qobject_cast<TFrm_Main *>(owner))
+            QObject::connect(main, &TFrm_Main::sessionRestarted, page, &TFrm_XT_Welcome::ReloadPage);
+        return page;
+    });
     SetRibbonCommandRunner(QStringLiteral("B_T_SxstClick"), refresh(0));
     SetRibbonCommandRunner(QStringLiteral("B_T_SxzjzClick"), refresh(1));
     SetRibbonCommandRunner(QStringLiteral("B_T_SxspmClick"), refresh(2));

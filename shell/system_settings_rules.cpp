@@ -1,5 +1,6 @@
 #include "shell/system_settings_rules.h"
 
+#include "core/data_changes.h"
 #include "core/account_settings.h"
 #include "core/change_capture.h"
 #include "core/error_log.h"
@@ -193,6 +194,8 @@ QString SrvSaveSysCfg(HttpClient &client, const MemTable &settings, const MemTab
         const ServerReply reply = PostToServer(client, QStringLiteral("AA_EditBill/"), request);
         bool found = false;
         const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();
+        if (found && msg.isEmpty())
+            DataChanges::announce(QStringLiteral("xt_accountset"));
         return found ? LangText(msg) : SysCfgSaveFailedText;
     } catch (...) {
         LogCaughtException("saving the system settings");

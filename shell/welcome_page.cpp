@@ -1,5 +1,6 @@
 #include "shell/welcome_page.h"
 
+#include "core/data_changes.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/rights.h"
@@ -92,6 +93,11 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
     AID_Tree->hide();
 
     Memo_Sample = NavigatorTemplate();
+    // a save of this client that moves a reminder count shows at once
+    connect(&DataChanges::instance(), &DataChanges::tableWritten, this, [this](const QString &table) {
+        if (ReminderCountsDependOn(table))
+            ReloadPage();
+    });
     LoadPage();
 }
 
@@ -129,6 +135,10 @@ void TFrm_XT_Welcome::LoadPage()
         self->AID_Tree->hide();
         --self->m_loads;
         Q_EMIT self->loadEnded();
+        if (self->m_reloadDue && self->m_loads == 0) {
+            self->m_reloadDue = false;
+            self->LoadPage();
+        }
     };
     // The worker keeps copies of the clients: the window may close meanwhile.
     auto callboard = std::make_shared<HttpClient>(NHP_Callboard);
@@ -151,6 +161,15 @@ void TFrm_XT_Welcome::LoadPage()
             self->BuildNavigatorPage();
         });
     });
+}
+
+void TFrm_XT_Welcome::ReloadPage()
+{
+    if (m_loads > 0) {
+        m_reloadDue = true;
+        return;
+    }
+    LoadPage();
 }
 
 bool TFrm_XT_Welcome::BuildNavigatorPage()

@@ -40,6 +40,9 @@ public:
     // Loads notices, print-style count and reminder counts on a worker, then
     // builds the page. The page stays usable meanwhile.
     void LoadPage();
+    // LoadPage now, or once the load under way has ended (it may have read
+    // the counts before the change that asks for this).
+    void ReloadPage();
     // Fills the template, writes the page file and shows it. False (the view
     // keeps what it showed) when the file could not be written.
     bool BuildNavigatorPage();
@@ -74,5 +77,6 @@ private:
     // and acted on afterwards.
     bool acceptNavigation(const QUrl &url, bool isMainFrame);
     int m_loads = 0;
+    bool m_reloadDue = false;
     QString m_pageFolder;
 };

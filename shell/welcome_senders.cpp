@@ -15,6 +15,15 @@ bool LoadCallboard(MemTable &notices, HttpClient &client)
                           CurrentNoticeCondition);
 }
 
+bool ReminderCountsDependOn(const QString &table)
+{
+    static const QStringList tables = {
+        QStringLiteral("aa_pact"),           QStringLiteral("aa_pactinvoice"), QStringLiteral("aa_pactcharge"),
+        QStringLiteral("aa_pactproject"),    QStringLiteral("aa_pactexec"),    QStringLiteral("aa_pactdefinewarn"),
+        QStringLiteral("aa_staff"),          QStringLiteral("xt_accountset")};
+    return tables.contains(table.trimmed(), Qt::CaseInsensitive);
+}
+
 bool SrvWarn(MemTable &warn, HttpClient &client)
 {
     warn.close();

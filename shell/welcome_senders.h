@@ -19,6 +19,10 @@ bool SrvWarn(MemTable &warn, HttpClient &client);
 // locally or older than the server's.
 int SrvPrintWarn(MemTable &list, HttpClient &client);
 
+// Whether a write to `table` can change a reminder count: the contracts and
+// the records the reminders list, staff birthdays and the day settings.
+bool ReminderCountsDependOn(const QString &table);
+
 // The condition of the current notices.
 inline const QString CurrentNoticeCondition = QStringLiteral(
     "convert(nvarchar(20),startdate,23)<=convert(nvarchar(20),getdate(),23) and "

@@ -1,5 +1,6 @@
 #include "staff/staff_edit.h"
 
+#include "core/data_changes.h"
 #include "core/date_utils.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -522,6 +523,7 @@ forms::SavePlan TFrm_AA_StaffEdit1::planSave(const QString &now)
         const QString msg = ReplyMessage(reply, QStringLiteral("保存失败！"), &read);
         if (!read || (!msg.isEmpty() && msg != u"no"))
             return msg;
+        DataChanges::announce(QStringLiteral("aa_staff"));
         const qint64 id = update ? recordId : reply.int64Value(u"tbid");
         if (newId)
             *newId = int(id);

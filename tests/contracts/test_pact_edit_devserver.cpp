@@ -7,6 +7,8 @@
 #include "contracts/pact_edit.h"
 #include "contracts/pact_edit_widgets.h"
 #include "contracts/pact_list_window.h"
+#include "contracts/pact_pass.h"
+#include "forms/paging.h"
 #include "core/account_settings.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -20,6 +22,8 @@
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "staff/op_log.h"
+#include "staff/sys_log.h"
 #include "tests/support/session_snapshot.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/devserver_session.h"
@@ -27,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -84,6 +89,23 @@ int firstId(const QString &view, const QString &key, const QString &condition)
     return t.isOpen() && !t.isEmpty() ? int(t.intValue(0, 0)) : 0;
 }
 
+// Names the contract in the editor that `open` brings up (新增 or 修改) and
+// saves it with 保存退出; whether the editor came up.
+bool saveNamedContract(const std::function<void()> &open, const QString &name)
+{
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            e->Edit1->setText(name);
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    open();
+    return ran;
+}
+
 QString masterText(TFrm_AA_PactList &w, const char *field)
 {
     const QVariant v = w.cxGrid1->focusedValue(QString::fromLatin1(field));
@@ -98,6 +120,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void createModifyReopen();
+    void totalFollowsTheRows();
+    void contractHistoryInTheLogs();
     void lookupsAndPickers();
     void detailView();
     void longText();
@@ -239,6 +263,127 @@ void TestPactEditDevserver::createModifyReopen()
     QCOMPARE(messages.infoTexts().size(), 1);
     QVERIFY2(messages.infoTexts()[0].contains(QStringLiteral("合同编号")), qPrintable(messages.infoTexts()[0]));
     QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+}
+
+// "总记录" beside the rows: two contracts saved from one editor raise it,
+// a deleted one lowers it, and a reload reads the server's count again.
+void TestPactEditDevserver::totalFollowsTheRows()
+{
+    ScopedMessageCapture messages(true);
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QCOMPARE(list.Paging.pageCount, 1);
+    const int rowsBefore = list.FDM_Master1.recordCount();
+    auto total = [&list] { return list.PagingBar1->StatusPanels[0]->text(); };
+    auto totalOf = [](int n) { return QStringLiteral("总记录：") + QString::number(n); };
+    QCOMPARE(total(), totalOf(rowsBefore));
+
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            e->Edit1->setText(QStringLiteral("计数合同一"));
+            e->BitBtn1Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0 && e->Edit1->text().isEmpty(); }));
+            e->Edit1->setText(QStringLiteral("计数合同二"));
+            e->BitBtn2Click();
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.SpBtAddClick();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 2);
+    QCOMPARE(total(), totalOf(rowsBefore + 2));
+
+    // the second one goes again
+    const int second = list.cxGrid1->focusedKey().toInt();
+    QVERIFY(second > 0);
+    list.cxGrid1->setAllChecked(false);
+    list.cxGrid1->setRowChecked(list.cxGrid1->rowOfKey(second), true);
+    list.SpBtDeleteClick();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.cxGrid1->rowOfKey(second) < 0; }));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(total(), totalOf(rowsBefore + 1));
+
+    // a reload agrees with what the list held
+    QSignalSpy loaded(&list, &TFrm_AA_PactList::listLoaded);
+    list.N6Click();
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
+    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(total(), totalOf(rowsBefore + 1));
+}
+
+// What happens to a contract is in its 操作日志 (kind 1, by its key), and its
+// deletion in the system log.
+void TestPactEditDevserver::contractHistoryInTheLogs()
+{
+    ScopedMessageCapture messages(true);
+    InstallOpLogWindow();
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+
+    QVERIFY(saveNamedContract([&] { list.SpBtAddClick(); }, QStringLiteral("日志合同")));
+    const int pactId = list.cxGrid1->focusedKey().toInt();
+    QVERIFY(pactId > 0);
+    const QString number = masterText(list, "tablecode");
+    QVERIFY(!number.isEmpty());
+    QVERIFY(saveNamedContract([&] { list.SpBtEditClick(); }, QStringLiteral("日志合同改")));
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    HttpClient client;
+    QCOMPARE(SrvPactPass(client, PassSubmit, pactId, QStringLiteral("2026-06-01"), QStringLiteral("同意")), QString());
+    QCOMPARE(SrvPactPass(client, PassWithdraw, pactId, QString(), QString()), QString());
+    // as a batch update of the register sends it
+    MemTable scratch;
+    const QString row = QStringLiteral("pactid=") + QString::number(pactId);
+    QCOMPARE(SrvUpdate1(0, scratch, client, QStringLiteral("aa_pact"),
+                        QStringLiteral("signdate='2026-05-20',updatetime='2026-05-20 10:00:00',updateopid=1"), row,
+                        QStringLiteral("pactid=0"), row, QString(), QStringLiteral("pactid")),
+             QString());
+
+    // 操作日志 of the focused contract, oldest first
+    QStringList events, codes;
+    bool ran = false;
+    whenModal<TFrm_Clt_OpLog>(
+        [&](TFrm_Clt_OpLog *log) {
+            QVERIFY(waitFor([&] { return log->rows().isOpen(); }));
+            const MemTable &t = log->rows();
+            for (int r = 0; r < t.recordCount(); ++r) {
+                events << t.text(r, t.findColumn(u"opcontent"));
+                codes << t.text(r, t.findColumn(u"billcode"));
+            }
+            log->reject();
+        },
+        &ran);
+    list.cxGrid1->focusRow(list.cxGrid1->rowOfKey(pactId));
+    list.N5Click();
+    QVERIFY(ran);
+    QCOMPARE(events, QStringList({QStringLiteral("新增合同：日志合同"), QStringLiteral("修改合同：日志合同改"),
+                                  QStringLiteral("提交审批，日期：2026-06-01，意见：同意"), QStringLiteral("撤回审批"),
+                                  QStringLiteral("修改合同（signdate）：日志合同改")}));
+    QCOMPARE(codes, QStringList(5, number));
+
+    // deleted: the system log keeps who did it
+    list.cxGrid1->setAllChecked(false);
+    list.cxGrid1->setRowChecked(list.cxGrid1->rowOfKey(pactId), true);
+    list.SpBtDeleteClick();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.cxGrid1->rowOfKey(pactId) < 0; }));
+    TFrm_Clt_SysLog sysLog;
+    QSignalSpy loaded(&sysLog, &forms::ListWindow::loadFinished);
+    sysLog.show();
+    QVERIFY(loaded.wait(15000));
+    sysLog.Edit1->setText(number);
+    sysLog.SpeedButton3Click();
+    QVERIFY(loaded.wait(15000));
+    const MemTable &t = sysLog.FDM_Master1;
+    QVERIFY(t.recordCount() > 0);
+    QCOMPARE(t.text(0, t.findColumn(u"opcontent")), QStringLiteral("删除合同：日志合同改"));
+    QCOMPARE(t.text(0, t.findColumn(u"by_op")), QStringLiteral("admin"));
 }
 
 void TestPactEditDevserver::lookupsAndPickers()

@@ -338,13 +338,15 @@ private slots:
     }
 
     // The reminder reports answer contract rows; the start-page counts match
-    // what they list, and each operator counts only his own.
+    // what they list, and each operator counts only his own, and nothing of
+    // a list he may not open (张伟 has no browse right of three).
     void reminderReports_data()
     {
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("flag");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("zhangMayOpen");
         const QString t = QStringLiteral("2026-06-15");
         auto ahead = [&](const QString &col, int n) {
             return QStringLiteral("((datediff(d,convert(nvarchar,getdate(),23),%1) between 0 and %2) or "
@@ -353,27 +355,27 @@ private slots:
                 .arg(n)
                 .arg(t);
         };
-        QTest::newRow("contract end") << "ht_htjz" << 5 << "a.billstate=1 and " + ahead("a.enddate", 30) << "pactid";
+        QTest::newRow("contract end") << "ht_htjz" << 5 << "a.billstate=1 and " + ahead("a.enddate", 30) << "pactid" << true;
         QTest::newRow("receipt invoices")
             << "ht_skfp" << 2
             << "b.useflag=0 and a.billstate=1 and (datediff(d,'" + t + "',b.billdate+30)<=0) and b.billtype=0 and b.by_wjamt<>0"
-            << "pactinvoiceid";
+            << "pactinvoiceid" << true;
         QTest::newRow("payment invoices")
             << "ht_fkfp" << 2
             << "b.useflag=0 and a.billstate=1 and (datediff(d,'" + t + "',b.billdate+30)<=0) and b.billtype=1 and b.by_wjamt<>0"
-            << "pactinvoiceid";
+            << "pactinvoiceid" << false;
         QTest::newRow("custom reminders") << "ht_zdytx" << 4 << "b.useflag=0 and a.billstate=1 and " + ahead("b.billdate", 7)
-                                          << "pactdefinewarnid";
+                                          << "pactdefinewarnid" << true;
         QTest::newRow("receipt plans") << "ht_skjh" << 7
                                        << "b.useflag=0 and b.billtype=0 and a.billstate=1 and " + ahead("b.billdate", 7)
-                                       << "pactprojectid";
+                                       << "pactprojectid" << true;
         QTest::newRow("payment plans") << "ht_fkjh" << 7
                                        << "b.useflag=0 and b.billtype=1 and a.billstate=1 and " + ahead("b.billdate", 7)
-                                       << "pactprojectid";
+                                       << "pactprojectid" << false;
         QTest::newRow("execution") << "ht_zxqk" << 8 << "b.useflag=0 and a.billstate=1 and " + ahead("b.billdate", 7)
-                                   << "pactexecid";
+                                   << "pactexecid" << false;
         QTest::newRow("warranty") << "ht_zbdq" << 5
-                                  << "a.billstate=1 and a.warrantyflag=0 and " + ahead("a.warrantydate", 30) << "pactid";
+                                  << "a.billstate=1 and a.warrantyflag=0 and " + ahead("a.warrantydate", 30) << "pactid" << true;
     }
     void reminderReports()
     {
@@ -381,6 +383,7 @@ private slots:
         QFETCH(int, flag);
         QFETCH(QString, where);
         QFETCH(QString, key);
+        QFETCH(bool, zhangMayOpen);
         for (int op : {kAdmin, kZhang}) {
             as(op);
             MemTable rows;
@@ -398,7 +401,7 @@ private slots:
             const ServerReply warn = PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
             MemTable counts;
             QVERIFY(DatasetCodec::decodeBase64(warn.utf8(u"datacontent"), counts));
-            QCOMPARE(int(counts.field(count).asInteger()), rows.recordCount());
+            QCOMPARE(int(counts.field(count).asInteger()), op == kZhang && !zhangMayOpen ? 0 : rows.recordCount());
         }
         // a reminder row is re-read by its key
         as(kAdmin);

@@ -152,6 +152,9 @@ private slots:
     void categoryNodeEditor();
     void categoryPicker();
     void dictionaryListAndEditor();
+    void dictionaryEntryInUseStays();
+    void usedEntriesAreNotDeleted_data();
+    void usedEntriesAreNotDeleted();
     void departmentListAndLookupEditor();
     void goodsListPagesFiltersAndBatch();
     void goodsEditorSaves();
@@ -596,6 +599,109 @@ void TestMasterdataDevserver::dictionaryListAndEditor()
     QCOMPARE(columnTexts(list.FDM_Master1, u"name").size(), 4);
     QVERIFY(rowOf(list.FDM_Master1, u"name", QStringLiteral("台")) >= 0);
     QVERIFY(rowOf(list.FDM_Master1, u"name", QStringLiteral("千克")) < 0);
+}
+
+void TestMasterdataDevserver::dictionaryEntryInUseStays()
+{
+    ScopedMessageCapture messages(true);
+    TFrm_AA_BaseList list;
+    list.show();
+    QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.FDM_Master1.isOpen(); }, 20000));
+    list.selectDictionary(7);
+    QVERIFY(QTest::qWaitFor([&] { return !list.isBusy() && list.DictTable == u"aa_chargetype"; }, 20000));
+    QCOMPARE(list.FDM_Master1.recordCount(), 3);
+
+    // 承兑汇票 is the settlement method of demonstration contracts and of a receipt
+    const int row = rowOf(list.FDM_Master1, u"name", QStringLiteral("承兑汇票"));
+    QVERIFY(row >= 0);
+    list.cxGDBTV_M->setRowChecked(row, true);
+    const int number = list.cxGDBTV_M->gridModel()->rowOfTableRow(row) + 1;
+    const auto shown = closeFailureList();
+    QSignalSpy deleted(&list, &forms::ListWindow::deleteFinished);
+    list.SpBtDeleteClick();
+    QVERIFY(deleted.wait(20000) || deleted.count() == 1);
+    QCOMPARE(list.LastDeleteLines, QStringList{QStringLiteral("序号%1：该结算方式已被合同使用，不能删除！").arg(number)});
+    QCOMPARE(*shown, list.LastDeleteLines.join(u'\n'));
+    QCOMPARE(list.FDM_Master1.recordCount(), 3);
+    QVERIFY(rowOf(list.FDM_Master1, u"name", QStringLiteral("承兑汇票")) >= 0);
+    MemTable stored;
+    QVERIFY(SrvGetPackData(stored, m_client, 0, QStringLiteral("aa_chargetype"), QStringLiteral("name"), QString(), 1,
+                           QStringLiteral("name='承兑汇票'")));
+    QCOMPARE(stored.recordCount(), 1);
+}
+
+// Every column of a contract, record or shipment that names a dictionary
+// entry (or a department) keeps that entry: a fresh entry is put into one
+// row, refused while it is used there, and deleted once it is not.
+void TestMasterdataDevserver::usedEntriesAreNotDeleted_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("user");      // the table whose row names it
+    QTest::addColumn<QString>("userKey");
+    QTest::addColumn<QString>("rowFilter"); // a row the administrator may change
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("refusal");
+    const QString pact = QStringLiteral("pass_state=0 and useflag=0");
+    const QString any = QStringLiteral("1=1");
+    auto row = [](const char *name, const char *table, const char *key, const char *user, const char *userKey,
+                  const QString &filter, const char *column, const char16_t *refusal) {
+        QTest::newRow(name) << QString::fromLatin1(table) << QString::fromLatin1(key) << QString::fromLatin1(user)
+                            << QString::fromLatin1(userKey) << filter << QString::fromLatin1(column)
+                            << QString::fromUtf16(refusal);
+    };
+    row("currency/contract", "aa_chargecurrency", "chargecurrencyid", "aa_pact", "pactid", pact, "chargecurrencyid", u"该结算币种已被合同使用，不能删除！");
+    row("currency/receipt", "aa_chargecurrency", "chargecurrencyid", "aa_pactcharge", "pactchargeid", any, "chargecurrencyid", u"该结算币种已被收付款记录使用，不能删除！");
+    row("currency/plan", "aa_chargecurrency", "chargecurrencyid", "aa_pactproject", "pactprojectid", any, "chargecurrencyid", u"该结算币种已被收付款计划使用，不能删除！");
+    row("method/contract", "aa_chargetype", "chargetypeid", "aa_pact", "pactid", pact, "chargetypeid", u"该结算方式已被合同使用，不能删除！");
+    row("method/receipt", "aa_chargetype", "chargetypeid", "aa_pactcharge", "pactchargeid", any, "chargetypeid", u"该结算方式已被收付款记录使用，不能删除！");
+    row("method/plan", "aa_chargetype", "chargetypeid", "aa_pactproject", "pactprojectid", any, "chargetypeid", u"该结算方式已被收付款计划使用，不能删除！");
+    row("type/contract", "aa_chargemode", "chargemodeid", "aa_pact", "pactid", pact, "chargemodeid", u"该结算类型已被合同使用，不能删除！");
+    row("freight", "aa_freight", "freightid", "aa_pact", "pactid", pact, "freightid", u"该运费方式已被合同使用，不能删除！");
+    row("deposit", "aa_deposit", "depositid", "aa_pact", "pactid", pact, "depositid", u"该定金方式已被合同使用，不能删除！");
+    row("payment", "aa_payment", "paymentid", "aa_pact", "pactid", pact, "paymentid", u"该货款方式已被合同使用，不能删除！");
+    row("execution node", "aa_execnode", "execnodeid", "aa_pact", "pactid", pact, "execnodeid", u"该执行节点已被合同使用，不能删除！");
+    row("collection node/contract", "aa_collectionsnode", "collectionsnodeid", "aa_pact", "pactid", pact, "collectionsnodeid", u"该回款节点已被合同使用，不能删除！");
+    row("collection node/plan", "aa_collectionsnode", "collectionsnodeid", "aa_pactproject", "pactprojectid", any, "collectionsnodeid", u"该回款节点已被收付款计划使用，不能删除！");
+    row("execution anomaly", "aa_execabnormal", "execabnormalid", "aa_pact", "pactid", pact, "execabnormalid", u"该执行异常已被合同使用，不能删除！");
+    row("invoice kind", "aa_invoice", "invoiceid", "aa_pactinvoice", "pactinvoiceid", any, "invoiceid", u"该发票类别已被发票记录使用，不能删除！");
+    row("department/contract", "aa_department", "departmentid", "aa_pact", "pactid", pact, "departmentid", u"该部门已被合同使用，不能删除！");
+    row("department/shipment", "aa_department", "departmentid", "aa_pactsale", "pactsaleid", any, "departmentid", u"该部门已被发货单使用，不能删除！");
+}
+
+void TestMasterdataDevserver::usedEntriesAreNotDeleted()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QString, user);
+    QFETCH(QString, userKey);
+    QFETCH(QString, rowFilter);
+    QFETCH(QString, column);
+    QFETCH(QString, refusal);
+
+    MemTable scratch;
+    int entry = 0;
+    const QString name = QStringLiteral("引用测试") + QString::fromLatin1(QTest::currentDataTag());
+    QCOMPARE(SrvInsert1(0, scratch, m_client, table, QStringLiteral("name"), u'\'' + name + u'\'', QStringLiteral("1=0"),
+                        QStringLiteral("名称"), key, 0, 0, 0, QString(), &entry),
+             QString());
+    QVERIFY(entry > 0);
+    MemTable target;
+    QVERIFY(SrvGetPackData(target, m_client, 0, user, QStringLiteral("top 1 ") + userKey + u',' + column,
+                           userKey + QStringLiteral(" asc"), 1, rowFilter));
+    QCOMPARE(target.recordCount(), 1);
+    const QString rowId = userKey + u'=' + target.text(0, 0);
+    const QString before = target.isNull(0, 1) ? QStringLiteral("null") : target.text(0, 1);
+    auto point = [&](const QString &value) {
+        return SrvUpdate1(0, scratch, m_client, user, column + u'=' + value, rowId, userKey + QStringLiteral("=0"), rowId,
+                          QString(), userKey);
+    };
+    QCOMPARE(point(QString::number(entry)), QString());
+
+    const QString entryRow = key + u'=' + QString::number(entry);
+    QCOMPARE(SrvDelete1(m_client, table, entryRow), refusal);
+    QCOMPARE(point(before), QString());
+    QCOMPARE(SrvDelete1(m_client, table, entryRow), QString());
 }
 
 void TestMasterdataDevserver::departmentListAndLookupEditor()

@@ -8,6 +8,11 @@
 #include "start_page_script.h"
 
 #include "core/generic_senders.h"
+#include "core/rights.h"
+#include "followups/dated_note_edit.h"
+#include "followups/project_edit.h"
+#include "forms/record_editor.h"
+#include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "shell/main_tools.h"
@@ -19,6 +24,8 @@
 #include "tests/support/shell/devserver_sign_in.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
@@ -26,12 +33,31 @@
 #include <QTimer>
 #include "platform/webview/web_view.h"
 
+namespace {
+
+// The main window of a signed-in session with its start page, whose first
+// load is under way.
+TFrm_XT_Welcome *openStartPage(TFrm_Main &main)
+{
+    InstallShellWindows();
+    main.StartSessionOnShow = false;
+    main.TerminateApplication = [] {};
+    main.resize(1366, 800);
+    main.show();
+    main.OpenStartPage();
+    QMdiSubWindow *sub = main.findDocument(StartPageCaption);
+    return sub ? qobject_cast<TFrm_XT_Welcome *>(sub->widget()) : nullptr;
+}
+
+} // namespace
+
 class TestStartDevserver : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
     void startPageShowsTheServersCounts();
+    void countsFollowSavesAndTheOperator();
 
 private:
     DevserverProcess m_server;
@@ -65,16 +91,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QCOMPARE(CfgYgsrDay, 7);
 
     // the main window opens the start page in its tab
-    InstallShellWindows();
     TFrm_Main main;
-    main.StartSessionOnShow = false;
-    main.TerminateApplication = [] {};
-    main.resize(1366, 800);
-    main.show();
-    main.OpenStartPage();
-    QMdiSubWindow *sub = main.findDocument(StartPageCaption);
-    QVERIFY(sub);
-    auto *page = qobject_cast<TFrm_XT_Welcome *>(sub->widget());
+    TFrm_XT_Welcome *page = openStartPage(main);
     QVERIFY(page);
     QSignalSpy loaded(page, &TFrm_XT_Welcome::pageLoaded);
     QVERIFY(loaded.wait(60000));
@@ -188,6 +206,103 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QFile db(saved);
     QVERIFY(db.open(QIODevice::ReadOnly));
     QVERIFY(db.read(16).startsWith("SQLite format 3"));
+    QVERIFY(concurrency::waitForWorkers(20000));
+    TFrm_Main::SetStartPageFactory(nullptr);
+}
+
+// The start page's counts are what the operator's reminder lists show him,
+// follow his saves without a refresh, and follow a change of operator.
+void TestStartDevserver::countsFollowSavesAndTheOperator()
+{
+    StartFixture fx(true);
+    QVERIFY(LinkToDevserver(m_port).isEmpty());
+    HttpClient client;
+    const LoginAnswer admin = SignInToDevserver(client, 1, QStringLiteral("admin"), m_adminPassword);
+    QVERIFY2(admin.signedIn(), qPrintable(admin.msg));
+    OpDepartmentId = admin.departmentId;
+    QVERIFY(LoadAccountSettingsFromServer(client).answered);
+
+    TFrm_Main main;
+    TFrm_XT_Welcome *page = openStartPage(main);
+    QVERIFY(page);
+    QVERIFY(WaitInEventLoop([&] { return !page->isLoading() && page->FDM_Warn.isOpen(); }, 60000));
+
+    auto count = [page](const char *field) { return page->FDM_Warn.field(QString::fromLatin1(field)).asInteger(); };
+    auto listRows = [](int kind) {
+        TFrm_XT_WarnList1 list;
+        list.ReminderKind = kind;
+        QSignalSpy rows(&list, &TFrm_XT_WarnList1::rowsLoaded);
+        list.show();
+        return rows.wait(20000) ? list.FDM_Master1.recordCount() : -1;
+    };
+    struct Reminder {
+        int kind;
+        const char *field;
+        const char *right;
+    };
+    static const Reminder reminders[] = {
+        {0, "ht_htjz", "0103902"}, {1, "ht_skfp", "0104002"}, {2, "ht_fkfp", "0104102"},
+        {3, "ht_zdytx", "0104202"}, {4, "yg_ygsr", "0100302"}, {5, "ht_skjh", "0104802"},
+        {6, "ht_fkjh", "0104902"}, {7, "ht_zxqk", "0105602"}, {8, "ht_zbdq", "0106502"},
+    };
+    // a list the operator may not open counts nothing for him
+    auto countsMatchTheLists = [&] {
+        for (const Reminder &r : reminders) {
+            const qint64 expected = HasRight(QLatin1String(r.right)) ? listRows(r.kind) : 0;
+            if (count(r.field) != expected)
+                return QStringLiteral("%1: %2 counted, %3 listed").arg(QLatin1String(r.field)).arg(count(r.field)).arg(expected);
+        }
+        return QString();
+    };
+    QString mismatch = countsMatchTheLists();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // a plan, an execution record and a custom reminder due today on a running contract
+    MemTable running;
+    QVERIFY(SrvGetPackData(running, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"),
+                           QStringLiteral("pactid asc"), 1, QStringLiteral("a.billstate=1 and a.balancetype=0")));
+    QVERIFY(running.recordCount() > 0);
+    const int pactId = int(running.intValue(0, 0));
+    auto saveNew = [&](followups::FollowupEditor &editor, const char *field, const std::function<void()> &fill) {
+        const qint64 before = count(field);
+        editor.PactId = pactId;
+        QSignalSpy loaded(&editor, &forms::RecordEditor::loadFinished);
+        editor.show();
+        QVERIFY(loaded.count() > 0 || loaded.wait(20000));
+        fill();
+        QSignalSpy saved(&editor, &forms::RecordEditor::saveFinished);
+        editor.BitBtn2->click();
+        QVERIFY(saved.count() > 0 || saved.wait(20000));
+        QVERIFY2(fx.messages.infoTexts().isEmpty(), qPrintable(fx.messages.infoTexts().join(u'|')));
+        QVERIFY2(WaitInEventLoop([&] { return !page->isLoading() && count(field) == before + 1; }, 20000), field);
+    };
+    TFrm_AA_PactProject1 plan(0);
+    saveNew(plan, "ht_skjh", [&] { plan.Edit2->setValue(Decimal::fromInt(300)); });
+    TFrm_AA_PactExec1 exec;
+    saveNew(exec, "ht_zxqk", [&] { exec.Edit2->setText(QStringLiteral("首页计数")); });
+    TFrm_AA_PactDefineWarn1 warn;
+    saveNew(warn, "ht_zdytx", [&] { warn.Edit2->setText(QStringLiteral("首页计数")); });
+    if (QTest::currentTestFailed())
+        return;
+    mismatch = countsMatchTheLists();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // 更换操作员: 张伟 sees his own counts, and none for lists he may not open
+    main.RunLoginDialog = [&](int) {
+        const LoginAnswer a = SignInToDevserver(client, 2, QStringLiteral("张伟"), m_server.password(QStringLiteral("张伟")));
+        OpDepartmentId = a.departmentId;
+        TFrm_Main::LoginOutcome o;
+        o.signedIn = a.signedIn();
+        return o;
+    };
+    QSignalSpy rebuilt(page, &TFrm_XT_Welcome::pageBuilt);
+    main.B_S_ChangeOPClick();
+    QVERIFY(WaitInEventLoop([&] { return rebuilt.count() > 0 && !page->isLoading() && !main.isSessionStarting(); }, 30000));
+    QCOMPARE(OpName, QStringLiteral("张伟"));
+    QVERIFY(!HasRight(QStringLiteral("0105602")));
+    QCOMPARE(count("ht_zxqk"), 0);
+    mismatch = countsMatchTheLists();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(concurrency::waitForWorkers(20000));
     TFrm_Main::SetStartPageFactory(nullptr);
 }

@@ -1,0 +1,31 @@
+#pragma once
+// A contract's history in the operation log: rows of kind 1 (the kind the
+// register opens a contract's log by) with the contract's key and number.
+#include <QList>
+#include <QString>
+
+namespace devserver {
+
+class Database;
+class ServerContext;
+
+inline constexpr int ContractLogFlag = 1;
+
+struct LoggedPact {
+    qint64 id = 0;
+    QString code;
+    QString name;
+};
+
+// The contracts a where text (SQLite, on aa_pact) names, read before they
+// change or go.
+QList<LoggedPact> pactsForLog(Database &db, const QString &where);
+// The same for a condition in the client's dialect; empty when it does not
+// translate (the write it belongs to fails on it anyway).
+QList<LoggedPact> pactsForLogByCondition(Database &db, const QString &condition);
+
+// One log row: `what` followed by the contract's name.
+void logPact(ServerContext &ctx, int opId, const QString &what, const LoggedPact &pact);
+void logPactById(ServerContext &ctx, int opId, const QString &what, qint64 pactId);
+
+} // namespace devserver
