@@ -9,14 +9,18 @@
 //                   sign-in of config.ini), wait CLIENT_PROBE_SETTLE_MS (default
 //                   6000) after the main window's first paint, print "rss <kB>"
 //                   of this process and "helpers <kB>" of its child processes
-//                   (the web engine's), then quit
+//                   (the web engine's), then quit; CLIENT_PROBE_SMAPS and
+//                   CLIENT_PROBE_SHOT name files for /proc/self/smaps and a
+//                   picture of the screen at that moment
 // With CLIENT_PROBE_TRACE set, every window's first paint is printed as well.
 // Milliseconds are CLOCK_MONOTONIC, for the parent to subtract its own stamp.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -141,6 +145,10 @@ private:
         QTimer::singleShot(m_settleMs, qApp, [] {
             std::printf("rss %ld\nhelpers %ld\n", statusKb(QString::number(getpid()), "VmRSS:"), descendantsRssKb());
             std::fflush(stdout);
+            // what the screen shows then (CLIENT_PROBE_SHOT, a .png path)
+            if (qEnvironmentVariableIsSet("CLIENT_PROBE_SHOT"))
+                if (QScreen *screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(qEnvironmentVariable("CLIENT_PROBE_SHOT"));
             if (qEnvironmentVariableIsSet("CLIENT_PROBE_SMAPS")) {
                 QFile f(QStringLiteral("/proc/self/smaps"));
                 QFile out(qEnvironmentVariable("CLIENT_PROBE_SMAPS"));
