@@ -470,7 +470,7 @@ int main(int argc, char **argv)
     refill(), clientStep(), peerStep();
     release();
     // the headline in wall time, ours and the peer in turns
-    std::vector<double> clientWall, peerWall, clientCpu;
+    std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
     for (int i = 0; i < runs; ++i) {
         refill();
         double a = wallNow();
@@ -480,8 +480,10 @@ int main(int argc, char **argv)
         clientCpu.push_back(Clock::now() - c);
         release();
         a = wallNow();
+        const double pc = Clock::now();
         peerStep();
         peerWall.push_back(wallNow() - a);
+        peerCpu.push_back(Clock::now() - pc);
     }
     const double domWarm = timeRuns(runs, domStep);
     const double inPlaceWarm = timeRuns(runs, inPlaceStep, release);
@@ -516,7 +518,7 @@ int main(int argc, char **argv)
     line("peer: simdjson DOM parse, parser reused", domCold, domWarm, jsonMb);
     std::printf("%-44s %9s %8s %9.1f\n", "free the decoded table", "", "", freeWarm * 1000);
     line("client: Base64 decoded in place -> table", clientCold, median(clientCpu), jsonMb);
-    line("peer: Base64 decode + simdjson DOM parse", peerCold, median(peerWall), jsonMb);
+    line("peer: Base64 decode + simdjson DOM parse", peerCold, median(peerCpu), jsonMb);
     line("whole decode of a copy (const Base64 text)", wholeCold, wholeWarm, jsonMb);
 
     std::printf("(simdjson alone: on-demand parse of the JSON and a walk that reads every value: "
@@ -543,6 +545,10 @@ int main(int argc, char **argv)
         std::printf("  %-44s %9.1f %9.1f\n", "peer: Base64 decode + simdjson DOM parse", pMin * 1000, pMed * 1000);
         std::printf("  %-44s %9.2f %9.2f   (goal <= 1.5: %s)\n", "ratio", oMin / pMin, oMed / pMed,
                     std::max(oMin / pMin, oMed / pMed) <= 1.5 ? "met" : "NOT met");
+        const double cMin = *std::min_element(clientCpu.begin(), clientCpu.end());
+        const double qMin = *std::min_element(peerCpu.begin(), peerCpu.end());
+        std::printf("  %-44s %9.2f %9.2f   (the same runs in CPU time: %.1f / %.1f ms min)\n", "ratio, CPU time",
+                    cMin / qMin, median(clientCpu) / median(peerCpu), cMin * 1000, qMin * 1000);
         if (clientCold.peakMb >= 0)
             std::printf("  peak memory: %.1f MB = %.2f x JSON (goal <= 2: %s)\n", clientCold.peakMb,
                         clientCold.peakMb / jsonMb, clientCold.peakMb / jsonMb <= 2 ? "met" : "NOT met");
