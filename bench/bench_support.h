@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,10 +49,11 @@ inline TimedDataset FetchTimedDataset(HttpClient client, const QString &method, 
     out.serverMs = ms(t);
     const QJsonObject answer = QJsonDocument::fromJson(raw.body).object();
     const QJsonArray x = answer.isEmpty() ? QJsonArray() : answer.begin()->toArray();
-    const QByteArray content =
+    QByteArray content =
         x.isEmpty() ? QByteArray() : x.at(0).toObject().value(QStringLiteral("datacontent")).toString().toLatin1();
     t.restart();
-    DatasetCodec::decodeBase64(std::string_view(content.constData(), size_t(content.size())), out.table);
+    // decoded where the text lies, as the client decodes its answers
+    DatasetCodec::decodeBase64InPlace(std::span<char>(content.data(), size_t(content.size())), out.table);
     out.decodeMs = ms(t);
     return out;
 }

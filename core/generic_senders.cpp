@@ -4,7 +4,6 @@
 #include "core/error_log.h"
 #include "core/globals.h"
 #include "json_helpers.h"
-#include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
 #include "server_request.h"
 
@@ -12,23 +11,6 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
-
-// Loads the data set of "datacontent" into table; false (table closed) when
-// the member is missing, empty or not a data set.
-bool loadDataContent(const ServerReply &reply, MemTable &table)
-{
-    const std::string_view content = reply.utf8(u"datacontent");
-    if (content.empty()) {
-        table.close();
-        return false;
-    }
-    if (!DatasetCodec::decodeBase64(content, table)) {
-        table.close();
-        return false;
-    }
-    table.first();
-    return true;
-}
 
 void closeQuietly(MemTable &table) noexcept
 {
@@ -59,7 +41,7 @@ bool SrvGetPackData(MemTable &table, HttpClient &client, int flag, const QString
         req.addInt(QStringLiteral("curpage"), curpage);
         req.addString(QStringLiteral("condition"), condition);
         ServerReply reply = PostToServer(client, QStringLiteral("AA_GetPackData/"), req);
-        if (!reply.isValid() || !loadDataContent(reply, table))
+        if (!reply.isValid() || !DecodeDataContent(reply, table))
             return false;
         bool pageOk = false, countOk = false;
         const int page = reply.intValue(u"datapage", &pageOk);
@@ -242,7 +224,7 @@ bool SrvReport(const ReportRequest &r, MemTable &table, HttpClient &client)
         req.addString(QStringLiteral("condition3"), condition3);
         req.addString(QStringLiteral("sort"), sort);
         ServerReply reply = PostToServer(client, QStringLiteral("RE_Report/"), req);
-        const bool loaded = reply.isValid() && loadDataContent(reply, table);
+        const bool loaded = reply.isValid() && DecodeDataContent(reply, table);
         FreeJsonValue(&reply);
         return loaded;
     } catch (...) {

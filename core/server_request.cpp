@@ -3,6 +3,8 @@
 #include "core/error_log.h"
 #include "core/globals.h"
 #include "json_helpers.h"
+#include "platform/data/dataset_codec.h"
+#include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
 #include <exception>
@@ -50,4 +52,17 @@ QString ReplyMessage(const ServerReply &reply, const QString &fallback, bool *re
     if (read)
         *read = found;
     return found ? msg : fallback;
+}
+
+bool DecodeDataContent(ServerReply &reply, MemTable &table, QString *error)
+{
+    if (error)
+        error->clear();
+    const std::span<char> content = reply.takeUtf8(u"datacontent");
+    if (content.empty() || !DatasetCodec::decodeBase64InPlace(content, table, error)) {
+        table.close();
+        return false;
+    }
+    table.first();
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 class HttpClient;
+class MemTable;
 
 // "loginflag" "0" (string), "accountid" AccountId and "opid" OpId (integers).
 JsonRequest ServerRequestHead();
@@ -25,3 +26,9 @@ ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest 
 // The answer's "msg" (possibly empty), or `fallback` when the request failed
 // or the answer has no readable "msg"; `read` says which of the two it is.
 QString ReplyMessage(const ServerReply &reply, const QString &fallback, bool *read = nullptr);
+
+// Decodes the answer's Base64 data set "datacontent" into `table` where the
+// text lies (the member is spent). False, the table closed, when the member
+// is missing or empty (`error` then empty) or holds no data set (`error`
+// says why). On success the cursor is on the first row.
+bool DecodeDataContent(ServerReply &reply, MemTable &table, QString *error = nullptr);

@@ -7,7 +7,6 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/server_request.h"
-#include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
 #include "platform/net/http_client.h"
@@ -81,16 +80,14 @@ bool FetchPrintData(MemTable &target, HttpClient &client, int flag, int flag1, i
             *error = msg;
         return false;
     }
-    const std::string_view content = reply.utf8(u"datacontent");
-    if (content.empty())
+    if (reply.utf8(u"datacontent").empty())
         return true;
     QString why;
-    if (!DatasetCodec::decodeBase64(content, target, &why)) {
+    if (!DecodeDataContent(reply, target, &why)) {
         if (error)
             *error = QStringLiteral("打印数据无法读取（%1）").arg(why);
         return false;
     }
-    target.first();
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include "core/path_safety.h"
 #include "core/server_request.h"
 #include "core/startup.h"
-#include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
 #include "platform/localdb/localdb.h"
 
@@ -110,15 +109,7 @@ bool SrvPrintWarnList(MemTable &list, HttpClient &client)
 {
     list.close();
     ServerReply reply = PostToServer(client, QStringLiteral("PR_Warn/"), ServerRequestHead());
-    bool loaded = false;
-    if (reply.isValid()) {
-        const std::string_view content = reply.utf8(u"datacontent");
-        loaded = !content.empty() && DatasetCodec::decodeBase64(content, list);
-        if (loaded)
-            list.first();
-        else
-            list.close();
-    }
+    const bool loaded = reply.isValid() && DecodeDataContent(reply, list);
     FreeJsonValue(&reply);
     return loaded;
 }

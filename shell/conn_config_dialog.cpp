@@ -79,14 +79,30 @@ bool readStoredRow(LocalDb &db, StoredRow *row, QString *error)
 bool writeStoredRow(LocalDb &db, int srvflag, const QString &srvname, int srvport, const QString &code,
                     QString *error)
 {
-    QString sealed;
-    if (!code.isEmpty() && !DataProtection().protect(code, &sealed, error))
-        return false;
-    const auto rows = db.query(QStringLiteral("select rowid from srvcfg order by rowid limit 1"));
+    const auto rows =
+        db.query(QStringLiteral("select rowid, srvflag, srvname, srvport, srvpwd from srvcfg order by rowid limit 1"));
     if (!rows) {
         *error = db.lastError();
         return false;
     }
+    const DataProtection protection;
+    if (!rows->rows.isEmpty()) {
+        // Every start connects with the stored row: one that holds these
+        // values already is not written again (a write waits for the disk).
+        const QVariantList &row = rows->rows.first();
+        const QString stored = row.value(4).toString();
+        bool sameCode = code.isEmpty() && stored.isEmpty();
+        if (!sameCode && !code.isEmpty()) {
+            const DataProtection::Unprotected old = protection.unprotect(stored);
+            sameCode = old.ok && !old.legacyPlain && old.text == code;
+        }
+        if (sameCode && row.value(1).toInt() == srvflag && row.value(2).toString() == srvname
+            && row.value(3).toInt() == srvport)
+            return true;
+    }
+    QString sealed;
+    if (!code.isEmpty() && !protection.protect(code, &sealed, error))
+        return false;
     bool ok;
     if (rows->rows.isEmpty())
         ok = db.exec(QStringLiteral("insert into srvcfg (srvflag, srvname, srvport, srvpwd) values (?, ?, ?, ?)"),

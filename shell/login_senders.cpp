@@ -8,7 +8,6 @@
 #include "core/server_request.h"
 #include "core/sql_text.h"
 #include "core/startup.h"
-#include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
@@ -218,14 +217,10 @@ QString SrvGetLoginDataList(HttpClient &client, MemTable &table, int accountId, 
         ServerReply reply = PostToServer(client, QStringLiteral("AA_GetLoginData/"), req);
         if (!reply.isValid() || !reply.has(u"datacontent"))
             return failed;
-        const std::string_view content = reply.utf8(u"datacontent");
-        if (content.empty())
+        if (reply.utf8(u"datacontent").empty())
             return QStringLiteral("ok"); // an empty list is no failure
-        if (!DatasetCodec::decodeBase64(content, table)) {
-            table.close();
+        if (!DecodeDataContent(reply, table))
             return failed;
-        }
-        table.first();
         bool found = false;
         const QString msg = reply.text(u"msg", &found);
         if (!found)

@@ -4,7 +4,6 @@
 #include "core/generic_senders.h"
 #include "core/json_helpers.h"
 #include "core/server_request.h"
-#include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
 #include "printing/print_style_sync.h"
 
@@ -30,10 +29,7 @@ bool SrvWarn(MemTable &warn, HttpClient &client)
     bool loaded = false;
     try {
         ServerReply reply = PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
-        if (reply.isValid()) {
-            const std::string_view content = reply.utf8(u"datacontent");
-            loaded = !content.empty() && DatasetCodec::decodeBase64(content, warn);
-        }
+        loaded = reply.isValid() && DecodeDataContent(reply, warn);
         FreeJsonValue(&reply);
     } catch (...) {
         LogCaughtException("SrvWarn");

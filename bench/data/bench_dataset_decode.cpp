@@ -1,8 +1,11 @@
 // Decoding speed and memory of a large data set: Base64 alone, simdjson
 // alone, and the whole decode into a typed table; plus the writer's speed.
+// The headline is the client's own road: the Base64 text of an answer
+// decoded where it lies into a typed table (DatasetCodec::decodeBase64InPlace),
+// against Base64 decode + simdjson DOM parse of the same bytes.
 //
 //   bench_dataset_decode [rows] [runs]      (default 100000 rows, 7 runs)
-//   bench_dataset_decode rows runs profile  (only the in-place decode, warm, for a profiler)
+//   bench_dataset_decode rows runs profile  (only the client's road, warm, for a profiler)
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <span>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +46,13 @@ struct Clock {
 };
 
 double seconds(double a, double b) { return b - a; }
+
+double wallNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 double median(std::vector<double> v)
 {
@@ -350,6 +361,14 @@ int main(int argc, char **argv)
             x += size_t(padded.data()[i]);
         sink += x;
     };
+    // the client's answer text, which its decode overwrites: refilled before
+    // every run, outside the timing, as a fresh answer from the network
+    std::vector<char> answer(size_t(base64.size()));
+    const auto refill = [&] { std::memcpy(answer.data(), base64.constData(), answer.size()); };
+    auto touchAnswer = [&] {
+        touch();
+        refill();
+    };
     // results are kept until `release`, so the timings leave out freeing them
     QByteArray bytes;
     MemTable table;
@@ -391,6 +410,26 @@ int main(int argc, char **argv)
         }
         sink += size_t(table.recordCount());
     };
+    const auto clientStep = [&] {
+        QString error;
+        if (!DatasetCodec::decodeBase64InPlace(std::span<char>(answer), table, &error)) {
+            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+            std::abort();
+        }
+        sink += size_t(table.recordCount());
+    };
+    // the peer of the client's road: Base64 decode into a reused padded
+    // buffer, then simdjson's DOM parse of it with a reused parser
+    std::vector<char> peerBuf(Base64::maxDecodedSize(b64View.size()) + simdjson::SIMDJSON_PADDING);
+    const auto peerStep = [&] {
+        const std::ptrdiff_t n = Base64::decodeTo(b64View, peerBuf.data());
+        if (n < 0)
+            std::abort();
+        simdjson::dom::element root;
+        if (domParser.parse(peerBuf.data(), size_t(n), false).get(root))
+            std::abort();
+        sink += size_t(root.type());
+    };
     const auto tableStep = [&] {
         // what the finished table keeps: measured after the decode ends
         static MemTable t;
@@ -404,7 +443,8 @@ int main(int argc, char **argv)
     if (profile) {
         keepFreedMemory();
         for (int i = 0; i < runs; ++i) {
-            inPlaceStep();
+            refill();
+            clientStep();
             release();
         }
         return sink == 42 ? 1 : 0;
@@ -418,6 +458,8 @@ int main(int argc, char **argv)
     const Figures domCold = coldRuns(runs, touch, domStep);
     const Figures inPlaceCold = coldRuns(runs, touch, inPlaceStep);
     const Figures wholeCold = coldRuns(runs, touch, wholeStep);
+    const Figures clientCold = coldRuns(runs, touchAnswer, clientStep);
+    const Figures peerCold = coldRuns(runs, touch, peerStep);
     const Figures tableKept = coldRuns(1, touch, tableStep);
 
     // warm: in this process, the allocator keeping freed memory, so that the
@@ -425,6 +467,24 @@ int main(int argc, char **argv)
     keepFreedMemory();
     b64Step(), sjStep(), jsonStep(), wholeStep(), domStep(), inPlaceStep();
     release();
+    refill(), clientStep(), peerStep();
+    release();
+    // the headline in wall time, ours and the peer in turns
+    std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
+    for (int i = 0; i < runs; ++i) {
+        refill();
+        double a = wallNow();
+        const double c = Clock::now();
+        clientStep();
+        clientWall.push_back(wallNow() - a);
+        clientCpu.push_back(Clock::now() - c);
+        release();
+        a = wallNow();
+        const double pc = Clock::now();
+        peerStep();
+        peerWall.push_back(wallNow() - a);
+        peerCpu.push_back(Clock::now() - pc);
+    }
     const double domWarm = timeRuns(runs, domStep);
     const double inPlaceWarm = timeRuns(runs, inPlaceStep, release);
     // freeing a decoded table, timed alone
@@ -457,13 +517,15 @@ int main(int argc, char **argv)
     line("decode JSON in place (padded buffer)", inPlaceCold, inPlaceWarm, jsonMb);
     line("peer: simdjson DOM parse, parser reused", domCold, domWarm, jsonMb);
     std::printf("%-44s %9s %8s %9.1f\n", "free the decoded table", "", "", freeWarm * 1000);
-    line("whole decode Base64 -> JSON -> typed table", wholeCold, wholeWarm, jsonMb);
+    line("client: Base64 decoded in place -> table", clientCold, median(clientCpu), jsonMb);
+    line("peer: Base64 decode + simdjson DOM parse", peerCold, median(peerCpu), jsonMb);
+    line("whole decode of a copy (const Base64 text)", wholeCold, wholeWarm, jsonMb);
 
     std::printf("(simdjson alone: on-demand parse of the JSON and a walk that reads every value: "
                 "strings unescaped, numbers parsed, booleans and nulls checked)\n");
-    const double ratioCold = wholeCold.sec / sjCold.sec;
-    const double ratioWarm = wholeWarm / sjWarm;
-    std::printf("\nratio whole decode / simdjson alone: cold %.2f, warm %.2f (goal <= 3: %s)\n", ratioCold,
+    const double ratioCold = clientCold.sec / sjCold.sec;
+    const double ratioWarm = median(clientCpu) / sjWarm;
+    std::printf("\nratio client's road / simdjson alone: cold %.2f, warm %.2f (goal <= 3: %s)\n", ratioCold,
                 ratioWarm, std::max(ratioCold, ratioWarm) <= 3 ? "met" : "NOT met");
     std::printf("ratio JSON -> table / simdjson alone:  cold %.2f, warm %.2f\n", jsonCold.sec / sjCold.sec,
                 jsonWarm / sjWarm);
@@ -473,11 +535,31 @@ int main(int argc, char **argv)
                 inPlaceCold.sec * 1000, domCold.sec * 1000, inPlaceCold.sec / domCold.sec);
     std::printf("  decode with a copy: ratio %.2f warm; decode and free: ratio %.2f warm\n", jsonWarm / domWarm,
                 (inPlaceWarm + freeWarm) / domWarm);
+    {
+        const double oMin = *std::min_element(clientWall.begin(), clientWall.end());
+        const double pMin = *std::min_element(peerWall.begin(), peerWall.end());
+        const double oMed = median(clientWall), pMed = median(peerWall);
+        std::printf("\nheadline, the client's road (Base64 text in, typed table out, warm), wall time, %d runs:\n", runs);
+        std::printf("  %-44s %9s %9s\n", "", "min ms", "median ms");
+        std::printf("  %-44s %9.1f %9.1f\n", "ours: decodeBase64InPlace", oMin * 1000, oMed * 1000);
+        std::printf("  %-44s %9.1f %9.1f\n", "peer: Base64 decode + simdjson DOM parse", pMin * 1000, pMed * 1000);
+        std::printf("  %-44s %9.2f %9.2f   (goal <= 1.5: %s)\n", "ratio", oMin / pMin, oMed / pMed,
+                    std::max(oMin / pMin, oMed / pMed) <= 1.5 ? "met" : "NOT met");
+        const double cMin = *std::min_element(clientCpu.begin(), clientCpu.end());
+        const double qMin = *std::min_element(peerCpu.begin(), peerCpu.end());
+        std::printf("  %-44s %9.2f %9.2f   (the same runs in CPU time: %.1f / %.1f ms min)\n", "ratio, CPU time",
+                    cMin / qMin, median(clientCpu) / median(peerCpu), cMin * 1000, qMin * 1000);
+        if (clientCold.peakMb >= 0)
+            std::printf("  peak memory: %.1f MB = %.2f x JSON (goal <= 2: %s)\n", clientCold.peakMb,
+                        clientCold.peakMb / jsonMb, clientCold.peakMb / jsonMb <= 2 ? "met" : "NOT met");
+    }
     std::printf("\npeak memory: forked child, VmHWM after a peak reset minus VmRSS before, inputs resident\n");
     if (wholeCold.peakMb < 0) {
         std::printf("  not measurable here (no peak reset through /proc/self/clear_refs)\n");
     } else {
-        std::printf("  whole decode (Base64 path): %.1f MB = %.2f x JSON (goal <= 2: %s)\n", wholeCold.peakMb,
+        std::printf("  client's road (Base64 decoded in place): %.1f MB = %.2f x JSON; peer %.1f MB = %.2f x JSON\n",
+                    clientCold.peakMb, clientCold.peakMb / jsonMb, peerCold.peakMb, peerCold.peakMb / jsonMb);
+        std::printf("  whole decode (Base64 copied): %.1f MB = %.2f x JSON (goal <= 2: %s)\n", wholeCold.peakMb,
                     wholeCold.peakMb / jsonMb, wholeCold.peakMb / jsonMb <= 2 ? "met" : "NOT met");
         std::printf("  decode in place: %.1f MB = %.2f x JSON (goal <= 2: %s); with a copy: %.2f x JSON\n",
                     inPlaceCold.peakMb, inPlaceCold.peakMb / jsonMb, inPlaceCold.peakMb / jsonMb <= 2 ? "met" : "NOT met",

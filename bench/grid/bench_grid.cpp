@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sched.h>
 #include <random>
 #include <time.h>
 
@@ -245,6 +246,70 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i)
         stdCollate.push_back(stdSortOf(textColumn, true));
 
+    // The fair peer of the grid's sort: one thread, in the same collation
+    // order, through collation keys (a key per text made once, then
+    // std::sort of the rows by key), timed whole.
+    auto keySortOf = [&](int gridCol) {
+        const int tc = table.findColumn(def.columns[size_t(gridCol)].field);
+        QCollator coll(QLocale(QLocale::Chinese, QLocale::China));
+        QElapsedTimer t;
+        t.start();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r)
+            keys.push_back(coll.sortKey(table.textRef(r, tc)));
+        std::vector<int> order(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            order[size_t(r)] = r;
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        return ms(t);
+    };
+    // The grid's sort on this machine's threads and on two (the CI
+    // machine's cores), against the one-thread key sort, in turns.
+    struct SortFigures {
+        std::vector<double> all, two, peer;
+    };
+    const int sortRuns = std::max(runs, 5);
+    SortFigures keyed[3];
+    const int keyedCols[3] = {textColumn, namesColumn, codeColumn};
+    cpu_set_t allCpus;
+    CPU_ZERO(&allCpus);
+    sched_getaffinity(0, sizeof allCpus, &allCpus);
+    cpu_set_t twoCpus;
+    CPU_ZERO(&twoCpus);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+        if (CPU_ISSET(c, &allCpus)) {
+            CPU_SET(c, &twoCpus);
+            ++n;
+        }
+    for (int i = 0; i < sortRuns; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            // a fresh model each time (no ranks kept from a sort before),
+            // the order of the three turned from run to run
+            auto gridSort = [&](bool two) {
+                GridModel m;
+                m.setColumns(def.columns);
+                m.setTable(&table);
+                // the threads the sort starts inherit this thread's processors
+                if (two)
+                    sched_setaffinity(0, sizeof twoCpus, &twoCpus);
+                QElapsedTimer t;
+                t.start();
+                m.sort(keyedCols[k], Qt::AscendingOrder);
+                (two ? keyed[k].two : keyed[k].all).push_back(ms(t));
+                sched_setaffinity(0, sizeof allCpus, &allCpus);
+            };
+            for (int step = 0; step < 3; ++step) {
+                switch ((step + i) % 3) {
+                case 0: gridSort(false); break;
+                case 1: gridSort(true); break;
+                default: keyed[k].peer.push_back(keySortOf(keyedCols[k])); break;
+                }
+            }
+        }
+    }
+
     // --- grouping by one column with sums over three amount columns
     std::vector<double> grouping;
     for (int i = 0; i < runs; ++i) {
@@ -288,9 +353,9 @@ int main(int argc, char **argv)
     }
 
     // --- export to xlsx
-    std::vector<double> xlsx, xlsxCpu, xlsxPeer;
+    std::vector<double> xlsx, xlsxCpu, xlsxPeer, xlsxSame;
     const int xlsxRuns = !withExport ? 0 : rows > 200000 ? 1 : 3;
-    qint64 fileSize = 0, peerFileSize = 0;
+    qint64 fileSize = 0, peerFileSize = 0, sameFileSize = 0;
     {
         DataGrid g;
         g.setDefinition(def);
@@ -307,6 +372,17 @@ int main(int argc, char **argv)
                 std::printf("xlsx export failed: %s\n", qPrintable(r.error));
         }
         fileSize = withExport ? QFileInfo(file).size() : 0;
+        // ours packed at the peer's deflate level (zlib's default, 6)
+        for (int i = 0; i < xlsxRuns; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const GridExportSheet sheet(g, true);
+            const QString error = writeGridXlsx(sheet, file, {}, 6);
+            xlsxSame.push_back(ms(t));
+            if (!error.isEmpty())
+                std::printf("xlsx export at level 6 failed: %s\n", qPrintable(error));
+        }
+        sameFileSize = withExport ? QFileInfo(file).size() : 0;
         // the peer: the same sheet through libxlsxwriter (the reference writer)
         for (int i = 0; i < xlsxRuns; ++i) {
             QElapsedTimer t;
@@ -343,6 +419,9 @@ int main(int argc, char **argv)
                     median(xlsxCpu), fileSize / 1048576.0);
         std::printf("%-56s %8.0f ms %8s   (%.1f MB file; ours / peer = %.2f)\n", "  peer: libxlsxwriter, same sheet",
                     median(xlsxPeer), "", peerFileSize / 1048576.0, median(xlsx) / median(xlsxPeer));
+        std::printf("%-56s %8.0f ms %8s   (%.1f MB file; ours / peer at the same level = %.2f)\n",
+                    "  ours packed at the peer's deflate level 6", median(xlsxSame), "", sameFileSize / 1048576.0,
+                    median(xlsxSame) / median(xlsxPeer));
     } else {
         std::printf("%-56s %11s\n", "export to xlsx", "(skipped)");
     }
@@ -353,5 +432,19 @@ int main(int argc, char **argv)
     std::printf("  400 distinct names:    std::sort %.1f ms, grid sort / std::sort = %.2f\n", stdNames, median(sortNames) / stdNames);
     std::printf("  (the grid sorts in Chinese collation order, pinyin; std::sort with the collator's compare: %.1f ms)\n",
                 median(stdCollate));
+    auto fastest = [](const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+    std::printf("\nsort against the fair peer, one thread making collation keys (QCollator::sortKey) and sorting by them,\n"
+                "wall ms, min / median of %d runs; the grid on %d threads and pinned to 2 processors:\n",
+                sortRuns, std::clamp(QThread::idealThreadCount(), 1, 4));
+    std::printf("  %-26s %17s %17s %17s %13s %13s\n", "column", "grid, all", "grid, 2 cpus", "peer, 1 thread",
+                "ratio all", "ratio 2 cpus");
+    const char *keyedNames[3] = {"mostly distinct texts", "400 distinct names", "distinct codes"};
+    for (int k = 0; k < 3; ++k) {
+        const SortFigures &f = keyed[k];
+        std::printf("  %-26s %7.1f / %7.1f %7.1f / %7.1f %7.1f / %7.1f %5.2f / %5.2f %5.2f / %5.2f\n", keyedNames[k],
+                    fastest(f.all), median(f.all), fastest(f.two), median(f.two), fastest(f.peer), median(f.peer),
+                    fastest(f.all) / fastest(f.peer), median(f.all) / median(f.peer),
+                    fastest(f.two) / fastest(f.peer), median(f.two) / median(f.peer));
+    }
     return 0;
 }

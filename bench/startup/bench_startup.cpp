@@ -1,14 +1,22 @@
 // Start-up to the first painted window: the client's sign-in dialog against
 // a plain Qt dialog, each started as a fresh process, in turns, in one run.
-// Two more children link what the client once linked at start, for comparison:
-// the libraries now in lazily loaded modules, and the web engine.
+// The headline is the real staged program's road to its sign-in window:
+// start-up steps, the connection dialog connecting to the stand-in server,
+// the server build check, then the sign-in window painted (the probe library
+// tells when). The child built of the sign-in dialog alone skips that road;
+// two more children link what the client once linked at start, for
+// comparison: the libraries now in lazily loaded modules, and the web engine.
 //
-//   bench_startup [rounds]        (default 15; run offscreen or under Xvfb)
+//   bench_startup [rounds]        (default 15; run under Xvfb, or offscreen)
+#include "bench/client_stage.h"
+#include "tests/support/devserver_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -23,11 +31,12 @@ double nowMs()
 }
 
 // Milliseconds from starting the process to its first painted window, or -1.
-double runOnce(const QString &program)
+// `setUp` sets the program (and what else it needs) on the process; `first`
+// gets the first window's time when the probe tells it.
+double runOnce(const std::function<void(QProcess &)> &setUp, double *first = nullptr)
 {
     QProcess p;
-    p.setProgram(program);
-    p.setProcessChannelMode(QProcess::SeparateChannels);
+    setUp(p);
     p.setStandardErrorFile(QProcess::nullDevice());
     const double start = nowMs();
     p.start();
@@ -40,6 +49,10 @@ double runOnce(const QString &program)
     const int at = out.indexOf("painted ");
     if (at < 0)
         return -1;
+    if (first) {
+        const int f = out.indexOf("first ");
+        *first = f < 0 ? -1 : out.mid(f + 6, out.indexOf('\n', f) - f - 6).toDouble() - start;
+    }
     return out.mid(at + 8).trimmed().toDouble() - start;
 }
 
@@ -56,18 +69,44 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const QString dir = QCoreApplication::applicationDirPath();
-    const QStringList names{QStringLiteral("bench_startup_peer"), QStringLiteral("bench_startup_client"),
+    DevserverProcess srv;
+    ClientStage stage;
+    QString why;
+    if (!srv.start(QStringLiteral(DEVSERVER_BIN))) {
+        std::fprintf(stderr, "the stand-in server did not start: %s\n", qPrintable(srv.output()));
+        return 1;
+    }
+    if (!stage.prepare(QStringLiteral(STAGE_DIR), srv, &why)) {
+        std::fprintf(stderr, "no program folder: %s\n", qPrintable(why));
+        return 1;
+    }
+    const QString probe = QStringLiteral(PROBE_LIB);
+    const QStringList names{QStringLiteral("bench_startup_peer"), QStringLiteral("contract-client"),
+                            QStringLiteral("bench_startup_client"),
                             QStringLiteral("bench_startup_client_modules_linked"),
                             QStringLiteral("bench_startup_client_engine_linked")};
+    auto setUpOf = [&](int i) -> std::function<void(QProcess &)> {
+        if (i == 1)
+            return [&](QProcess &p) { stage.setUp(p, probe, QStringLiteral("signin-painted")); };
+        return [&, i](QProcess &p) {
+            p.setProgram(dir + u'/' + names[i]);
+            p.setProcessChannelMode(QProcess::SeparateChannels);
+        };
+    };
     std::vector<std::vector<double>> times(names.size());
+    std::vector<double> firstWindow; // the real road's connection dialog
     // One warm-up of each, then the rounds in turns so that load changes hit all alike.
-    for (const QString &n : names)
-        runOnce(dir + u'/' + n);
+    for (int i = 0; i < names.size(); ++i)
+        if (runOnce(setUpOf(i)) < 0)
+            std::fprintf(stderr, "%s showed no painted window\n", qPrintable(names[i]));
     for (int r = 0; r < rounds; ++r)
         for (int i = 0; i < names.size(); ++i) {
-            const double t = runOnce(dir + u'/' + names[i]);
+            double first = -1;
+            const double t = runOnce(setUpOf(i), &first);
             if (t >= 0)
                 times[i].push_back(t);
+            if (i == 1 && first >= 0)
+                firstWindow.push_back(first);
         }
     // The fastest run beside the median: on a shared machine noise only adds
     // time, so the fastest runs are the steadier comparison.
@@ -77,13 +116,20 @@ int main(int argc, char **argv)
     std::printf("start-up to the first painted window, median and fastest of %d (platform %s)\n", rounds,
                 qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData());
     std::printf("  %-46s %8.1f ms %8.1f ms\n", "peer: plain Qt dialog", peer, peerFast);
-    const char *labels[] = {nullptr, "ours: client sign-in dialog", "client with qpdf/Multimedia/Charts/Pdf linked",
-                            "client with the web engine linked"};
+    const char *labels[] = {nullptr, "ours: the client's road to its sign-in window",
+                            "the sign-in dialog alone, in the client's build",
+                            "that, with qpdf/Multimedia/Charts/Pdf linked", "that, with the web engine linked"};
     for (int i = 1; i < names.size(); ++i) {
         const double t = median(times[i]);
         const double f = fastest(times[i]);
         std::printf("  %-46s %8.1f ms %8.1f ms  %.2fx / %.2fx the peer\n", labels[i], t, f, peer > 0 ? t / peer : 0.0,
                     peerFast > 0 ? f / peerFast : 0.0);
+        if (i == 1 && !firstWindow.empty()) {
+            const double ft = median(firstWindow), ff = fastest(firstWindow);
+            std::printf("  %-46s %8.1f ms %8.1f ms  %.2fx / %.2fx the peer\n", "  of which its first window (connection)",
+                        ft, ff, peer > 0 ? ft / peer : 0.0, peerFast > 0 ? ff / peerFast : 0.0);
+        }
     }
+    std::printf("(goal: the client's road to its sign-in window <= 1.2x the peer)\n");
     return 0;
 }

@@ -16,8 +16,9 @@ bool decode(std::string_view in, QByteArray &out);
 // Upper bound of the decoded size of `inLen` characters, including the slack
 // decodeTo() needs behind the output.
 constexpr size_t maxDecodedSize(size_t inLen) { return inLen / 4 * 3 + 4; }
-// Decodes into dst, which holds at least maxDecodedSize(in.size()) bytes.
-// Returns the decoded size, or -1 on bad input.
+// Decodes into dst, which holds at least maxDecodedSize(in.size()) bytes, or
+// is in.data() itself: the output never overtakes the input. Returns the
+// decoded size, or -1 on bad input.
 std::ptrdiff_t decodeTo(std::string_view in, char *dst);
 
 constexpr size_t encodedSize(size_t n) { return (n + 2) / 3 * 4; }

@@ -1234,4 +1234,28 @@ bool decodeBase64(std::string_view base64, MemTable &out, QString *error)
     return decodePadded(buf.data(), size_t(len), size_t(len) + simdjson::SIMDJSON_PADDING, out, error, true);
 }
 
+bool decodeBase64InPlace(std::span<char> base64, MemTable &out, QString *error)
+{
+    if (error)
+        error->clear();
+    const std::ptrdiff_t len = Base64::decodeTo(std::string_view(base64.data(), base64.size()), base64.data());
+    if (len < 0) {
+        out = MemTable();
+        if (error)
+            *error = QStringLiteral("the data set is not valid Base64");
+        return false;
+    }
+    const std::string_view json(base64.data(), size_t(len));
+    if (isBlank(json)) {
+        out = MemTable();
+        return false;
+    }
+    // a quarter of the text is left behind the JSON: the parser's padding,
+    // but for the shortest texts, which are copied
+    if (base64.size() - size_t(len) < JsonPadding)
+        return decodeJson(json, out, error);
+    std::memset(base64.data() + len, 0, JsonPadding);
+    return decodePadded(base64.data(), size_t(len), base64.size(), out, error);
+}
+
 } // namespace DatasetCodec

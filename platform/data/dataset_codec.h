@@ -3,6 +3,7 @@
 // the application server and the client, Base64-packed in "datacontent".
 #include <QByteArray>
 #include <QString>
+#include <span>
 #include <string_view>
 
 class MemTable;
@@ -15,6 +16,10 @@ namespace DatasetCodec {
 // Empty input is not an error: the table is closed and the result is false
 // with an empty error text.
 bool decodeBase64(std::string_view base64, MemTable &out, QString *error = nullptr);
+// Same, decoding the Base64 where it lies: the text is overwritten (by the
+// JSON, zeros behind it) and means nothing afterwards. No second buffer is
+// made, so the peak is the text, the parser's index and the table.
+bool decodeBase64InPlace(std::span<char> base64, MemTable &out, QString *error = nullptr);
 // Same from the JSON text itself.
 bool decodeJson(std::string_view json, MemTable &out, QString *error = nullptr);
 // Bytes the parser may read past the text's end.

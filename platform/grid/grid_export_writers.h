@@ -14,9 +14,13 @@ QString temporaryPathBeside(const QString &fileName);
 // (the temporary file is then removed).
 QString moveOverTarget(const QString &temp, const QString &fileName);
 
+// Deflate level of writeGridXlsx: fast, as most of the file's bytes are
+// markup that packs well anyway (the reference writer packs at zlib's 6).
+constexpr int XlsxDeflateLevel = 1;
 // progress(done, of) is told the rows written now and then.
 QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName,
-                      const std::function<void(int done, int of)> &progress = {});
+                      const std::function<void(int done, int of)> &progress = {},
+                      int deflateLevel = XlsxDeflateLevel);
 // The same workbook through libxlsxwriter: slower (its deflate and one call
 // per cell); kept as the reference the tests and the bench compare with.
 QString writeGridXlsxReference(const GridExportSheet &sheet, const QString &fileName);

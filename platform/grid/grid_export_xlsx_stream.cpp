@@ -29,8 +29,6 @@
 
 namespace {
 
-// Fast deflate: most of the file's bytes are markup that packs well anyway.
-constexpr int kDeflateLevel = 1;
 constexpr int kDeflated = 8;   // zip method "deflate"
 // The reference writer's cell limit; longer texts are cut there.
 constexpr int kMaxText = 32767;
@@ -315,10 +313,10 @@ double storedWidth(double width)
     return std::floor(double(pixels) / maxDigit * 256.0) / 256.0;
 }
 
-bool addEntry(QuaZip &zip, const QString &name, const QByteArray &bytes)
+bool addEntry(QuaZip &zip, const QString &name, const QByteArray &bytes, int level)
 {
     QuaZipFile f(&zip);
-    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, kDeflated, kDeflateLevel))
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, kDeflated, level))
         return false;
     const bool ok = f.write(bytes) == bytes.size();
     f.close();
@@ -463,7 +461,8 @@ void writeSheet(Out &o, const GridExportSheet &sheet, Styles &styles, const std:
 
 } // namespace
 
-QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, const std::function<void(int, int)> &progress)
+QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, const std::function<void(int, int)> &progress,
+                      int deflateLevel)
 {
     const QString temp = temporaryPathBeside(fileName);
     Styles styles;
@@ -475,7 +474,7 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, con
         {
             QuaZipFile f(&zip);
             ok = f.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/worksheets/sheet1.xml")), nullptr, 0,
-                        kDeflated, kDeflateLevel);
+                        kDeflated, deflateLevel);
             if (ok) {
                 Packer packer(f);
                 Out o(packer);
@@ -497,21 +496,21 @@ QString writeGridXlsx(const GridExportSheet &sheet, const QString &fileName, con
                                "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
                                "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
                                "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                               "</Types>\n")
+                               "</Types>\n", deflateLevel)
             && addEntry(zip, QStringLiteral("_rels/.rels"),
                         head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                "<Relationship Id=\"rId1\" Type=\"" + rels + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                               "</Relationships>\n")
+                               "</Relationships>\n", deflateLevel)
             && addEntry(zip, QStringLiteral("xl/workbook.xml"),
                         head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rels + "\">"
                                "<bookViews><workbookView/></bookViews>"
-                               "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>\n")
+                               "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>\n", deflateLevel)
             && addEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"),
                         head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                                "<Relationship Id=\"rId2\" Type=\"" + rels + "/styles\" Target=\"styles.xml\"/>"
-                               "</Relationships>\n")
-            && addEntry(zip, QStringLiteral("xl/styles.xml"), styles.xml());
+                               "</Relationships>\n", deflateLevel)
+            && addEntry(zip, QStringLiteral("xl/styles.xml"), styles.xml(), deflateLevel);
         zip.close();
         ok = ok && zip.getZipError() == 0;
     }

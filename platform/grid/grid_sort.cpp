@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -63,7 +64,9 @@ ColumnRanks rankFloats(const MemTable &t, int col)
 
 unsigned sortThreads(size_t n)
 {
-    const unsigned hw = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    // the processors this process may run on (a CPU set or container may
+    // give it fewer than the machine has)
+    const unsigned hw = unsigned(std::clamp(QThread::idealThreadCount(), 1, 4));
     return n < 8000 ? 1u : hw;
 }
 

@@ -352,6 +352,7 @@ struct ServerReply::Impl {
     struct Member {
         QString key;
         Span value;
+        bool spent = false; // handed over by takeUtf8
     };
     std::vector<Member> members;
     mutable std::unordered_map<size_t, std::string> decoded; // member index -> unescaped text
@@ -359,7 +360,7 @@ struct ServerReply::Impl {
     const Member *find(QStringView key) const
     {
         for (const Member &m : members)
-            if (m.key == key)
+            if (!m.spent && m.key == key)
                 return &m;
         return nullptr;
     }
@@ -507,7 +508,8 @@ QStringList ServerReply::keys() const
     QStringList out;
     if (isValid())
         for (const auto &m : d->members)
-            out << m.key;
+            if (!m.spent)
+                out << m.key;
     return out;
 }
 
@@ -552,6 +554,22 @@ std::string_view ServerReply::utf8(QStringView key) const
     if (!m || m->value.type != ValueType::String)
         return {};
     return d->stringView(*m);
+}
+
+std::span<char> ServerReply::takeUtf8(QStringView key)
+{
+    const Impl::Member *m = isValid() ? d->find(key) : nullptr;
+    if (!m || m->value.type != ValueType::String)
+        return {};
+    auto &member = d->members[size_t(m - d->members.data())];
+    member.spent = true;
+    if (member.value.escaped) {
+        d->stringView(member); // the unescaped copy, made once
+        std::string &copy = d->decoded[size_t(m - d->members.data())];
+        return std::span<char>(copy.data(), copy.size());
+    }
+    // the body is the reply's own (moved in): no detach copies it here
+    return std::span<char>(d->body.data() + member.value.begin, size_t(member.value.end - member.value.begin));
 }
 
 QStringList ServerReply::stringList(QStringView key, bool *ok) const

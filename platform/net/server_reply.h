@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <span>
 #include <string_view>
 
 class ServerReply {
@@ -49,6 +50,11 @@ public:
     // A string member as UTF-8 without copying (valid while the reply lives).
     // Empty view when absent or not a string.
     std::string_view utf8(QStringView key) const;
+    // A string member's UTF-8 bytes handed over to be overwritten where they
+    // lie (a large Base64 member decoded in place needs no second buffer).
+    // The member is spent: it reads as absent afterwards. Empty when absent
+    // or not a string.
+    std::span<char> takeUtf8(QStringView key);
     // A member holding an array of strings (numbers taken as their text).
     QStringList stringList(QStringView key, bool *ok = nullptr) const;
 

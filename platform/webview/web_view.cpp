@@ -9,27 +9,31 @@
 #include <QWidget>
 
 // Exported by Qt GUI: the context every later OpenGL context shares with.
-// The engine wants one; made here, at the first view, instead of at start-up.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 
 namespace {
+
+// The engine asks for a share context before its first view. It draws in
+// software (see its module), so one that is never created answers it:
+// creating it would load the system's GL driver into this process, tens of
+// megabytes resident (with a whole compiler where there is no GPU).
+void ensureShareContext()
+{
+    // Nothing in this program draws with OpenGL: the X11 platform is kept
+    // from loading its GL integration (and the driver with it) when the
+    // engine asks what OpenGL can do. A value the user set stays.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qt_gl_global_share_context())
+        qt_gl_set_global_share_context(new QOpenGLContext(qApp));
+}
 
 CreateWebViewFn g_create = nullptr;
 QString g_loadError;
 bool g_tried = false;
 
 constexpr const char *kModuleFile = "libcontract-webview.so";
-
-void ensureShareContext()
-{
-    if (qt_gl_global_share_context())
-        return;
-    auto *context = new QOpenGLContext(qApp);
-    if (!context->create())
-        qWarning("web view: no OpenGL share context; the engine draws in software");
-    qt_gl_set_global_share_context(context);
-}
 
 CreateWebViewFn loadModule()
 {

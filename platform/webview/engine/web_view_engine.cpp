@@ -2,6 +2,7 @@
 // view. Only this file links the engine.
 #include "platform/webview/web_view.h"
 
+#include <QQuickWindow>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -84,5 +85,14 @@ private:
 
 extern "C" Q_DECL_EXPORT WebView *contract_webview_create(QWidget *parent, const WebViewOptions *options)
 {
+    // The engine draws in software, set before its first view: OpenGL in
+    // this process would load the system's GL driver (tens of megabytes
+    // resident, with a whole compiler where there is no GPU) for a start
+    // page and a QR preview that software draws as well.
+    static const bool software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(software);
     return new EngineWebView(parent, *options);
 }

@@ -134,6 +134,12 @@ std::vector<ColumnDef> everyTypeColumns()
 
 int col(const MemTable &t, const char *name) { return t.findColumn(QString::fromUtf8(name)); }
 
+// Decodes a copy of the Base64 text where it lies, as the client decodes an answer.
+bool decodeBase64InPlace(QByteArray text, MemTable &out, QString *error)
+{
+    return DatasetCodec::decodeBase64InPlace(std::span<char>(text.data(), size_t(text.size())), out, error);
+}
+
 } // namespace
 
 class TestDatasetCodec : public QObject {
@@ -211,6 +217,13 @@ void TestDatasetCodec::base64Decode()
     QByteArray out("left over");
     QCOMPARE(Base64::decode(std::string_view(text.constData(), size_t(text.size())), out), ok);
     QCOMPARE(out, bytes);
+
+    // decoded over its own text: the output never overtakes what is still to be read
+    QByteArray buf = text;
+    const std::ptrdiff_t n = Base64::decodeTo(std::string_view(buf.constData(), size_t(buf.size())), buf.data());
+    QCOMPARE(n >= 0, ok);
+    if (ok)
+        QCOMPARE(buf.left(n), bytes);
 }
 
 void TestDatasetCodec::base64EncodeVectors()
@@ -826,6 +839,10 @@ void TestDatasetCodec::largeCopiedTextWithChangesThroughout()
     compareTables(t, back);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY2(decodeBase64InPlace(base64, back, &error), qPrintable(error));
+    compareTables(t, back);
+    if (QTest::currentTestFailed())
+        return;
 
     // broken far behind the released text: refused, nothing half read kept
     QByteArray broken = json;
@@ -951,6 +968,9 @@ void TestDatasetCodec::base64Wrapped()
              qPrintable(error));
     QVERIFY(DatasetCodec::decodeJson(kGolden, b, &error));
     compareTables(b, a);
+    MemTable inPlace;
+    QVERIFY2(decodeBase64InPlace(wrapped, inPlace, &error), qPrintable(error));
+    compareTables(b, inPlace);
 
     // with a UTF-8 byte order mark in front
     const QByteArray marked = QByteArray("\xEF\xBB\xBF") + kGolden;
@@ -962,6 +982,8 @@ void TestDatasetCodec::base64Wrapped()
     QVERIFY2(DatasetCodec::decodeBase64(std::string_view(markedCoded.constData(), size_t(markedCoded.size())), c,
                                         &error),
              qPrintable(error));
+    compareTables(b, c);
+    QVERIFY2(decodeBase64InPlace(markedCoded, c, &error), qPrintable(error));
     compareTables(b, c);
 }
 
@@ -1059,6 +1081,18 @@ void TestDatasetCodec::badInput()
     QCOMPARE(t.recordCount(), 0);
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(errorHas), qPrintable(error));
+
+    // the same decoded where the text lies; the JSON as Base64 with blanks
+    // behind, long enough for the parser to read it in place
+    MemTable u;
+    u.setColumns({{QStringLiteral("old"), FieldType::Int32}});
+    u.setIntRaw(u.appendRawRow(), 0, 1);
+    const QByteArray coded = base64 ? input : (input + QByteArray(300, ' ')).toBase64();
+    QString inPlaceError;
+    QVERIFY(!decodeBase64InPlace(coded, u, &inPlaceError));
+    QVERIFY(!u.isOpen());
+    QCOMPARE(u.columnCount(), 0);
+    QVERIFY2(inPlaceError.contains(errorHas) && !inPlaceError.isEmpty(), qPrintable(inPlaceError));
 }
 
 void TestDatasetCodec::emptyInputIsNoData()
@@ -1072,6 +1106,13 @@ void TestDatasetCodec::emptyInputIsNoData()
             QString error = QStringLiteral("stale");
             const bool ok = base64 ? DatasetCodec::decodeBase64(in, t, &error) : DatasetCodec::decodeJson(in, t, &error);
             QVERIFY(!ok);
+            QVERIFY(error.isEmpty());
+            QVERIFY(!t.isOpen());
+            if (base64) {
+                t.setColumns({{QStringLiteral("old"), FieldType::Int32}});
+                error = QStringLiteral("stale");
+                QVERIFY(!decodeBase64InPlace(QByteArray(in), t, &error));
+            }
             QVERIFY(error.isEmpty());
             QVERIFY(!t.isOpen());
             QCOMPARE(t.recordCount(), 0);

@@ -24,6 +24,7 @@ private slots:
     void readsTextForms();
     void readsStringList();
     void stringWithEscapesIsDecodedOnce();
+    void takenMemberIsWritableAndSpent();
     void readsAnsiAnswer();
     void deepNestingFailsCleanly();
     void clearReleases();
@@ -251,6 +252,33 @@ void TestJsonEnvelope::stringWithEscapesIsDecodedOnce()
     QCOMPARE(r.utf8(u"datacontent").data(), v.data());
     QCOMPARE(QByteArray(r.utf8(u"plain").data(), 4), QByteArray("QUJD"));
     QVERIFY(r.utf8(u"missing").empty());
+}
+
+// A member handed over for decoding in place: its own bytes (the unescaped
+// copy when it had escapes), writable, and gone from the reply afterwards
+// while the other members still read.
+void TestJsonEnvelope::takenMemberIsWritableAndSpent()
+{
+    ServerReply r = ServerReply::parse(R"({"r":[{"datacontent":"QUJD\/+","plain":"QUJD","n":5,"msg":"好"}]})");
+    QVERIFY(r.isValid());
+    std::span<char> escaped = r.takeUtf8(u"datacontent");
+    QCOMPARE(QByteArray(escaped.data(), qsizetype(escaped.size())), QByteArray("QUJD/+"));
+    std::span<char> plain = r.takeUtf8(u"plain");
+    QCOMPARE(QByteArray(plain.data(), qsizetype(plain.size())), QByteArray("QUJD"));
+    plain[0] = 'X';
+    escaped[0] = 'Y';
+    QVERIFY(!r.has(u"plain"));
+    QVERIFY(!r.has(u"datacontent"));
+    QVERIFY(r.utf8(u"plain").empty());
+    QVERIFY(r.takeUtf8(u"plain").empty());
+    QCOMPARE(r.keys(), QStringList({QStringLiteral("n"), QStringLiteral("msg")}));
+    QCOMPARE(r.text(u"msg"), QStringLiteral("好"));
+    QCOMPARE(r.intValue(u"n"), 5);
+    // not a string, or absent: nothing handed over, the member stays
+    QVERIFY(r.takeUtf8(u"n").empty());
+    QVERIFY(r.has(u"n"));
+    QVERIFY(r.takeUtf8(u"missing").empty());
+    QVERIFY(ServerReply::failure(QStringLiteral("x")).takeUtf8(u"datacontent").empty());
 }
 
 // A body that is not UTF-8 is read in the Chinese ANSI code page.

@@ -38,6 +38,7 @@ class TestConnConfigDialog : public QObject {
 private slots:
     void startupWithEmptyTable();
     void startupStoredRowWithPlainCode();
+    void startupLeavesAnUnchangedRowAlone();
     void refusedOrFailed_data();
     void refusedOrFailed();
     void fieldChecks_data();
@@ -114,6 +115,28 @@ void TestConnConfigDialog::startupStoredRowWithPlainCode()
     const QString stored = rows[0][3].toString();
     QVERIFY2(DataProtection::isProtected(stored), qPrintable(stored));
     QCOMPARE(DataProtection().unprotect(stored).text, QStringLiteral("plaincode"));
+}
+
+// Every start connects with the stored row: writing it back unchanged would
+// only wait for the disk. A rewrite would seal the code anew (a new nonce).
+void TestConnConfigDialog::startupLeavesAnUnchangedRowAlone()
+{
+    LoginFixture fx;
+    FakeServer server;
+    server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
+    QString sealed;
+    QVERIFY(DataProtection().protect(QStringLiteral("码123"), &sealed));
+    fx.storeRow(0, QStringLiteral("127.0.0.1"), server.port(), sealed);
+    ConnectOk = false;
+
+    TFrm_Clt_ConCfg dlg;
+    dlg.ConfigMode = 0;
+    dlg.show();
+    QTRY_VERIFY(ConnectOk);
+    QCOMPARE(server.lastRequest().text("cltpwd"), QStringLiteral("码123"));
+    const auto rows = fx.srvcfgRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][3].toString(), sealed);
 }
 
 void TestConnConfigDialog::refusedOrFailed_data()
