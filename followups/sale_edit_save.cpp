@@ -10,13 +10,14 @@
 #include "core/rights.h"
 #include "core/server_request.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
 #include "forms/source_view.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "platform/widgets/date_box.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -66,6 +67,8 @@ void TFrm_AA_PactSale1::StartSave()
             cxGDBTV_D1->focusRow(problem.line);
         return;
     }
+    if (forms::refuseBadDate({DateTimePicker1}))
+        return;
     // An update compares with the loaded row; without it every field would
     // be written over what the user never saw.
     if (IsModify == 1 && !forms::holdsExactly(FDM_Master1, QStringLiteral("pactsaleid"), RecordId)) {
