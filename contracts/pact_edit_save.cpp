@@ -154,15 +154,15 @@ void TFrm_AA_PactEdit1::StartSave()
         }
         return;
     }
-    // a date that cannot be read is refused, never sent as no date
-    if (forms::refuseBadDate({D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]}))
-        return;
     // An update compares with the loaded row; without it every column would
     // be written over what the user never saw.
     if (SaveMode == 2 && (PactId <= 0 || !FDM_Edit1.isOpen() || FDM_Edit1.recordCount() != 1)) {
         ShowMsg(PactSaveFailedText + QStringLiteral("合同资料未能读取，请关闭后重新打开！"));
         return;
     }
+    // a date that cannot be read is refused, never sent as no date
+    if (forms::refuseBadDate({D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]}))
+        return;
     for (CurrencyEdit *e : {Edit4, Edit20, Edit21, Edit22, Edit23, Edit24})
         clampBox(e);
 

@@ -67,14 +67,14 @@ void TFrm_AA_PactSale1::StartSave()
             cxGDBTV_D1->focusRow(problem.line);
         return;
     }
-    if (forms::refuseBadDate({DateTimePicker1}))
-        return;
     // An update compares with the loaded row; without it every field would
     // be written over what the user never saw.
     if (IsModify == 1 && !forms::holdsExactly(FDM_Master1, QStringLiteral("pactsaleid"), RecordId)) {
         ShowMsg(SaleSaveFailedText + QStringLiteral("发货单未能读取，请关闭后重新打开！"));
         return;
     }
+    if (forms::refuseBadDate({DateTimePicker1}))
+        return;
     const SaleTotals totals = SumSaleLines(FDM_Detail1);
     TotalQty = totals.qty;
     TotalAmt = totals.amt;

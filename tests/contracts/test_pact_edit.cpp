@@ -13,6 +13,7 @@
 #include "platform/grid/grid_layout_row.h"
 #include "platform/widgets/date_box.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QApplication>
@@ -328,6 +329,8 @@ void TestPactEdit::approvalLockOnForm()
     QCOMPARE(e.Box_Jcompany->isEnabled(), !readOnly);
     QCOMPARE(e.BtAddGoods->isEnabled(), !readOnly);
     QCOMPARE(e.cxGrid2->options().editable, !readOnly);
+    if (readOnly)
+        SaveScreenshot(&e, QStringLiteral("pact_edit_locked_%1.png").arg(passState));
     QCOMPARE(e.LB_UpdateLog->text(), QStringLiteral("张伟最后更新于2024-05-06 14:03:59"));
 }
 
