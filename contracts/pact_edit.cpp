@@ -20,6 +20,7 @@
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/date_box.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QCheckBox>
@@ -76,7 +77,7 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : QDialog(owner)
         e->installEventFilter(this);
     for (CurrencyEdit *e : Edit_F)
         e->installEventFilter(this);
-    for (PactDateBox *d : Edit_D)
+    for (DateBox *d : Edit_D)
         d->lineEdit()->installEventFilter(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn1Click);
@@ -199,7 +200,6 @@ void TFrm_AA_PactEdit1::FormShow()
     BitBtn1->setEnabled(HasRight(QStringLiteral("0101303")));
     BitBtn2->setEnabled(HasRight(QStringLiteral("0101304")));
     m_saveExitOnShow = BitBtn2->isEnabled();
-    CheckBox1->setEnabled(HasRight(QStringLiteral("0103804")));
     if (IsModify == 0)
         PactId = 0;
     DetailLoadMode = 0;
@@ -340,9 +340,9 @@ void TFrm_AA_PactEdit1::setDefaults()
     Box_Execabnormal->setPick(DefaultExecAbnormalId, DefaultExecAbnormalName);
     for (LookupEdit *b : {Box_Department, Box_Salesman, Box_Jcompany, Box_Ycompany})
         b->clearPick();
-    for (PactDateBox *d : {D_Sign, D_Start, D_End, D_Op, D_Warranty})
+    for (DateBox *d : {D_Sign, D_Start, D_End, D_Op, D_Warranty})
         d->clear();
-    for (PactDateBox *d : Edit_D)
+    for (DateBox *d : Edit_D)
         d->clear();
     CheckBox1->setChecked(false);
     CheckBox2->setChecked(false);
@@ -367,10 +367,10 @@ void TFrm_AA_PactEdit1::fillFromRow()
         const int col = t.findColumn(QString::fromLatin1(c));
         return col < 0 || t.isNull(0, col) ? 0.0 : t.floatValue(0, col);
     };
-    auto date = [&](PactDateBox *box, const char *c) {
+    auto date = [&](DateBox *box, const char *c) {
         const QString v = text(c);
         if (!v.isEmpty())
-            box->setDateText(v);
+            box->setDate(QDate::fromString(v.trimmed().left(10), QStringLiteral("yyyy-MM-dd")));
     };
     const PactRecord r = PactRecordFromRow(t, 0);
     Edit1->setText(r.name);
@@ -448,6 +448,37 @@ void TFrm_AA_PactEdit1::applyLock()
                                              m_saveExitOnShow, HasRight(QStringLiteral("0107104")));
     Box_PactState->setEnabled(s.stateEditable);
     BitBtn2->setEnabled(s.saveExitEnabled);
+    setFormReadOnly(s.readOnly);
+    LB_Lock->setText(s.reason);
+    LB_Lock->setVisible(s.readOnly);
+}
+
+void TFrm_AA_PactEdit1::setFormReadOnly(bool on)
+{
+    std::vector<QLineEdit *> texts = {Edit1, Edit2, Edit3, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11,
+                                      Edit12, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18, Edit19,
+                                      Edit4, Edit20, Edit21, Edit22, Edit23, Edit24};
+    texts.insert(texts.end(), Edit_S.begin(), Edit_S.end());
+    texts.insert(texts.end(), Edit_F.begin(), Edit_F.end());
+    for (QLineEdit *e : texts)
+        e->setReadOnly(on);
+    for (DateBox *d : {D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]})
+        d->setReadOnly(on);
+    Memo1->setReadOnly(on);
+    for (LookupEdit *b : {Box_Pacttype, Box_Itemtype, Box_Chargecurrency, Box_Chargetype, Box_Chargemode,
+                          Box_Department, Box_Salesman, Box_Jcompany, Box_Ycompany, Box_Freight, Box_Deposit,
+                          Box_Payment, Box_Execnode, Box_Collectionsnode, Box_Execabnormal})
+        b->setEnabled(!on);
+    for (QWidget *w : std::initializer_list<QWidget *>{Box_Balancetype, Box_PactFlag, CheckBox2, BtAddGoods,
+                                                       BtDeleteGoods, BtAddRefer, BtDeleteRefer})
+        w->setEnabled(!on);
+    CheckBox1->setEnabled(!on && HasRight(QStringLiteral("0103804")));
+    for (DataGrid *g : {cxGrid2, cxGrid3}) {
+        g->cancelEdit();
+        GridOptions o = g->options();
+        o.editable = !on;
+        g->setOptions(o);
+    }
 }
 
 void TFrm_AA_PactEdit1::UpdateRateAmounts(int kind)
@@ -507,7 +538,7 @@ void TFrm_AA_PactEdit1::enterFrom(QWidget *from)
     }
     std::vector<QWidget *> custom(Edit_S.begin(), Edit_S.end());
     custom.insert(custom.end(), Edit_F.begin(), Edit_F.end());
-    for (PactDateBox *d : Edit_D)
+    for (DateBox *d : Edit_D)
         custom.push_back(d->lineEdit());
     const auto c = std::find(custom.begin(), custom.end(), from);
     if (c != custom.end()) {

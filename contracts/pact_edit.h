@@ -21,7 +21,7 @@ class CurrencyEdit;
 class DataGrid;
 class LookupEdit;
 class LookupPanel;
-class PactDateBox;
+class DateBox;
 class PactTreePopup;
 class QCheckBox;
 class QComboBox;
@@ -114,13 +114,14 @@ public:
     QComboBox *Box_Balancetype, *Box_PactState, *Box_PactFlag;
     CurrencyEdit *Edit4, *Edit20, *Edit21, *Edit22, *Edit23, *Edit24;
     std::array<CurrencyEdit *, 6> Edit_F{};
-    PactDateBox *D_Sign, *D_Start, *D_End, *D_Op, *D_Warranty;
-    std::array<PactDateBox *, 3> Edit_D{};
+    DateBox *D_Sign, *D_Start, *D_End, *D_Op, *D_Warranty;
+    std::array<DateBox *, 3> Edit_D{};
     // party A: Edit10 Edit11 Edit12 Edit5 Edit6 Edit7 Edit8; party B: Edit9 Edit13 … Edit18
     QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15,
         *Edit16, *Edit17, *Edit18, *Edit19;
     std::array<QLineEdit *, 18> Edit_S{};
     QLabel *LB_UpdateLog;
+    QLabel *LB_Lock;                // why the contract is only shown
     QPlainTextEdit *Memo1;
     DataGrid *cxGrid2, *cxGrid3;
     QPushButton *BtAddGoods, *BtDeleteGoods, *BtAddRefer, *BtDeleteRefer;
@@ -152,6 +153,8 @@ private:
     void connectLookups();
     void FormShow();
     void applyLock();
+    // Every field shown but not editable (a contract this operator cannot save).
+    void setFormReadOnly(bool on);
     void setDefaults();
     void fillFromRow();
     void startTreeSearch(int mode, const QString &text);

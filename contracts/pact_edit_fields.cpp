@@ -12,6 +12,7 @@
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/date_box.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QCheckBox>
@@ -82,9 +83,10 @@ CurrencyEdit *calcBox(QWidget *parent, const char *name, int kind)
     return e;
 }
 
-PactDateBox *dateBox(QWidget *parent, const char *name)
+DateBox *dateBox(QWidget *parent, const char *name)
 {
-    auto *d = new PactDateBox(parent);
+    auto *d = new DateBox(parent);
+    d->setAllowEmpty(true);
     d->setObjectName(QString::fromLatin1(name));
     return d;
 }
@@ -166,6 +168,14 @@ void TFrm_AA_PactEdit1::buildForm()
         p->setMinimumWidth(110);
         right->addWidget(p);
     }
+    LB_Lock = new QLabel(this);
+    LB_Lock->setObjectName(QStringLiteral("LB_Lock"));
+    LB_Lock->setWordWrap(true);
+    LB_Lock->setMaximumWidth(140);
+    forms::setTextRole(LB_Lock, forms::TextRole::Alert);
+    LB_Lock->hide();
+    right->addSpacing(8);
+    right->addWidget(LB_Lock);
     right->addStretch(1);
     AID_Tree = new WaitSpinner(this);
     AID_Lines = new WaitSpinner(this);
@@ -267,6 +277,7 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
         if (!x.field)
             return;
         QLabel *l = caption(p, QString::fromUtf8(x.caption));
+        l->setBuddy(x.field);
         if (x.colour.isValid()) {
             paint(l, x.colour, x.bold);
             if (x.colour != kRed && x.colour != kBlue && x.colour != kTeal && x.colour != kPurple)
@@ -318,6 +329,7 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(CheckBox2);
         h->addWidget(D_Warranty, 1);
+        D_Warranty->setAccessibleName(QStringLiteral("质保到期日期"));
         put(13, 0, {"质保到期已提醒：", w});
     }
     put(13, 1, {"印花税率：", Edit22});
@@ -347,6 +359,7 @@ QWidget *TFrm_AA_PactEdit1::buildCustomPage()
     g->setVerticalSpacing(3);
     int at = 0;
     auto put = [&](QLabel *l, QWidget *f) {
+        l->setBuddy(f);
         g->addWidget(l, at / 3, (at % 3) * 2);
         g->addWidget(f, at / 3, (at % 3) * 2 + 1);
         ++at;

@@ -19,10 +19,18 @@ PactLockState PactApprovalLock(bool approvalOn, bool isNew, int passState, bool 
     case 2:
         s.stateEditable = true;
         s.saveExitEnabled = saveExitOnShow && approvedEditRight;
+        if (!approvedEditRight) {
+            // nothing typed could be saved: the form only shows the contract
+            s.stateEditable = false;
+            s.readOnly = true;
+            s.reason = QStringLiteral("该合同已审批通过，您没有【审批合同】的修改权限，只能查看，不能修改！");
+        }
         break;
     case 1:
         s.stateEditable = false;
         s.saveExitEnabled = false;
+        s.readOnly = true;
+        s.reason = QStringLiteral("该合同已提交审批，审批完成前只能查看，不能修改！");
         break;
     default:
         s.stateEditable = false;

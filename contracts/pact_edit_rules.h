@@ -10,6 +10,8 @@
 struct PactLockState {
     bool stateEditable = true;      // Box_PactState
     bool saveExitEnabled = true;    // BitBtn2 "保存退出(&A)"
+    bool readOnly = false;          // a contract this operator cannot save: shown, not edited
+    QString reason;                 // why, shown on the form when read-only
 };
 
 // approvalOn: CfgPactPassFlag is not 0. saveExitOnShow: BitBtn2 as the

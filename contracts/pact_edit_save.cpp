@@ -3,7 +3,6 @@
 #include "contracts/pact_edit.h"
 
 #include "contracts/pact_edit_rules.h"
-#include "contracts/pact_edit_widgets.h"
 #include "contracts/pact_lines.h"
 #include "contracts/pact_save.h"
 #include "core/data_changes.h"
@@ -13,10 +12,12 @@
 #include "core/messages.h"
 #include "core/server_request.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
 #include "forms/source_view.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/date_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,6 +161,9 @@ void TFrm_AA_PactEdit1::StartSave()
         ShowMsg(PactSaveFailedText + QStringLiteral("合同资料未能读取，请关闭后重新打开！"));
         return;
     }
+    // a date that cannot be read is refused, never sent as no date
+    if (forms::refuseBadDate({D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]}))
+        return;
     for (CurrencyEdit *e : {Edit4, Edit20, Edit21, Edit22, Edit23, Edit24})
         clampBox(e);
 

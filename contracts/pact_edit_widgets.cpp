@@ -2,16 +2,10 @@
 
 #include "listtools/lookup_edit.h"
 
-#include <QCalendarWidget>
-#include <QDate>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include <algorithm>
 #include <functional>
@@ -85,57 +79,4 @@ bool PactTreePopup::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TreePickPopup::eventFilter(watched, event);
-}
-
-PactDateBox::PactDateBox(QWidget *parent) : QWidget(parent)
-{
-    auto *h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    m_edit = new QLineEdit(this);
-    m_edit->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-    m_edit->setMaxLength(10);
-    setFocusProxy(m_edit);
-    m_calendar = new QToolButton(this);
-    m_calendar->setArrowType(Qt::DownArrow);
-    m_calendar->setFocusPolicy(Qt::NoFocus);
-    m_calendar->setToolTip(QStringLiteral("选择日期"));
-    h->addWidget(m_edit, 1);
-    h->addWidget(m_calendar);
-    connect(m_calendar, &QToolButton::clicked, this, &PactDateBox::openCalendar);
-}
-
-QString PactDateBox::dateText() const
-{
-    const QDate d = QDate::fromString(m_edit->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-void PactDateBox::setDateText(const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
-    m_edit->setText(d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-}
-
-void PactDateBox::clear()
-{
-    m_edit->clear();
-}
-
-void PactDateBox::openCalendar()
-{
-    QMenu menu(this);
-    auto *calendar = new QCalendarWidget(&menu);
-    const QDate now = QDate::fromString(dateText(), QStringLiteral("yyyy-MM-dd"));
-    calendar->setSelectedDate(now.isValid() ? now : QDate::currentDate());
-    auto *action = new QWidgetAction(&menu);
-    action->setDefaultWidget(calendar);
-    menu.addAction(action);
-    QAction *none = menu.addAction(QStringLiteral("清空日期"));
-    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu](const QDate &d) {
-        m_edit->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
-        menu.close();
-    });
-    if (menu.exec(mapToGlobal(QPoint(0, height()))) == none)
-        m_edit->clear();
 }

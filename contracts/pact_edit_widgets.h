@@ -1,7 +1,6 @@
 #pragma once
-// Two small controls of the contract editor: the popup of a category box
-// (search box, tree with the root "全部", "清空数据" and "退出") and a date
-// box that may be empty.
+// The popup of a category box of the contract editor: search box, tree with
+// the root "全部", "清空数据" and "退出".
 #include "listtools/tree_pick_popup.h"
 
 #include <QPointer>
@@ -33,24 +32,4 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-};
-
-// A date without time: "yyyy-mm-dd" or empty, with a calendar drop-down and
-// a clear button. Anything else typed reads as no date.
-class PactDateBox : public QWidget {
-    Q_OBJECT
-public:
-    explicit PactDateBox(QWidget *parent = nullptr);
-
-    // "yyyy-mm-dd", or the empty text when the box holds no date.
-    QString dateText() const;
-    void setDateText(const QString &text);
-    void clear();
-    QLineEdit *lineEdit() const { return m_edit; }
-
-private:
-    void openCalendar();
-
-    QLineEdit *m_edit;
-    QToolButton *m_calendar;
 };

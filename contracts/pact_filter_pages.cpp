@@ -1,12 +1,13 @@
 #include "contracts/pact_filter_pages.h"
 
+#include "forms/form_builders.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
+#include "platform/widgets/date_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -146,14 +147,14 @@ void PactFilterPages::buildDates(QWidget *page)
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(2);
         for (int k = 0; k < 2; ++k) {
-            auto *d = new QDateEdit(pair);
+            auto *d = new DateBox(pair);
             d->setObjectName(QStringLiteral("DateTimePicker%1").arg(2 * i + k + 1));
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             datePickers[size_t(2 * i + k)] = d;
             h->addWidget(d);
         }
-        addRow(g, dateChecks[size_t(i)], caption(page, QString::fromUtf8(kDateCaptions[i])), pair);
+        QLabel *label = caption(page, QString::fromUtf8(kDateCaptions[i]));
+        label->setBuddy(pair);
+        addRow(g, dateChecks[size_t(i)], label, pair);
     }
     g->setRowStretch(g->rowCount(), 1);
 }
@@ -317,6 +318,15 @@ void PactFilterPages::NormalizeAmountFilter()
     const QString now = ::NormalizeAmountFilter(Edit3->text());
     if (now != Edit3->text())
         Edit3->setText(now);
+}
+
+bool PactFilterPages::CheckDates()
+{
+    for (int i = 0; i < PactDateRowCount; ++i)
+        if (dateChecks[size_t(i)]->isChecked()
+            && forms::refuseBadDate({datePickers[size_t(2 * i)], datePickers[size_t(2 * i + 1)]}))
+            return false;
+    return true;
 }
 
 PactFilterState PactFilterPages::State() const

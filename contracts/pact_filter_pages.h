@@ -15,7 +15,7 @@ class LookupEdit;
 class LookupPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -43,7 +43,7 @@ public:
 
     // 条件1
     std::array<QCheckBox *, PactDateRowCount> dateChecks{};   // CheckBox18, 19, 21, 23, 28
-    std::array<QDateEdit *, 2 * PactDateRowCount> datePickers{}; // DateTimePicker1 … 10
+    std::array<DateBox *, 2 * PactDateRowCount> datePickers{}; // DateTimePicker1 … 10
     // 条件2 and 条件3
     QCheckBox *CheckBox2 = nullptr;  QLineEdit *Edit5 = nullptr;   // 合同编号
     QCheckBox *CheckBox3 = nullptr;  QLineEdit *Edit2 = nullptr;   // 合同名称
@@ -70,6 +70,9 @@ public:
     void NormalizeAmountFilter();
     // The pages as they stand (call NormalizeAmountFilter first).
     PactFilterState State() const;
+    // The dates of the ticked rows can be read; else the first bad one is
+    // refused by name and focused.
+    bool CheckDates();
     // Ticks one item of a check list (tests and the menu).
     void SetChecked(CheckList &list, int item, bool on);
 

@@ -160,6 +160,9 @@ void TFrm_AA_PactList::applyDetailDefinition(int builderIndex, const std::vector
 
 void TFrm_AA_PactList::StartLoadPactList()
 {
+    // a ticked filter date that is no date is refused before anything loads
+    if (!m_conditionSet && !SkipFiltersOnce && !Filters->CheckDates())
+        return;
     ListReady = false;
     m_detailGuard.invalidateAll();
     if (m_conditionSet)

@@ -533,8 +533,10 @@ QJsonObject importProductLine(const ImportRow &in)
                 row.put(c, taxed.value(c));
         }
     }
-    const double qty = row.has(QStringLiteral("qty")) ? row.value(QStringLiteral("qty")).toDouble() : 1.0;
-    row.put(QStringLiteral("qty"), qty);
+    // a line's quantity comes from the sheet, never made up
+    if (!row.has(QStringLiteral("qty")))
+        return msgAnswer(QStringLiteral("合同数量不能为空！"));
+    const double qty = row.value(QStringLiteral("qty")).toDouble();
     if (row.value(QStringLiteral("amt")).isNull() && !row.value(QStringLiteral("price")).isNull())
         row.put(QStringLiteral("amt"), std::round(qty * row.value(QStringLiteral("price")).toDouble() * 100.0) / 100.0);
 

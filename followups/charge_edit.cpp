@@ -11,8 +11,8 @@
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
+#include "platform/widgets/date_box.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>

@@ -6,9 +6,9 @@
 #include "forms/link_text_view.h"
 #include "forms/record_text.h"
 #include "listtools/lookup_edit.h"
+#include "platform/widgets/date_box.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 

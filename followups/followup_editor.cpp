@@ -5,15 +5,16 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/sql_text.h"
+#include "forms/form_builders.h"
 #include "forms/form_style.h"
 #include "forms/record_text.h"
 #include "forms/source_view.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
+#include "platform/widgets/date_box.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,9 +89,7 @@ void FollowupEditor::buildFields(QVBoxLayout *root)
     Edit1 = new QLineEdit(GridPanel1);
     Edit1->setMaxLength(50);
     Edit1->setPlaceholderText(QStringLiteral("单号为空，保存新增时系统自动编号"));
-    DateTimePicker1 = new QDateEdit(GridPanel1);
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1 = new DateBox(GridPanel1);
     DateTimePicker1->setDate(QDate::currentDate());
     root->addWidget(GridPanel1);
 
@@ -122,6 +121,7 @@ void FollowupEditor::buildFields(QVBoxLayout *root)
 QLabel *FollowupEditor::addRow(const QString &caption, QWidget *field, int rowSpan)
 {
     auto *label = new QLabel(caption, GridPanel1);
+    label->setBuddy(field);
     // a text box's caption stands at its first line
     const bool memo = qobject_cast<QTextEdit *>(field) != nullptr;
     label->setAlignment(Qt::AlignRight | (memo ? Qt::AlignTop : Qt::AlignVCenter));
@@ -265,6 +265,8 @@ bool FollowupEditor::validate()
         Edit1->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    if (forms::refuseBadDate({DateTimePicker1}))
+        return false;
     return validateOwn();
 }
 

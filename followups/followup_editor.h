@@ -17,7 +17,7 @@
 
 class LookupEdit;
 class LookupPanel;
-class QDateEdit;
+class DateBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -47,7 +47,7 @@ public:
     QWidget *GridPanel1 = nullptr;
     QLabel *Label30 = nullptr;          // the number's caption
     QLineEdit *Edit1 = nullptr;         // the number
-    QDateEdit *DateTimePicker1 = nullptr;
+    DateBox *DateTimePicker1 = nullptr;
     QLabel *LB_UpdateLog = nullptr;
     LookupPanel *PL_OneQuery = nullptr;
     LookupPanel *PL_TwoQuery = nullptr;

@@ -9,8 +9,8 @@
 #include "forms/record_text.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
+#include "platform/widgets/date_box.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 

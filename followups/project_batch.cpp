@@ -16,9 +16,9 @@
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
+#include "platform/widgets/date_box.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,9 +145,7 @@ TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner) : QDial
     for (QLineEdit *e : {Edit1, Edit7, Edit6})
         e->setReadOnly(true);
     Edit2 = makeAmountEdit(this, false);
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1 = new DateBox(this);
     DateTimePicker1->setDate(QDate::currentDate());
     Box_ChargeCycle = new QComboBox(this);
     Edit5 = wholeNumberEdit(this);
@@ -191,6 +189,7 @@ TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner) : QDial
     int r = 0;
     auto add = [&](const QString &caption, QWidget *field) {
         auto *l = new QLabel(caption, this);
+        l->setBuddy(field);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(l, r, 0);
         grid->addWidget(field, r, 1);
@@ -385,6 +384,8 @@ void TFrm_AA_PactProject2::PreviewClick()
 {
     if (!m_contractLoaded || m_busy)
         return;
+    if (!m_batch.started() && forms::refuseBadDate({DateTimePicker1}))
+        return;
     if (!m_batch.started()) {
         CorrectInputs();
         GeneratePlan();
@@ -406,6 +407,8 @@ void TFrm_AA_PactProject2::lockInputs(bool locked)
 void TFrm_AA_PactProject2::SaveClick()
 {
     if (!m_contractLoaded || m_busy || !BtSave->isEnabled())
+        return;
+    if (!m_batch.started() && forms::refuseBadDate({DateTimePicker1}))
         return;
     if (!m_batch.started()) {
         CorrectInputs();

@@ -20,7 +20,7 @@ class CurrencyEdit;
 class LookupEdit;
 class LookupPanel;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,7 +85,7 @@ public:
 
     QLineEdit *Edit1, *Edit7, *Edit6;
     CurrencyEdit *Edit2;
-    QDateEdit *DateTimePicker1;
+    DateBox *DateTimePicker1;
     QComboBox *Box_ChargeCycle;
     CurrencyEdit *Edit5, *Edit4;
     LookupEdit *Box_Agent, *Box_Chargecurrency, *Box_Chargetype;

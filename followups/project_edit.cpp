@@ -7,9 +7,9 @@
 #include "core/sql_text.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
+#include "platform/widgets/date_box.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -58,13 +58,16 @@ void TFrm_AA_PactProject1::buildOwnRows()
     connectCodeLookup(Box_Collectionsnode, QStringLiteral("aa_collectionsnode"), QStringLiteral("collectionsnodeid"));
     connectCodeLookup(Box_Chargecurrency, QStringLiteral("aa_chargecurrency"), QStringLiteral("chargecurrencyid"));
     connectCodeLookup(Box_Chargetype, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"));
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TFrm_AA_PactProject1::DateTimePicker1Change);
+    connect(DateTimePicker1, &DateBox::dateChanged, this, &TFrm_AA_PactProject1::DateTimePicker1Change);
     setEnterOrder({Edit1, DateTimePicker1, Box_Agent, Edit2, Box_Collectionsnode, Box_Chargecurrency, Box_Chargetype,
                    Edit5, Edit4, Edit3});
 }
 
 void TFrm_AA_PactProject1::DateTimePicker1Change()
 {
+    // half-typed dates leave the year and month as they are
+    if (!DateTimePicker1->date().isValid())
+        return;
     Edit5->setText(planYear(DateTimePicker1->date()));
     Edit4->setText(planMonth(DateTimePicker1->date()));
 }

@@ -13,11 +13,11 @@
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/date_box.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -116,10 +116,8 @@ void TFrm_AA_PactSale1::buildForm()
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(4);
     QWidget *p = GridPanel1;
-    DateTimePicker1 = new QDateEdit(p);
+    DateTimePicker1 = new DateBox(p);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
     Edit1 = textBox(p, "Edit1", 50);
     EditOP = textBox(p, "EditOP", 50);
     EditOP->setReadOnly(true);
@@ -133,6 +131,7 @@ void TFrm_AA_PactSale1::buildForm()
     Edit2 = textBox(p, "Edit2", 100);
     LB_Number = caption(p, QStringLiteral("发货单号："));
     auto put = [&](int row, int col, QLabel *label, QWidget *field, int span = 1) {
+        label->setBuddy(field);
         g->addWidget(label, row, col * 2);
         g->addWidget(field, row, col * 2 + 1, 1, span * 2 - 1);
     };

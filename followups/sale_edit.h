@@ -19,7 +19,7 @@ class DataGrid;
 class LookupEdit;
 class LookupPanel;
 class QAction;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -91,7 +91,7 @@ public:
     // --- the form
     QLabel *LB_Title;
     QWidget *GridPanel1;
-    QDateEdit *DateTimePicker1;
+    DateBox *DateTimePicker1;
     QLineEdit *Edit1, *EditOP, *Edit8, *Edit9, *Edit5, *Edit3, *Edit4, *Edit2;
     LookupEdit *Box_Department, *Box_Salesman;
     QLabel *LB_Number;

@@ -10,13 +10,14 @@
 #include "core/rights.h"
 #include "core/server_request.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
 #include "forms/source_view.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
+#include "platform/widgets/date_box.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,6 +73,8 @@ void TFrm_AA_PactSale1::StartSave()
         ShowMsg(SaleSaveFailedText + QStringLiteral("发货单未能读取，请关闭后重新打开！"));
         return;
     }
+    if (forms::refuseBadDate({DateTimePicker1}))
+        return;
     const SaleTotals totals = SumSaleLines(FDM_Detail1);
     TotalQty = totals.qty;
     TotalAmt = totals.amt;

@@ -1,6 +1,8 @@
 #include "forms/form_builders.h"
 
 #include "forms/form_style.h"
+#include "core/messages.h"
+#include "platform/widgets/date_box.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -8,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -175,6 +178,42 @@ std::vector<int> fitColumnWidths(const std::vector<int> &design, const std::vect
     if (sum < room)
         width[n - 1] += room - sum;
     return width;
+}
+
+QString fieldCaption(const QWidget *field)
+{
+    if (!field)
+        return QString();
+    for (const QWidget *w = field; w; w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        if (!parent)
+            break;
+        for (const QLabel *l : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->buddy() && (l->buddy() == field || l->buddy()->isAncestorOf(field)))
+                return l->text();
+    }
+    return field->accessibleName();
+}
+
+DateBox *refuseBadDate(std::initializer_list<DateBox *> boxes)
+{
+    for (DateBox *box : boxes) {
+        if (!box || box->isAcceptable())
+            continue;
+        ShowMsg(DateEntryMessage(fieldCaption(box)));
+        // bring every tab page that holds the box forward
+        for (QWidget *w = box; w && w->parentWidget(); w = w->parentWidget()) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget())) {
+                const int i = tabs->indexOf(w);
+                if (i >= 0)
+                    tabs->setCurrentIndex(i);
+            }
+        }
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        return box;
+    }
+    return nullptr;
 }
 
 } // namespace forms

@@ -4,8 +4,10 @@
 #include "platform/grid/grid_types.h"
 
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
+class DateBox;
 class QBoxLayout;
 class QGridLayout;
 class QHBoxLayout;
@@ -71,5 +73,14 @@ GridColumn listColumn(const char *field, const char *caption, int width);
 // the sum may exceed the room (the grid scrolls). Rounding left over goes
 // to the last column.
 std::vector<int> fitColumnWidths(const std::vector<int> &design, const std::vector<int> &least, int room);
+
+// The caption of a field: the text of the label whose buddy it is (or
+// holds it), else its accessible name.
+QString fieldCaption(const QWidget *field);
+
+// The first box that holds neither a date nor, where allowed, nothing:
+// its refusal is shown (naming the field by its label), its tab brought
+// forward and the box focused. nullptr when every box may be saved.
+DateBox *refuseBadDate(std::initializer_list<DateBox *> boxes);
 
 } // namespace forms

@@ -4,10 +4,10 @@
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
+#include "platform/widgets/date_box.h"
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -128,10 +128,8 @@ TFrm_AA_PatchEdit1::TFrm_AA_PatchEdit1(QWidget *owner) : QDialog(owner)
     BoxGoodsFlag->setEditable(false);
     BoxGoodsFlag->setMaxVisibleItems(20);
     BoxGoodsFlag->setMinimumWidth(200);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DateBox(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setMinimumWidth(200);
     DateTimePicker1->hide();
 
@@ -272,6 +270,12 @@ void TFrm_AA_PatchEdit1::BitBtn2Click()
     if (!BitBtn2->isEnabled())
         return;
     if (PatchKind >= 100) {
+        // a date that is none would be written into every ticked row
+        if (!DateTimePicker1->isAcceptable()) {
+            ShowMsg(DateEntryMessage(Label4->text()));
+            DateTimePicker1->setFocus();
+            return;
+        }
         ChosenId = kDateChosenId;
         ChosenText = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
     } else {

@@ -21,7 +21,7 @@
 #include <optional>
 
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QPushButton;
 
@@ -70,7 +70,7 @@ public:
 
     QLabel *Label4 = nullptr;
     QComboBox *BoxGoodsFlag = nullptr;
-    QDateEdit *DateTimePicker1 = nullptr;
+    DateBox *DateTimePicker1 = nullptr;
     QPushButton *BitBtn2 = nullptr;  // "确定(&O)"
     QPushButton *BitBtn3 = nullptr;  // "取消(&C)"
     MemTable FDM_Master1;

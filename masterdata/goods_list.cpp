@@ -16,12 +16,12 @@
 #include "masterdata/masterdata_ui.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
+#include "platform/widgets/date_box.h"
 
 #include "printing/printing_open.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +120,9 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpe
         const int row = g->rowCount();
         auto *box = new QCheckBox(page);
         g->addWidget(box, row, 0);
-        g->addWidget(new QLabel(QString::fromUtf16(caption), page), row, 1, Qt::AlignRight);
+        auto *label = new QLabel(QString::fromUtf16(caption), page);
+        label->setBuddy(editor);
+        g->addWidget(label, row, 1, Qt::AlignRight);
         g->addWidget(editor, row, 2);
         return box;
     };
@@ -148,13 +150,10 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpe
     auto *dates = new QWidget(FilterPage1);
     auto *dateRow = new QHBoxLayout(dates);
     dateRow->setContentsMargins(0, 0, 0, 0);
-    DateFrom = new QDateEdit(dates);
-    DateTo = new QDateEdit(dates);
-    for (QDateEdit *d : {DateFrom, DateTo}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateFrom = new DateBox(dates);
+    DateTo = new DateBox(dates);
+    for (DateBox *d : {DateFrom, DateTo})
         dateRow->addWidget(d);
-    }
     CB_UpdateTime = addRow(FilterPage1, u"更新时间：", dates);
     F_Tablecode = text(FilterPage1, u"产品编号：");
     F_Name = text(FilterPage1, u"产品名称：");
@@ -284,6 +283,8 @@ QString TFrm_AA_GoodsList::buildListCondition()
 
 void TFrm_AA_GoodsList::Query()
 {
+    if (CB_UpdateTime->isChecked() && forms::refuseBadDate({DateFrom, DateTo}))
+        return;
     pageAction(forms::PageAction::Query);
 }
 

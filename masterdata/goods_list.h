@@ -10,7 +10,7 @@ class LookupEdit;
 class LookupPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -33,8 +33,8 @@ public:
     QWidget *FilterPage1;
     QWidget *FilterPage2;
     QCheckBox *CB_UpdateTime;
-    QDateEdit *DateFrom;
-    QDateEdit *DateTo;
+    DateBox *DateFrom;
+    DateBox *DateTo;
     struct TextFilter {
         QCheckBox *box = nullptr;
         QLineEdit *edit = nullptr;

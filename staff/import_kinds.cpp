@@ -60,7 +60,7 @@ QList<ImportKindInfo> makeKinds()
     QStringList goods = productFields();
     QStringList pactGoods = QStringList {"*合同编号"} + goods
                             + QStringList {"合同数量", "单价", "金额", "含税单价", "含税金额", "说明", "序列号"};
-    return {
+    QList<ImportKindInfo> kinds = {
         k(0, QStringLiteral("导入产品"), "0101003", QStringLiteral("导入产品资料"), QStringLiteral("产品资料"), QStringLiteral("导入产品资料"), QStringLiteral("产品资料导入模板.xls"), goods),
         k(1, QStringLiteral("导入客户"), "0100703", QStringLiteral("导入客户资料"), QStringLiteral("客户资料"), QStringLiteral("导入客户资料"), QStringLiteral("客户资料导入模板.xls"),
           {"*客户编号", "*客户名称", "联系电话", "类别", "联系人", "微信", "邮编", "地址", "网址", "邮箱", "QQ", "传真",
@@ -78,6 +78,9 @@ QList<ImportKindInfo> makeKinds()
         k(7, QStringLiteral("导入合同产品"), "0107003", QStringLiteral("导入合同产品"), QStringLiteral("合同产品"), QStringLiteral("导入合同产品资料"), QStringLiteral("合同产品导入模板.xls"),
           pactGoods),
     };
+    kinds[7].needed = {QStringLiteral("合同数量")};
+    kinds[7].shortForms = {{QStringLiteral("合同数量"), {QStringLiteral("数量")}}};
+    return kinds;
 }
 
 } // namespace
@@ -88,32 +91,54 @@ const ImportKindInfo &ImportKindOf(int kind)
     return kinds.at(kind >= 0 && kind < kinds.size() ? kind : 0);
 }
 
-QList<int> PairImportColumns(const QStringList &captions, const QStringList &columns)
+namespace {
+
+// The first column that names the caption `k` (as the pairing rules say), or -1.
+int columnNaming(const QString &k, const QStringList &columns)
+{
+    const QString bare = k.startsWith(QLatin1Char('*')) ? k.mid(1) : k;
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString &col = columns.at(c);
+        auto wrapped = [&](const QString &open, const QString &close) {
+            return col.contains(open + k + close) || col.contains(open + bare + close);
+        };
+        if (col == k || QLatin1Char('*') + col == k || wrapped(QStringLiteral("("), QStringLiteral(")"))
+            || wrapped(QStringLiteral("（"), QStringLiteral("）")) || wrapped(QStringLiteral("["), QStringLiteral("]"))
+            || wrapped(QStringLiteral("【"), QStringLiteral("】")))
+            return c;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<int> PairImportColumns(const QStringList &captions, const QStringList &columns,
+                             const QHash<QString, QStringList> &shortForms)
 {
     QList<int> pairing;
-    for (const QString &k : captions) {
-        const QString bare = k.startsWith(QLatin1Char('*')) ? k.mid(1) : k;
-        int found = -1;
-        for (int c = 0; c < columns.size() && found < 0; ++c) {
-            const QString &col = columns.at(c);
-            auto wrapped = [&](const QString &open, const QString &close) {
-                return col.contains(open + k + close) || col.contains(open + bare + close);
-            };
-            if (col == k || QLatin1Char('*') + col == k || wrapped(QStringLiteral("("), QStringLiteral(")")) || wrapped(QStringLiteral("（"), QStringLiteral("）")) || wrapped(QStringLiteral("["), QStringLiteral("]"))
-                || wrapped(QStringLiteral("【"), QStringLiteral("】")))
-                found = c;
+    for (const QString &k : captions)
+        pairing << columnNaming(k, columns);
+    for (int i = 0; i < captions.size(); ++i) {
+        for (const QString &s : shortForms.value(captions.at(i))) {
+            if (pairing[i] >= 0)
+                break;
+            pairing[i] = columnNaming(s, columns);
         }
-        pairing << found;
     }
     return pairing;
 }
 
-int FirstUnpairedRequired(const QStringList &captions, const QList<int> &pairing)
+int FirstUnpairedRequired(const QStringList &captions, const QList<int> &pairing, const QStringList &needed)
 {
     for (int i = 0; i < captions.size(); ++i)
-        if (captions.at(i).contains(QLatin1Char('*')) && pairing.value(i, -1) < 0)
+        if ((captions.at(i).contains(QLatin1Char('*')) || needed.contains(captions.at(i))) && pairing.value(i, -1) < 0)
             return i;
     return -1;
+}
+
+QString ImportCaptionShown(const ImportKindInfo &kind, const QString &caption)
+{
+    return kind.needed.contains(caption) ? QLatin1Char('*') + caption : caption;
 }
 
 QString ImportCellText(const QString &cell)

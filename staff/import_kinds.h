@@ -4,6 +4,7 @@
 // request "AA_InputData/" and how its reply becomes a result line.
 #include "platform/net/json_request.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,12 @@ struct ImportKindInfo {
     QString caption;             // "导入产品资料"
     QString templateFile;        // "产品资料导入模板.xls" (in the folder "Template")
     QStringList fields;          // ImportFieldList, "*" = required
+    // Captions sent without "*" that a run needs all the same ("合同数量":
+    // a product line has no quantity of its own); shown with the "*".
+    QStringList needed;
+    // Column names people give a caption besides the caption itself
+    // ("数量" for "合同数量"), tried after every caption had its own.
+    QHash<QString, QStringList> shortForms;
 };
 
 constexpr int ImportKindCount = 8;
@@ -26,10 +33,15 @@ const ImportKindInfo &ImportKindOf(int kind);
 // The column paired with each caption: the index into `columns` (sheet
 // order), or -1. The first column that qualifies wins: equal to the
 // caption, "*" + column equal to it, or holding the caption (with or
-// without its "*") in (), （）, [] or 【】.
-QList<int> PairImportColumns(const QStringList &captions, const QStringList &columns);
-// The first required caption ("*" in it) without a column, or -1.
-int FirstUnpairedRequired(const QStringList &captions, const QList<int> &pairing);
+// without its "*") in (), （）, [] or 【】. A caption that no column names
+// so is then tried with its short forms, by the same rules.
+QList<int> PairImportColumns(const QStringList &captions, const QStringList &columns,
+                             const QHash<QString, QStringList> &shortForms = {});
+// The first required caption ("*" in it, or one of `needed`) without a
+// column, or -1.
+int FirstUnpairedRequired(const QStringList &captions, const QList<int> &pairing, const QStringList &needed = {});
+// The caption as the pairing grid shows it: a needed one with "*" before it.
+QString ImportCaptionShown(const ImportKindInfo &kind, const QString &caption);
 
 // A cell as sent: blanks and control characters cut from both ends.
 QString ImportCellText(const QString &cell);

@@ -277,10 +277,10 @@ void TFrm_Clt_InputData1::BitBtn2Click()
         QStringList captions;
         QList<int> pairing;
         for (int r = 0; r < ValueListEditor1->rowCount(); ++r) {
-            captions << ValueListEditor1->item(r, 0)->text();
+            captions << captionOfRow(r);
             pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
         }
-        if (FirstUnpairedRequired(captions, pairing) >= 0) {
+        if (FirstUnpairedRequired(captions, pairing, ImportKindOf(ImportKind).needed) >= 0) {
             ShowMsg(LangText(QStringLiteral("带*号的为必选字段，请重新选择！")));
             return;
         }
@@ -310,13 +310,15 @@ void TFrm_Clt_InputData1::BitBtn1Click()
 
 void TFrm_Clt_InputData1::buildPairingGrid()
 {
-    const QStringList captions = ImportKindOf(ImportKind).fields;
+    const ImportKindInfo &kind = ImportKindOf(ImportKind);
+    const QStringList captions = kind.fields;
     const QStringList columns = m_sheet.columns();
-    const QList<int> pairing = PairImportColumns(captions, columns);
+    const QList<int> pairing = PairImportColumns(captions, columns, kind.shortForms);
     ValueListEditor1->setRowCount(0);
     ValueListEditor1->setRowCount(int(captions.size()));
     for (int r = 0; r < captions.size(); ++r) {
-        auto *key = new QTableWidgetItem(captions.at(r));
+        auto *key = new QTableWidgetItem(ImportCaptionShown(kind, captions.at(r)));
+        key->setData(Qt::UserRole, captions.at(r));     // what the rows are sent under
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         ValueListEditor1->setItem(r, 0, key);
         auto *box = new QComboBox(ValueListEditor1);
@@ -327,6 +329,12 @@ void TFrm_Clt_InputData1::buildPairingGrid()
         ValueListEditor1->setCellWidget(r, 1, box);
         box->installEventFilter(this);
     }
+}
+
+QString TFrm_Clt_InputData1::captionOfRow(int row) const
+{
+    const QTableWidgetItem *key = ValueListEditor1->item(row, 0);
+    return key ? key->data(Qt::UserRole).toString() : QString();
 }
 
 QString TFrm_Clt_InputData1::pairedColumn(int row) const
@@ -366,7 +374,7 @@ void TFrm_Clt_InputData1::StartImport()
     auto input = std::make_shared<ImportRunInput>();
     input->kind = ImportKind;
     for (int r = 0; r < ValueListEditor1->rowCount(); ++r) {
-        input->captions << ValueListEditor1->item(r, 0)->text();
+        input->captions << captionOfRow(r);
         input->pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
     }
     input->head = ServerRequestHead();

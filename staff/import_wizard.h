@@ -33,6 +33,8 @@ public:
     int currentPage() const;
     // The pairing grid: the chosen column name of a caption row ("" none).
     QString pairedColumn(int row) const;
+    // The caption a grid row sends (the grid may show it with a "*").
+    QString captionOfRow(int row) const;
     void setPairedColumn(int row, const QString &column);
     QStringList successLines() const;
     QStringList errorLines() const;

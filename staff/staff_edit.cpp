@@ -10,18 +10,18 @@
 #include "core/sql_text.h"
 #include "core/text_utils.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
 #include "forms/form_style.h"
 #include "forms/record_text.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/editor_hooks.h"
 #include "listtools/lookup_edit.h"
+#include "platform/widgets/date_box.h"
 #include "platform/widgets/wait_spinner.h"
 #include "staff/rights_grid.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -60,16 +59,10 @@ QLineEdit *textEdit(QWidget *parent, int limit)
     return e;
 }
 
-QDateEdit *dateEdit(QWidget *parent)
+DateBox *dateEdit(QWidget *parent)
 {
-    // The earliest date stands for "no date" and shows blank.
-    auto *d = new QDateEdit(parent);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(kNoDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(kNoDate);
-    d->setToolTip(QStringLiteral("Delete 键清空日期"));
+    auto *d = new DateBox(parent);
+    d->setAllowEmpty(true);
     return d;
 }
 
@@ -102,14 +95,15 @@ TFrm_AA_StaffEdit1::TFrm_AA_StaffEdit1(QWidget *owner) : forms::RecordEditor(sta
     NHP_Edit1.setResponseTimeout(30000);
 }
 
-bool TFrm_AA_StaffEdit1::isEmptyDate(const QDateEdit *box)
+bool TFrm_AA_StaffEdit1::isEmptyDate(const DateBox *box)
 {
-    return box->date() <= kNoDate;
+    return box->isEmpty();
 }
 
-void TFrm_AA_StaffEdit1::setDate(QDateEdit *box, const QDate &date)
+void TFrm_AA_StaffEdit1::setDate(DateBox *box, const QDate &date)
 {
-    box->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
+    // the earliest date was stored for "no date"
+    box->setDate(date.isValid() && date > kNoDate ? date : QDate());
 }
 
 void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
@@ -190,7 +184,9 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
         {QStringLiteral("邮箱："), Edit_Mail},        {QStringLiteral("QQ："), Edit_QQ},
     };
     for (int i = 0; i < cells.size(); ++i) {
-        g->addWidget(caption(basic, cells[i].first), i / 2, (i % 2) * 2);
+        QLabel *l = caption(basic, cells[i].first);
+        l->setBuddy(cells[i].second);
+        g->addWidget(l, i / 2, (i % 2) * 2);
         g->addWidget(cells[i].second, i / 2, (i % 2) * 2 + 1);
     }
     int row = int(cells.size() + 1) / 2;
@@ -286,24 +282,8 @@ QWidget *TFrm_AA_StaffEdit1::nextOnEnter(QWidget *from)
 
 bool TFrm_AA_StaffEdit1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
-        // an empty date's calendar opens on this month, not on the empty mark
-        auto *date = qobject_cast<QDateEdit *>(watched);
-        if (date && isEmptyDate(date)) {
-            QPointer<QDateEdit> box(date);
-            QTimer::singleShot(0, date, [box] {
-                if (box && box->calendarWidget() && isEmptyDate(box))
-                    box->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
-            });
-        }
-    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        auto *date = qobject_cast<QDateEdit *>(watched);
-        if (date && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
-            setDate(date, QDate());
-            return true;
-        }
         if (watched == Box_Department && key->key() == Qt::Key_Down) {
             Box_Department->dropDown();
             return true;
@@ -385,7 +365,7 @@ void TFrm_AA_StaffEdit1::clearForNew()
     for (QCheckBox *b : {CB_Gly, CB_Ywy, CB_Skr, CB_Fkr, CB_Kpr, CB_Leave, CB_LoginP, CB_LoginM})
         b->setChecked(false);
     Box_Department->setPick(int(DefaultDepartmentId), DefaultDepartmentName);
-    for (QDateEdit *d : {Date_Birthday, Date_Entry, Date_Leave})
+    for (DateBox *d : {Date_Birthday, Date_Entry, Date_Leave})
         setDate(d, QDate());
     LB_UpdateLog->hide();
 }
@@ -413,7 +393,7 @@ void TFrm_AA_StaffEdit1::fillFromRecord()
     Box_Sex->setEditText(text("sex"));
     Box_Education->setEditText(text("education"));
     Memo_Remark->setPlainText(text("remark"));
-    const QList<QPair<QDateEdit *, const char *>> dates {
+    const QList<QPair<DateBox *, const char *>> dates {
         {Date_Birthday, "birthday"}, {Date_Entry, "entrydate"}, {Date_Leave, "leavedate"}};
     for (const auto &[d, c] : dates)
         setDate(d, QDate::fromString(text(c).left(10), QStringLiteral("yyyy-MM-dd")));
@@ -442,7 +422,7 @@ StaffValues TFrm_AA_StaffEdit1::values() const
         {"remark", forms::storedText(Memo_Remark->toPlainText())}};
     for (const auto &[c, t] : texts)
         v.text.insert(QString::fromLatin1(c), t);
-    const QList<QPair<const char *, QDateEdit *>> dates {
+    const QList<QPair<const char *, DateBox *>> dates {
         {"birthday", Date_Birthday}, {"entrydate", Date_Entry}, {"leavedate", Date_Leave}};
     for (const auto &[c, d] : dates)
         v.date.insert(QString::fromLatin1(c), isEmptyDate(d) ? QDate() : d->date());
@@ -478,7 +458,7 @@ bool TFrm_AA_StaffEdit1::validate()
         return false;
     if (SaveMode == 2 && !requireField(Edit_Code, Edit_Code->text().trimmed(), LB_Code->text()))
         return false;
-    return true;
+    return !forms::refuseBadDate({Date_Birthday, Date_Entry, Date_Leave});
 }
 
 forms::SavePlan TFrm_AA_StaffEdit1::planSave(const QString &now)

@@ -10,7 +10,7 @@ class LookupEdit;
 class LookupPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,7 +36,7 @@ public:
     QLineEdit *Edit_NameCode;     // 助记码
     QLineEdit *Edit_Code;         // 员工编号
     QLineEdit *Edit_Phone;        // 联系电话
-    QDateEdit *Date_Birthday;
+    DateBox *Date_Birthday;
     QComboBox *Box_Sex;
     QLineEdit *Edit_Place;
     QComboBox *Box_Education;
@@ -44,8 +44,8 @@ public:
     QLineEdit *Edit_School;
     QLineEdit *Edit_Job;
     LookupEdit *Box_Department;
-    QDateEdit *Date_Entry;
-    QDateEdit *Date_Leave;
+    DateBox *Date_Entry;
+    DateBox *Date_Leave;
     QLineEdit *Edit_IdCard;
     QLineEdit *Edit_Zip;
     QLineEdit *Edit_Adr;
@@ -72,8 +72,8 @@ public:
     // What the controls hold, as the save reads it.
     StaffValues values() const;
     // A date box with no date.
-    static bool isEmptyDate(const QDateEdit *box);
-    static void setDate(QDateEdit *box, const QDate &date);
+    static bool isEmptyDate(const DateBox *box);
+    static void setDate(DateBox *box, const QDate &date);
     // Sets the birth date from a valid identity card number (on leaving it).
     void IdCardExit();
     // Fills an empty mnemonic from the name.

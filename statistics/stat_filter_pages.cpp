@@ -2,15 +2,16 @@
 
 #include "statistics/stat_where.h"
 
+#include "forms/form_builders.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
+#include "platform/widgets/date_box.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,12 +38,10 @@ QWidget *makePage(QWidget *host, const char *name)
     return page;
 }
 
-QDateEdit *picker(QWidget *parent, const QString &name)
+DateBox *picker(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateBox(parent);
     d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return d;
 }
 
@@ -97,6 +96,7 @@ void StatFilterPages::buildRow(int index, const LookupHosts &lookups)
         w.to = picker(pair, row.editorName2);
         v->addWidget(w.from);
         v->addWidget(w.to);
+        w.label->setBuddy(pair);
         editor = pair;
         break;
     }
@@ -220,6 +220,14 @@ void StatFilterPages::NormalizeAmountText()
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].kind == FilterKind::Amount && m_widgets[i].edit)
             m_widgets[i].edit->setText(stats::NormalizeAmountText(m_widgets[i].edit->text()));
+}
+
+bool StatFilterPages::CheckDates()
+{
+    for (const FilterWidgets &w : m_widgets)
+        if (w.from && w.check->isChecked() && forms::refuseBadDate({w.from, w.to}))
+            return false;
+    return true;
 }
 
 std::vector<FilterValue> StatFilterPages::Values() const

@@ -17,7 +17,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDate;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -30,8 +30,8 @@ namespace stats {
 struct FilterWidgets {
     QCheckBox *check = nullptr;
     QLabel *label = nullptr;
-    QDateEdit *from = nullptr;
-    QDateEdit *to = nullptr;
+    DateBox *from = nullptr;
+    DateBox *to = nullptr;
     QLineEdit *edit = nullptr;          // Text and Amount
     LookupEdit *lookup = nullptr;
     QComboBox *combo = nullptr;
@@ -65,6 +65,9 @@ public:
     void NormalizeAmountText();
     // One value per row, in row order.
     std::vector<FilterValue> Values() const;
+    // The dates of the ticked rows can be read; else the first bad one is
+    // refused by name and focused.
+    bool CheckDates();
 
     const FilterWidgets &widgets(int row) const { return m_widgets.at(size_t(row)); }
     const FilterWidgets *widgets(const QString &id) const;

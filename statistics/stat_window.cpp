@@ -335,6 +335,8 @@ ReportRequest StatWindow::Report() const
 std::optional<ReportRequest> StatWindow::planQuery()
 {
     m_queryPending = 0;
+    if (!Filters->CheckDates())
+        return std::nullopt;
     BuildWhereClause();
     return Report();
 }

@@ -1,6 +1,7 @@
 #include "currency_edit.h"
 
 #include <QFocusEvent>
+#include <QTimer>
 #include <QScopedValueRollback>
 #include <QRegularExpressionValidator>
 
@@ -54,6 +55,15 @@ void CurrencyEdit::focusInEvent(QFocusEvent *event)
     m_typing = true;
     showValue();
     QLineEdit::focusInEvent(event);
+    // what is typed first replaces the amount ("0.00" would refuse a third
+    // decimal); a click's own cursor placing comes after this, so wait for it
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                selectAll();
+        });
+    else
+        selectAll();
 }
 
 void CurrencyEdit::focusOutEvent(QFocusEvent *event)

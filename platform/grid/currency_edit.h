@@ -1,7 +1,8 @@
 #pragma once
 // A one-line amount edit: an exact value with fixed decimal places, shown
 // through a number picture ("#,##0.00") while the edit is not being typed
-// in, and as the plain number while it has the focus.
+// in, and as the plain number while it has the focus, selected so that
+// typing replaces it.
 #include "number_format.h"
 
 #include <QLineEdit>

@@ -1,9 +1,11 @@
--- Default layout "合同目录关联子合同" of the contract list (linked sub-contracts tab).
+-- Default layout "合同目录关联子合同": the linked sub-contracts tab of the contract
+-- list and the links of the contract editor, where the number opens the
+-- sub-contract picker and the note is typed; the list's grid never edits.
 INSERT INTO s_gridcfg (gridname, s_truecolname, s_bycolname, d_colcaption, m_colcaption, m_colwidth, m_colno,
     m_showflag, m_colfixleft, m_colfixright, d_colproperties, d_readonly, d_decimalplaces, d_coldisplayformat,
     d_popupcontrolflag, d_footer, d_totalfooterkind, d_totalfooterposition, d_groupfooter, d_groupfooterkind,
     d_groupfooterposition, b_colcaption, e_colcaption) VALUES
-  ('合同目录关联子合同', 'by_pactno', '', '合同编号', '合同编号', 140, 1, 1, 0, 0, 0, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '合同编号', '合同编号'),
+  ('合同目录关联子合同', 'by_pactno', '', '合同编号', '合同编号', 140, 1, 1, 0, 0, 5, 0, 0, '', 0, 0, 4, 0, 0, 4, 0, '合同编号', '合同编号'),
   ('合同目录关联子合同', 'by_pactname', '', '合同名称', '合同名称', 200, 2, 1, 0, 0, 0, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '合同名称', '合同名称'),
   ('合同目录关联子合同', 'by_balancetype', '', '收付类型', '收付类型', 70, 3, 1, 0, 0, 3, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '收付类型', '收付类型'),
   ('合同目录关联子合同', 'by_billstate', '', '合同状态', '合同状态', 80, 4, 1, 0, 0, 3, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '合同状态', '合同状态'),
@@ -18,5 +20,5 @@ INSERT INTO s_gridcfg (gridname, s_truecolname, s_bycolname, d_colcaption, m_col
   ('合同目录关联子合同', 'by_jcompany', '', '甲方单位', '甲方单位', 180, 13, 1, 0, 0, 0, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '甲方单位', '甲方单位'),
   ('合同目录关联子合同', 'by_ycompany', '', '乙方单位', '乙方单位', 180, 14, 1, 0, 0, 0, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '乙方单位', '乙方单位'),
   ('合同目录关联子合同', 'by_totalfilecnt', '', '附件数', '附件数', 60, 15, 1, 0, 0, 4, 1, 0, '#.#', 0, 0, 4, 0, 0, 4, 0, '附件数', '附件数'),
-  ('合同目录关联子合同', 'remark', '', '关联说明', '关联说明', 160, 16, 1, 0, 0, 0, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '关联说明', '关联说明'),
+  ('合同目录关联子合同', 'remark', '', '关联说明', '关联说明', 160, 16, 1, 0, 0, 0, 0, 0, '', 0, 0, 4, 0, 0, 4, 0, '关联说明', '关联说明'),
   ('合同目录关联子合同', 'by_billsource', '', '单据来源', '单据来源', 70, 17, 1, 0, 0, 3, 1, 0, '', 0, 0, 4, 0, 0, 4, 0, '单据来源', '单据来源');

@@ -2,6 +2,7 @@
 // is denied or stopped by the approval gate; the delete, approval and batch
 // update walks with refusals; detail records opened through the registered
 // editors and deleted; the scan and batch queries.
+#include "platform/widgets/date_box.h"
 #include "contracts/pact_batch_query.h"
 #include "contracts/pact_detail_editors.h"
 #include "contracts/pact_pass.h"

@@ -1,6 +1,7 @@
 // The register's commands end to end against the stand-in server: submit,
 // approve and withdraw contracts, a batch update and a delete, with the
 // server's refusals and the client's own approval lock in the failure lists.
+#include "platform/widgets/date_box.h"
 #include "contracts/pact_batch_query.h"
 #include "contracts/pact_pass.h"
 #include "core/account_settings.h"

@@ -11,9 +11,12 @@
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
+#include "platform/widgets/date_box.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,6 +123,8 @@ private slots:
     void approvalLockOnForm_data();
     void approvalLockOnForm();
     void rateAmountsOnForm();
+    void typedDates_data();
+    void typedDates();
     void remarkLimit();
     void columnConfigKeepsPendingLines();
     void addLineRights();
@@ -289,10 +294,11 @@ void TestPactEdit::approvalLockOnForm_data()
     QTest::addColumn<int>("passState");
     QTest::addColumn<bool>("stateEditable");
     QTest::addColumn<bool>("saveExit");
-    QTest::newRow("approval off") << 0 << QStringLiteral("管理员权限") << 1 << true << true;
-    QTest::newRow("submitted") << 1 << QStringLiteral("管理员权限") << 1 << false << false;
-    QTest::newRow("approved, administrator") << 1 << QStringLiteral("管理员权限") << 2 << true << true;
-    QTest::newRow("approved, no 0107104") << 1 << QStringLiteral("业务员") << 2 << true << false;
+    QTest::addColumn<bool>("readOnly");     // fields not editable, the reason shown
+    QTest::newRow("approval off") << 0 << QStringLiteral("管理员权限") << 1 << true << true << false;
+    QTest::newRow("submitted") << 1 << QStringLiteral("管理员权限") << 1 << false << false << true;
+    QTest::newRow("approved, administrator") << 1 << QStringLiteral("管理员权限") << 2 << true << true << false;
+    QTest::newRow("approved, no 0107104") << 1 << QStringLiteral("业务员") << 2 << false << false << true;
 }
 
 void TestPactEdit::approvalLockOnForm()
@@ -302,6 +308,7 @@ void TestPactEdit::approvalLockOnForm()
     QFETCH(int, passState);
     QFETCH(bool, stateEditable);
     QFETCH(bool, saveExit);
+    QFETCH(bool, readOnly);
     CfgPactPassFlag = passFlag;
     OpRightName = rights;
     const QString detail = OpRightDetail;
@@ -312,6 +319,18 @@ void TestPactEdit::approvalLockOnForm()
     QCOMPARE(e.Box_PactState->isEnabled(), stateEditable);
     QCOMPARE(e.BitBtn2->isEnabled(), saveExit);
     QCOMPARE(e.Edit1->text(), QStringLiteral("合同5"));
+    // a contract that cannot be saved is not typed into, and the form says why
+    QCOMPARE(!e.LB_Lock->isHidden(), readOnly);
+    QCOMPARE(e.LB_Lock->text().contains(passState == 2 ? QStringLiteral("审批通过") : QStringLiteral("提交审批")),
+             readOnly);
+    e.Edit1->selectAll();
+    QTest::keyClicks(e.Edit1, QStringLiteral("HT new"));
+    QCOMPARE(e.Edit1->text(), readOnly ? QStringLiteral("合同5") : QStringLiteral("HT new"));
+    QCOMPARE(e.Box_Jcompany->isEnabled(), !readOnly);
+    QCOMPARE(e.BtAddGoods->isEnabled(), !readOnly);
+    QCOMPARE(e.cxGrid2->options().editable, !readOnly);
+    if (readOnly)
+        SaveScreenshot(&e, QStringLiteral("pact_edit_locked_%1.png").arg(passState));
     QCOMPARE(e.LB_UpdateLog->text(), QStringLiteral("张伟最后更新于2024-05-06 14:03:59"));
 }
 
@@ -330,6 +349,64 @@ void TestPactEdit::rateAmountsOnForm()
     e.Edit4->setValue(Decimal::fromDouble(-3, 2));
     e.UpdateRateAmounts(0);
     QCOMPARE(e.Edit4->value()->toDouble(), 0.0);
+}
+
+// A contract signed on 2024-03-05; the user types over the date as he
+// would write it.
+void TestPactEdit::typedDates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");      // the update's signdate entry; empty: nothing sent, refused
+
+    QTest::newRow("short form") << "2024-3-6" << "signdate='2024-03-06'";
+    QTest::newRow("slashes") << "2024/03/06" << "signdate='2024-03-06'";
+    QTest::newRow("packed") << "20240306" << "signdate='2024-03-06'";
+    QTest::newRow("cleared") << "" << "signdate=null";
+    QTest::newRow("no such day") << "2024-2-30" << "";
+    QTest::newRow("half typed") << "2024-3" << "";
+}
+
+void TestPactEdit::typedDates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    ScopedMessageCapture messages;
+    TFrm_AA_PactEdit1 e;
+    MemTable row = contractRow(5);
+    row.setValue(0, row.findColumn(u"signdate"), QDate(2024, 3, 5));
+    e.IsModify = 1;
+    e.PactId = 5;
+    e.FDM_Edit1 = row;
+    e.FDM_Detail1 = goodsLines(5);
+    e.FDM_Detail2 = referLines();
+    e.ShowContract(1);
+    e.BitBtn1->setVisible(false);
+    QCOMPARE(e.D_Sign->lineEdit()->text(), QStringLiteral("2024-03-05"));
+    QLineEdit *box = e.D_Sign->lineEdit();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, typed);
+    e.PageControl1->setCurrentIndex(1);     // somewhere else before saving
+    m_server->reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "0"}}));
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"),
+                          FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(row)}}));
+    e.BitBtn2Click();
+    QVERIFY(waitIdle([&] { return e.busyCount(); }));
+    const QList<FakeRequest> posts = m_server->requests(QStringLiteral("AA_EditMulit/"));
+    if (sent.isEmpty()) {
+        QCOMPARE(posts.size(), 0);
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY2(messages.infoTexts()[0].startsWith(QStringLiteral("签订日期不是有效的日期")),
+                 qPrintable(messages.infoTexts()[0]));
+        // the box keeps what was typed, in front of the user
+        QCOMPARE(e.PageControl1->currentIndex(), 0);
+        QCOMPARE(e.D_Sign->lineEdit()->text(), typed);
+        return;
+    }
+    QCOMPARE(posts.size(), 1);
+    const QStringList entries = posts[0].text(QStringLiteral("fldcontent")).split(u',');
+    QVERIFY2(entries.contains(sent), qPrintable(posts[0].text(QStringLiteral("fldcontent"))));
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
 }
 
 void TestPactEdit::remarkLimit()

@@ -19,6 +19,7 @@
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/grid_delegate.h"
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
@@ -123,6 +124,7 @@ private slots:
     void totalFollowsTheRows();
     void contractHistoryInTheLogs();
     void lookupsAndPickers();
+    void goodsLinesTypedInGrid();
     void detailView();
     void longText();
 
@@ -445,6 +447,80 @@ void TestPactEditDevserver::lookupsAndPickers()
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
     QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
     QVERIFY(!masterText(list, "by_salesman").isEmpty() || !list.FDM_Master1.hasField(u"by_salesman"));
+}
+
+// A product line entered as a user does: 添加 opens the product cell, Down
+// opens the picker, Enter takes the product; quantity and price are typed
+// into their cells, the amount follows and the save sends the line.
+void TestPactEditDevserver::goodsLinesTypedInGrid()
+{
+    ScopedMessageCapture messages(true);
+    TFrm_AA_PactList list;
+    list.resize(1366, 768);
+    list.show();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    bool ran = false;
+    whenModal<TFrm_AA_PactEdit1>(
+        [&](TFrm_AA_PactEdit1 *e) {
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+            QApplication::setActiveWindow(e);
+            e->Edit1->setText(QStringLiteral("表格录入合同"));
+            e->PageControl1->setCurrentIndex(2);
+            QTest::mouseClick(e->BtAddGoods, Qt::LeftButton);
+            QWidget *cell = QApplication::focusWidget();
+            QVERIFY2(qobject_cast<GridPopupEdit *>(cell), cell ? cell->metaObject()->className() : "no focus");
+            QTest::keyClick(cell, Qt::Key_Down);
+            TFrm_AA_TwoQuery *picker = e->Frm_AA_TwoQuery1;
+            QVERIFY(waitFor([&] { return !picker->isLoading() && picker->FDM_Pop.isOpen(); }));
+            QVERIFY(!picker->FDM_Pop.isEmpty());
+            QVERIFY(e->PL_TwoQuery->isVisible());
+            QTest::keyClick(picker->Edit1, Qt::Key_Return);
+            MemTable &g = e->FDM_Detail1;
+            QCOMPARE(g.recordCount(), 1);
+            QVERIFY(g.intValue(0, g.findColumn(u"goodsid")) > 0);
+            QVERIFY(!g.text(0, g.findColumn(u"by_goodsno")).isEmpty());
+            QCOMPARE(g.floatValue(0, g.findColumn(u"qty")), 1.0);
+
+            auto typeCell = [&](const char *field, const QString &text) {
+                e->cxGrid2->commitEdit();
+                const int col = e->cxGrid2->columnOfField(QString::fromLatin1(field));
+                QVERIFY(col >= 0);
+                const QPoint at = e->cxGrid2->cellRect(0, col).center();
+                QTest::mouseClick(e->cxGrid2->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(e->cxGrid2->viewport(), Qt::LeftButton, {}, at);
+                QWidget *editor = QApplication::focusWidget();
+                QVERIFY2(editor && editor != e->cxGrid2, field);
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, text);
+                QTest::keyClick(editor, Qt::Key_Return);
+            };
+            typeCell("qty", QStringLiteral("2.5"));
+            typeCell("price", QStringLiteral("12.5"));
+            e->cxGrid2->commitEdit();
+            QCOMPARE(g.floatValue(0, g.findColumn(u"qty")), 2.5);
+            QCOMPARE(g.floatValue(0, g.findColumn(u"price")), 12.5);
+            QCOMPARE(g.floatValue(0, g.findColumn(u"amt")), 31.25);
+            for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+                e->resize(size);
+                SaveScreenshot(e, QStringLiteral("pact_edit_goods_typed_%1x%2.png").arg(size.width()).arg(size.height()));
+            }
+            QTest::mouseClick(e->BitBtn2, Qt::LeftButton);
+            QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
+        },
+        &ran);
+    list.SpBtAddClick();
+    QVERIFY(ran);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    const int pactId = list.cxGrid1->focusedKey().toInt();
+    QCOMPARE(masterText(list, "name"), QStringLiteral("表格录入合同"));
+    MemTable lines;
+    HttpClient client;
+    SrvGetPackData(lines, client, 0, QStringLiteral("v_aa_pactgoodslist a"), QStringLiteral("*"),
+                   QStringLiteral("pactgoodsid asc"), 1, QStringLiteral("pactid=") + QString::number(pactId));
+    QCOMPARE(lines.recordCount(), 1);
+    QCOMPARE(lines.floatValue(0, lines.findColumn(u"qty")), 2.5);
+    QCOMPARE(lines.floatValue(0, lines.findColumn(u"price")), 12.5);
+    QCOMPARE(lines.floatValue(0, lines.findColumn(u"amt")), 31.25);
 }
 
 void TestPactEditDevserver::detailView()

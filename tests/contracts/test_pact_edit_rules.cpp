@@ -459,16 +459,18 @@ void TestPactEditRules::approvalLock_data()
     QTest::addColumn<bool>("approvedRight");
     QTest::addColumn<bool>("stateEditable");
     QTest::addColumn<bool>("saveExit");
+    QTest::addColumn<bool>("readOnly");     // shown only, with the reason on the form
 
-    QTest::newRow("off, submitted") << false << false << 1 << true << false << true << true;
-    QTest::newRow("off, no modify right") << false << false << 0 << false << true << true << false;
-    QTest::newRow("on, new") << true << true << 0 << true << false << false << true;
-    QTest::newRow("on, approved, no 0107104") << true << false << 2 << true << false << true << false;
-    QTest::newRow("on, approved, 0107104") << true << false << 2 << true << true << true << true;
-    QTest::newRow("on, approved, 0107104 without modify right") << true << false << 2 << false << true << true << false;
-    QTest::newRow("on, submitted") << true << false << 1 << true << true << false << false;
-    QTest::newRow("on, not submitted") << true << false << 0 << true << false << false << true;
-    QTest::newRow("on, rejected") << true << false << 3 << true << false << false << true;
+    QTest::newRow("off, submitted") << false << false << 1 << true << false << true << true << false;
+    QTest::newRow("off, no modify right") << false << false << 0 << false << true << true << false << false;
+    QTest::newRow("on, new") << true << true << 0 << true << false << false << true << false;
+    QTest::newRow("on, approved, no 0107104") << true << false << 2 << true << false << false << false << true;
+    QTest::newRow("on, approved, 0107104") << true << false << 2 << true << true << true << true << false;
+    QTest::newRow("on, approved, 0107104 without modify right")
+        << true << false << 2 << false << true << true << false << false;
+    QTest::newRow("on, submitted") << true << false << 1 << true << true << false << false << true;
+    QTest::newRow("on, not submitted") << true << false << 0 << true << false << false << true << false;
+    QTest::newRow("on, rejected") << true << false << 3 << true << false << false << true << false;
 }
 
 void TestPactEditRules::approvalLock()
@@ -480,9 +482,12 @@ void TestPactEditRules::approvalLock()
     QFETCH(bool, approvedRight);
     QFETCH(bool, stateEditable);
     QFETCH(bool, saveExit);
+    QFETCH(bool, readOnly);
     const PactLockState s = PactApprovalLock(approvalOn, isNew, passState, saveExitOnShow, approvedRight);
     QCOMPARE(s.stateEditable, stateEditable);
     QCOMPARE(s.saveExitEnabled, saveExit);
+    QCOMPARE(s.readOnly, readOnly);
+    QCOMPARE(s.reason.isEmpty(), !readOnly);
 }
 
 void TestPactEditRules::rateAmounts_data()

@@ -160,6 +160,11 @@ private slots:
         QCOMPARE(importRow(7, {{"*合同编号", "IMP-HT1"}, {"*产品编号", "IMP-CP1"}, {"*产品名称", "导入的产品"},
                                {"单位", "台"}, {"合同数量", "3"}, {"单价", "10"}, {"金额", "29"}}),
                  QString());
+        // a line without a quantity is refused, never given one
+        QCOMPARE(importRow(7, {{"*合同编号", "IMP-HT1"}, {"*产品编号", "CP0001"}, {"单价", "5"}}),
+                 QStringLiteral("合同数量不能为空！"));
+        QCOMPARE(importRow(7, {{"*合同编号", "IMP-HT1"}, {"*产品编号", "CP0001"}, {"合同数量", ""}}),
+                 QStringLiteral("合同数量不能为空！"));
         const MemTable pact = rows(QStringLiteral("aa_pact"), QStringLiteral("tablecode='IMP-HT1'"));
         const MemTable lines = rows(QStringLiteral("v_aa_pactgoodslist"),
                                     QStringLiteral("pactid=") + pact.text(0, pact.findColumn(u"pactid")),
@@ -219,7 +224,8 @@ private slots:
         QTest::newRow("line without a product number") << kAdmin << 7 << QStringList{"*合同编号", "IMP-HT1", "合同数量", "1"}
                                                        << "产品编号不能为空！";
         QTest::newRow("new product without a name")
-            << kAdmin << 7 << QStringList{"*合同编号", "IMP-HT1", "*产品编号", "IMP-CP9"} << "产品名称不能为空！";
+            << kAdmin << 7 << QStringList{"*合同编号", "IMP-HT1", "*产品编号", "IMP-CP9", "合同数量", "1"}
+            << "产品名称不能为空！";
         // scope: another's contract reads as missing, whatever the kind
         QTest::newRow("receipt on another's contract")
             << kZhang << 3 << QStringList{"*合同编号", "#3", "收款金额", "1"} << "合同编号不存在：#3";

@@ -15,10 +15,11 @@
 #include "forms/link_text_view.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
+#include "platform/widgets/date_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -152,6 +153,8 @@ private slots:
     void receiptContexts();
     void reminderUpdateRereadsTheRow();
     void planDateSetsYearAndMonth();
+    void typedAmountAndDate_data();
+    void typedAmountAndDate();
     void relabellingKeepsTheUpdateLine();
     void pickedLinkShowsAmountsFormatted();
     void batchPartialFailureRetriesOnlyTheRest();
@@ -509,6 +512,60 @@ void TestFollowupEditors::planDateSetsYearAndMonth()
     e.DateTimePicker1->setDate(QDate(2025, 11, 2));
     QCOMPARE(e.Edit5->text(), QStringLiteral("2025"));
     QCOMPARE(e.Edit4->text(), QStringLiteral("11"));
+}
+
+// A new record as a user makes it: the editor opens in the amount, the
+// first keys typed are the amount; the whole date selected and typed over.
+void TestFollowupEditors::typedAmountAndDate_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("dateCaption");
+    QTest::newRow("invoice") << "invoice0" << "开票日期";
+    QTest::newRow("plan") << "project0" << "计划日期";
+    QTest::newRow("receipt") << "charge0" << "收款日期";
+    QTest::newRow("payment") << "charge1" << "付款日期";
+}
+
+void TestFollowupEditors::typedAmountAndDate()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, dateCaption);
+    FollowupsFixture f;
+    std::unique_ptr<FollowupEditor> e = makeEditor(editor);
+    e->PactId = 77;
+    f.noLabels();
+    f.replyRows(noRows(loadedRowOf(editor)));
+    QVERIFY(showEditor(*e));
+    QApplication::setActiveWindow(e.get());
+    QVERIFY(QTest::qWaitForWindowActive(e.get()));
+    CurrencyEdit *amount = amountOf(e.get());
+    QTRY_VERIFY(amount->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("250"));
+    QVERIFY(amount->value().has_value());
+    QCOMPARE(amount->value()->toDouble(), 250.0);
+
+    auto typeDate = [&](const QString &text) {
+        e->DateTimePicker1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    // a date that is none is refused by name, nothing is sent
+    typeDate(QStringLiteral("2027-13-01"));
+    e->BitBtn2->click();
+    QCOMPARE(f.server.requests(QStringLiteral("AA_Insert1/")).size(), 0);
+    QCOMPARE(f.messages.infoTexts().size(), 1);
+    QVERIFY2(f.messages.infoTexts()[0].startsWith(dateCaption + QStringLiteral("不是有效的日期")),
+             qPrintable(f.messages.infoTexts()[0]));
+
+    typeDate(QStringLiteral("2027-01-15"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), {{"msg", ""}, {"mytbid", 900}});
+    f.replyRows(loadedRowOf(editor));
+    QVERIFY(clickSave(*e, e->BitBtn2));
+    const QList<FakeRequest> sent = f.server.requests(QStringLiteral("AA_Insert1/"));
+    QCOMPARE(sent.size(), 1);
+    const QStringList values = sent[0].text(QStringLiteral("fldcontent")).split(u',');
+    QCOMPARE(values.value(1), QStringLiteral("'2027-01-15'"));
+    QVERIFY2(values.contains(QStringLiteral("250")), qPrintable(values.join(u',')));
 }
 
 // The operator's captions arrive while the record is shown: the update

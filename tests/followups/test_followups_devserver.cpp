@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include "platform/widgets/date_box.h"
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include "platform/widgets/date_box.h"
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QJsonArray>

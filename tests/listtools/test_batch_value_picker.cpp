@@ -2,6 +2,7 @@
 // list, code table and date kind, the scoped conditions, what "确定" and
 // "取消" hand back, and a failed load that must never let a column be
 // cleared by accident.
+#include "platform/widgets/date_box.h"
 #include "listtools_fixture.h"
 
 #include "listtools/batch_value_picker.h"

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include "platform/widgets/date_box.h"
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
@@ -205,6 +206,25 @@ private slots:
         QCOMPARE(saved.size(), 0);
         editor.Edit_Code->setText("YG0002");
         editor.Edit_Job->setText(QStringLiteral("销售总监"));
+        // dates typed as people write them; a day that does not exist is
+        // refused by the field's name and nothing is saved
+        auto typeInto = [](DateBox *box, const QString &typed) {
+            box->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+            QTest::keyClicks(box->lineEdit(), typed);
+        };
+        typeInto(editor.Date_Entry, "2019/7/1");
+        typeInto(editor.Date_Leave, "2024-02-30");
+        editor.cxPageControl1->setCurrentIndex(1);
+        messages.clear();
+        editor.BitBtn2Click();
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY2(messages.infoTexts()[0].startsWith(QStringLiteral("离职日期不是有效的日期")),
+                 qPrintable(messages.infoTexts()[0]));
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(editor.cxPageControl1->currentIndex(), 0);
+        typeInto(editor.Date_Leave, "");
         editor.cxPageControl1->setCurrentIndex(1);
         press(editor.StringGrid1, 3, 2);   // revoke 0100302
         QVERIFY(!editor.StringGrid1->matrix().isMarked(3, 2));
@@ -219,6 +239,8 @@ private slots:
         const int after = list.cxGDBTV_M->rowOfKey(kZhang);
         QCOMPARE(list.FDM_Master1.text(after, list.FDM_Master1.findColumn(u"job")), QStringLiteral("销售总监"));
         QCOMPARE(text(staffRow(kZhang), "birthday").left(10), QStringLiteral("1988-09-12"));
+        QCOMPARE(text(staffRow(kZhang), "entrydate").left(10), QStringLiteral("2019-07-01"));
+        QCOMPARE(text(staffRow(kZhang), "leavedate"), QString());
     }
 
     void editorRefusesToSaveAfterFailedLoad()

@@ -92,6 +92,8 @@ private slots:
     void copyAndResetBodies();
     void pairing_data();
     void pairing();
+    void contractProductPairing_data();
+    void contractProductPairing();
     void importKinds();
     void importReplies_data();
     void importReplies();
@@ -400,6 +402,36 @@ void TestStaffRules::pairing()
     QFETCH(QString, caption);
     QFETCH(int, column);
     QCOMPARE(PairImportColumns({caption}, columns), QList<int>({column}));
+}
+
+// Contract products: the quantity column as people head it, and the
+// quantity needed for a run although its caption carries no "*".
+void TestStaffRules::contractProductPairing_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("quantity");      // the column of "合同数量"
+    QTest::addColumn<bool>("runs");         // every needed caption paired
+    QTest::newRow("caption") << QStringList {"合同编号", "产品编号", "产品名称", "合同数量"} << 3 << true;
+    QTest::newRow("short form") << QStringList {"合同编号", "产品编号", "产品名称", "数量"} << 3 << true;
+    QTest::newRow("short form in brackets") << QStringList {"合同编号", "产品编号", "产品名称", "订购(数量)"} << 3 << true;
+    QTest::newRow("the caption before its short form") << QStringList {"数量", "合同编号", "产品编号", "产品名称", "合同数量"} << 4 << true;
+    QTest::newRow("no quantity") << QStringList {"合同编号", "产品编号", "产品名称", "单价"} << -1 << false;
+    QTest::newRow("a longer word is not the short form") << QStringList {"合同编号", "产品编号", "产品名称", "已发数量"} << -1 << false;
+}
+
+void TestStaffRules::contractProductPairing()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(int, quantity);
+    QFETCH(bool, runs);
+    const ImportKindInfo &kind = ImportKindOf(7);
+    const QList<int> pairing = PairImportColumns(kind.fields, columns, kind.shortForms);
+    QCOMPARE(pairing.at(kind.fields.indexOf(QStringLiteral("合同数量"))), quantity);
+    QCOMPARE(FirstUnpairedRequired(kind.fields, pairing, kind.needed) < 0, runs);
+    // sent as the caption it is, shown as required
+    QVERIFY(kind.fields.contains(QStringLiteral("合同数量")));
+    QCOMPARE(ImportCaptionShown(kind, QStringLiteral("合同数量")), QStringLiteral("*合同数量"));
+    QCOMPARE(ImportCaptionShown(kind, QStringLiteral("单价")), QStringLiteral("单价"));
 }
 
 void TestStaffRules::importKinds()

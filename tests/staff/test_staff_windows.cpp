@@ -1,6 +1,7 @@
 // The import wizard, the staff selector and the operation log against the
 // stand-in server (SCREENSHOT_DIR keeps pictures of them).
 #include "../platform/sheet/sheet_fixtures.h"
+#include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/rights.h"
@@ -18,6 +19,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -99,6 +101,59 @@ private slots:
         QVERIFY(finished.wait(30000));
         QCOMPARE(wizard.successLines(), QStringList());
         QCOMPARE(wizard.errorLines().first(), QStringLiteral("导入失败！行(2)客户编号已存在：KH-IMP-1"));
+    }
+
+    // Contract products from a sheet headed as people head it: "数量" is
+    // the quantity, and a line is never given a quantity the sheet lacks.
+    void wizardContractProducts()
+    {
+        MemTable pacts;
+        SrvGetPackData(pacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid,tablecode"),
+                       QStringLiteral("pactid asc"), 1, QStringLiteral("a.pass_state=0 and a.pactflag=0"));
+        QVERIFY(pacts.isOpen() && pacts.recordCount() > 0);
+        const qint64 pactId = pacts.intValue(0, 0);
+        const QString number = pacts.text(0, 1);
+        const QString path = writeFile("合同产品.xlsx", MakeTableXlsx("产品", {{"合同编号", "产品编号", "产品名称", "数量", "单价"},
+                                                                             {number, "CP-IMP-1", "导入产品一", "10", "12.5"},
+                                                                             {number, "CP-IMP-2", "导入产品二", "5", "3"},
+                                                                             {number, "CP-IMP-3", "导入产品三", "", "3"}}));
+        ScopedMessageCapture messages;
+        TFrm_Clt_InputData1 wizard;
+        wizard.ImportKind = 7;
+        wizard.show();
+        wizard.SetFile(path);
+        wizard.BitBtn2Click();
+        QCOMPARE(wizard.currentPage(), 1);
+        const int quantityRow = 20;     // after *合同编号 and the 19 product captions
+        QCOMPARE(wizard.ValueListEditor1->item(quantityRow, 0)->text(), QStringLiteral("*合同数量"));
+        QCOMPARE(wizard.pairedColumn(quantityRow), QStringLiteral("数量"));
+        QCOMPARE(wizard.pairedColumn(quantityRow + 1), QStringLiteral("单价"));
+        SaveScreenshot(&wizard, "import_contract_products.png");
+        // without a quantity column there is no run
+        wizard.setPairedColumn(quantityRow, QString());
+        wizard.BitBtn2Click();
+        QCOMPARE(messages.infoTexts(), QStringList({"带*号的为必选字段，请重新选择！"}));
+        QCOMPARE(wizard.currentPage(), 1);
+        wizard.setPairedColumn(quantityRow, QStringLiteral("数量"));
+        QSignalSpy finished(&wizard, &TFrm_Clt_InputData1::importFinished);
+        wizard.BitBtn2Click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(wizard.successLines(), QStringList({"导入成功！行(2)", "导入成功！行(3)"}));
+        QCOMPARE(wizard.errorLines(), QStringList({"导入失败！行(4)合同数量不能为空！"}));
+        MemTable lines;
+        SrvGetPackData(lines, client, 0, QStringLiteral("v_aa_pactgoodslist a"), QStringLiteral("*"),
+                       QStringLiteral("pactgoodsid asc"), 1, QStringLiteral("pactid=%1").arg(pactId));
+        QVERIFY(lines.isOpen());
+        QMap<QString, QPair<double, double>> imported;      // number: quantity, price
+        for (int r = 0; r < lines.recordCount(); ++r) {
+            const QString goods = lines.text(r, lines.findColumn(u"by_goodsno"));
+            if (goods.startsWith(QStringLiteral("CP-IMP-")))
+                imported.insert(goods, {lines.floatValue(r, lines.findColumn(u"qty")),
+                                        lines.floatValue(r, lines.findColumn(u"price"))});
+        }
+        QCOMPARE(imported.keys(), QStringList({"CP-IMP-1", "CP-IMP-2"}));
+        QCOMPARE(imported.value("CP-IMP-1"), qMakePair(10.0, 12.5));
+        QCOMPARE(imported.value("CP-IMP-2"), qMakePair(5.0, 3.0));
     }
 
     void wizardRefusesBadWorkbooks()
