@@ -108,9 +108,16 @@ void HttpServer::readFrom(Connection &c)
                     refuse(c, 431, QStringLiteral("请求头太长"));
                 return;
             }
-            if (!parseHeader(c, end))
+            const Parsed parsed = parseHeader(c, end);
+            if (parsed == Parsed::Refused)
                 return;
             c.buffer.remove(0, end + 4);
+            if (parsed == Parsed::Answered) {
+                // the next pipelined request, in this loop: never by recursion
+                c.state = State::Idle;
+                c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
+                continue;
+            }
             c.state = State::Body;
             c.deadline = m_clock.elapsed() + m_limits.bodyTimeoutMs;
         }
@@ -138,14 +145,14 @@ void HttpServer::readFrom(Connection &c)
     }
 }
 
-// The request line and headers; false when the request was refused.
-bool HttpServer::parseHeader(Connection &c, int headerEnd)
+// The request line and headers.
+HttpServer::Parsed HttpServer::parseHeader(Connection &c, int headerEnd)
 {
     const QList<QByteArray> lines = c.buffer.left(headerEnd).split('\n');
     const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
     if (request.size() != 3 || !request[2].startsWith("HTTP/1.")) {
         refuse(c, 400, QStringLiteral("请求格式不正确"));
-        return false;
+        return Parsed::Refused;
     }
     const bool http10 = request[2] == "HTTP/1.0";
     c.keepAlive = !http10;
@@ -165,7 +172,7 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
             c.bodyLength = value.toLongLong(&ok);
             if (!ok || c.bodyLength < 0) {
                 refuse(c, 400, QStringLiteral("Content-Length 不正确"));
-                return false;
+                return Parsed::Refused;
             }
         } else if (name == "connection") {
             const QByteArray v = value.toLower();
@@ -183,12 +190,12 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
     }
     if (chunked) {
         refuse(c, 501, QStringLiteral("不支持分块传输的请求"));
-        return false;
+        return Parsed::Refused;
     }
     // Refused before a byte of the body is read.
     if (c.bodyLength > m_limits.maxBody) {
         refuse(c, 413, QStringLiteral("请求内容太大（最多 %1 字节）").arg(m_limits.maxBody));
-        return false;
+        return Parsed::Refused;
     }
     QByteArray path = request[1];
     // The page behind a contract QR code is the one GET: no body, no token.
@@ -198,7 +205,7 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
         c.method = ViewDataMethod;
         c.pageTarget = path.mid(pagePrefix.size());
         c.token.clear();
-        return true;
+        return Parsed::Dispatch;
     }
     if (const int q = int(path.indexOf('?')); q >= 0)
         path.truncate(q);
@@ -208,18 +215,12 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
         // Not one of ours: answered at once; the body, if any, is not read.
         c.keepAlive = c.keepAlive && c.bodyLength == 0;
         writeResponse(c, 404, asciiReply(msgAnswer(QStringLiteral("地址不正确"))));
-        if (c.keepAlive) {
-            c.buffer.remove(0, headerEnd + 4);
-            c.state = State::Idle;
-            c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
-            readFrom(c);
-        }
-        return false;
+        return c.keepAlive ? Parsed::Answered : Parsed::Refused;
     }
     c.method = method;
     if (expectContinue)
         c.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-    return true;
+    return Parsed::Dispatch;
 }
 
 void HttpServer::refuse(Connection &c, int status, const QString &msg)

@@ -57,7 +57,10 @@ private:
 
     void accept();
     void readFrom(Connection &c);
-    bool parseHeader(Connection &c, int headerEnd);
+    // Dispatch: the body follows; Answered: answered at once, the connection
+    // goes on; Refused: answered and closing.
+    enum class Parsed { Dispatch, Answered, Refused };
+    Parsed parseHeader(Connection &c, int headerEnd);
     void deliver(quint64 id, const QByteArray &body);
     void refuse(Connection &c, int status, const QString &msg);
     void writeResponse(Connection &c, int status, const QByteArray &body,

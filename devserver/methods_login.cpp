@@ -94,8 +94,8 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     const int accountId = r.accountId();
     const QString guid = r.text(QStringLiteral("loginguid")).trimmed();
     const qint64 status = r.integer(QStringLiteral("loginstatus"));
-    const int oldOp = int(r.integer(QStringLiteral("oldopid")));
-    const int newOp = int(r.integer(QStringLiteral("newopid")));
+    const int oldOp = r.id(QStringLiteral("oldopid"));
+    const int newOp = r.id(QStringLiteral("newopid"));
 
     if (status == -1) {
         if (ctx.sessions.signOut(r.token(), accountId, oldOp))
@@ -131,7 +131,7 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
         return loginRefused(QStringLiteral("密码错误，请重新输入！"));
     }
     ctx.signIns.succeeded(newOp, r.peer());
-    const QString token = ctx.sessions.signIn(guid, accountId, newOp);
+    const QString token = ctx.sessions.signIn(guid, accountId, newOp, r.token());
     const QString where = QStringLiteral("%1 %2").arg(r.text(QStringLiteral("loginmachine")),
                                                      r.text(QStringLiteral("loginclt"))).trimmed();
     ctx.log(newOp, where.isEmpty() ? QStringLiteral("登录系统") : QStringLiteral("登录系统（%1）").arg(where));
@@ -151,8 +151,8 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
 
 QJsonObject loginPwd(ServerContext &ctx, const Request &r)
 {
-    const int actor = int(r.integer(QStringLiteral("oldopid")));
-    const int target = int(r.integer(QStringLiteral("newopid")));
+    const int actor = r.id(QStringLiteral("oldopid"));
+    const int target = r.id(QStringLiteral("newopid"));
     const qint64 kind = r.integer(QStringLiteral("editflag"));
     QJsonObject refusal;
     const auto op = ctx.requireOperator(r, actor, refusal);

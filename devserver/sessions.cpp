@@ -6,12 +6,15 @@
 
 namespace devserver {
 
-QString SessionTable::signIn(const QString &guid, int accountId, int opId)
+QString SessionTable::signIn(const QString &guid, int accountId, int opId, const QString &current)
 {
     QMutexLocker lock(&m_mutex);
     if (!guid.isEmpty()) {
+        // Only the client's own earlier session goes: the operator's own under
+        // that guid, or the one whose token the request carries. A guid alone
+        // proves nothing about somebody else's session.
         for (auto it = m_sessions.begin(); it != m_sessions.end();)
-            it = it->guid == guid ? m_sessions.erase(it) : std::next(it);
+            it = it->guid == guid && (it->opId == opId || it.key() == current) ? m_sessions.erase(it) : std::next(it);
     }
     unsigned char raw[32];
     randombytes_buf(raw, sizeof raw);

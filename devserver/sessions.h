@@ -17,9 +17,10 @@ public:
     // A session unused for this long ends (0: never).
     void setIdleLimit(qint64 ms) { m_idleMs = ms; }
     // Opens a session and returns its token, a random secret the client
-    // sends with every later request. A client signing in again (another
-    // operator, an unlock) under the same guid ends its earlier session.
-    QString signIn(const QString &guid, int accountId, int opId);
+    // sends with every later request. A client signing in again under the
+    // same guid ends its earlier session: the same operator's (an unlock),
+    // or another operator's when the request carries its token `current`.
+    QString signIn(const QString &guid, int accountId, int opId, const QString &current = QString());
     // Ends the session of `token` when it is that operator's.
     bool signOut(const QString &token, int accountId, int opId);
     // The operator named by a request is the one its token was issued to,

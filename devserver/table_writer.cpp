@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "numbering.h"
+#include "pact_scope.h"
 #include "server_context.h"
 #include "sql_dialect.h"
 #include "sql_functions.h"
@@ -203,6 +204,11 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     WriteResult r;
     r.ok = true;
     r.newKey = db.lastInsertRowId();
+    // checked on the row as written; the caller's transaction drops it when refused
+    if (const QString refusal = pactOwnedRowsRefusal(db, table, QStringLiteral("rowid = %1").arg(r.newKey), op,
+                                                     PactWrite::Insert);
+        !refusal.isEmpty())
+        return refused(refusal);
     const QString key = row.keyColumn.trimmed();
     if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive)) {
         Database::WriteTarget target(db, table);  // the row just written, also of a row-scoped table
@@ -292,6 +298,18 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
         sets.append(a.column + QStringLiteral(" = ") + a.expr);
     if (db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
         return refused(QStringLiteral("保存失败：%1").arg(error));
+    // Rows of a contract: the same rows are checked before and after the
+    // write, and stay with their owner.
+    const bool owned = isPactOwnedTable(table);
+    QString ownersBefore;
+    if (owned) {
+        if (!scopedKeys(db, table, where, &where, &error))
+            return refused(QStringLiteral("保存失败：%1").arg(error));
+        if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
+            return refused(refusal);
+        if (!pactOwnerSnapshot(db, table, where, &ownersBefore))
+            return refused(QStringLiteral("保存失败：%1").arg(db.lastError()));
+    }
     bool updated = false;
     {
         Database::WriteTarget target(db, table);
@@ -302,6 +320,13 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
         return refused(QStringLiteral("保存失败：%1").arg(error));
     if (db.changes() == 0)
         return refused(QStringLiteral("要修改的记录不存在，可能已被删除！"));
+    if (owned) {
+        QString ownersAfter;
+        if (!pactOwnerSnapshot(db, table, where, &ownersAfter) || ownersAfter != ownersBefore)
+            return refused(QStringLiteral("不能把明细改到其他单据！"));
+        if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
+            return refused(refusal);
+    }
     WriteResult r;
     r.ok = true;
     return r;
@@ -323,6 +348,8 @@ WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tabl
         return refused(error);
     where = QLatin1Char('(') + where + QLatin1Char(')');
     QString refusal = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("删除"));
+    if (refusal.isEmpty())
+        refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Delete);
     if (refusal.isEmpty())
         refusal = adminRowRefusal(db, op, table, where);
     if (refusal.isEmpty())

@@ -412,6 +412,12 @@ private slots:
         QTest::newRow("deep nesting") << "aa_unit" << "*" << ""
                                       << QString(QStringLiteral("abs(")).repeated(10000) + QStringLiteral("1")
                 + QString(QStringLiteral(")")).repeated(10000) + QStringLiteral("=1");
+        // each level of derived tables multiplies the work of preparing the statement
+        QString derived = QStringLiteral("select name as s from aa_unit");
+        for (int level = 0; level < 3; ++level)
+            derived = QStringLiteral("select s||s||s||s as s from (%1) d%2").arg(derived).arg(level);
+        QTest::newRow("derived tables nested deep") << "aa_unit" << "*" << ""
+                                                    << QStringLiteral("exists (%1)").arg(derived);
     }
     void refusedFragments()
     {
@@ -735,6 +741,13 @@ private slots:
         QCOMPARE(reply.intValue(u"pwdreset"), 1);
         as(kLi);
         checkRefused();
+        // an id beyond the range of ids is no way around the rule: the
+        // one-time password is not emptied (it still signs in below)
+        QVERIFY(!msgOf(QStringLiteral("XT_LoginPWD/"),
+                       {{QStringLiteral("editflag"), 0}, {QStringLiteral("oldpwd"), oneTime},
+                        {QStringLiteral("newpwd"), QString()}, {QStringLiteral("oldopid"), (qint64(1) << 32) + kLi},
+                        {QStringLiteral("newopid"), kLi}})
+                     .isEmpty());
         QVERIFY(insertUnit(QStringLiteral("重置后")).contains(resetMsg));
         // the handshake still answers
         QCOMPARE(msgOf(QStringLiteral("AA_LinkSrv/"), {}), QString());
@@ -1087,6 +1100,64 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
     }
 
+    // Uploading a print style replaces a shared template: only with the
+    // upload right, and never under a hidden file's name.
+    void printStyleUploadChecked_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("refusal");  // part of the message; empty: done
+        QTest::newRow("without the right") << kZhang << "合同打印样式.fr3" << "0103103";
+        QTest::newRow("hidden name") << kAdmin << ".htaccess" << "无效";
+        QTest::newRow("parent folder") << kAdmin << ".." << "无效";
+        QTest::newRow("administrator") << kAdmin << "上传测试样式.fr3" << "";
+    }
+    void printStyleUploadChecked()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, file);
+        QFETCH(QString, refusal);
+        QVERIFY(signInDemo(op));
+        as(op);
+        const QString msg = msgOf(QStringLiteral("PR_File/"),
+                                  {{QStringLiteral("printfile"), file},
+                                   {QStringLiteral("filedata"), QString::fromLatin1(QByteArray("<report/>").toBase64())},
+                                   {QStringLiteral("stylename"), QStringLiteral("上传测试")},
+                                   {QStringLiteral("defaultname"), file},
+                                   {QStringLiteral("mydefinename"), file},
+                                   {QStringLiteral("curno"), 1}, {QStringLiteral("flag1"), 0}, {QStringLiteral("flag2"), 0},
+                                   {QStringLiteral("qty"), 1}, {QStringLiteral("defaultstyle"), 0},
+                                   {QStringLiteral("remark"), QString()}});
+        if (refusal.isEmpty())
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+    }
+
+    // Requests pipelined on one connection are answered one after the other
+    // however many there are: a flood of unknown ones does not bring the
+    // server down.
+    void pipelinedFloodAnswered()
+    {
+        constexpr int kRequests = 280000;
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        const QByteArray one("A B HTTP/1.\r\n\r\n");
+        socket.write(one.repeated(kRequests));
+        int answered = 0;
+        QByteArray tail;
+        while (answered < kRequests && socket.waitForReadyRead(20000)) {
+            const QByteArray chunk = tail + socket.readAll();
+            answered += int(chunk.count("HTTP/1.1 404"));
+            tail = chunk.right(11);  // a status line cut between two reads: counted with the next
+        }
+        QCOMPARE(answered, kRequests);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
     // Changing one's password ends one's other sessions; a reset by the
     // administrator ends all of the operator's sessions.
     void sessionsEndWithThePassword()
@@ -1144,6 +1215,24 @@ private slots:
         QCOMPARE(afterWrong.intValue(u"myresult"), 2);
         QCOMPARE(right, QStringLiteral("1"));
         QCOMPARE(linked.intValue(u"myresult"), 0);
+    }
+
+    // Signing in under another client's guid does not end that client's
+    // session; the client's own sign-in again under its guid does.
+    void foreignGuidKeepsSession()
+    {
+        const QString guid = QStringLiteral("{5A5A5A5A-0000-0000-0000-00000000A11C}");
+        const ServerReply victim = signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid);
+        QCOMPARE(victim.intValue(u"myresult"), 0);
+        SessionToken.clear();
+        QCOMPARE(signIn(kLi, QString::fromLatin1(kDemoPasswords[kLi]), 1, 1, guid).intValue(u"myresult"), 0);
+        AccountId = 1;
+        OpId = kZhang;
+        SessionToken = victim.text(u"sessiontoken");
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+        QCOMPARE(signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid).intValue(u"myresult"), 0);
+        SessionToken = victim.text(u"sessiontoken");
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);
     }
 };
 
