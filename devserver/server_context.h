@@ -81,6 +81,10 @@ public:
     // A reply a method wrote itself (replyWithDataset()), sent instead of
     // the answer object it returns.
     QByteArray preparedReply;
+    // How long the answer is held back before it is sent (milliseconds):
+    // a sign-in refused without a password check answers no sooner than a
+    // checked one, without a worker waiting for it.
+    int replyDelayMs = 0;
     SessionTable &sessions;
     SignInGuard &signIns;
     const Options &options;

@@ -44,14 +44,18 @@ private:
     qint64 m_idleMs = 0;
 };
 
-// Back-off of failed sign-ins per operator and per client address, and the
-// addresses that gave the verification code. Shared by the worker threads.
+// Back-off of failed sign-ins, and the addresses that gave the verification
+// code. Failures count per operator and client (`client`: the address with
+// the client's guid), per client over all operators, and per address only
+// coarsely: one client adds at most its own free tries to its address, so
+// neither made-up operators nor one bad client lock the others out.
+// Shared by the worker threads.
 class SignInGuard {
 public:
     // Seconds to wait before the next attempt may be checked; 0 = now.
-    int waitSeconds(int opId, const QString &peer);
-    void failed(int opId, const QString &peer);
-    void succeeded(int opId, const QString &peer);
+    int waitSeconds(int opId, const QString &client, const QString &peer);
+    void failed(int opId, const QString &client, const QString &peer);
+    void succeeded(int opId, const QString &client);
 
     // The client at `peer` gave the right verification code; it stays
     // known while it keeps using the server.
@@ -64,8 +68,10 @@ private:
         QElapsedTimer last;
     };
     static int wait(const Failures &f, int freeTries);
+    void forgetOld();
     QMutex m_mutex;
-    QHash<int, Failures> m_byOperator;
+    QHash<QString, Failures> m_byOperator;  // "<opid>|<client>"
+    QHash<QString, Failures> m_byClient;
     QHash<QString, Failures> m_byPeer;
     QHash<QString, QElapsedTimer> m_links;
 };
@@ -77,8 +83,15 @@ QString hashPassword(const QString &password);
 bool verifyPassword(const QString &hash, const QString &password);
 // The operator's stored hash; an operator without one cannot sign in.
 bool passwordMatches(Database &db, int staffId, const QString &password);
-// The same work as checking a password, for an operator who cannot sign
-// in: the answer's time does not tell who exists.
+bool hasStoredPassword(Database &db, int staffId);
+// Whether the stored hash was made with other costs than hashPassword()'s.
+bool passwordNeedsRehash(Database &db, int staffId);
+// How long checking a password takes lately (milliseconds): a sign-in
+// refused without a check answers after as long, so the time does not tell
+// who exists.
+int typicalPasswordCheckMs();
+// The same work as checking a password (a password change's old password
+// of an operator without one).
 void spendPasswordCheck(const QString &password);
 bool storePassword(Database &db, int staffId, const QString &password, QString *error);
 // Compares without leaking the position of the first difference.
