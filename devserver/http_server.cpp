@@ -62,7 +62,15 @@ quint16 HttpServer::listen(quint16 port)
 void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
+        // At a cap, a connection that only waits makes room: idle sockets
+        // never keep a new client out.
+        const QString peer = socket->peerAddress().toString();
+        bool full = int(m_connections.size()) >= m_limits.maxConnections;
+        if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer)
+            full = !dropLongestIdle(peer);
+        else if (full)
+            full = !dropLongestIdle(QString());
+        if (full) {
             // Over the cap: a short answer, then the door closes.
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -73,7 +81,11 @@ void HttpServer::accept()
         Connection &c = m_connections[id];
         c.id = id;
         c.socket = socket;
-        c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
+        c.peer = peer;
+        ++m_perPeer[peer];
+        // the first request is due as soon as a header would be
+        c.idleSince = m_clock.elapsed();
+        c.deadline = c.idleSince + m_limits.headerTimeoutMs;
         // Bytes beyond this stay in the kernel until they are wanted.
         socket->setReadBufferSize(256 * 1024);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] {
@@ -115,9 +127,18 @@ void HttpServer::readFrom(Connection &c)
             if (parsed == Parsed::Answered) {
                 // the next pipelined request, in this loop: never by recursion
                 c.state = State::Idle;
-                c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
+                c.idleSince = m_clock.elapsed();
+                c.deadline = c.idleSince + m_limits.idleTimeoutMs;
                 continue;
             }
+            // The body is held in memory until it is complete: all bodies
+            // together stay within their budget.
+            if (c.bodyLength > 0 && m_pendingBodies + c.bodyLength > m_limits.maxPendingBodies) {
+                refuse(c, 503, QStringLiteral("服务器繁忙，请稍后再试"));
+                return;
+            }
+            c.reserved = c.bodyLength;
+            m_pendingBodies += c.reserved;
             c.state = State::Body;
             c.deadline = m_clock.elapsed() + m_limits.bodyTimeoutMs;
         }
@@ -128,15 +149,23 @@ void HttpServer::readFrom(Connection &c)
                 return;
             QByteArray body = c.pageTarget.isEmpty() ? c.buffer.left(c.bodyLength) : c.pageTarget;
             c.buffer.remove(0, c.bodyLength);
+            release(c);
             c.state = State::Busy;
             const quint64 id = c.id;
             QPointer<HttpServer> self(this);
             m_dispatch(c.method, std::move(body), c.token, c.socket->peerAddress().toString(),
-                       [self, id](QByteArray answer) {
+                       [self, id](QByteArray answer, int delayMs) {
                            QMetaObject::invokeMethod(
-                               self.data(), [self, id, answer] {
-                                   if (self)
+                               self.data(), [self, id, answer, delayMs] {
+                                   if (!self)
+                                       return;
+                                   if (delayMs <= 0)
                                        self->deliver(id, answer);
+                                   else
+                                       QTimer::singleShot(delayMs, self.data(), [self, id, answer] {
+                                           if (self)
+                                               self->deliver(id, answer);
+                                       });
                                },
                                Qt::QueuedConnection);
                        });
@@ -259,7 +288,8 @@ void HttpServer::deliver(quint64 id, const QByteArray &body)
     if (c.closing)
         return;
     c.state = State::Idle;
-    c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
+    c.idleSince = m_clock.elapsed();
+    c.deadline = c.idleSince + m_limits.idleTimeoutMs;
     readFrom(c);  // a request sent behind this one
 }
 
@@ -269,9 +299,38 @@ void HttpServer::drop(quint64 id)
     if (it == m_connections.end())
         return;
     QTcpSocket *socket = it->second.socket;
+    release(it->second);
+    if (--m_perPeer[it->second.peer] <= 0)
+        m_perPeer.remove(it->second.peer);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
+}
+
+void HttpServer::release(Connection &c)
+{
+    m_pendingBodies -= c.reserved;
+    c.reserved = 0;
+}
+
+bool HttpServer::dropLongestIdle(const QString &peer)
+{
+    quint64 oldest = 0;
+    qint64 since = 0;
+    for (const auto &[id, c] : m_connections) {
+        if (c.state != State::Idle || !c.buffer.isEmpty() || (!peer.isEmpty() && c.peer != peer))
+            continue;
+        if (oldest == 0 || c.idleSince < since) {
+            oldest = id;
+            since = c.idleSince;
+        }
+    }
+    if (oldest == 0)
+        return false;
+    QTcpSocket *socket = m_connections.at(oldest).socket;
+    drop(oldest);
+    socket->abort();
+    return true;
 }
 
 void HttpServer::sweep()

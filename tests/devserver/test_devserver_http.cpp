@@ -14,6 +14,9 @@
 #include "tests/support/devserver_process.h"
 
 #include <QTcpSocket>
+
+#include <memory>
+#include <vector>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -1158,6 +1161,51 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
     }
 
+    // Idle connections never keep a new client out: at the cap the one idle
+    // the longest makes room.
+    void idleSocketsDoNotShutOthersOut()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 520; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        QTest::qWait(500);  // the server has taken them all
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
+    // Bodies still to come are held within one budget for all connections:
+    // beyond it a request is refused at once, before its body is read.
+    void unfinishedBodiesWithinBudget()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> senders;
+        QByteArray third;
+        for (int i = 0; i < 3; ++i) {
+            senders.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket &s = *senders.back();
+            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+            QVERIFY(s.waitForConnected(5000));
+            s.write("POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Content-Length: 100000000\r\n\r\n");
+            QVERIFY(s.waitForBytesWritten(5000));
+            if (i < 2) {
+                QVERIFY(!s.waitForReadyRead(300));  // waiting for its body
+                continue;
+            }
+            while (!third.contains("\r\n\r\n") && s.waitForReadyRead(5000))
+                third += s.readAll();
+        }
+        QVERIFY2(third.startsWith("HTTP/1.1 503"), third.constData());
+        senders.clear();
+        QTest::qWait(300);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
     // Changing one's password ends one's other sessions; a reset by the
     // administrator ends all of the operator's sessions.
     void sessionsEndWithThePassword()
@@ -1233,6 +1281,25 @@ private slots:
         QCOMPARE(signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid).intValue(u"myresult"), 0);
         SessionToken = victim.text(u"sessiontoken");
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);
+    }
+
+    // Failed sign-ins hold back the client that made them, not everybody
+    // at its address, nor the operator at another client.
+    void failedSignInsHoldBackTheirClient()
+    {
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(signIn(90000 + i, QStringLiteral("guess"), 1, 1, QStringLiteral("made-up-ids")).intValue(u"myresult"), 2);
+        const ServerReply zhang = signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1,
+                                         QStringLiteral("zhang-pc"));
+        QVERIFY2(zhang.intValue(u"myresult") == 0, qPrintable(zhang.text(u"msg")));
+
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(signIn(kAdmin, QStringLiteral("wrong"), 1, 1, QStringLiteral("guesser")).intValue(u"myresult"), 2);
+        const ServerReply held = signIn(kAdmin, QString::fromLatin1(kDemoPasswords[kAdmin]), 1, 1, QStringLiteral("guesser"));
+        QCOMPARE(held.intValue(u"myresult"), 2);
+        QVERIFY2(held.text(u"msg").contains(u"秒后再试"), qPrintable(held.text(u"msg")));
+        const ServerReply admin = signIn(kAdmin, QString::fromLatin1(kDemoPasswords[kAdmin]), 1, 1, QStringLiteral("admin-pc"));
+        QVERIFY2(admin.intValue(u"myresult") == 0, qPrintable(admin.text(u"msg")));
     }
 };
 
