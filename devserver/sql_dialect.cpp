@@ -439,7 +439,8 @@ private:
         if (textTypes.contains(type)) {
             if (length < 0)
                 length = 30;
-            chunk = QStringLiteral("tsql_convert(%1, %2, %3)").arg(expr).arg(style).arg(length);
+            // one pass: a "%2" in the converted text stays as it is
+            chunk = QStringLiteral("tsql_convert(%1, %2, %3)").arg(expr, QString::number(style), QString::number(length));
         } else if (type == u"datetime" || type == u"smalldatetime" || type == u"datetime2") {
             chunk = QStringLiteral("tsql_convert(%1, 120, 19)").arg(expr);
         } else if (type == u"date") {
