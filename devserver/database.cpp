@@ -517,6 +517,18 @@ void Database::rollback()
 
 QString Database::lastError() const { return sqliteError(m_db); }
 
+QStringList Database::decimalColumnsOf(const QString &table)
+{
+    Trusted trusted(*this);
+    QStringList cols;
+    Statement st(m_db, QStringLiteral("select name from pragma_table_info(?) "
+                                      "where upper(type) like 'MONEY%' or upper(type) like 'DECIMAL%'"));
+    st.bind(1, table);
+    while (st.next())
+        cols.append(st.text(0));
+    return cols;
+}
+
 QStringList Database::columnsOf(const QString &table)
 {
     Trusted trusted(*this);

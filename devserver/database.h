@@ -95,6 +95,8 @@ public:
     void refreshCatalog();
     bool isTable(const QString &name) const { return m_tables.contains(name.toLower()); }
     QStringList columnsOf(const QString &table);
+    // The columns declared MONEY or DECIMAL: amounts, prices, quantities.
+    QStringList decimalColumnsOf(const QString &table);
     // Declared type of a computed view column, from dev_coltype.
     QString typeHint(const QString &column) const { return m_typeHints.value(column.toLower()); }
 

@@ -114,11 +114,12 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
         return loginRefused(QStringLiteral("登录方式不正确！"));
     // The verification code: given with this request or, as the client
     // does, by the connection check of the same address before it.
+    const QString client = signInClient(r);
     const QString code = ctx.options.code;
-    if (!code.isEmpty() && !equalSecrets(r.text(QStringLiteral("cltpwd")), code) && !ctx.signIns.hasLinked(r.peer()))
+    if (!code.isEmpty() && !equalSecrets(r.text(QStringLiteral("cltpwd")), code)
+        && !ctx.signIns.hasLinked(r.peer(), client))
         return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
     const QString password = r.text(QStringLiteral("pwd"));
-    const QString client = signInClient(r);
     if (const int wait = ctx.signIns.waitSeconds(newOp, client, r.peer()); wait > 0)
         return loginRefused(QStringLiteral("登录失败次数过多，请 %1 秒后再试！").arg(wait));
     // No hash is spent where there is nothing to check; the answer comes as

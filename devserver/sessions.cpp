@@ -83,6 +83,7 @@ constexpr int kLongestWait = 60;            // seconds
 constexpr qint64 kForgetAfterMs = 10 * 60 * 1000;
 constexpr int kForgetAbove = 10000;         // entries kept before old ones are dropped
 constexpr qint64 kLinkLifetimeMs = 12 * 3600 * 1000;
+constexpr qint64 kPendingLinkMs = 30 * 60 * 1000;  // from the connection check to the sign-in
 
 QString operatorKey(int opId, const QString &client) { return QString::number(opId) + QLatin1Char('|') + client; }
 } // namespace
@@ -141,21 +142,28 @@ void SignInGuard::forgetOld()
 void SignInGuard::linked(const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    m_links[peer].start();
+    m_pendingLinks[peer].start();
 }
 
-bool SignInGuard::hasLinked(const QString &peer)
+bool SignInGuard::hasLinked(const QString &peer, const QString &client)
 {
     QMutexLocker lock(&m_mutex);
-    const auto it = m_links.find(peer);
-    if (it == m_links.end())
-        return false;
-    if (it->hasExpired(kLinkLifetimeMs)) {
+    const auto it = m_links.find(client);
+    if (it != m_links.end()) {
+        if (!it->hasExpired(kLinkLifetimeMs)) {
+            it->start();
+            return true;
+        }
         m_links.erase(it);
-        return false;
     }
-    it->start();
-    return true;
+    const auto pending = m_pendingLinks.find(peer);
+    if (pending == m_pendingLinks.end())
+        return false;
+    const bool fresh = !pending->hasExpired(kPendingLinkMs);
+    m_pendingLinks.erase(pending);
+    if (fresh)
+        m_links[client].start();
+    return fresh;
 }
 
 namespace {

@@ -57,10 +57,13 @@ public:
     void failed(int opId, const QString &client, const QString &peer);
     void succeeded(int opId, const QString &client);
 
-    // The client at `peer` gave the right verification code; it stays
-    // known while it keeps using the server.
+    // A client at `peer` gave the right verification code. The connection
+    // check carries no identity: the next sign-in from that address within half
+    // an hour takes the link for its client (`client`, as above), which
+    // stays known while it keeps using the server; other clients at the
+    // address give the code themselves.
     void linked(const QString &peer);
-    bool hasLinked(const QString &peer);
+    bool hasLinked(const QString &peer, const QString &client);
 
 private:
     struct Failures {
@@ -73,7 +76,8 @@ private:
     QHash<QString, Failures> m_byOperator;  // "<opid>|<client>"
     QHash<QString, Failures> m_byClient;
     QHash<QString, Failures> m_byPeer;
-    QHash<QString, QElapsedTimer> m_links;
+    QHash<QString, QElapsedTimer> m_pendingLinks;  // by address, not yet taken by a sign-in
+    QHash<QString, QElapsedTimer> m_links;         // by client
 };
 
 // Salted, slow hashes (libsodium's password hashing). initPasswords() once

@@ -71,6 +71,24 @@ const QStringList &signInFlags()
     return flags;
 }
 
+// Amounts, prices and quantities beyond the 14 integer digits the client
+// shows (DECIMAL(18,4), Currency) would read there as 0 or as nonsense.
+QString rangeRefusal(Database &db, const QString &table, const QString &where)
+{
+    for (const QString &column : db.decimalColumnsOf(table)) {
+        QString error;
+        const int beyond = db.scalar(QStringLiteral("select count(*) from %1 where (%2) and abs(%3) >= 1e14")
+                                         .arg(table, where, column),
+                                     {}, &error)
+                               .toInt();
+        if (!error.isEmpty())
+            return QStringLiteral("保存失败：%1").arg(error);
+        if (beyond > 0)
+            return QStringLiteral("数值超出允许的范围：%1").arg(column);
+    }
+    return QString();
+}
+
 // Only administrators change an administrator's row.
 QString adminRowRefusal(Database &db, const OperatorInfo &op, const QString &table, const QString &where)
 {
@@ -205,9 +223,10 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     r.ok = true;
     r.newKey = db.lastInsertRowId();
     // checked on the row as written; the caller's transaction drops it when refused
-    if (const QString refusal = pactOwnedRowsRefusal(db, table, QStringLiteral("rowid = %1").arg(r.newKey), op,
-                                                     PactWrite::Insert);
-        !refusal.isEmpty())
+    const QString written = QStringLiteral("rowid = %1").arg(r.newKey);
+    if (const QString refusal = pactOwnedRowsRefusal(db, table, written, op, PactWrite::Insert); !refusal.isEmpty())
+        return refused(refusal);
+    if (const QString refusal = rangeRefusal(db, table, written); !refusal.isEmpty())
         return refused(refusal);
     const QString key = row.keyColumn.trimmed();
     if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive)) {
@@ -300,11 +319,14 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
         return refused(QStringLiteral("保存失败：%1").arg(error));
     // Rows of a contract: the same rows are checked before and after the
     // write, and stay with their owner.
+    // The rows are named by their keys: the checks after the write look at
+    // the same rows, whatever the SET list did to the condition's columns.
     const bool owned = isPactOwnedTable(table);
+    const bool amounts = !db.decimalColumnsOf(table).isEmpty();
+    if ((owned || amounts) && !db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
+        return refused(QStringLiteral("保存失败：%1").arg(error));
     QString ownersBefore;
     if (owned) {
-        if (!scopedKeys(db, table, where, &where, &error))
-            return refused(QStringLiteral("保存失败：%1").arg(error));
         if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
             return refused(refusal);
         if (!pactOwnerSnapshot(db, table, where, &ownersBefore))
@@ -320,6 +342,8 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
         return refused(QStringLiteral("保存失败：%1").arg(error));
     if (db.changes() == 0)
         return refused(QStringLiteral("要修改的记录不存在，可能已被删除！"));
+    if (const QString refusal = amounts ? rangeRefusal(db, table, where) : QString(); !refusal.isEmpty())
+        return refused(refusal);
     if (owned) {
         QString ownersAfter;
         if (!pactOwnerSnapshot(db, table, where, &ownersAfter) || ownersAfter != ownersBefore)

@@ -638,6 +638,45 @@ private slots:
                  QString());
     }
 
+    // Amounts beyond the 14 integer digits the client shows are refused,
+    // whether written as a number or computed by a SET list.
+    void amountsWithinShownDigits_data()
+    {
+        QTest::addColumn<QString>("write");   // "insert" values, else a SET list
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("insert 1e20") << "insert" << "1e20" << false;
+        QTest::newRow("insert below the limit") << "insert" << "99999999999999.5" << true;
+        QTest::newRow("update 1e308") << "update" << "amt=1e308" << false;
+        QTest::newRow("update negative") << "update" << "amt=-1e15" << false;
+        QTest::newRow("update computed") << "update" << "amt=amt*1e13" << false;
+        QTest::newRow("update in range") << "update" << "amt=amt*2" << true;
+    }
+    void amountsWithinShownDigits()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, text);
+        QFETCH(bool, saved);
+        as(kAdmin);
+        MemTable reload;
+        QString msg;
+        if (write == u"insert") {
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pact"), QStringLiteral("name,tablecode,amt"),
+                             QStringLiteral("'范围',%1,%2").arg(quoted(QStringLiteral("R-%1").arg(nextNumber++)), text),
+                             QString(), QString(), QStringLiteral("pactid"), 0, 0, 0, QStringLiteral("aa_pact"));
+        } else {
+            const int pact = contract(1000, 0);
+            msg = SrvUpdate1(0, reload, client, QStringLiteral("aa_pact"), text, QString(), QString(),
+                             QStringLiteral("pactid=%1").arg(pact), QStringLiteral("aa_pact"), QStringLiteral("pactid"));
+            QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("amt"), QStringLiteral("pactid=%1").arg(pact)),
+                     saved ? QStringLiteral("2000") : QStringLiteral("1000"));
+        }
+        if (saved)
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(u"超出"), qPrintable(msg));
+    }
+
     // A link shows the columns of its sub-contract: only one within the
     // reader's scope.
     void linkViewScope()

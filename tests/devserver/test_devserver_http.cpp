@@ -1256,6 +1256,10 @@ private slots:
         const ServerReply afterWrong = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
         const QString right = link(QStringLiteral("s3cret"));
         const ServerReply linked = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
+        // the code given by one client does not let another client at the
+        // same address in; the client that gave it signs in again
+        const ServerReply otherClient = signIn(kLi, QStringLiteral("ln123456"), 1, 1, QStringLiteral("coded-other"));
+        const ServerReply again = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
         SrvUrl = saved;
         QCOMPARE(unlinked.intValue(u"myresult"), 2);
         QVERIFY(unlinked.text(u"msg").contains(u"验证码"));
@@ -1263,6 +1267,9 @@ private slots:
         QCOMPARE(afterWrong.intValue(u"myresult"), 2);
         QCOMPARE(right, QStringLiteral("1"));
         QCOMPARE(linked.intValue(u"myresult"), 0);
+        QCOMPARE(otherClient.intValue(u"myresult"), 2);
+        QVERIFY(otherClient.text(u"msg").contains(u"验证码"));
+        QCOMPARE(again.intValue(u"myresult"), 0);
     }
 
     // Signing in under another client's guid does not end that client's
@@ -1300,6 +1307,33 @@ private slots:
         QVERIFY2(held.text(u"msg").contains(u"秒后再试"), qPrintable(held.text(u"msg")));
         const ServerReply admin = signIn(kAdmin, QString::fromLatin1(kDemoPasswords[kAdmin]), 1, 1, QStringLiteral("admin-pc"));
         QVERIFY2(admin.intValue(u"myresult") == 0, qPrintable(admin.text(u"msg")));
+    }
+
+    // The holder of the rights right copies rights, but never onto an
+    // administrator.
+    void rightCopyStopsAtAdministrators()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable reload;
+        QCOMPARE(SrvInsert1(0, reload, client, QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid,tablecode"),
+                            QStringLiteral("%1,'0104303'").arg(kLi), QString(), QString(),
+                            QStringLiteral("authoritydetailid"), 0, 0, 0, QStringLiteral("xt_authoritydetail")),
+                 QString());
+        const int adminRows = rowCount(QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid=1"));
+        QVERIFY(signInDemo(kLi));
+        as(kLi);
+        JsonRequest r = ServerRequestHead();
+        r.addInt(QStringLiteral("souid"), kLi).addInt(QStringLiteral("rowcnt"), 1);
+        r.addStringArray(QStringLiteral("insertdata0"), {QString::number(kAdmin)});
+        const QString msg = post(QStringLiteral("XT_RightCopy/"), r).text(u"msg");
+        as(kAdmin);
+        const int adminRowsAfter = rowCount(QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid=1"));
+        QCOMPARE(SrvDelete1(client, QStringLiteral("xt_authoritydetail"),
+                            QStringLiteral("staffid=%1 and tablecode='0104303'").arg(kLi)),
+                 QString());
+        QVERIFY2(!msg.isEmpty(), "copied onto the administrator");
+        QCOMPARE(adminRowsAfter, adminRows);
     }
 };
 
