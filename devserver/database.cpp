@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "pact_scope.h"
+#include "record_scope.h"
 #include "sql_functions.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ struct AccessState {
     QElapsedTimer clock;     // of the running statement
     int budgetMs = 5000;
     int refusals = 0;        // statements refused by the authorizer so far
+    PactScopeRule scope;     // dev_pactscope()
 };
 
 namespace {
@@ -37,6 +39,15 @@ constexpr RowScope kRowScopes[] = {
 };
 
 QString scopedViewName(const QString &table) { return QStringLiteral("scoped_") + table; }
+
+// Contract lines inside a client's fragment: only those of contracts in the
+// request's scope (the serial-number search looks into them).
+constexpr RowScope kFragmentScopes[] = {
+    {"aa_pactgoods", "pactid in (select p.pactid from main.aa_pact p "
+                     "where dev_pactscope(p.opid, p.salesmanid, p.departmentid, p.balancetype))"},
+    {"v_aa_pactgoodslist", "pactid in (select p.pactid from main.aa_pact p "
+                           "where dev_pactscope(p.opid, p.salesmanid, p.departmentid, p.balancetype))"},
+};
 
 thread_local AccessState *tl_access = nullptr;
 
@@ -98,9 +109,27 @@ void fnOpId(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_int(ctx, static_cast<const AccessState *>(sqlite3_user_data(ctx))->opId);
 }
 
+void fnPactScope(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const PactScopeRule &s = static_cast<const AccessState *>(sqlite3_user_data(ctx))->scope;
+    bool in = s.everything;
+    if (!in && s.staffId > 0) {
+        const qint64 opid = sqlite3_value_int64(argv[0]);
+        const qint64 salesman = sqlite3_value_int64(argv[1]);
+        const qint64 department = sqlite3_value_int64(argv[2]);
+        const qint64 side = sqlite3_value_int64(argv[3]);
+        in = (!s.ownOnly || opid == s.staffId) && (!s.ownSalesOnly || salesman == s.staffId)
+            && (!s.departmentOnly || department == s.departmentId) && (!s.payingOnly || side == 1)
+            && (!s.receivingOnly || side == 0);
+    }
+    sqlite3_result_int(ctx, in ? 1 : 0);
+}
+
 void setLimits(sqlite3 *db)
 {
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 256 * 1024 * 1024);
+    // No value longer than a statement may carry: text the functions of a
+    // fragment build (s||s||...) stops there.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 16 * 1024 * 1024);
     sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
     sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 500);  // the demo scripts insert rows in compound statements
@@ -284,6 +313,9 @@ bool Database::open(const QString &path, QString *error, const DatabaseLimits &l
     setLimits(m_db);
     if (!devsql::registerFunctions(m_db)
         || sqlite3_create_function_v2(m_db, "dev_opid", 0, SQLITE_UTF8, m_access, fnOpId, nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || sqlite3_create_function_v2(m_db, "dev_pactscope", 4, SQLITE_UTF8, m_access, fnPactScope, nullptr, nullptr,
+                                      nullptr)
             != SQLITE_OK) {
         if (error)
             *error = sqliteError(m_db);
@@ -301,6 +333,7 @@ bool Database::open(const QString &path, QString *error, const DatabaseLimits &l
 void Database::beginRequest(int opId)
 {
     m_access->opId = opId;
+    m_access->scope = PactScopeRule();
     m_access->armed = true;
     m_access->trusted = 0;
     m_access->writeTarget.clear();
@@ -317,6 +350,8 @@ void Database::endRequest()
 }
 
 void Database::setRequestOperator(int opId) { m_access->opId = opId; }
+
+void Database::setRequestContractScope(const PactScopeRule &scope) { m_access->scope = scope; }
 
 int Database::refusals() const { return m_access ? m_access->refusals : 0; }
 
@@ -373,6 +408,16 @@ void Database::createScopedViews()
     m_access->readable = m_catalog.tables - m_scopedViews;
     for (const QString &t : m_scopedViews)
         m_access->readable.insert(scopedViewName(t));
+    for (const RowScope &scope : kFragmentScopes) {
+        const QString table = QString::fromLatin1(scope.table);
+        if (m_catalog.tables.contains(table)
+            && execScript(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%2 WHERE %3")
+                              .arg(scopedViewName(table), table, QString::fromLatin1(scope.condition)),
+                          nullptr)) {
+            m_catalog.fragmentViews.insert(table, QStringLiteral("temp.") + scopedViewName(table));
+            m_access->readable.insert(scopedViewName(table));
+        }
+    }
 }
 
 bool Database::isEmpty()
@@ -472,6 +517,18 @@ void Database::rollback()
 
 QString Database::lastError() const { return sqliteError(m_db); }
 
+QStringList Database::decimalColumnsOf(const QString &table)
+{
+    Trusted trusted(*this);
+    QStringList cols;
+    Statement st(m_db, QStringLiteral("select name from pragma_table_info(?) "
+                                      "where upper(type) like 'MONEY%' or upper(type) like 'DECIMAL%'"));
+    st.bind(1, table);
+    while (st.next())
+        cols.append(st.text(0));
+    return cols;
+}
+
 QStringList Database::columnsOf(const QString &table)
 {
     Trusted trusted(*this);
@@ -489,7 +546,7 @@ void Database::refreshCatalog()
     m_catalog = devsql::Catalog();
     // Contracts and their records are read within the operator's data scope,
     // which a fragment could bypass.
-    for (const QString &t : pactScopedInFragments())
+    for (const QString &t : pactScopedInFragments() + recordScopedInFragments())
         m_catalog.fragmentRefused.insert(t);
     m_tables.clear();
     m_typeHints.clear();

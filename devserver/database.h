@@ -13,6 +13,18 @@ struct sqlite3_stmt;
 
 namespace devserver {
 
+// The contracts an operator may read, as his rights say (see contractScope()).
+struct PactScopeRule {
+    bool everything = false;
+    int staffId = 0;
+    bool ownOnly = false;        // created by him (opid)
+    bool ownSalesOnly = false;   // his as salesman
+    bool departmentOnly = false; // of his department
+    int departmentId = 0;
+    bool payingOnly = false;     // balancetype 1
+    bool receivingOnly = false;  // balancetype 0
+};
+
 class Statement {
 public:
     Statement(sqlite3 *db, const QString &sql);
@@ -83,6 +95,8 @@ public:
     void refreshCatalog();
     bool isTable(const QString &name) const { return m_tables.contains(name.toLower()); }
     QStringList columnsOf(const QString &table);
+    // The columns declared MONEY or DECIMAL: amounts, prices, quantities.
+    QStringList decimalColumnsOf(const QString &table);
     // Declared type of a computed view column, from dev_coltype.
     QString typeHint(const QString &column) const { return m_typeHints.value(column.toLower()); }
 
@@ -97,6 +111,9 @@ public:
     void endRequest();
     // The operator whose rows the scoped views show (0 before sign-in).
     void setRequestOperator(int opId);
+    // The contracts whose lines a fragment may read (dev_pactscope()); none
+    // until set for the request.
+    void setRequestContractScope(const PactScopeRule &scope);
     // How many times the authorizer refused something on this connection.
     int refusals() const;
 

@@ -62,7 +62,15 @@ quint16 HttpServer::listen(quint16 port)
 void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
+        // At a cap, a connection that only waits makes room: idle sockets
+        // never keep a new client out.
+        const QString peer = socket->peerAddress().toString();
+        bool full = int(m_connections.size()) >= m_limits.maxConnections;
+        if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer)
+            full = !dropLongestIdle(peer);
+        else if (full)
+            full = !dropLongestIdle(QString());
+        if (full) {
             // Over the cap: a short answer, then the door closes.
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -73,7 +81,11 @@ void HttpServer::accept()
         Connection &c = m_connections[id];
         c.id = id;
         c.socket = socket;
-        c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
+        c.peer = peer;
+        ++m_perPeer[peer];
+        // the first request is due as soon as a header would be
+        c.idleSince = m_clock.elapsed();
+        c.deadline = c.idleSince + m_limits.headerTimeoutMs;
         // Bytes beyond this stay in the kernel until they are wanted.
         socket->setReadBufferSize(256 * 1024);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] {
@@ -108,9 +120,25 @@ void HttpServer::readFrom(Connection &c)
                     refuse(c, 431, QStringLiteral("请求头太长"));
                 return;
             }
-            if (!parseHeader(c, end))
+            const Parsed parsed = parseHeader(c, end);
+            if (parsed == Parsed::Refused)
                 return;
             c.buffer.remove(0, end + 4);
+            if (parsed == Parsed::Answered) {
+                // the next pipelined request, in this loop: never by recursion
+                c.state = State::Idle;
+                c.idleSince = m_clock.elapsed();
+                c.deadline = c.idleSince + m_limits.idleTimeoutMs;
+                continue;
+            }
+            // The body is held in memory until it is complete: all bodies
+            // together stay within their budget.
+            if (c.bodyLength > 0 && m_pendingBodies + c.bodyLength > m_limits.maxPendingBodies) {
+                refuse(c, 503, QStringLiteral("服务器繁忙，请稍后再试"));
+                return;
+            }
+            c.reserved = c.bodyLength;
+            m_pendingBodies += c.reserved;
             c.state = State::Body;
             c.deadline = m_clock.elapsed() + m_limits.bodyTimeoutMs;
         }
@@ -121,15 +149,23 @@ void HttpServer::readFrom(Connection &c)
                 return;
             QByteArray body = c.pageTarget.isEmpty() ? c.buffer.left(c.bodyLength) : c.pageTarget;
             c.buffer.remove(0, c.bodyLength);
+            release(c);
             c.state = State::Busy;
             const quint64 id = c.id;
             QPointer<HttpServer> self(this);
             m_dispatch(c.method, std::move(body), c.token, c.socket->peerAddress().toString(),
-                       [self, id](QByteArray answer) {
+                       [self, id](QByteArray answer, int delayMs) {
                            QMetaObject::invokeMethod(
-                               self.data(), [self, id, answer] {
-                                   if (self)
+                               self.data(), [self, id, answer, delayMs] {
+                                   if (!self)
+                                       return;
+                                   if (delayMs <= 0)
                                        self->deliver(id, answer);
+                                   else
+                                       QTimer::singleShot(delayMs, self.data(), [self, id, answer] {
+                                           if (self)
+                                               self->deliver(id, answer);
+                                       });
                                },
                                Qt::QueuedConnection);
                        });
@@ -138,14 +174,14 @@ void HttpServer::readFrom(Connection &c)
     }
 }
 
-// The request line and headers; false when the request was refused.
-bool HttpServer::parseHeader(Connection &c, int headerEnd)
+// The request line and headers.
+HttpServer::Parsed HttpServer::parseHeader(Connection &c, int headerEnd)
 {
     const QList<QByteArray> lines = c.buffer.left(headerEnd).split('\n');
     const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
     if (request.size() != 3 || !request[2].startsWith("HTTP/1.")) {
         refuse(c, 400, QStringLiteral("请求格式不正确"));
-        return false;
+        return Parsed::Refused;
     }
     const bool http10 = request[2] == "HTTP/1.0";
     c.keepAlive = !http10;
@@ -165,7 +201,7 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
             c.bodyLength = value.toLongLong(&ok);
             if (!ok || c.bodyLength < 0) {
                 refuse(c, 400, QStringLiteral("Content-Length 不正确"));
-                return false;
+                return Parsed::Refused;
             }
         } else if (name == "connection") {
             const QByteArray v = value.toLower();
@@ -183,12 +219,12 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
     }
     if (chunked) {
         refuse(c, 501, QStringLiteral("不支持分块传输的请求"));
-        return false;
+        return Parsed::Refused;
     }
     // Refused before a byte of the body is read.
     if (c.bodyLength > m_limits.maxBody) {
         refuse(c, 413, QStringLiteral("请求内容太大（最多 %1 字节）").arg(m_limits.maxBody));
-        return false;
+        return Parsed::Refused;
     }
     QByteArray path = request[1];
     // The page behind a contract QR code is the one GET: no body, no token.
@@ -198,7 +234,7 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
         c.method = ViewDataMethod;
         c.pageTarget = path.mid(pagePrefix.size());
         c.token.clear();
-        return true;
+        return Parsed::Dispatch;
     }
     if (const int q = int(path.indexOf('?')); q >= 0)
         path.truncate(q);
@@ -208,18 +244,12 @@ bool HttpServer::parseHeader(Connection &c, int headerEnd)
         // Not one of ours: answered at once; the body, if any, is not read.
         c.keepAlive = c.keepAlive && c.bodyLength == 0;
         writeResponse(c, 404, asciiReply(msgAnswer(QStringLiteral("地址不正确"))));
-        if (c.keepAlive) {
-            c.buffer.remove(0, headerEnd + 4);
-            c.state = State::Idle;
-            c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
-            readFrom(c);
-        }
-        return false;
+        return c.keepAlive ? Parsed::Answered : Parsed::Refused;
     }
     c.method = method;
     if (expectContinue)
         c.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-    return true;
+    return Parsed::Dispatch;
 }
 
 void HttpServer::refuse(Connection &c, int status, const QString &msg)
@@ -258,7 +288,8 @@ void HttpServer::deliver(quint64 id, const QByteArray &body)
     if (c.closing)
         return;
     c.state = State::Idle;
-    c.deadline = m_clock.elapsed() + m_limits.idleTimeoutMs;
+    c.idleSince = m_clock.elapsed();
+    c.deadline = c.idleSince + m_limits.idleTimeoutMs;
     readFrom(c);  // a request sent behind this one
 }
 
@@ -268,9 +299,38 @@ void HttpServer::drop(quint64 id)
     if (it == m_connections.end())
         return;
     QTcpSocket *socket = it->second.socket;
+    release(it->second);
+    if (--m_perPeer[it->second.peer] <= 0)
+        m_perPeer.remove(it->second.peer);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
+}
+
+void HttpServer::release(Connection &c)
+{
+    m_pendingBodies -= c.reserved;
+    c.reserved = 0;
+}
+
+bool HttpServer::dropLongestIdle(const QString &peer)
+{
+    quint64 oldest = 0;
+    qint64 since = 0;
+    for (const auto &[id, c] : m_connections) {
+        if (c.state != State::Idle || !c.buffer.isEmpty() || (!peer.isEmpty() && c.peer != peer))
+            continue;
+        if (oldest == 0 || c.idleSince < since) {
+            oldest = id;
+            since = c.idleSince;
+        }
+    }
+    if (oldest == 0)
+        return false;
+    QTcpSocket *socket = m_connections.at(oldest).socket;
+    drop(oldest);
+    socket->abort();
+    return true;
 }
 
 void HttpServer::sweep()

@@ -7,6 +7,7 @@
 // a dispatcher, whose answers may come back from any thread.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <unordered_map>
 #include <QObject>
 #include <QString>
@@ -25,13 +26,17 @@ struct HttpLimits {
     int bodyTimeoutMs = 60000;          // from the end of the headers to the end of the body
     int idleTimeoutMs = 60000;          // between requests of a kept-alive connection
     int maxConnections = 512;
+    int maxConnectionsPerPeer = 384;             // of one address; the rest stays for the others
+    qint64 maxPendingBodies = 256 * 1024 * 1024; // bytes of unfinished bodies of all connections together
 };
 
 class HttpServer : public QObject {
 public:
-    // method = the <method> of the path; reply() may be called on any thread.
+    // method = the <method> of the path; reply(answer, delayMs) may be called
+    // on any thread; the answer goes out delayMs later, without holding up
+    // anything else.
     using Dispatch = std::function<void(const QString &method, QByteArray body, const QString &token,
-                                        const QString &peer, std::function<void(QByteArray)> reply)>;
+                                        const QString &peer, std::function<void(QByteArray, int)> reply)>;
 
     HttpServer(const HttpLimits &limits, Dispatch dispatch, QObject *parent = nullptr);
     ~HttpServer() override;
@@ -53,23 +58,35 @@ private:
         bool keepAlive = true;
         bool closing = false;
         QByteArray pageTarget;  // GET of a page (U_ViewData): the address after the method
+        QString peer;
+        qint64 reserved = 0;    // of m_pendingBodies, for the body being read
+        qint64 idleSince = 0;   // on m_clock, while Idle
     };
 
     void accept();
     void readFrom(Connection &c);
-    bool parseHeader(Connection &c, int headerEnd);
+    // Dispatch: the body follows; Answered: answered at once, the connection
+    // goes on; Refused: answered and closing.
+    enum class Parsed { Dispatch, Answered, Refused };
+    Parsed parseHeader(Connection &c, int headerEnd);
     void deliver(quint64 id, const QByteArray &body);
     void refuse(Connection &c, int status, const QString &msg);
     void writeResponse(Connection &c, int status, const QByteArray &body,
                        const QByteArray &contentType = QByteArrayLiteral("application/json"));
     void drop(quint64 id);
     void sweep();
+    // Closes the connection of `peer` (any address when empty) idle the
+    // longest, for a newcomer; false when none is idle.
+    bool dropLongestIdle(const QString &peer);
+    void release(Connection &c);
 
     HttpLimits m_limits;
     Dispatch m_dispatch;
     QTcpServer *m_server = nullptr;
     std::unordered_map<quint64, Connection> m_connections;  // node-based: references stay valid
     quint64 m_nextId = 1;
+    QHash<QString, int> m_perPeer;  // open connections by address
+    qint64 m_pendingBodies = 0;
     QElapsedTimer m_clock;
     QTimer m_sweep;
 };

@@ -201,7 +201,7 @@ int main(int argc, char *argv[])
     WorkerPool pool(routes, std::move(general));
     WorkerPool signInPool(routes, std::move(signIn));
     HttpServer server(limits, [&](const QString &method, QByteArray body, const QString &token, const QString &peer,
-                                  std::function<void(QByteArray)> reply) {
+                                  std::function<void(QByteArray, int)> reply) {
         Call call{method, std::move(body), token, peer, std::move(reply)};
         (HttpRoutes::checksPassword(method) ? signInPool : pool).submit(std::move(call));
     });

@@ -56,7 +56,8 @@ QHash<QString, MethodHandler> allMethods();
 
 // The page behind a contract QR code, GET "U_ViewData/…" (methods_qr.cpp):
 // the HTTP status and the HTML page.
-QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style);
+QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style,
+                                 const QString &key);
 // The same for the rest of the address after "U_ViewData/": the three digits
 // of the status, then the page's UTF-8 bytes.
 inline const QString ViewDataMethod = QStringLiteral("U_ViewData");

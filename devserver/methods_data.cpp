@@ -3,6 +3,7 @@
 #include "http_routes.h"
 #include "methods.h"
 #include "pact_scope.h"
+#include "record_scope.h"
 #include "server_context.h"
 #include "table_writer.h"
 
@@ -20,15 +21,20 @@ QJsonObject noData(const QString &msg)
 }
 
 // Private notes are read by their author only; contracts and their records
-// within the operator's data scope.
+// within the operator's data scope; the log and the rights as record_scope.h says.
 QString readScope(const QString &table, const QString &qualifier, const OperatorInfo &op)
 {
     if (table == u"oa_note" || table == u"v_oa_note")
         return QStringLiteral("(%1.opid = %2 or %1.flag = 0)").arg(qualifier).arg(op.staffId);
+    if (const QString scope = logReadScope(table, qualifier, op); !scope.isEmpty())
+        return scope;
+    if (const QString scope = rightsReadScope(table, qualifier, op); !scope.isEmpty())
+        return scope;
+    const QString scope = pactReadScope(table, qualifier, op);
     // Confidential attachments only for operators with 查看保密图文.
     if ((table == u"aa_picfile" || table == u"v_aa_picfilelist") && !hasRight(op, QStringLiteral("0103402")))
-        return QStringLiteral("%1.bm = 0").arg(qualifier);
-    return pactReadScope(table, qualifier, op);
+        return QStringLiteral("%1.bm = 0").arg(qualifier) + (scope.isEmpty() ? QString() : QStringLiteral(" and ") + scope);
+    return scope;
 }
 
 QJsonObject getPackData(ServerContext &ctx, const Request &r)

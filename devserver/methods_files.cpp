@@ -164,7 +164,7 @@ QJsonObject postFile(ServerContext &ctx, const Request &r)
     const qint64 tbid = r.integer(QStringLiteral("tbid"));
     const QString filename = r.text(QStringLiteral("filename")).trimmed();
     const QString dir = picFileDir(ctx.options.filesDir, r.accountId());
-    if (!isStoredFileName(filename))
+    if (!isStoredFileName(filename) || (editflag == 0 && !isNewFileName(filename)))
         return answerOf(QStringLiteral("文件名称无效！"));
     QString error;
     if (editflag == 0) {
@@ -240,7 +240,7 @@ QJsonObject inputFile(ServerContext &ctx, const Request &r)
     if (!hasRight(*op, QStringLiteral("0102303")))
         return answerOf(denialText(QStringLiteral("0102303"), QStringLiteral("新增")));
     const QString filename = r.text(QStringLiteral("filename")).trimmed();
-    if (!isStoredFileName(filename))
+    if (!isNewFileName(filename))
         return answerOf(QStringLiteral("文件名称无效！"));
     if (const QString bad = sameColumns(r.text(QStringLiteral("fldname")), kInputColumns); !bad.isEmpty())
         return answerOf(bad);

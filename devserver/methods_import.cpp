@@ -99,6 +99,8 @@ private:
     QVariantList m_values;
 };
 
+constexpr double kLargestNumber = 1e14;
+
 // A number as the sheet gives it ("1,250.5"); nullopt when it is none.
 std::optional<double> numberOf(const QString &v)
 {
@@ -142,6 +144,9 @@ QString readFields(Database &db, const QList<FieldMap> &fields, const QHash<QStr
                 return f.caption + QStringLiteral("不是有效的数字：") + v;
             if (f.kind == Kind::Amount && *n < 0)
                 return f.caption + QStringLiteral("不能为负数：") + v;
+            // beyond the 14 integer digits the client shows (DECIMAL(18,4), Currency)
+            if (std::abs(*n) >= kLargestNumber)
+                return f.caption + QStringLiteral("超出允许的范围：") + v;
             row.put(f.column, *n);
             break;
         }

@@ -82,6 +82,12 @@ QJsonObject getLoginData(ServerContext &ctx, const Request &r)
     return a;
 }
 
+// Who signs in, for the back-off: the address and the client's guid.
+QString signInClient(const Request &r)
+{
+    return r.peer() + QLatin1Char('|') + r.text(QStringLiteral("loginguid")).trimmed().left(100);
+}
+
 QJsonObject loginRefused(const QString &msg)
 {
     QJsonObject a = msgAnswer(msg);
@@ -94,8 +100,8 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     const int accountId = r.accountId();
     const QString guid = r.text(QStringLiteral("loginguid")).trimmed();
     const qint64 status = r.integer(QStringLiteral("loginstatus"));
-    const int oldOp = int(r.integer(QStringLiteral("oldopid")));
-    const int newOp = int(r.integer(QStringLiteral("newopid")));
+    const int oldOp = r.id(QStringLiteral("oldopid"));
+    const int newOp = r.id(QStringLiteral("newopid"));
 
     if (status == -1) {
         if (ctx.sessions.signOut(r.token(), accountId, oldOp))
@@ -108,30 +114,38 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
         return loginRefused(QStringLiteral("登录方式不正确！"));
     // The verification code: given with this request or, as the client
     // does, by the connection check of the same address before it.
+    const QString client = signInClient(r);
     const QString code = ctx.options.code;
-    if (!code.isEmpty() && !equalSecrets(r.text(QStringLiteral("cltpwd")), code) && !ctx.signIns.hasLinked(r.peer()))
+    if (!code.isEmpty() && !equalSecrets(r.text(QStringLiteral("cltpwd")), code)
+        && !ctx.signIns.hasLinked(r.peer(), client))
         return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
     const QString password = r.text(QStringLiteral("pwd"));
-    if (const int wait = ctx.signIns.waitSeconds(newOp, r.peer()); wait > 0)
+    if (const int wait = ctx.signIns.waitSeconds(newOp, client, r.peer()); wait > 0)
         return loginRefused(QStringLiteral("登录失败次数过多，请 %1 秒后再试！").arg(wait));
+    // No hash is spent where there is nothing to check; the answer comes as
+    // late as a checked one, without a worker waiting for it.
     if (!ctx.accountInUse(accountId)) {
-        spendPasswordCheck(password);
+        ctx.replyDelayMs = typicalPasswordCheckMs();
         return loginRefused(QStringLiteral("账套不存在或已停用，请重新选择！"));
     }
     const auto op = ctx.loadOperator(newOp);
-    if (!op || !op->active) {
-        // as slow as a wrong password: the time does not tell who exists
-        spendPasswordCheck(password);
-        ctx.signIns.failed(newOp, r.peer());
+    if (!op || !op->active || !hasStoredPassword(ctx.db, newOp)) {
+        ctx.replyDelayMs = typicalPasswordCheckMs();
+        ctx.signIns.failed(newOp, client, r.peer());
         return loginRefused(QStringLiteral("操作员不存在或不允许登录，请重新选择！"));
     }
     if (!passwordMatches(ctx.db, newOp, password)) {
-        ctx.signIns.failed(newOp, r.peer());
+        ctx.signIns.failed(newOp, client, r.peer());
         ctx.log(newOp, QStringLiteral("登录失败：密码错误"));
         return loginRefused(QStringLiteral("密码错误，请重新输入！"));
     }
-    ctx.signIns.succeeded(newOp, r.peer());
-    const QString token = ctx.sessions.signIn(guid, accountId, newOp);
+    ctx.signIns.succeeded(newOp, client);
+    // a hash made with older costs is replaced while the password is at hand
+    if (passwordNeedsRehash(ctx.db, newOp)) {
+        QString error;
+        storePassword(ctx.db, newOp, password, &error);
+    }
+    const QString token = ctx.sessions.signIn(guid, accountId, newOp, r.token());
     const QString where = QStringLiteral("%1 %2").arg(r.text(QStringLiteral("loginmachine")),
                                                      r.text(QStringLiteral("loginclt"))).trimmed();
     ctx.log(newOp, where.isEmpty() ? QStringLiteral("登录系统") : QStringLiteral("登录系统（%1）").arg(where));
@@ -151,8 +165,8 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
 
 QJsonObject loginPwd(ServerContext &ctx, const Request &r)
 {
-    const int actor = int(r.integer(QStringLiteral("oldopid")));
-    const int target = int(r.integer(QStringLiteral("newopid")));
+    const int actor = r.id(QStringLiteral("oldopid"));
+    const int target = r.id(QStringLiteral("newopid"));
     const qint64 kind = r.integer(QStringLiteral("editflag"));
     QJsonObject refusal;
     const auto op = ctx.requireOperator(r, actor, refusal);

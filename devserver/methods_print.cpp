@@ -149,7 +149,8 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
 QString plainName(const QString &name)
 {
     const QString n = name.trimmed();
-    if (n.isEmpty() || n == u"." || n == u".." || n.contains(u'/') || n.contains(u'\\') || n.contains(u':'))
+    // no hidden files (".", "..", ".htaccess") either
+    if (n.isEmpty() || n.startsWith(u'.') || n.contains(u'/') || n.contains(u'\\') || n.contains(u':'))
         return QString();
     for (QChar c : n)
         if (c.unicode() < 0x20)
@@ -163,6 +164,9 @@ QJsonObject printFile(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
+    // the right of the print style list's upload command
+    if (!hasRight(*op, QStringLiteral("0103103")))
+        return msgAnswer(denialText(QStringLiteral("0103103"), QStringLiteral("新增")));
     const QString file = plainName(r.text(QStringLiteral("printfile")));
     if (file.isEmpty())
         return msgAnswer(QStringLiteral("打印文件名称无效！"));

@@ -1,5 +1,5 @@
 // U_ViewData: the page a mobile device opens from a contract QR code,
-// GET ".../U_ViewData/<host>/<account>/<staff>/<pact>?json=false".
+// GET ".../U_ViewData/<host>/<account>/<staff>/<pact>?json=false&key=<the contract's QR token>".
 // Read-only: it shows the columns of a QR style (shared rows of
 // aa_stafflvcfg, "style" 1 to 6 in the query, 1 when absent) for a contract
 // of this account set, only through a staff member who may sign in and
@@ -80,12 +80,17 @@ QList<ShownColumn> styleColumns(Database &db, int style, const QStringList &view
 
 } // namespace
 
-// The page and its HTTP status.
-QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style)
+// The page and its HTTP status. `key` is the contract's QR token: only a
+// holder of the printed code reaches the page, the ids alone are guessed.
+QPair<int, QString> viewDataPage(ServerContext &ctx, int accountId, int staffId, int pactId, int style,
+                                 const QString &key)
 {
     // One answer for every refusal: the page tells nobody which id was wrong.
     const QPair<int, QString> notFound{404, page(QStringLiteral("合同信息"), QStringLiteral("<p>未找到该合同的信息。</p>"))};
     if (accountId <= 0 || staffId <= 0 || pactId <= 0 || !ctx.accountInUse(accountId))
+        return notFound;
+    const QString token = ctx.db.scalar(QStringLiteral("select qrtoken from aa_pact where pactid = ?"), {pactId}).toString();
+    if (token.isEmpty() || !equalSecrets(key, token))
         return notFound;
     const auto staff = ctx.loadOperator(staffId);
     if (!staff || !staff->active)
@@ -127,10 +132,12 @@ QByteArray viewDataReply(ServerContext &ctx, const QByteArray &target)
     bool ok = parts.size() == 4;
     for (int i = 0; ok && i < 3; ++i)
         ids[i] = parts[i + 1].toInt(&ok);
-    const int style = QUrlQuery(url).queryItemValue(QStringLiteral("style")).toInt();
+    const QUrlQuery query(url);
+    const int style = query.queryItemValue(QStringLiteral("style")).toInt();
+    const QString key = query.queryItemValue(QStringLiteral("key"));
     ctx.db.beginRequest(0);
-    const QPair<int, QString> answer = ok ? viewDataPage(ctx, ids[0], ids[1], ids[2], style)
-                                          : viewDataPage(ctx, 0, 0, 0, style);
+    const QPair<int, QString> answer = ok ? viewDataPage(ctx, ids[0], ids[1], ids[2], style, key)
+                                          : viewDataPage(ctx, 0, 0, 0, style, key);
     ctx.db.endRequest();
     return QByteArray::number(answer.first) + answer.second.toUtf8();
 }

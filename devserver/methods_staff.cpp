@@ -136,25 +136,29 @@ QJsonObject rightCopy(ServerContext &ctx, const Request &r)
         return answer;
     if (!hasRight(*op, kRightsRight))
         return msgAnswer(denialText(kRightsRight, QStringLiteral("新增")));
-    const qint64 source = r.integer(QStringLiteral("souid"));
-    if (!ctx.loadOperator(int(source)))
+    const int source = r.id(QStringLiteral("souid"));
+    if (!ctx.loadOperator(source))
         return msgAnswer(QStringLiteral("源操作员不存在！"));
     const qint64 count = r.integer(QStringLiteral("rowcnt"));
     if (count < 0 || count > 10000)
         return msgAnswer(QStringLiteral("复制失败：rowcnt 不正确"));
-    QList<qint64> targets;
+    QList<int> targets;
     for (qint64 i = 0; i < count; ++i) {
         const QJsonArray row = r.body().value(QStringLiteral("insertdata%1").arg(i)).toArray();
         bool ok = false;
-        const qint64 id = row.at(0).toString().trimmed().toLongLong(&ok);
-        if (!ok || !ctx.loadOperator(int(id)))
+        const int id = row.at(0).toString().trimmed().toInt(&ok);
+        const auto target = ok ? ctx.loadOperator(id) : std::nullopt;
+        if (!target)
             return msgAnswer(QStringLiteral("复制失败：第 %1 个目标操作员不存在").arg(i + 1));
+        // an administrator's rights are for administrators to change
+        if (target->admin && !op->admin)
+            return msgAnswer(denialText(QStringLiteral("admin"), QString()));
         if (id != source && !targets.contains(id))
             targets << id;
     }
     Transaction tx(ctx.db);
     QString error;
-    for (qint64 id : std::as_const(targets)) {
+    for (const int id : std::as_const(targets)) {
         if (!copyRights(ctx.db, source, id, &error))
             return msgAnswer(QStringLiteral("复制失败：%1").arg(error));
     }
@@ -179,7 +183,7 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods)
             QJsonObject a = login(ctx, r);
             const bool signedIn = r.integer(QStringLiteral("loginstatus")) >= 1
                                   && a.value(QStringLiteral("myresult")).toInt(2) <= 1;
-            if (signedIn && hasPasswordResetMark(ctx.db, r.integer(QStringLiteral("newopid"))))
+            if (signedIn && hasPasswordResetMark(ctx.db, r.id(QStringLiteral("newopid"))))
                 a.insert(QStringLiteral("pwdreset"), 1);
             return a;
         });
@@ -191,7 +195,7 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods)
             const bool logRows = r.text(QStringLiteral("tbname")).trimmed().compare(QStringLiteral("xt_log"), Qt::CaseInsensitive) == 0;
             QJsonObject a = remove(ctx, r);
             if (logRows && a.value(QStringLiteral("msg")).toString().isEmpty())
-                ctx.log(int(r.integer(QStringLiteral("opid"))),
+                ctx.log(r.opId(),
                         QStringLiteral("删除系统日志：%1").arg(r.text(QStringLiteral("condition")).left(200)));
             return a;
         });
@@ -201,7 +205,7 @@ void addStaffMethods(QHash<QString, MethodHandler> &methods)
     if (password) {
         methods.insert(QStringLiteral("XT_LoginPWD"), [password](ServerContext &ctx, const Request &r) {
             const qint64 kind = r.integer(QStringLiteral("editflag"));
-            const qint64 actor = r.integer(QStringLiteral("oldopid"));
+            const int actor = r.id(QStringLiteral("oldopid"));
             if (kind == 0 || (kind == 2 && r.text(QStringLiteral("newpwd")).isEmpty())) {
                 if (hasPasswordResetMark(ctx.db, actor))
                     return msgAnswer(QStringLiteral("管理员已重置您的密码，请设置新的登录密码！"));

@@ -29,6 +29,46 @@ const QStringList &contractRecordTables()
     return tables;
 }
 
+// Tables a client writes whose rows belong to a contract: the columns that
+// tie a row to its owner (never changed by an update), the owning contracts
+// of rows (%1 the table, %2 the where text) and the approval lock they are
+// under: lines and links are the contract's content (approved: only with
+// 0107104), records wait while it is submitted, attachments follow the
+// scope only.
+enum class Lock { None, Submitted, Content };
+struct OwnedTable {
+    const char *table;
+    QStringList ownerKeys;
+    const char *owners;
+    Lock lock;
+};
+const OwnedTable *ownedTable(const QString &table)
+{
+    static const char *const byPactId = "select pactid from %1 where (%2)";
+    static const OwnedTable tables[] = {
+        {"aa_pactgoods", {QStringLiteral("pactid")}, byPactId, Lock::Content},
+        {"aa_pactrefer", {QStringLiteral("pactid")}, byPactId, Lock::Content},
+        {"aa_pactcharge", {QStringLiteral("pactid")}, byPactId, Lock::Submitted},
+        {"aa_pactinvoice", {QStringLiteral("pactid")}, byPactId, Lock::Submitted},
+        {"aa_pactproject", {QStringLiteral("pactid")}, byPactId, Lock::Submitted},
+        {"aa_pactexec", {QStringLiteral("pactid")}, byPactId, Lock::Submitted},
+        {"aa_pactdefinewarn", {QStringLiteral("pactid")}, byPactId, Lock::Submitted},
+        {"aa_pactsale", {QStringLiteral("pactid")}, byPactId, Lock::Submitted},
+        {"aa_pactsaledetail", {QStringLiteral("pactid"), QStringLiteral("pactsaleid")},
+         "select pactid from %1 where (%2) union select s.pactid from aa_pactsale s where s.pactsaleid in "
+         "(select pactsaleid from %1 where (%2))",
+         Lock::Submitted},
+        // contract attachments (kind 0); other kinds have no contract
+        {"aa_picfile", {QStringLiteral("referbilltype"), QStringLiteral("refermasterid")},
+         "select refermasterid as pactid from %1 where (%2) and referbilltype = 0", Lock::None},
+    };
+    for (const OwnedTable &t : tables) {
+        if (table == QLatin1String(t.table))
+            return &t;
+    }
+    return nullptr;
+}
+
 // Receipts, invoices and plans: the rights of each side (billtype 0
 // receiving, 1 paying) to add, modify and delete.
 struct SideRights {
@@ -43,6 +83,20 @@ const SideRights kSideRights[] = {
 
 } // namespace
 
+PactScopeRule pactScopeRule(const OperatorInfo &op)
+{
+    PactScopeRule r;
+    r.everything = op.admin;
+    r.staffId = op.staffId;
+    r.departmentId = op.departmentId;
+    r.ownOnly = !hasRight(op, QStringLiteral("0103502"));
+    r.ownSalesOnly = !hasRight(op, QStringLiteral("0103602"));
+    r.departmentOnly = !hasRight(op, QStringLiteral("0103702"));
+    r.payingOnly = hasRight(op, QStringLiteral("0106802"));
+    r.receivingOnly = hasRight(op, QStringLiteral("0106902"));
+    return r;
+}
+
 QString pactReadScope(const QString &table, const QString &qualifier, const OperatorInfo &op)
 {
     const QString t = table.toLower();
@@ -50,14 +104,86 @@ QString pactReadScope(const QString &table, const QString &qualifier, const Oper
         const QString scope = contractScope(op, qualifier);
         return scope.isEmpty() ? QString() : QStringLiteral("1=1") + scope;
     }
+    if (t == u"aa_picfile" || t == u"v_aa_picfilelist") {
+        // contract attachments within the contract scope; others by the owner kind's right alone
+        const QString scope = contractScope(op, QStringLiteral("dev_scope"));
+        if (scope.isEmpty())
+            return QString();
+        return QStringLiteral("(%1.referbilltype <> 0 or %1.refermasterid in "
+                              "(select dev_scope.pactid from aa_pact dev_scope where 1=1%2))")
+            .arg(qualifier, scope);
+    }
     if (contractRecordTables().contains(t)) {
         const QString scope = contractScope(op, QStringLiteral("dev_scope"));
         if (scope.isEmpty())
             return QString();
-        return QStringLiteral("%1.pactid in (select dev_scope.pactid from aa_pact dev_scope where 1=1%2)")
-            .arg(qualifier, scope);
+        QString in = QStringLiteral("%1.pactid in (select dev_scope.pactid from aa_pact dev_scope where 1=1%2)")
+                         .arg(qualifier, scope);
+        // a link shows the columns of its sub-contract: that one must be in reach too
+        if (t == u"aa_pactrefer" || t == u"v_aa_pactreferlist")
+            in += QStringLiteral(" and %1.pact2id in (select dev_scope.pactid from aa_pact dev_scope where 1=1%2)")
+                      .arg(qualifier, scope);
+        return in;
     }
     return QString();
+}
+
+bool isPactOwnedTable(const QString &table) { return ownedTable(table.trimmed().toLower()) != nullptr; }
+
+QString pactOwnedRowsRefusal(Database &db, const QString &tableName, const QString &where, const OperatorInfo &op,
+                             PactWrite kind)
+{
+    const QString t = tableName.trimmed().toLower();
+    const OwnedTable *owned = ownedTable(t);
+    if (!owned)
+        return QString();
+    auto count = [&](const QString &sql) {
+        QString error;
+        const QVariant n = db.scalar(sql, {}, &error);
+        return error.isEmpty() ? n.toInt() : -1;
+    };
+    const QString owners = QString::fromLatin1(owned->owners).arg(t, where);
+    const QString scope = contractScope(op, QStringLiteral("dev_scope"));
+    if (!scope.isEmpty()) {
+        // a link names a second contract, which must be in reach as well
+        QString named = owners;
+        if (t == u"aa_pactrefer")
+            named += QStringLiteral(" union select pact2id from %1 where (%2)").arg(t, where);
+        if (count(QStringLiteral("select count(*) from (%1) o where o.pactid not in "
+                                 "(select dev_scope.pactid from aa_pact dev_scope where 1=1%2)")
+                      .arg(named, scope))
+            != 0)
+            return QStringLiteral("操作被阻止！\r\n原因：该合同不在您的数据范围内！");
+    }
+    if (owned->lock == Lock::None)
+        return QString();
+    const QString verb = kind == PactWrite::Delete ? QStringLiteral("删除") : QStringLiteral("修改");
+    const QString locked = QStringLiteral("select count(*) from aa_pact where pactid in (%1) and pass_state = %2");
+    if (count(locked.arg(owners).arg(1)) != 0)
+        return QStringLiteral("合同已提交审批，不能%1！").arg(verb);
+    // Lines and links are the contract's content: approved, they change
+    // only with 0107104, as the contract's own fields do.
+    if (owned->lock == Lock::Content && !hasRight(op, QStringLiteral("0107104")) && count(locked.arg(owners).arg(2)) != 0)
+        return QStringLiteral("合同已审批通过，不能%1！").arg(verb);
+    return QString();
+}
+
+bool pactOwnerSnapshot(Database &db, const QString &tableName, const QString &where, QString *snapshot)
+{
+    snapshot->clear();
+    const QString t = tableName.trimmed().toLower();
+    const OwnedTable *owned = ownedTable(t);
+    const QString key = db.keyColumn(t);
+    if (!owned || key.isEmpty())
+        return true;
+    const QStringList columns = QStringList{key} + owned->ownerKeys;
+    Statement st(db.handle(), QStringLiteral("select %1 from %2 where (%3) order by %4")
+                                  .arg(columns.join(QStringLiteral(", ")), t, where, key));
+    while (st.next()) {
+        for (int c = 0; c < columns.size(); ++c)
+            *snapshot += st.text(c) + QLatin1Char(c + 1 < columns.size() ? ':' : ';');
+    }
+    return st.ok() && !st.failed();
 }
 
 QString pactWriteRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
@@ -73,11 +199,17 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
                                      &error);
         return error.isEmpty() ? n.toInt() : -1;
     };
-    const QString scope = contractScope(op, QStringLiteral("dev_scope"));
-    if (!scope.isEmpty()
-        && count(QStringLiteral("pactid not in (select dev_scope.pactid from aa_pact dev_scope where 1=1%1)").arg(scope))
-            != 0)
-        return QStringLiteral("操作被阻止！\r\n原因：该合同不在您的数据范围内！");
+    if (contracts) {
+        const QString scope = contractScope(op, QStringLiteral("dev_scope"));
+        if (!scope.isEmpty()
+            && count(QStringLiteral("pactid not in (select dev_scope.pactid from aa_pact dev_scope where 1=1%1)")
+                         .arg(scope))
+                != 0)
+            return QStringLiteral("操作被阻止！\r\n原因：该合同不在您的数据范围内！");
+    } else if (kind != PactWrite::Other) {
+        if (const QString refusal = pactOwnedRowsRefusal(db, t, where, op, kind); !refusal.isEmpty())
+            return refusal;
+    }
     for (const SideRights &side : kSideRights) {
         if (t != QLatin1String(side.table))
             continue;
@@ -147,9 +279,21 @@ QString pactArchiveRefusal(Database &db, const QString &table, const QString &se
     return QString();
 }
 
+bool pactInScope(Database &db, qint64 pactId, const OperatorInfo &op)
+{
+    const QString scope = contractScope(op, QStringLiteral("dev_scope"));
+    if (scope.isEmpty())
+        return true;
+    return db.scalar(QStringLiteral("select count(*) from aa_pact dev_scope where dev_scope.pactid = ?%1").arg(scope),
+                     {pactId})
+               .toInt()
+        > 0;
+}
+
 QStringList pactScopedInFragments()
 {
-    QStringList tables = {QStringLiteral("aa_pact"), QStringLiteral("v_aa_pactlist")};
+    QStringList tables = {QStringLiteral("aa_pact"), QStringLiteral("v_aa_pactlist"), QStringLiteral("aa_picfile"),
+                          QStringLiteral("v_aa_picfilelist")};
     tables += contractRecordTables();
     // The product lines stay usable: the serial-number search looks into them.
     tables.removeAll(QStringLiteral("aa_pactgoods"));

@@ -9,6 +9,10 @@ namespace devserver {
 
 class Database;
 struct OperatorInfo;
+struct PactScopeRule;
+
+// The contracts the operator's rights let him read.
+PactScopeRule pactScopeRule(const OperatorInfo &op);
 
 // The scope of a read of `table` whose rows are named by `qualifier` (its
 // alias, or the table name), as SQLite text to AND to the where text; empty
@@ -30,6 +34,18 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
 QString pactConditionRefusal(Database &db, const QString &table, const QString &condition, const OperatorInfo &op,
                              PactWrite kind);
 
+// A table whose rows belong to a contract and that clients write.
+bool isPactOwnedTable(const QString &table);
+// Refusal text when rows of `where` (SQLite text) of a table whose rows
+// belong to a contract (lines, links, records, shipments and their lines)
+// lie outside the operator's scope, link a contract outside it, or belong to
+// a contract under the approval lock. Empty for other tables.
+QString pactOwnedRowsRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
+                             PactWrite kind);
+// The keys of those rows with their owning columns ("pactid", the shipment
+// of a shipment line), as text: an update that changes it moves rows to
+// another owner. Empty for other tables; false when the rows cannot be read.
+bool pactOwnerSnapshot(Database &db, const QString &table, const QString &where, QString *snapshot);
 // Refusal text when an insert or update of `table` names a column that only
 // its own method writes: the approval state of contracts ("OP_PactPass/").
 QString pactColumnRefusal(const QString &table, const QStringList &columns);
@@ -38,6 +54,9 @@ QString pactSetRefusal(Database &db, const QString &table, const QString &setLis
 // Refusal text when a SET list of contracts archives or restores them
 // ("useflag") without the right of the editor's archive box (0103804).
 QString pactArchiveRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op);
+
+// Whether contract `pactId` lies within the operator's scope.
+bool pactInScope(Database &db, qint64 pactId, const OperatorInfo &op);
 
 // Contract tables that may not appear inside a client's fragment, where the
 // scope could not follow them.

@@ -1,5 +1,7 @@
 #include "picfile_store.h"
 
+#include "pact_scope.h"
+
 #include "database.h"
 #include "http_routes.h"
 #include "server_context.h"
@@ -77,6 +79,11 @@ bool isStoredFileName(const QString &name)
     return plain.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 
+bool isNewFileName(const QString &name)
+{
+    return isStoredFileName(name) && !name.startsWith(QLatin1String("l_")) && !name.startsWith(QLatin1String("s_"));
+}
+
 bool storePicFile(const QString &dir, const QString &name, const QByteArray &data, bool picture, QString *error)
 {
     if (!isStoredFileName(name) || !QDir().mkpath(dir)) {
@@ -133,7 +140,7 @@ QString attachmentFilePath(ServerContext &ctx, const Request &r, const OperatorI
     bool allowed = false;
     {
         Statement st(ctx.db.handle(),
-                     QStringLiteral("select referbilltype, bm from aa_picfile where filename = ?"));
+                     QStringLiteral("select referbilltype, bm, refermasterid from aa_picfile where filename = ?"));
         st.bind(1, stored);
         while (st.next()) {
             found = true;
@@ -141,7 +148,9 @@ QString attachmentFilePath(ServerContext &ctx, const Request &r, const OperatorI
             const QString browse = kind == 0 ? QStringLiteral("0101402")
                 : kind == 1                  ? QStringLiteral("0100402")
                                              : QString();
-            if (hasRight(op, browse) && (st.int64(1) == 0 || hasRight(op, QStringLiteral("0103402"))))
+            // a contract's file also only within the contract scope
+            if (hasRight(op, browse) && (st.int64(1) == 0 || hasRight(op, QStringLiteral("0103402")))
+                && (kind != 0 || pactInScope(ctx.db, st.int64(2), op)))
                 allowed = true;
         }
     }

@@ -19,6 +19,9 @@ QString picFileDir(const QString &filesDir, int accountId);
 // A stored name the client may ask for: letters, digits, "{", "}", "-", "_"
 // and dots, not starting with a dot, no "..", at most 120 characters.
 bool isStoredFileName(const QString &name);
+// A name a new file may take: not one of the copies' names ("l_", "s_"),
+// which would stand in for another file's copy.
+bool isNewFileName(const QString &name);
 
 // Writes the file and, for a picture Qt can read, its "l_" (at most 256 px)
 // and "s_" (at most 800 px) copies. False with `error` when the file could

@@ -1,5 +1,6 @@
 #include "report_sources.h"
 
+#include "pact_scope.h"
 #include "server_context.h"
 
 #include <QHash>
@@ -189,18 +190,19 @@ const ReportSource *reportSource(int flag)
 
 QString contractScope(const OperatorInfo &op, const QString &alias)
 {
-    if (op.admin)
+    const PactScopeRule rule = pactScopeRule(op);
+    if (rule.everything)
         return QString();
     QString s;
-    if (!hasRight(op, QStringLiteral("0103502")))
+    if (rule.ownOnly)
         s += QStringLiteral(" and %1.opid = %2").arg(alias).arg(op.staffId);
-    if (!hasRight(op, QStringLiteral("0103602")))
+    if (rule.ownSalesOnly)
         s += QStringLiteral(" and %1.salesmanid = %2").arg(alias).arg(op.staffId);
-    if (!hasRight(op, QStringLiteral("0103702")))
+    if (rule.departmentOnly)
         s += QStringLiteral(" and %1.departmentid = %2").arg(alias).arg(op.departmentId);
-    if (hasRight(op, QStringLiteral("0106802")))
+    if (rule.payingOnly)
         s += QStringLiteral(" and %1.balancetype = 1").arg(alias);
-    if (hasRight(op, QStringLiteral("0106902")))
+    if (rule.receivingOnly)
         s += QStringLiteral(" and %1.balancetype = 0").arg(alias);
     return s;
 }

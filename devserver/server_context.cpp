@@ -1,6 +1,9 @@
 #include "server_context.h"
 
+#include "pact_scope.h"
+
 #include <algorithm>
+#include <limits>
 
 #include "sql_functions.h"
 
@@ -40,6 +43,12 @@ qint64 Request::integer(const QString &key, bool *ok) const
     if (ok)
         *ok = good;
     return good ? r : 0;
+}
+
+int Request::id(const QString &key) const
+{
+    const qint64 v = integer(key);
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
 }
 
 QString ServerContext::backupDir() const { return QDir(options.filesDir).filePath(QStringLiteral("backup")); }
@@ -107,6 +116,7 @@ std::optional<OperatorInfo> ServerContext::requireOperator(const Request &r, int
         return std::nullopt;
     }
     db.setRequestOperator(op->staffId);
+    db.setRequestContractScope(pactScopeRule(*op));
     return op;
 }
 

@@ -58,8 +58,11 @@ public:
     QString text(const QString &key) const;
     // A member as a whole number, from a JSON number or a numeric string.
     qint64 integer(const QString &key, bool *ok = nullptr) const;
-    int accountId() const { return int(integer(QStringLiteral("accountid"))); }
-    int opId() const { return int(integer(QStringLiteral("opid"))); }
+    // A member naming a row by its id, read as the int it is used as: a
+    // number beyond that range names no row (0), never another one.
+    int id(const QString &key) const;
+    int accountId() const { return id(QStringLiteral("accountid")); }
+    int opId() const { return id(QStringLiteral("opid")); }
 
 private:
     QString m_method;
@@ -78,6 +81,10 @@ public:
     // A reply a method wrote itself (replyWithDataset()), sent instead of
     // the answer object it returns.
     QByteArray preparedReply;
+    // How long the answer is held back before it is sent (milliseconds):
+    // a sign-in refused without a password check answers no sooner than a
+    // checked one, without a worker waiting for it.
+    int replyDelayMs = 0;
     SessionTable &sessions;
     SignInGuard &signIns;
     const Options &options;

@@ -4,14 +4,19 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace devserver {
 
-QString SessionTable::signIn(const QString &guid, int accountId, int opId)
+QString SessionTable::signIn(const QString &guid, int accountId, int opId, const QString &current)
 {
     QMutexLocker lock(&m_mutex);
     if (!guid.isEmpty()) {
+        // Only the client's own earlier session goes: the operator's own under
+        // that guid, or the one whose token the request carries. A guid alone
+        // proves nothing about somebody else's session.
         for (auto it = m_sessions.begin(); it != m_sessions.end();)
-            it = it->guid == guid ? m_sessions.erase(it) : std::next(it);
+            it = it->guid == guid && (it->opId == opId || it.key() == current) ? m_sessions.erase(it) : std::next(it);
     }
     unsigned char raw[32];
     randombytes_buf(raw, sizeof raw);
@@ -71,10 +76,16 @@ void SessionTable::endSessionsOf(int opId, const QString &keep)
 }
 
 namespace {
-constexpr int kFreeTriesPerOperator = 5;
-constexpr int kFreeTriesPerPeer = 20;
+constexpr int kFreeTriesPerOperator = 5;  // of one operator from one client
+constexpr int kFreeTriesPerClient = 20;   // of one client, any operators
+constexpr int kFreeTriesPerPeer = 200;    // of one address, at most kFreeTriesPerClient from each client
 constexpr int kLongestWait = 60;            // seconds
+constexpr qint64 kForgetAfterMs = 10 * 60 * 1000;
+constexpr int kForgetAbove = 10000;         // entries kept before old ones are dropped
 constexpr qint64 kLinkLifetimeMs = 12 * 3600 * 1000;
+constexpr qint64 kPendingLinkMs = 30 * 60 * 1000;  // from the connection check to the sign-in
+
+QString operatorKey(int opId, const QString &client) { return QString::number(opId) + QLatin1Char('|') + client; }
 } // namespace
 
 int SignInGuard::wait(const Failures &f, int freeTries)
@@ -87,56 +98,104 @@ int SignInGuard::wait(const Failures &f, int freeTries)
     return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
-int SignInGuard::waitSeconds(int opId, const QString &peer)
+int SignInGuard::waitSeconds(int opId, const QString &client, const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    return qMax(wait(m_byOperator.value(opId), kFreeTriesPerOperator), wait(m_byPeer.value(peer), kFreeTriesPerPeer));
+    return qMax(qMax(wait(m_byOperator.value(operatorKey(opId, client)), kFreeTriesPerOperator),
+                     wait(m_byClient.value(client), kFreeTriesPerClient)),
+                wait(m_byPeer.value(peer), kFreeTriesPerPeer));
 }
 
-void SignInGuard::failed(int opId, const QString &peer)
+void SignInGuard::failed(int opId, const QString &client, const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    for (Failures *f : {&m_byOperator[opId], &m_byPeer[peer]}) {
+    forgetOld();
+    Failures &byClient = m_byClient[client];
+    // one client counts for its address only up to its own free tries
+    QList<Failures *> counted = {&m_byOperator[operatorKey(opId, client)], &byClient};
+    if (byClient.count < kFreeTriesPerClient)
+        counted.append(&m_byPeer[peer]);
+    for (Failures *f : counted) {
         ++f->count;
         f->last.start();
     }
 }
 
-void SignInGuard::succeeded(int opId, const QString &peer)
+void SignInGuard::succeeded(int opId, const QString &client)
 {
     QMutexLocker lock(&m_mutex);
-    m_byOperator.remove(opId);
-    m_byPeer.remove(peer);
+    m_byOperator.remove(operatorKey(opId, client));
+    m_byClient.remove(client);
+}
+
+// Made-up operators and guids must not grow the tables without end.
+void SignInGuard::forgetOld()
+{
+    for (QHash<QString, Failures> *table : {&m_byOperator, &m_byClient, &m_byPeer}) {
+        if (table->size() < kForgetAbove)
+            continue;
+        for (auto it = table->begin(); it != table->end();)
+            it = it->last.hasExpired(kForgetAfterMs) ? table->erase(it) : std::next(it);
+    }
 }
 
 void SignInGuard::linked(const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    m_links[peer].start();
+    m_pendingLinks[peer].start();
 }
 
-bool SignInGuard::hasLinked(const QString &peer)
+bool SignInGuard::hasLinked(const QString &peer, const QString &client)
 {
     QMutexLocker lock(&m_mutex);
-    const auto it = m_links.find(peer);
-    if (it == m_links.end())
-        return false;
-    if (it->hasExpired(kLinkLifetimeMs)) {
+    const auto it = m_links.find(client);
+    if (it != m_links.end()) {
+        if (!it->hasExpired(kLinkLifetimeMs)) {
+            it->start();
+            return true;
+        }
         m_links.erase(it);
-        return false;
     }
-    it->start();
-    return true;
+    const auto pending = m_pendingLinks.find(peer);
+    if (pending == m_pendingLinks.end())
+        return false;
+    const bool fresh = !pending->hasExpired(kPendingLinkMs);
+    m_pendingLinks.erase(pending);
+    if (fresh)
+        m_links[client].start();
+    return fresh;
 }
 
-bool initPasswords() { return sodium_init() >= 0; }
+namespace {
+// Argon2id at two passes over 19 MiB: the common recommendation for
+// interactive sign-ins, a third of the memory work of libsodium's
+// "interactive" preset, so a crowd signing in at once is served in time.
+constexpr unsigned long long kHashOps = 2;
+constexpr size_t kHashMemory = 19 * 1024 * 1024;
+
+std::atomic<int> g_checkMs{0};  // moving average of password checks
+
+QString storedHash(Database &db, int staffId)
+{
+    Database::Trusted trusted(db);
+    const QVariant hash = db.scalar(QStringLiteral("select pwdhash from xt_staffpwd where staffid = ?"), {staffId});
+    return hash.isValid() && !hash.isNull() ? hash.toString() : QString();
+}
+} // namespace
+
+bool initPasswords()
+{
+    if (sodium_init() < 0)
+        return false;
+    spendPasswordCheck(QString());  // the first measure of a check
+    return true;
+}
 
 QString hashPassword(const QString &password)
 {
     const QByteArray p = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+    if (crypto_pwhash_str_alg(out, p.constData(), quint64(p.size()), kHashOps, kHashMemory, crypto_pwhash_ALG_ARGON2ID13)
         != 0)
         return QString();
     return QString::fromLatin1(out);
@@ -146,18 +205,33 @@ bool verifyPassword(const QString &hash, const QString &password)
 {
     const QByteArray h = hash.toLatin1();
     const QByteArray p = password.toUtf8();
-    return !h.isEmpty() && crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = !h.isEmpty() && crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+    const int ms = int(qMin<qint64>(clock.elapsed(), 10000));
+    const int before = g_checkMs.load();
+    g_checkMs.store(before == 0 ? ms : (before * 7 + ms) / 8);
+    return ok;
 }
+
+int typicalPasswordCheckMs() { return g_checkMs.load(); }
 
 bool passwordMatches(Database &db, int staffId, const QString &password)
 {
-    Database::Trusted trusted(db);
-    const QVariant hash = db.scalar(QStringLiteral("select pwdhash from xt_staffpwd where staffid = ?"), {staffId});
-    if (!hash.isValid() || hash.isNull()) {
+    const QString hash = storedHash(db, staffId);
+    if (hash.isEmpty()) {
         spendPasswordCheck(password);
         return false;
     }
-    return verifyPassword(hash.toString(), password);
+    return verifyPassword(hash, password);
+}
+
+bool hasStoredPassword(Database &db, int staffId) { return !storedHash(db, staffId).isEmpty(); }
+
+bool passwordNeedsRehash(Database &db, int staffId)
+{
+    const QByteArray h = storedHash(db, staffId).toLatin1();
+    return !h.isEmpty() && crypto_pwhash_str_needs_rehash(h.constData(), kHashOps, kHashMemory) != 0;
 }
 
 void spendPasswordCheck(const QString &password)

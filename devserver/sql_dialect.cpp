@@ -233,6 +233,7 @@ public:
         : t(tokens), cat(catalog), mode(mode) {}
 
     QString error;
+    int derivedDepth = 0;  // derived tables (FROM subqueries) around the text being written
 
     // Balanced, and nested no deeper than kMaxNesting: the writer recurses
     // once per level.
@@ -438,7 +439,8 @@ private:
         if (textTypes.contains(type)) {
             if (length < 0)
                 length = 30;
-            chunk = QStringLiteral("tsql_convert(%1, %2, %3)").arg(expr).arg(style).arg(length);
+            // one pass: a "%2" in the converted text stays as it is
+            chunk = QStringLiteral("tsql_convert(%1, %2, %3)").arg(expr, QString::number(style), QString::number(length));
         } else if (type == u"datetime" || type == u"smalldatetime" || type == u"datetime2") {
             chunk = QStringLiteral("tsql_convert(%1, 120, 19)").arg(expr);
         } else if (type == u"date") {
@@ -609,16 +611,22 @@ private:
     {
         ++i;
         for (;;) {
+            QString scopedName;
             if (i < e && t[i].kind == Tk::LParen) {
                 const int close = matchParen(i, e);
                 if (close < 0)
                     return setError(QStringLiteral("SQL 片段中的括号不匹配"));
                 if (close == i + 1 || t[i + 1].kind != Tk::Ident || t[i + 1].text.toLower() != u"select")
                     return setError(QStringLiteral("FROM 之后的括号中应为子查询"));
+                // SQLite copies a derived table's expressions into every
+                // use when it prepares the statement: nested ones multiply.
+                if (++derivedDepth > kMaxDerivedNesting)
+                    return setError(QStringLiteral("SQL 片段中的子查询表嵌套太深（最多 %1 层）").arg(kMaxDerivedNesting));
                 appendChunk(out, QStringLiteral("("));
                 if (!write(i + 1, close, out, 1))
                     return false;
                 appendChunk(out, QStringLiteral(")"));
+                --derivedDepth;
                 i = close + 1;
             } else {
                 if (i >= e || t[i].kind != Tk::Ident)
@@ -628,15 +636,21 @@ private:
                     return setError(QStringLiteral("未知的表或视图：%1").arg(t[i].text));
                 if (cat.rowScoped.contains(table) || cat.fragmentRefused.contains(table))
                     return setError(QStringLiteral("子查询中不允许使用：%1").arg(t[i].text));
-                appendChunk(out, table);
+                const QString view = cat.fragmentViews.value(table);
+                appendChunk(out, view.isEmpty() ? table : view);
                 ++i;
                 if (i < e && t[i].kind == Tk::Dot)
                     return setError(QStringLiteral("表名不正确：%1").arg(table));
                 if (i < e && t[i].kind == Tk::LParen)
                     return setError(QStringLiteral("FROM 之后不允许函数：%1").arg(table));
+                scopedName = view.isEmpty() ? QString() : table;
             }
+            const int beforeAlias = i;
             if (!tableAlias(i, e, out))
                 return false;
+            // a scoped view keeps the table's name when the fragment gives no alias
+            if (!scopedName.isEmpty() && i == beforeAlias)
+                appendChunk(out, scopedName);
             if (i < e && t[i].kind == Tk::Comma) {
                 appendChunk(out, QStringLiteral(","));
                 ++i;

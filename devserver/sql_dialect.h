@@ -13,6 +13,7 @@
 //   N'...'                          -> '...'
 //   like '..[%]..'                  -> like '..\%..' escape '\'
 // The tsql_* functions are registered by sql_functions.h.
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -24,6 +25,9 @@ namespace devsql {
 // deeper ones are refused with a message.
 constexpr qsizetype kMaxFragmentLength = 1 << 20;
 constexpr int kMaxNesting = 64;
+// Deepest nesting of derived tables (subqueries in FROM) accepted; the
+// client's own conditions use none.
+constexpr int kMaxDerivedNesting = 2;
 
 // What a fragment may refer to. Names are lower case.
 struct Catalog {
@@ -31,6 +35,7 @@ struct Catalog {
     QSet<QString> dateColumns;  // columns holding dates or date-times
     QSet<QString> fragmentRefused; // read only through the main query's data scope
     QSet<QString> rowScoped;    // read with a per-operator row scope: never inside a fragment
+    QHash<QString, QString> fragmentViews; // read inside a fragment through this scoped view
 };
 
 struct Translation {

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "numbering.h"
+#include "pact_scope.h"
 #include "server_context.h"
 #include "sql_dialect.h"
 #include "sql_functions.h"
@@ -68,6 +69,24 @@ const QStringList &signInFlags()
     static const QStringList flags = {QStringLiteral("gly_flag"), QStringLiteral("loginflag_p"),
                                       QStringLiteral("loginflag_m")};
     return flags;
+}
+
+// Amounts, prices and quantities beyond the 14 integer digits the client
+// shows (DECIMAL(18,4), Currency) would read there as 0 or as nonsense.
+QString rangeRefusal(Database &db, const QString &table, const QString &where)
+{
+    for (const QString &column : db.decimalColumnsOf(table)) {
+        QString error;
+        const int beyond = db.scalar(QStringLiteral("select count(*) from %1 where (%2) and abs(%3) >= 1e14")
+                                         .arg(table, where, column),
+                                     {}, &error)
+                               .toInt();
+        if (!error.isEmpty())
+            return QStringLiteral("保存失败：%1").arg(error);
+        if (beyond > 0)
+            return QStringLiteral("数值超出允许的范围：%1").arg(column);
+    }
+    return QString();
 }
 
 // Only administrators change an administrator's row.
@@ -203,6 +222,12 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     WriteResult r;
     r.ok = true;
     r.newKey = db.lastInsertRowId();
+    // checked on the row as written; the caller's transaction drops it when refused
+    const QString written = QStringLiteral("rowid = %1").arg(r.newKey);
+    if (const QString refusal = pactOwnedRowsRefusal(db, table, written, op, PactWrite::Insert); !refusal.isEmpty())
+        return refused(refusal);
+    if (const QString refusal = rangeRefusal(db, table, written); !refusal.isEmpty())
+        return refused(refusal);
     const QString key = row.keyColumn.trimmed();
     if (!key.isEmpty() && devsql::isPlainIdentifier(key) && known.contains(key, Qt::CaseInsensitive)) {
         Database::WriteTarget target(db, table);  // the row just written, also of a row-scoped table
@@ -292,6 +317,21 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
         sets.append(a.column + QStringLiteral(" = ") + a.expr);
     if (db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
         return refused(QStringLiteral("保存失败：%1").arg(error));
+    // Rows of a contract: the same rows are checked before and after the
+    // write, and stay with their owner.
+    // The rows are named by their keys: the checks after the write look at
+    // the same rows, whatever the SET list did to the condition's columns.
+    const bool owned = isPactOwnedTable(table);
+    const bool amounts = !db.decimalColumnsOf(table).isEmpty();
+    if ((owned || amounts) && !db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
+        return refused(QStringLiteral("保存失败：%1").arg(error));
+    QString ownersBefore;
+    if (owned) {
+        if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
+            return refused(refusal);
+        if (!pactOwnerSnapshot(db, table, where, &ownersBefore))
+            return refused(QStringLiteral("保存失败：%1").arg(db.lastError()));
+    }
     bool updated = false;
     {
         Database::WriteTarget target(db, table);
@@ -302,6 +342,15 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
         return refused(QStringLiteral("保存失败：%1").arg(error));
     if (db.changes() == 0)
         return refused(QStringLiteral("要修改的记录不存在，可能已被删除！"));
+    if (const QString refusal = amounts ? rangeRefusal(db, table, where) : QString(); !refusal.isEmpty())
+        return refused(refusal);
+    if (owned) {
+        QString ownersAfter;
+        if (!pactOwnerSnapshot(db, table, where, &ownersAfter) || ownersAfter != ownersBefore)
+            return refused(QStringLiteral("不能把明细改到其他单据！"));
+        if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
+            return refused(refusal);
+    }
     WriteResult r;
     r.ok = true;
     return r;
@@ -323,6 +372,8 @@ WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tabl
         return refused(error);
     where = QLatin1Char('(') + where + QLatin1Char(')');
     QString refusal = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("删除"));
+    if (refusal.isEmpty())
+        refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Delete);
     if (refusal.isEmpty())
         refusal = adminRowRefusal(db, op, table, where);
     if (refusal.isEmpty())

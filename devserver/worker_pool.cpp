@@ -3,6 +3,8 @@
 #include "http_routes.h"
 #include "server_context.h"
 
+#include <utility>
+
 namespace devserver {
 
 WorkerPool::WorkerPool(const HttpRoutes &routes, std::vector<std::unique_ptr<ServerContext>> contexts)
@@ -45,10 +47,11 @@ void WorkerPool::run(ServerContext &ctx)
             call = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        if (call.method == ViewDataMethod)
-            call.reply(viewDataReply(ctx, call.body));
-        else
-            call.reply(m_routes.reply(ctx, call.method, call.body, call.token, call.peer));
+        ctx.replyDelayMs = 0;
+        QByteArray answer = call.method == ViewDataMethod
+            ? viewDataReply(ctx, call.body)
+            : m_routes.reply(ctx, call.method, call.body, call.token, call.peer);
+        call.reply(std::move(answer), std::exchange(ctx.replyDelayMs, 0));
     }
 }
 

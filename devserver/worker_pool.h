@@ -21,7 +21,9 @@ struct Call {
     QByteArray body;
     QString token;
     QString peer;
-    std::function<void(QByteArray)> reply;  // called on the worker with the answer's bytes
+    // called on the worker with the answer's bytes and how long to hold them
+    // back before sending (ServerContext::replyDelayMs)
+    std::function<void(QByteArray, int)> reply;
 };
 
 class WorkerPool {

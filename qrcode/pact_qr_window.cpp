@@ -333,7 +333,7 @@ void TFrm_Clt_PicFile6::StartLoadPact()
     RunWorker(this, std::move(options), [self, client, pactId, table, key](WorkerContext &ctx) mutable {
         MemTable view;
         // Errors are dropped: the box stays without the contract's values.
-        SrvGetPackData(view, client, 0, table, key + QStringLiteral(",tablecode,name,remark"),
+        SrvGetPackData(view, client, 0, table, key + QStringLiteral(",tablecode,name,remark,qrtoken"),
                        QStringLiteral("tablecode asc"), 1, key + u'=' + SqlNumber(qint64(pactId)));
         ctx.sync([&] { self->FDM_View = std::move(view); });
     });
@@ -370,6 +370,7 @@ void TFrm_Clt_PicFile6::BuildViewDataLink()
     parts.accountId = AccountId;
     parts.staffId = CB_Staff->itemData(index).toInt();
     parts.pactId = PactId;
+    parts.token = value("qrtoken");
     ViewLink = QrViewLink(parts);
     if (ViewLink.isEmpty()) {
         CodeView->hide();

@@ -5,6 +5,8 @@
 #include "listtools/grid_column_config.h"
 #include "platform/data/memtable.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 QString QrViewLink(const QrLinkParts &p)
@@ -12,7 +14,8 @@ QString QrViewLink(const QrLinkParts &p)
     if (p.staffId == 0)
         return QString();
     return p.srvUrl + QStringLiteral("U_ViewData/") + p.host + u'/' + QString::number(p.accountId) + u'/'
-        + QString::number(p.staffId) + u'/' + QString::number(p.pactId) + QStringLiteral("?json=false");
+        + QString::number(p.staffId) + u'/' + QString::number(p.pactId) + QStringLiteral("?json=false")
+        + (p.token.isEmpty() ? QString() : QStringLiteral("&key=") + QString::fromLatin1(QUrl::toPercentEncoding(p.token)));
 }
 
 QrMoveButtons QrMoveButtonStates(int rowCount, int rowNo)

@@ -17,10 +17,12 @@ struct QrLinkParts {
     int accountId = 0;
     int staffId = 0;
     int pactId = 0;
+    QString token;      // the contract's QR token ("qrtoken"), the address's secret part
 };
 
-// SrvUrl + "U_ViewData/" + host/account/staff/pact + "?json=false"; empty
-// when no staff member is chosen (staff id 0), which hides the code.
+// SrvUrl + "U_ViewData/" + host/account/staff/pact + "?json=false", then
+// "&key=" + token when the contract has one; empty when no staff member is
+// chosen (staff id 0), which hides the code.
 QString QrViewLink(const QrLinkParts &parts);
 
 // Which of 首张, 上一张, 下一张, 尾张 are enabled on row `rowNo` (1-based) of

@@ -73,9 +73,23 @@ CREATE TABLE aa_pact (
   pass_state        INTEGER NOT NULL DEFAULT 0,
   mostlycontent     NTEXT,
   abnormalcontent   NTEXT,
-  printqty          INTEGER NOT NULL DEFAULT 0
+  printqty          INTEGER NOT NULL DEFAULT 0,
+  -- the secret part of the address behind the contract's QR code
+  qrtoken           NVARCHAR(32)
 );
 CREATE UNIQUE INDEX aa_pact_tablecode ON aa_pact (tablecode);
+
+-- Every contract gets a random QR token of its own, also a copied one; no
+-- client sets or changes it.
+CREATE TRIGGER aa_pact_qrtoken_new AFTER INSERT ON aa_pact
+BEGIN
+  UPDATE aa_pact SET qrtoken = lower(hex(randomblob(16))) WHERE pactid = new.pactid;
+END;
+CREATE TRIGGER aa_pact_qrtoken_kept AFTER UPDATE OF qrtoken ON aa_pact
+WHEN new.qrtoken IS NOT old.qrtoken AND old.qrtoken IS NOT NULL
+BEGIN
+  UPDATE aa_pact SET qrtoken = old.qrtoken WHERE pactid = new.pactid;
+END;
 CREATE INDEX aa_pact_opid ON aa_pact (opid);
 CREATE INDEX aa_pact_salesman ON aa_pact (salesmanid);
 CREATE INDEX aa_pact_department ON aa_pact (departmentid);

@@ -39,6 +39,7 @@ private slots:
     void demoAttachmentsAndConfidential();
     void importByNumber();
     void serverRefusals();
+    void attachmentsFollowContractScope();
 
 private:
     QString signIn(const QString &name, int opId);
@@ -344,6 +345,59 @@ void TestAttachmentsDevserver::serverRefusals()
     row.picfileid = saved.intValue(0, 0);
     QVERIFY(post(row, 1, QStringLiteral("filename='{other}.txt'")).msg.contains(QStringLiteral("filename")));
     QVERIFY(post(row, 1, QStringLiteral("remark='ok',bm=-1")).ok());
+}
+
+// Contract attachments are listed, fetched and added only within the
+// operator's contract scope; a new file never takes a copy's name.
+void TestAttachmentsDevserver::attachmentsFollowContractScope()
+{
+    HttpClient client;
+    auto firstPact = [&](const QString &condition) {
+        MemTable t;
+        SrvGetPackData(t, client, 0, QStringLiteral("aa_pact a"), QStringLiteral("pactid"), QStringLiteral("pactid asc"), 1,
+                       condition);
+        return t.isEmpty() ? 0 : int(t.intValue(0, 0));
+    };
+    const int own = firstPact(QStringLiteral("opid=2 and salesmanid=2 and departmentid=2"));
+    const int foreign = firstPact(QStringLiteral("opid<>2"));
+    QVERIFY(own > 0 && foreign > 0);
+    int guid = 0x100;
+    auto post = [&](const ServerTarget &t, int pact, const QString &name = QString()) {
+        PicFileRow row = NewPicFileRow(QStringLiteral("/x/a.txt"), 4,
+                                       QStringLiteral("{0000BBBB-0000-0000-0000-%1}").arg(guid++, 12, 10, QLatin1Char('0')));
+        if (!name.isEmpty())
+            row.filename = name;
+        JsonRequest body = t.head;
+        AddPostFileAdd(body, row, {0, pact, pact}, t.opId, QDateTime::currentDateTime(), EncodeFileBase64("DATA"));
+        return std::make_pair(SendPicFileRequest(client, t, QStringLiteral("AA_PostFile/"), body).msg, row.filename);
+    };
+    const auto [adminMsg, foreignFile] = post(ServerTarget::current(), foreign);
+    QCOMPARE(adminMsg, QString());
+
+    const QString adminToken = SessionToken;
+    SessionToken = signIn(QStringLiteral("张伟"), 2);
+    OpId = 2;
+    QVERIFY(!SessionToken.isEmpty());
+    const ServerTarget zhang = ServerTarget::current();
+    QStringList seen;
+    for (const char *table : {"aa_picfile a", "v_aa_picfilelist a"}) {
+        MemTable t;
+        SrvGetPackData(t, client, 0, QString::fromLatin1(table), QStringLiteral("*"), QString(), 1,
+                       QStringLiteral("refermasterid=%1 and referbilltype=0").arg(foreign));
+        seen.append(QString::number(t.recordCount()));
+    }
+    const QByteArray fetched = DownloadPicFile(client, zhang, foreignFile);
+    const QString toForeign = post(zhang, foreign).first;
+    const QString toOwn = post(zhang, own).first;
+    const QString copyName = post(zhang, own, QStringLiteral("l_") + foreignFile).first;
+    OpId = 1;
+    SessionToken = adminToken;
+    QCOMPARE(seen, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+    QVERIFY(fetched.isEmpty());
+    QVERIFY2(toForeign.contains(QStringLiteral("数据范围")), qPrintable(toForeign));
+    QCOMPARE(toOwn, QString());
+    QCOMPARE(copyName, QStringLiteral("文件名称无效！"));
+    QVERIFY(!DownloadPicFile(client, ServerTarget::current(), foreignFile).isEmpty());
 }
 
 QTEST_MAIN(TestAttachmentsDevserver)

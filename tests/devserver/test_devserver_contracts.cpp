@@ -337,6 +337,37 @@ private slots:
         QCOMPARE(t.recordCount(), 1);
     }
 
+    // Contract lines named inside a condition of another table are read
+    // within the scope too: neither their products nor a yes/no test on
+    // their serial numbers or prices tell anything of another's contract.
+    void contractLinesInFragmentsScoped_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("products of a contract") << "goodsid in (select g.goodsid from aa_pactgoods g where g.pactid=%1)";
+        QTest::newRow("serial number test")
+            << "exists (select 1 from aa_pactgoods where aa_pactgoods.pactid=%1 and aa_pactgoods.gsn like 'SECRET%')";
+        QTest::newRow("price test through the view")
+            << "exists (select 1 from v_aa_pactgoodslist g where g.pactid=%1 and g.price > 4000)";
+    }
+    void contractLinesInFragmentsScoped()
+    {
+        QFETCH(QString, condition);
+        as(kAdmin);
+        const int foreign = contract(9000, 0);
+        const int own = contract(9000, 0, kZhang);
+        for (const int pact : {foreign, own})
+            QVERIFY(insert(QStringLiteral("aa_pactgoods"), QStringLiteral("pactid,goodsid,qty,price,amt,gsn"),
+                           QStringLiteral("%1,1,1,4500,4500,'SECRET-1'").arg(pact), QStringLiteral("pactgoodsid"))
+                    > 0);
+        const QString goods = QStringLiteral("v_aa_goodslist a");
+        const QString key = QStringLiteral("goodsid");
+        const QSet<int> found = keys(goods, condition.arg(foreign), key);
+        QVERIFY(found.contains(1));
+        as(kZhang);
+        QCOMPARE(keys(goods, condition.arg(foreign), key), QSet<int>{});
+        QCOMPARE(keys(goods, condition.arg(own), key), found);
+    }
+
     // The reminder reports answer contract rows; the start-page counts match
     // what they list, and each operator counts only his own, and nothing of
     // a list he may not open (张伟 has no browse right of three).
@@ -511,6 +542,200 @@ private slots:
                  refusal.isEmpty() && write == u"update" ? QStringLiteral("改") : QString());
         QCOMPARE(keys(QStringLiteral("aa_pactcharge"), where).size(), refusal.isEmpty() && write == u"receipt" ? 1 : 0);
         QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("useflag"), where), QStringLiteral("0"));
+    }
+
+    // Lines, links and records of a contract: the scope and the approval lock
+    // hold for every write that reaches them, before and after it, and no
+    // row moves to another contract.
+    void contractOwnedRows_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("refusal");  // part of the message; empty: done
+        QTest::newRow("link to another's contract") << "link" << "数据范围";
+        QTest::newRow("link to another's contract in a save") << "link in save" << "数据范围";
+        QTest::newRow("link moved to another's contract") << "relink" << "数据范围";
+        QTest::newRow("link to his own") << "own link" << "";
+        QTest::newRow("line of a submitted contract changed") << "submitted line" << "已提交审批";
+        QTest::newRow("line added to an approved contract") << "approved line" << "已审批通过";
+        QTest::newRow("line deleted from an approved contract") << "approved delete" << "已审批通过";
+        QTest::newRow("line moved to his other contract") << "move line" << "其他单据";
+        QTest::newRow("line moved in a save") << "move in save" << "其他单据";
+        QTest::newRow("line moved to another's contract") << "move foreign" << "其他单据";
+        QTest::newRow("line of his own changed") << "own line" << "";
+        QTest::newRow("receipt on an approved contract") << "approved receipt" << "";
+        QTest::newRow("receipt on a submitted contract") << "submitted receipt" << "已提交审批";
+    }
+    void contractOwnedRows()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, refusal);
+        const QString goods = QStringLiteral("aa_pactgoods");
+        const QString links = QStringLiteral("aa_pactrefer");
+        as(kAdmin);
+        const int own = contract(1000, 0, kZhang);
+        const int second = contract(1000, 0, kZhang);
+        const int foreign = contract(1000, 0);
+        const int line = insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                QStringLiteral("%1,1,1,10,10").arg(own), QStringLiteral("pactgoodsid"));
+        const int link = insert(links, QStringLiteral("pactid,pact2id"), QStringLiteral("%1,%2").arg(own).arg(second),
+                                QStringLiteral("pactreferid"));
+        QVERIFY(own > 0 && second > 0 && foreign > 0 && line > 0 && link > 0);
+        if (write.startsWith(u"submitted") || write.startsWith(u"approved"))
+            QCOMPARE(pass(own, 0), QString());
+        if (write.startsWith(u"approved"))
+            QCOMPARE(pass(own, 2), QString());
+        const QString lineRows = QStringLiteral("pactgoodsid=%1").arg(line);
+        as(kZhang);
+        MemTable reload;
+        QString msg;
+        if (write == u"link" || write == u"own link") {
+            msg = SrvInsert1(0, reload, client, links, QStringLiteral("pactid,pact2id"),
+                             QStringLiteral("%1,%2").arg(own).arg(write == u"link" ? foreign : second), QString(),
+                             QString(), QStringLiteral("pactreferid"), 0, 0, 0, links);
+        } else if (write == u"relink") {
+            msg = SrvUpdate1(0, reload, client, links, QStringLiteral("pact2id=%1").arg(foreign), QString(), QString(),
+                             QStringLiteral("pactreferid=%1").arg(link), links, QStringLiteral("pactreferid"));
+        } else if (write == u"link in save" || write == u"move in save") {
+            const QString where = QStringLiteral("pactid=%1").arg(own);
+            MultiSave save(own, QString(), QStringLiteral("remark='改'"), where, QString());
+            if (write == u"link in save")
+                save.table(0, goods, QStringLiteral("pactgoodsid"), {})
+                    .table(1, links, QStringLiteral("pactreferid"),
+                           {{QStringLiteral("pact2id"), QString::number(foreign)}});
+            else
+                save.table(0, goods, QStringLiteral("pactgoodsid"), {},
+                           {{QStringLiteral("pactid=%1").arg(second), QString::number(line)}})
+                    .table(1, links, QStringLiteral("pactreferid"), {});
+            msg = PostToServer(client, QStringLiteral("AA_EditMulit/"), save.r).text(u"msg");
+        } else if (write == u"approved line") {
+            msg = SrvInsert1(0, reload, client, goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                             QStringLiteral("%1,2,1,5,5").arg(own), QString(), QString(), QStringLiteral("pactgoodsid"), 0,
+                             0, 0, goods);
+        } else if (write == u"approved delete") {
+            msg = SrvDelete1(client, goods, lineRows);
+        } else if (write.endsWith(u"receipt")) {
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pactcharge"),
+                             QStringLiteral("billdate,billtype,amt,pactid"), QStringLiteral("'2026-06-15',0,10,%1").arg(own),
+                             QString(), QString(), QStringLiteral("pactchargeid"), 0, 0, 0,
+                             QStringLiteral("aa_pactcharge"));
+        } else {
+            const QString set = write == u"move line"      ? QStringLiteral("pactid=%1").arg(second)
+                                : write == u"move foreign" ? QStringLiteral("pactid=%1").arg(foreign)
+                                                           : QStringLiteral("qty=7");
+            const QString rows = write == u"submitted line" ? QStringLiteral("pactid=%1").arg(own) : lineRows;
+            msg = SrvUpdate1(0, reload, client, goods, set, QString(), QString(), rows, goods,
+                             QStringLiteral("pactgoodsid"));
+        }
+        if (refusal.isEmpty())
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+        as(kAdmin);
+        // nothing of a refused write is kept
+        const bool done = refusal.isEmpty();
+        QCOMPARE(keys(goods, QStringLiteral("pactid=%1").arg(own), QStringLiteral("pactgoodsid")), QSet<int>{line});
+        QCOMPARE(textOf(goods, QStringLiteral("qty"), lineRows), done && write == u"own line" ? QStringLiteral("7")
+                                                                                            : QStringLiteral("1"));
+        QCOMPARE(keys(links, QStringLiteral("pact2id=%1").arg(foreign), QStringLiteral("pactreferid")), QSet<int>{});
+        QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), QStringLiteral("pactid=%1").arg(own)),
+                 QString());
+    }
+
+    // Amounts beyond the 14 integer digits the client shows are refused,
+    // whether written as a number or computed by a SET list.
+    void amountsWithinShownDigits_data()
+    {
+        QTest::addColumn<QString>("write");   // "insert" values, else a SET list
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("insert 1e20") << "insert" << "1e20" << false;
+        QTest::newRow("insert below the limit") << "insert" << "99999999999999.5" << true;
+        QTest::newRow("update 1e308") << "update" << "amt=1e308" << false;
+        QTest::newRow("update negative") << "update" << "amt=-1e15" << false;
+        QTest::newRow("update computed") << "update" << "amt=amt*1e13" << false;
+        QTest::newRow("update in range") << "update" << "amt=amt*2" << true;
+    }
+    void amountsWithinShownDigits()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, text);
+        QFETCH(bool, saved);
+        as(kAdmin);
+        MemTable reload;
+        QString msg;
+        if (write == u"insert") {
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pact"), QStringLiteral("name,tablecode,amt"),
+                             QStringLiteral("'范围',%1,%2").arg(quoted(QStringLiteral("R-%1").arg(nextNumber++)), text),
+                             QString(), QString(), QStringLiteral("pactid"), 0, 0, 0, QStringLiteral("aa_pact"));
+        } else {
+            const int pact = contract(1000, 0);
+            msg = SrvUpdate1(0, reload, client, QStringLiteral("aa_pact"), text, QString(), QString(),
+                             QStringLiteral("pactid=%1").arg(pact), QStringLiteral("aa_pact"), QStringLiteral("pactid"));
+            QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("amt"), QStringLiteral("pactid=%1").arg(pact)),
+                     saved ? QStringLiteral("2000") : QStringLiteral("1000"));
+        }
+        if (saved)
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(u"超出"), qPrintable(msg));
+    }
+
+    // A link shows the columns of its sub-contract: only one within the
+    // reader's scope.
+    void linkViewScope()
+    {
+        as(kAdmin);
+        const int own = contract(1000, 0, kZhang);
+        const int foreign = contract(987654, 0);
+        QVERIFY(insert(QStringLiteral("aa_pactrefer"), QStringLiteral("pactid,pact2id"),
+                       QStringLiteral("%1,%2").arg(own).arg(foreign), QStringLiteral("pactreferid"))
+                > 0);
+        QCOMPARE(textOf(QStringLiteral("v_aa_pactreferlist"), QStringLiteral("by_amt"),
+                        QStringLiteral("pactid=%1").arg(own)),
+                 QStringLiteral("987654"));
+        as(kZhang);
+        QCOMPARE(keys(QStringLiteral("v_aa_pactreferlist a"), QStringLiteral("pactid=%1").arg(own),
+                      QStringLiteral("pact2id")),
+                 QSet<int>{});
+    }
+
+    // The log tells of contracts and sign-ins, the rights table of everyone's
+    // rights: 张伟 reads the entries of his own contracts and himself only.
+    void logAndRightsScoped_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("condition");  // %1 another's contract, %2 his own
+        QTest::addColumn<bool>("his");           // rows he reads; otherwise none
+        QTest::newRow("approval of another's contract") << "v_xt_log" << "billid=%1 and logflag=4" << false;
+        QTest::newRow("approval of another's, raw log") << "xt_log a" << "billid=%1" << false;
+        QTest::newRow("approval of his own") << "v_xt_log" << "billid=%2 and logflag=4" << true;
+        QTest::newRow("others' sign-ins") << "xt_log a" << "logflag=0 and opid<>2" << false;
+        QTest::newRow("his sign-ins") << "v_xt_log" << "logflag=0 and opid=2" << true;
+        QTest::newRow("others' rights") << "xt_authoritydetail" << "staffid=3" << false;
+        QTest::newRow("his rights") << "xt_authoritydetail" << "staffid=2" << true;
+    }
+    void logAndRightsScoped()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, condition);
+        QFETCH(bool, his);
+        as(kAdmin);
+        const int foreign = contract(700, 0);
+        const int own = contract(700, 0, kZhang);
+        for (const int pact : {foreign, own}) {
+            QCOMPARE(pass(pact, 0), QString());
+            QCOMPARE(pass(pact, 2), QString());
+        }
+        const QString where = QString(condition)
+                                  .replace(QStringLiteral("%1"), QString::number(foreign))
+                                  .replace(QStringLiteral("%2"), QString::number(own));
+        MemTable all;
+        QVERIFY(SrvGetPackData(all, client, 0, table, QStringLiteral("*"), QString(), 1, where));
+        QVERIFY(all.recordCount() > 0);
+        as(kZhang);
+        MemTable seen;
+        QVERIFY(SrvGetPackData(seen, client, 0, table, QStringLiteral("*"), QString(), 1, where));
+        QCOMPARE(seen.recordCount(), his ? all.recordCount() : 0);
     }
 
     // The approval steps from each state, with the approval right for the last two.

@@ -14,6 +14,9 @@
 #include "tests/support/devserver_process.h"
 
 #include <QTcpSocket>
+
+#include <memory>
+#include <vector>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -412,6 +415,12 @@ private slots:
         QTest::newRow("deep nesting") << "aa_unit" << "*" << ""
                                       << QString(QStringLiteral("abs(")).repeated(10000) + QStringLiteral("1")
                 + QString(QStringLiteral(")")).repeated(10000) + QStringLiteral("=1");
+        // each level of derived tables multiplies the work of preparing the statement
+        QString derived = QStringLiteral("select name as s from aa_unit");
+        for (int level = 0; level < 3; ++level)
+            derived = QStringLiteral("select s||s||s||s as s from (%1) d%2").arg(derived).arg(level);
+        QTest::newRow("derived tables nested deep") << "aa_unit" << "*" << ""
+                                                    << QStringLiteral("exists (%1)").arg(derived);
     }
     void refusedFragments()
     {
@@ -735,6 +744,13 @@ private slots:
         QCOMPARE(reply.intValue(u"pwdreset"), 1);
         as(kLi);
         checkRefused();
+        // an id beyond the range of ids is no way around the rule: the
+        // one-time password is not emptied (it still signs in below)
+        QVERIFY(!msgOf(QStringLiteral("XT_LoginPWD/"),
+                       {{QStringLiteral("editflag"), 0}, {QStringLiteral("oldpwd"), oneTime},
+                        {QStringLiteral("newpwd"), QString()}, {QStringLiteral("oldopid"), (qint64(1) << 32) + kLi},
+                        {QStringLiteral("newopid"), kLi}})
+                     .isEmpty());
         QVERIFY(insertUnit(QStringLiteral("重置后")).contains(resetMsg));
         // the handshake still answers
         QCOMPARE(msgOf(QStringLiteral("AA_LinkSrv/"), {}), QString());
@@ -1087,6 +1103,109 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
     }
 
+    // Uploading a print style replaces a shared template: only with the
+    // upload right, and never under a hidden file's name.
+    void printStyleUploadChecked_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("refusal");  // part of the message; empty: done
+        QTest::newRow("without the right") << kZhang << "合同打印样式.fr3" << "0103103";
+        QTest::newRow("hidden name") << kAdmin << ".htaccess" << "无效";
+        QTest::newRow("parent folder") << kAdmin << ".." << "无效";
+        QTest::newRow("administrator") << kAdmin << "上传测试样式.fr3" << "";
+    }
+    void printStyleUploadChecked()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, file);
+        QFETCH(QString, refusal);
+        QVERIFY(signInDemo(op));
+        as(op);
+        const QString msg = msgOf(QStringLiteral("PR_File/"),
+                                  {{QStringLiteral("printfile"), file},
+                                   {QStringLiteral("filedata"), QString::fromLatin1(QByteArray("<report/>").toBase64())},
+                                   {QStringLiteral("stylename"), QStringLiteral("上传测试")},
+                                   {QStringLiteral("defaultname"), file},
+                                   {QStringLiteral("mydefinename"), file},
+                                   {QStringLiteral("curno"), 1}, {QStringLiteral("flag1"), 0}, {QStringLiteral("flag2"), 0},
+                                   {QStringLiteral("qty"), 1}, {QStringLiteral("defaultstyle"), 0},
+                                   {QStringLiteral("remark"), QString()}});
+        if (refusal.isEmpty())
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+    }
+
+    // Requests pipelined on one connection are answered one after the other
+    // however many there are: a flood of unknown ones does not bring the
+    // server down.
+    void pipelinedFloodAnswered()
+    {
+        constexpr int kRequests = 280000;
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        const QByteArray one("A B HTTP/1.\r\n\r\n");
+        socket.write(one.repeated(kRequests));
+        int answered = 0;
+        QByteArray tail;
+        while (answered < kRequests && socket.waitForReadyRead(20000)) {
+            const QByteArray chunk = tail + socket.readAll();
+            answered += int(chunk.count("HTTP/1.1 404"));
+            tail = chunk.right(11);  // a status line cut between two reads: counted with the next
+        }
+        QCOMPARE(answered, kRequests);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
+    // Idle connections never keep a new client out: at the cap the one idle
+    // the longest makes room.
+    void idleSocketsDoNotShutOthersOut()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 520; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        QTest::qWait(500);  // the server has taken them all
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
+    // Bodies still to come are held within one budget for all connections:
+    // beyond it a request is refused at once, before its body is read.
+    void unfinishedBodiesWithinBudget()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> senders;
+        QByteArray third;
+        for (int i = 0; i < 3; ++i) {
+            senders.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket &s = *senders.back();
+            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+            QVERIFY(s.waitForConnected(5000));
+            s.write("POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Content-Length: 100000000\r\n\r\n");
+            QVERIFY(s.waitForBytesWritten(5000));
+            if (i < 2) {
+                QVERIFY(!s.waitForReadyRead(300));  // waiting for its body
+                continue;
+            }
+            while (!third.contains("\r\n\r\n") && s.waitForReadyRead(5000))
+                third += s.readAll();
+        }
+        QVERIFY2(third.startsWith("HTTP/1.1 503"), third.constData());
+        senders.clear();
+        QTest::qWait(300);
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+    }
+
     // Changing one's password ends one's other sessions; a reset by the
     // administrator ends all of the operator's sessions.
     void sessionsEndWithThePassword()
@@ -1137,6 +1256,10 @@ private slots:
         const ServerReply afterWrong = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
         const QString right = link(QStringLiteral("s3cret"));
         const ServerReply linked = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
+        // the code given by one client does not let another client at the
+        // same address in; the client that gave it signs in again
+        const ServerReply otherClient = signIn(kLi, QStringLiteral("ln123456"), 1, 1, QStringLiteral("coded-other"));
+        const ServerReply again = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
         SrvUrl = saved;
         QCOMPARE(unlinked.intValue(u"myresult"), 2);
         QVERIFY(unlinked.text(u"msg").contains(u"验证码"));
@@ -1144,6 +1267,73 @@ private slots:
         QCOMPARE(afterWrong.intValue(u"myresult"), 2);
         QCOMPARE(right, QStringLiteral("1"));
         QCOMPARE(linked.intValue(u"myresult"), 0);
+        QCOMPARE(otherClient.intValue(u"myresult"), 2);
+        QVERIFY(otherClient.text(u"msg").contains(u"验证码"));
+        QCOMPARE(again.intValue(u"myresult"), 0);
+    }
+
+    // Signing in under another client's guid does not end that client's
+    // session; the client's own sign-in again under its guid does.
+    void foreignGuidKeepsSession()
+    {
+        const QString guid = QStringLiteral("{5A5A5A5A-0000-0000-0000-00000000A11C}");
+        const ServerReply victim = signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid);
+        QCOMPARE(victim.intValue(u"myresult"), 0);
+        SessionToken.clear();
+        QCOMPARE(signIn(kLi, QString::fromLatin1(kDemoPasswords[kLi]), 1, 1, guid).intValue(u"myresult"), 0);
+        AccountId = 1;
+        OpId = kZhang;
+        SessionToken = victim.text(u"sessiontoken");
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+        QCOMPARE(signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid).intValue(u"myresult"), 0);
+        SessionToken = victim.text(u"sessiontoken");
+        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);
+    }
+
+    // Failed sign-ins hold back the client that made them, not everybody
+    // at its address, nor the operator at another client.
+    void failedSignInsHoldBackTheirClient()
+    {
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(signIn(90000 + i, QStringLiteral("guess"), 1, 1, QStringLiteral("made-up-ids")).intValue(u"myresult"), 2);
+        const ServerReply zhang = signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1,
+                                         QStringLiteral("zhang-pc"));
+        QVERIFY2(zhang.intValue(u"myresult") == 0, qPrintable(zhang.text(u"msg")));
+
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(signIn(kAdmin, QStringLiteral("wrong"), 1, 1, QStringLiteral("guesser")).intValue(u"myresult"), 2);
+        const ServerReply held = signIn(kAdmin, QString::fromLatin1(kDemoPasswords[kAdmin]), 1, 1, QStringLiteral("guesser"));
+        QCOMPARE(held.intValue(u"myresult"), 2);
+        QVERIFY2(held.text(u"msg").contains(u"秒后再试"), qPrintable(held.text(u"msg")));
+        const ServerReply admin = signIn(kAdmin, QString::fromLatin1(kDemoPasswords[kAdmin]), 1, 1, QStringLiteral("admin-pc"));
+        QVERIFY2(admin.intValue(u"myresult") == 0, qPrintable(admin.text(u"msg")));
+    }
+
+    // The holder of the rights right copies rights, but never onto an
+    // administrator.
+    void rightCopyStopsAtAdministrators()
+    {
+        QVERIFY(signInDemo(kAdmin));
+        as(kAdmin);
+        MemTable reload;
+        QCOMPARE(SrvInsert1(0, reload, client, QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid,tablecode"),
+                            QStringLiteral("%1,'0104303'").arg(kLi), QString(), QString(),
+                            QStringLiteral("authoritydetailid"), 0, 0, 0, QStringLiteral("xt_authoritydetail")),
+                 QString());
+        const int adminRows = rowCount(QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid=1"));
+        QVERIFY(signInDemo(kLi));
+        as(kLi);
+        JsonRequest r = ServerRequestHead();
+        r.addInt(QStringLiteral("souid"), kLi).addInt(QStringLiteral("rowcnt"), 1);
+        r.addStringArray(QStringLiteral("insertdata0"), {QString::number(kAdmin)});
+        const QString msg = post(QStringLiteral("XT_RightCopy/"), r).text(u"msg");
+        as(kAdmin);
+        const int adminRowsAfter = rowCount(QStringLiteral("xt_authoritydetail"), QStringLiteral("staffid=1"));
+        QCOMPARE(SrvDelete1(client, QStringLiteral("xt_authoritydetail"),
+                            QStringLiteral("staffid=%1 and tablecode='0104303'").arg(kLi)),
+                 QString());
+        QVERIFY2(!msg.isEmpty(), "copied onto the administrator");
+        QCOMPARE(adminRowsAfter, adminRows);
     }
 };
 

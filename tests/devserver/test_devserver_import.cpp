@@ -208,6 +208,13 @@ private slots:
         QTest::newRow("negative amount") << kAdmin << 2
                                          << QStringList{"*合同编号", "IMP-X", "*合同名称", "x", "合同金额", "-5"}
                                          << "合同金额不能为负数：-5";
+        // beyond the digits the client shows an amount would read as 0
+        QTest::newRow("amount beyond the digits shown")
+            << kAdmin << 2 << QStringList{"*合同编号", "IMP-X", "*合同名称", "x", "合同金额", "1e20"}
+            << "合同金额超出允许的范围：1e20";
+        QTest::newRow("receipt beyond the digits shown") << kAdmin << 3
+                                                         << QStringList{"*合同编号", "IMP-HT1", "收款金额", "-1e308"}
+                                                         << "收款金额超出允许的范围：-1e308";
         QTest::newRow("unknown salesman") << kAdmin << 2
                                           << QStringList{"*合同编号", "IMP-X", "*合同名称", "x", "业务员", "无此人"}
                                           << "业务员不存在：无此人";

@@ -69,6 +69,8 @@ private slots:
     {
         QTest::addColumn<QString>("fragment");
         QTest::addColumn<QString>("expected");
+        QTest::newRow("place markers inside a converted text")
+            << "convert(nvarchar(20),'%2 %3 %1',23)='x'" << "tsql_convert('%2 %3 %1', 23, 20) = 'x'";
         QTest::newRow("current notices")
             << "convert(nvarchar(20),startdate,23)<=convert(nvarchar(20),getdate(),23) and "
                "convert(nvarchar(20),enddate,23)>=convert(nvarchar(20),getdate(),23)"

@@ -152,12 +152,14 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
 
     // the code of the second contract, for the signed-in operator
     MemTable pacts;
-    QVERIFY(SrvGetPackData(pacts, m_client, 0, QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid,tablecode,name"),
+    QVERIFY(SrvGetPackData(pacts, m_client, 0, QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid,tablecode,name,qrtoken"),
                            QStringLiteral("pactid asc"), 1, QStringLiteral("1=1")));
     QVERIFY(pacts.recordCount() >= 2);
     const int pactId = int(pacts.intValue(1, pacts.findColumn(u"pactid")));
     const QString code = pacts.text(1, pacts.findColumn(u"tablecode"));
     const QString name = pacts.text(1, pacts.findColumn(u"name"));
+    const QString token = pacts.text(1, pacts.findColumn(u"qrtoken"));
+    QCOMPARE(token.size(), 32);
     TFrm_Clt_PicFile6 w;
     w.PactId = pactId;
     w.FDM_Master1 = pacts;
@@ -168,7 +170,7 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
     for (int i = 0; i < w.CB_Staff->count(); ++i)
         names << w.CB_Staff->itemText(i);
     QVERIFY(!names.contains(QStringLiteral("王芳")));   // may not sign in
-    QCOMPARE(w.ViewLink, SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false").arg(pactId));
+    QCOMPARE(w.ViewLink, SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false&key=%2").arg(pactId).arg(token));
     QVERIFY(w.RichEdit1->toPlainText().contains(code));
     QVERIFY(w.RichEdit1->toPlainText().contains(name));
     QVERIFY(w.codeVisible());
@@ -190,12 +192,23 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
 
 void TestQrCodeDevserver::pageRefusesUnknownIds()
 {
+    auto tokenOf = [&](const QString &condition) {
+        MemTable t;
+        SrvGetPackData(t, m_client, 0, QStringLiteral("aa_pact"), QStringLiteral("pactid,qrtoken"),
+                       QStringLiteral("pactid asc"), 1, condition);
+        return t.isEmpty() ? QString() : t.text(0, 1);
+    };
     const QString base = SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/");
-    QCOMPARE(fetch(base + QStringLiteral("1/1/1?json=false")).first, 200);
-    QCOMPARE(fetch(base + QStringLiteral("1/1/999999?json=false")).first, 404);   // no such contract
-    QCOMPARE(fetch(base + QStringLiteral("1/4/1?json=false")).first, 404);        // may not sign in
-    QCOMPARE(fetch(base + QStringLiteral("1/999/1?json=false")).first, 404);      // no such staff
-    QCOMPARE(fetch(base + QStringLiteral("7/1/1?json=false")).first, 404);        // no such account set
+    const QString key = QStringLiteral("?json=false&key=") + tokenOf(QStringLiteral("pactid=1"));
+    QCOMPARE(fetch(base + QStringLiteral("1/1/1") + key).first, 200);
+    QCOMPARE(fetch(base + QStringLiteral("1/1/999999") + key).first, 404);   // no such contract
+    QCOMPARE(fetch(base + QStringLiteral("1/4/1") + key).first, 404);        // may not sign in
+    QCOMPARE(fetch(base + QStringLiteral("1/999/1") + key).first, 404);      // no such staff
+    QCOMPARE(fetch(base + QStringLiteral("7/1/1") + key).first, 404);        // no such account set
+    // the ids alone, or with another contract's token, open nothing
+    QCOMPARE(fetch(base + QStringLiteral("1/1/1?json=false")).first, 404);
+    QCOMPARE(fetch(base + QStringLiteral("1/1/2?json=false&key=") + tokenOf(QStringLiteral("pactid=1"))).first, 404);
+    QCOMPARE(fetch(base + QStringLiteral("1/1/1?json=false&key=")).first, 404);
 
     // 张伟 sees only his own contracts, and so does the page shown for him
     MemTable other;
@@ -203,8 +216,9 @@ void TestQrCodeDevserver::pageRefusesUnknownIds()
                            QStringLiteral("pactid asc"), 1, QStringLiteral("salesmanid<>2")));
     QVERIFY(other.recordCount() > 0);
     const QString foreign = QString::number(other.intValue(0, 0));
-    QCOMPARE(fetch(base + QStringLiteral("1/1/") + foreign + QStringLiteral("?json=false")).first, 200);
-    QCOMPARE(fetch(base + QStringLiteral("1/2/") + foreign + QStringLiteral("?json=false")).first, 404);
+    const QString foreignKey = QStringLiteral("?json=false&key=") + tokenOf(QStringLiteral("pactid=") + foreign);
+    QCOMPARE(fetch(base + QStringLiteral("1/1/") + foreign + foreignKey).first, 200);
+    QCOMPARE(fetch(base + QStringLiteral("1/2/") + foreign + foreignKey).first, 404);
 }
 
 QTEST_MAIN(TestQrCodeDevserver)

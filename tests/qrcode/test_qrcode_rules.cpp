@@ -37,13 +37,18 @@ void TestQrCodeRules::viewLink_data()
     QTest::addColumn<int>("account");
     QTest::addColumn<int>("staff");
     QTest::addColumn<int>("pact");
+    QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("link");
     const QString base = QStringLiteral("http://10.0.0.5:6071/LXSSrv/7.1/TServerMethods1/");
-    QTest::newRow("staff 0 hides the code") << "10.0.0.5" << 1 << 0 << 12 << QString();
-    QTest::newRow("address") << "10.0.0.5" << 1 << 7 << 12 << base + "U_ViewData/10.0.0.5/1/7/12?json=false";
-    QTest::newRow("host name") << "srv.example" << 3 << 2 << 1 << base + "U_ViewData/srv.example/3/2/1?json=false";
-    QTest::newRow("large ids") << "h" << 12 << 123456 << 2147483647
+    QTest::newRow("staff 0 hides the code") << "10.0.0.5" << 1 << 0 << 12 << "9f0c" << QString();
+    QTest::newRow("address") << "10.0.0.5" << 1 << 7 << 12 << "" << base + "U_ViewData/10.0.0.5/1/7/12?json=false";
+    QTest::newRow("host name") << "srv.example" << 3 << 2 << 1 << "" << base + "U_ViewData/srv.example/3/2/1?json=false";
+    QTest::newRow("large ids") << "h" << 12 << 123456 << 2147483647 << ""
                                << base + "U_ViewData/h/12/123456/2147483647?json=false";
+    QTest::newRow("with the contract's token") << "10.0.0.5" << 1 << 7 << 12 << "0a1b2c3d4e5f60718293a4b5c6d7e8f9"
+                                               << base + "U_ViewData/10.0.0.5/1/7/12?json=false&key=0a1b2c3d4e5f60718293a4b5c6d7e8f9";
+    QTest::newRow("token characters escaped") << "h" << 1 << 2 << 3 << "a&b=c"
+                                              << base + "U_ViewData/h/1/2/3?json=false&key=a%26b%3Dc";
 }
 
 void TestQrCodeRules::viewLink()
@@ -52,8 +57,10 @@ void TestQrCodeRules::viewLink()
     QFETCH(int, account);
     QFETCH(int, staff);
     QFETCH(int, pact);
+    QFETCH(QString, token);
     QFETCH(QString, link);
     QrLinkParts p;
+    p.token = token;
     p.srvUrl = QStringLiteral("http://10.0.0.5:6071/LXSSrv/7.1/TServerMethods1/");
     p.host = host;
     p.accountId = account;

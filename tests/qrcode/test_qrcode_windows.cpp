@@ -155,7 +155,8 @@ void TestQrCodeWindows::openedOnTheThirdOfFive()
     QCOMPARE(asked[0].text("tablename"), QStringLiteral("aa_staff"));
     QCOMPARE(asked[0].text("condition"), QStringLiteral("loginflag_p=1 and useflag=0"));
     QCOMPARE(asked[1].text("tablename"), QStringLiteral("aa_pact"));
-    QCOMPARE(asked[1].text("fldname"), QStringLiteral("pactid,tablecode,name,remark"));
+    // with the token the server keeps for the code
+    QCOMPARE(asked[1].text("fldname"), QStringLiteral("pactid,tablecode,name,remark,qrtoken"));
     QCOMPARE(asked[1].text("condition"), QStringLiteral("pactid=13"));
 
     // the signed-in operator preselected, the code shown at once
