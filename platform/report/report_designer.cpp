@@ -40,6 +40,25 @@ QString num(double v)
 }
 } // namespace
 
+QString bandCaption(BandKind kind, const QString &name)
+{
+    static const std::pair<BandKind, const char16_t *> words[] = {
+        {BandKind::ReportTitle, u"报表标题"},   {BandKind::ReportSummary, u"报表汇总"},
+        {BandKind::PageHeader, u"页眉"},        {BandKind::PageFooter, u"页脚"},
+        {BandKind::ColumnHeader, u"栏头"},      {BandKind::ColumnFooter, u"栏尾"},
+        {BandKind::Header, u"数据头"},          {BandKind::Footer, u"数据尾"},
+        {BandKind::MasterData, u"主数据"},      {BandKind::DetailData, u"明细数据"},
+        {BandKind::SubdetailData, u"子明细数据"}, {BandKind::GroupHeader, u"分组头"},
+        {BandKind::GroupFooter, u"分组尾"},     {BandKind::Child, u"子带区"},
+        {BandKind::Overlay, u"覆盖层"},
+    };
+    QString word = QStringLiteral("带区");
+    for (const auto &w : words)
+        if (w.first == kind)
+            word = QString::fromUtf16(w.second);
+    return name.isEmpty() ? word : word + QStringLiteral("：") + name;
+}
+
 // One object on the canvas: drawn from its node, moved and resized by mouse.
 class DesignItem : public QGraphicsRectItem {
 public:
@@ -395,7 +414,7 @@ void ReportDesignerDialog::rebuild()
         for (ReportNode *b : bands) {
             const double h = std::max(4.0, b->num(u"Height"));
             auto *caption = m_scene->addRect(QRectF(0, y, w, 16), QPen(Qt::NoPen), QColor(0xD8, 0xE4, 0xF0));
-            auto *label = m_scene->addSimpleText(b->tag.mid(4) + QStringLiteral(": ") + b->name());
+            auto *label = m_scene->addSimpleText(bandCaption(bandKindOf(b->tag), b->name()));
             label->setPos(4, y + 1);
             caption->setZValue(-1);
             y += 16;

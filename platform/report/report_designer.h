@@ -25,6 +25,10 @@ namespace report {
 
 class DesignItem;
 
+// The caption of a band on the design canvas: its kind in words and its
+// name, "页眉：PageHeader1".
+QString bandCaption(BandKind kind, const QString &name);
+
 class ReportDesignerDialog : public QDialog {
     Q_OBJECT
 public:

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +43,9 @@ private slots:
     void editSaveAndPreview();
     void unreadableFile();
     void everyPage();
+    void bandCaptions_data();
+    void bandCaptions();
+    void canvasShowsBandCaptions();
 };
 
 void TestReportDesigner::editSaveAndPreview()
@@ -122,6 +127,49 @@ void TestReportDesigner::editSaveAndPreview()
     QVERIFY(preview.wasOutput());
     QVERIFY(QFileInfo(pdf).size() > 1000);
     QVERIFY(shown.isEmpty());
+}
+
+void TestReportDesigner::bandCaptions_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("page header") << "TfrxPageHeader" << "PageHeader1" << "页眉：PageHeader1";
+    QTest::newRow("master data") << "TfrxMasterData" << "MasterData1" << "主数据：MasterData1";
+    QTest::newRow("footer") << "TfrxFooter" << "Footer1" << "数据尾：Footer1";
+    QTest::newRow("page footer") << "TfrxPageFooter" << "PageFooter1" << "页脚：PageFooter1";
+    QTest::newRow("group header") << "TfrxGroupHeader" << "GroupHeader1" << "分组头：GroupHeader1";
+    QTest::newRow("no name") << "TfrxReportTitle" << "" << "报表标题";
+    QTest::newRow("unknown kind") << "TfrxSomething" << "X1" << "带区：X1";
+}
+
+void TestReportDesigner::bandCaptions()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QCOMPARE(bandCaption(bandKindOf(tag), name), caption);
+}
+
+void TestReportDesigner::canvasShowsBandCaptions()
+{
+    QTemporaryDir dir;
+    const QString path = writableCopy(dir, QStringLiteral("/resources/stage/Print_bak/Sample_pactlist.fr3"));
+    QVERIFY(!path.isEmpty());
+    ReportDesignerDialog d(path, {});
+    QVERIFY(d.isLoaded());
+    d.resize(1100, 700);
+    d.show();
+    auto *view = d.findChild<QGraphicsView *>();
+    QVERIFY(view && view->scene());
+    QStringList captions;
+    for (QGraphicsItem *i : view->scene()->items())
+        if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(i))
+            captions << t->text();
+    captions.sort();
+    QCOMPARE(captions, (QStringList{QStringLiteral("主数据：MasterData1"), QStringLiteral("数据尾：Footer1"),
+                                    QStringLiteral("页眉：PageHeader1"), QStringLiteral("页脚：PageFooter1")}));
+    SaveScreenshot(&d, QStringLiteral("report_designer_list.png"));
 }
 
 void TestReportDesigner::unreadableFile()
