@@ -7,6 +7,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "platform/os/shell_open.h"
+#include "staff/import_kinds.h"
 #include "staff/import_run.h"
 #include "staff/import_wizard.h"
 #include "staff/op_log.h"
@@ -99,6 +100,24 @@ private slots:
         QVERIFY(finished.wait(30000));
         QCOMPARE(wizard.successLines(), QStringList());
         QCOMPARE(wizard.errorLines().first(), QStringLiteral("导入失败！行(2)客户编号已存在：KH-IMP-1"));
+    }
+
+    void templateWithoutProgram()
+    {
+        // no program on this computer opens the template's kind of file
+        QVERIFY(QDir(dir.path()).mkpath("Template"));
+        TFrm_Clt_InputData1 wizard;
+        wizard.ImportKind = 1;
+        const QString path = dir.path() + "/Template/" + ImportKindOf(1).templateFile;
+        writeFile("Template/" + ImportKindOf(1).templateFile, "template");
+        const UrlOpener previous = SetUrlOpener([](const QUrl &) { return false; });
+        ScopedMessageCapture messages;
+        wizard.Label5Click();
+        SetUrlOpener(previous);
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY2(messages.infoTexts().first().startsWith(QStringLiteral("没有可以打开此类文件的程序")),
+                 qPrintable(messages.infoTexts().first()));
+        QVERIFY(messages.infoTexts().first().endsWith(QDir::toNativeSeparators(path)));
     }
 
     void wizardRefusesBadWorkbooks()
