@@ -59,6 +59,20 @@ QString bandCaption(BandKind kind, const QString &name)
     return name.isEmpty() ? word : word + QStringLiteral("：") + name;
 }
 
+QString designLabel(const QString &text, const QFont &font, const QSizeF &box)
+{
+    const QFontMetricsF fm(font);
+    const QRectF inner(QPointF(0, 0), box);
+    const QRectF need = fm.boundingRect(inner, int(Qt::AlignLeft | Qt::TextWordWrap), text);
+    if (need.height() <= box.height() + 0.5 && need.width() <= box.width() + 0.5)
+        return text;
+    // too long for the box: one line cut short, never lines spilling over
+    // the neighbours
+    QString flat = text;
+    flat.replace(u'\n', u' ');
+    return fm.elidedText(flat, Qt::ElideRight, box.width());
+}
+
 // One object on the canvas: drawn from its node, moved and resized by mouse.
 class DesignItem : public QGraphicsRectItem {
 public:
@@ -116,7 +130,12 @@ public:
                 }
             } else {
                 p->setPen(Qt::black);
-                p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+                const QRectF inner = r.adjusted(2, 1, -2, -1);
+                p->save();
+                p->setClipRect(r);
+                p->drawText(inner, int(m_align | Qt::AlignVCenter | Qt::TextWordWrap),
+                            designLabel(m_label, m_font, inner.size()));
+                p->restore();
             }
         }
         if (isSelected()) {

@@ -10,6 +10,7 @@
 #include "tests/support/test_paths.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -46,6 +47,7 @@ private slots:
     void bandCaptions_data();
     void bandCaptions();
     void canvasShowsBandCaptions();
+    void longTextStaysInItsBox();
 };
 
 void TestReportDesigner::editSaveAndPreview()
@@ -170,6 +172,30 @@ void TestReportDesigner::canvasShowsBandCaptions()
     QCOMPARE(captions, (QStringList{QStringLiteral("主数据：MasterData1"), QStringLiteral("数据尾：Footer1"),
                                     QStringLiteral("页眉：PageHeader1"), QStringLiteral("页脚：PageFooter1")}));
     SaveScreenshot(&d, QStringLiteral("report_designer_list.png"));
+}
+
+void TestReportDesigner::longTextStaysInItsBox()
+{
+    // the footer's expression of the contract list sample: 540 by 24
+    QFont f;
+    f.setPixelSize(13);
+    f.setBold(true);
+    const QFontMetricsF fm(f);
+    const QSizeF box(536, 22);
+    const QString total = QStringLiteral("合计：[COUNT(MasterData1)] 份　大写：[AmtToCN(SUM(<frxDBDataset1.\"amt\">,MasterData1))]");
+    const QString shown = designLabel(total, f, box);
+    QVERIFY(shown.endsWith(QStringLiteral("…")));
+    QVERIFY(shown.startsWith(QStringLiteral("合计：[COUNT(MasterData1)]")));
+    QVERIFY(fm.horizontalAdvance(shown) <= box.width());
+    // one word wider than its box
+    const QString field = QStringLiteral("[frxDBDataset1.\"signdate\"]");
+    const QString cut = designLabel(field, f, QSizeF(72, 22));
+    QVERIFY2(cut.startsWith(QStringLiteral("[frx")) && cut.endsWith(QStringLiteral("…")), qPrintable(cut));
+    // a short text, or one whose lines fit, as it stands
+    QCOMPARE(designLabel(QStringLiteral("[Page#]"), f, box), QStringLiteral("[Page#]"));
+    const QString twoLines = QStringLiteral("第一行\n第二行");
+    QCOMPARE(designLabel(twoLines, f, QSizeF(200, 3 * fm.height())), twoLines);
+    QCOMPARE(designLabel(twoLines, f, QSizeF(200, fm.height())), QStringLiteral("第一行 第二行"));
 }
 
 void TestReportDesigner::unreadableFile()
