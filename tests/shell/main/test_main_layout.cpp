@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -87,7 +88,11 @@ QStringList outside(QWidget *top, QWidget *roomWidget)
         if (!w->isVisibleTo(top) || w->width() <= 0 || w->height() <= 0 || insideScrollArea(w, top))
             continue;
         const QRect r(w->mapTo(roomWidget, QPoint(0, 0)), w->size());
-        if (!room.adjusted(-1, -1, 1, 1).contains(r)) {
+        // cut by no widget it sits in (a tab page too short for its rows)
+        bool cut = false;
+        for (QWidget *p = w->parentWidget(); p && p != top && !cut; p = p->parentWidget())
+            cut = !p->rect().adjusted(-1, -1, 1, 1).contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size()));
+        if (cut || !room.adjusted(-1, -1, 1, 1).contains(r)) {
             QString name = w->objectName();
             if (auto *b = qobject_cast<QAbstractButton *>(w))
                 name += u'"' + b->text() + u'"';
@@ -95,6 +100,26 @@ QStringList outside(QWidget *top, QWidget *roomWidget)
                        .arg(QString::fromLatin1(w->metaObject()->className()), name)
                        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         }
+    }
+    return out;
+}
+
+// outside() on every page of every tab widget of `top`.
+QStringList outsideOnEveryPage(QWidget *top, QWidget *roomWidget)
+{
+    QStringList out = outside(top, roomWidget);
+    for (QTabWidget *tabs : top->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisibleTo(top))
+            continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            for (const QString &o : outside(top, roomWidget))
+                if (!out.contains(o))
+                    out << tabs->tabText(i) + QStringLiteral(" page: ") + o;
+        }
+        tabs->setCurrentIndex(was);
     }
     return out;
 }
@@ -193,7 +218,7 @@ void TestMainLayout::ribbonWindows()
                     const QRect frame = w->frameGeometry();
                     if (frame.width() > screen.width() || frame.height() > screen.height())
                         found << QStringLiteral("%1x%2 window").arg(frame.width()).arg(frame.height());
-                    found << outside(w, w);
+                    found << outsideOnEveryPage(w, w);
                     shoot(w, shotName(c.caption, screen));
                     w->close();
                     if (auto *d = qobject_cast<QDialog *>(w))
@@ -223,10 +248,10 @@ void TestMainLayout::ribbonWindows()
                             .arg(sub->width()).arg(sub->height())
                             .arg(sub->minimumSizeHint().width()).arg(sub->minimumSizeHint().height())
                             .arg(area->viewport()->width()).arg(area->viewport()->height());
-        const QStringList out = outside(sub, area->viewport());
+        shoot(&main, shotName(c.caption, screen));
+        const QStringList out = outsideOnEveryPage(sub, area->viewport());
         if (!out.isEmpty())
             problems << c.caption + QStringLiteral(": ") + out.join(u'|');
-        shoot(&main, shotName(c.caption, screen));
         sub->close();
         QTRY_VERIFY(!main.findDocument(c.document));
     }
