@@ -91,10 +91,10 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
 TClt_DM1::~TClt_DM1()
 {
     CloseLocalConnections();
-    for (QTranslator *t : std::as_const(m_translators)) {
-        QCoreApplication::removeTranslator(t);
-        delete t;
-    }
+    // Going with the application object, whose list of translators is gone
+    // by then: a translator takes itself out of it only while it exists.
+    qDeleteAll(m_translators);
+    m_translators.clear();
     if (Clt_DM1 == this)
         Clt_DM1 = nullptr;
 }

@@ -81,6 +81,17 @@ HttpClient &labelClient()
     return client;
 }
 
+} // namespace
+
+double LabelPointSize(qsizetype captionLength)
+{
+    // a longer caption gets a little smaller so its label column stays
+    // narrow, never so small that it cannot be read
+    return captionLength <= 5 ? 9.0 : captionLength == 6 ? 8.5 : 8.0;
+}
+
+namespace {
+
 bool isPlainLabelKept(const QLabel *label)
 {
     static const QStringList kept = {QStringLiteral("LB_UpdateLog"), QStringLiteral("LB_GoodsItem"),
@@ -103,8 +114,7 @@ void applyLabels(QWidget *container, const std::vector<GridLayoutRow> &rows)
                 caption = label->text();   // no row for it: the design caption stays
             label->setText(caption);
             QFont f = label->font();
-            const qsizetype n = caption.size();
-            f.setPointSize(n <= 5 ? 9 : n == 6 ? 7 : 6);
+            f.setPointSizeF(LabelPointSize(caption.size()));
             label->setFont(f);
         }
         applyLabels(w, rows);

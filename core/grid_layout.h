@@ -49,6 +49,8 @@ QString LabelCaption(const std::vector<GridLayoutRow> &rows, const QString &capt
 // font by the caption's length. A label without a matching row keeps the
 // caption it has.
 void ApplyLabelCfg(QWidget *container, const std::vector<GridLayoutRow> &rows);
+// The point size of a label by its new caption's length (colon counted).
+double LabelPointSize(qsizetype captionLength);
 
 // The operator's caption of a layout row.
 QString GridCfgCaption(const GridLayoutRow &row);

@@ -3,6 +3,7 @@
 #include "core/date_utils.h"
 #include "core/number_utils.h"
 #include "core/sql_text.h"
+#include "platform/grid/number_format.h"
 
 #include <cmath>
 
@@ -259,6 +260,21 @@ GeneratedPlan GeneratePlan(const CorrectedInputs &inputs, const QDate &start, in
         }
     }
     return p;
+}
+
+QString planTotalsText(const QString &amount, const QString &done, const std::optional<Decimal> &planned,
+                       const QString &picture)
+{
+    const NumberPicture shown(picture);
+    const auto text = [&](const std::optional<Decimal> &v, const QString &raw) {
+        if (!v)
+            return raw;
+        return shown.isEmpty() || shown.isLiteral() ? v->toPlainString() : shown.format(*v);
+    };
+    const QString a = amount.trimmed();
+    const QString d = done.trimmed();
+    return text(a.isEmpty() ? std::nullopt : Decimal::parse(a), amount) + u'/'
+           + text(d.isEmpty() ? std::nullopt : Decimal::parse(d), done) + u'/' + text(planned, QString());
 }
 
 QString planPreviewText(const GeneratedPlan &plan)

@@ -141,6 +141,11 @@ struct GeneratedPlan {
 };
 GeneratedPlan GeneratePlan(const CorrectedInputs &inputs, const QDate &start, int periodKind);
 
+// The "总金额/已/待" line: contract amount, amount done and the plan total,
+// each through the amount picture (a text that is no number stays as it is).
+QString planTotalsText(const QString &amount, const QString &done, const std::optional<Decimal> &planned,
+                       const QString &picture);
+
 // The preview text of 预览明细.
 QString planPreviewText(const GeneratedPlan &plan);
 

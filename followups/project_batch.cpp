@@ -338,9 +338,11 @@ void TFrm_AA_PactProject2::updateTotals()
     if (!m_contractLoaded)
         return;
     const bool paying = BillType == 1;
-    Edit6->setText(forms::columnText(FDM_Pact, QStringLiteral("amt")) + QLatin1Char('/')
-                   + forms::columnText(FDM_Pact, paying ? QStringLiteral("by_t_yfkamt") : QStringLiteral("by_t_yskamt"))
-                   + QLatin1Char('/') + Edit2->text());
+    // the amounts as the form shows them, also while 计划总额 is typed in
+    Edit6->setText(planTotalsText(
+        forms::columnText(FDM_Pact, QStringLiteral("amt")),
+        forms::columnText(FDM_Pact, paying ? QStringLiteral("by_t_yfkamt") : QStringLiteral("by_t_yskamt")),
+        Edit2->value(), Edit2->displayFormat()));
 }
 
 followups::PlanInputs TFrm_AA_PactProject2::fieldInputs() const

@@ -300,7 +300,42 @@ void TFrm_Clt_LoginUser::showEvent(QShowEvent *event)
         }
     } else {
         Box_LoginAct->setFocus();
+        if (LoginMode == 1)
+            preselectOnlyAccount();
     }
+}
+
+void TFrm_Clt_LoginUser::preselectOnlyAccount()
+{
+    const QString condition = LoginPickerCondition(0, LoginPickerSearch(0, QString()));
+    HttpClient client = NHP_Pop;
+    QPointer<TFrm_Clt_LoginUser> self(this);
+    WorkerOptions options;
+    options.box = WaitBoxKind::None;
+    options.disableWindow = false;
+    options.focusWindowAfter = false;
+    // Quiet: a failure here only leaves the choice to the user.
+    RunWorker(this, std::move(options), [self, condition, client](WorkerContext &ctx) mutable {
+        MemTable table;
+        if (SrvGetLoginDataList(client, table, 0, 0, 0, condition) != QLatin1String("ok") || !table.isOpen()
+            || table.recordCount() != 1)
+            return;
+        const int idCol = table.findColumn(u"sysinfoid");
+        const int nameCol = table.findColumn(u"accountname");
+        if (idCol < 0 || nameCol < 0)
+            return;
+        const int id = int(table.intValue(0, idCol));
+        const QString name = table.text(0, nameCol);
+        ctx.sync([&] {
+            // the user may have picked or started picking meanwhile
+            if (!self || self->Box_LoginAct->tag() > 0 || !self->Box_LoginAct->text().isEmpty()
+                || self->isPickerOpen() || id <= 0)
+                return;
+            self->Box_LoginAct->setPick(id, name);
+            if (self->Box_LoginAct->hasFocus())
+                self->Box_LoginUser->setFocus();
+        });
+    });
 }
 
 void TFrm_Clt_LoginUser::done(int result)

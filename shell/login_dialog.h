@@ -109,6 +109,8 @@ private:
     void setPickerBusy(bool busy);
     void searchChanged();
     void clearPicked();
+    // At start-up with no account set remembered: the only one is picked.
+    void preselectOnlyAccount();
     void focusPicker();
     LoginPickerEdit *currentPicker() const;
 

@@ -53,6 +53,23 @@ protected:
     }
 };
 
+// Reports the resizes of the widget it watches.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QObject *parent, std::function<void()> onResize) : QObject(parent), m_onResize(std::move(onResize)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_onResize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
 QString mainStyle()
 {
     namespace c = forms::colour;
@@ -126,6 +143,14 @@ void TFrm_Main::buildUi()
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(MdiArea, 1);
+    // the documents follow the area: a window, the tab bar or the ribbon
+    // changes its height
+    MdiArea->installEventFilter(new ResizeWatch(MdiArea, [this] {
+        QTimer::singleShot(0, this, [this] {
+            for (QMdiSubWindow *w : documentWindows())
+                fitToArea(w);
+        });
+    }));
     cxPageControl1 = new DocumentTabBar(central);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->setPinnedText(StartPageCaption);
@@ -424,9 +449,26 @@ QWidget *TFrm_Main::OpenDocument(const QString &caption, const std::function<voi
                 }
             });
     sub->showMaximized();
+    fitToArea(sub);
     MdiArea->setActiveSubWindow(sub);
     AddChildTab();
     return content;
+}
+
+void TFrm_Main::fitToArea(QMdiSubWindow *sub)
+{
+    QWidget *content = sub ? sub->widget() : nullptr;
+    if (!content)
+        return;
+    // the least size a window sets for itself on its first show, against the
+    // area as it is without scroll bars (they come and go with the windows)
+    const QSize room = MdiArea->maximumViewportSize();
+    const QSize least = content->minimumSize();
+    if (least.boundedTo(room) == least)
+        return;
+    content->setMinimumSize(least.boundedTo(room));
+    if (sub->isMaximized())
+        sub->setGeometry(QRect(QPoint(0, 0), room));
 }
 
 namespace {

@@ -164,6 +164,9 @@ private:
     void arrangeDocuments(bool tile);
     // The start page: no close box, and a close by any other way is refused.
     void keepOpen(QMdiSubWindow *sub);
+    // A document's least size never exceeds the document area: on a small
+    // screen the window fits, instead of scrolling its tool bar away.
+    void fitToArea(QMdiSubWindow *sub);
     void runRelogin(int loginMode);
     bool repeatBuildCheck();
     void finishExit();

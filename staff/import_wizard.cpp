@@ -225,6 +225,18 @@ void TFrm_Clt_InputData1::SetFile(const QString &path)
     Box_Sheet->setFocus();
 }
 
+namespace {
+
+// Opens a file with the desktop's program for its kind, or says why not.
+void openOrSay(const QString &path)
+{
+    if (!OpenLocalFile(path))
+        ShowMsg(QStringLiteral("没有可以打开此类文件的程序，请安装后再试，或到以下位置手工打开：\n")
+                + QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
 void TFrm_Clt_InputData1::Label5Click()
 {
     const QString path = AppPath + QStringLiteral("/Template/") + ImportKindOf(ImportKind).templateFile;
@@ -232,7 +244,7 @@ void TFrm_Clt_InputData1::Label5Click()
         ShowMsg(QStringLiteral("导入模板不存在！"));
         return;
     }
-    OpenLocalFile(path);
+    openOrSay(path);
 }
 
 void TFrm_Clt_InputData1::BitBtn2Click()
@@ -447,5 +459,5 @@ void TFrm_Clt_InputData1::SaveResultList(bool errors)
         ShowMsg(QStringLiteral("保存失败：") + error);
         return;
     }
-    OpenLocalFile(path);
+    openOrSay(path);
 }

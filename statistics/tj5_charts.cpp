@@ -12,7 +12,7 @@ namespace {
 
 ChartSeriesSpec spec(const ChartSeriesData &d)
 {
-    return ChartSeriesSpec{d.title, d.labels, d.values};
+    return ChartSeriesSpec{d.title, d.labels, d.values, d.rightAxis};
 }
 
 // Stands where a chart would when the charts module is missing.

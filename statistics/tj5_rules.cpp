@@ -78,6 +78,7 @@ PactChartData BuildPactChartData(const MemTable &rows, int statKind)
     d.countPie.title = QStringLiteral("分布");
     d.amountPie.title = QStringLiteral("分布");
     d.series[0].title = QStringLiteral("合同数量");
+    d.series[0].rightAxis = true;
     d.series[1].title = QStringLiteral("合同金额");
     d.series[2].title = mode.paidTitle;
     d.series[3].title = mode.openTitle;

@@ -41,6 +41,7 @@ struct ChartSeriesData {
     QString title;
     QStringList labels;
     QList<double> values;
+    bool rightAxis = false;     // a count, on its own axis beside the amounts
 };
 
 struct PactChartData {

@@ -1185,17 +1185,30 @@ void DataGrid::paintEvent(QPaintEvent *event)
         return;
     }
     int y = 0;
+    // the fixed bands' dividers run down the rows but not across a group
+    // row, whose caption spans the width
+    std::vector<std::pair<int, int>> dividerRuns{{0, 0}};
     for (int r = topRow(); r < n && y < vh; ++r) {
         const int h = rowHeight(r);
         if (y + h > clip.top() && y <= clip.bottom())
             paintRow(p, r, y, h, clip);
         y += h;
+        if (m_model->rowKind(r) == GridModel::RowKind::Group)
+            dividerRuns.push_back({y, y});
+        else
+            dividerRuns.back().second = y;
     }
-    const int rowsBottom = std::min(y, vh);
-    if (m_geo->separatorLeft)
-        p.fillRect(QRect(m_geo->regionStart[0] + m_geo->regionWidth[0], 0, m_geo->separatorWidth, rowsBottom), m_styles.fixedSeparator);
-    if (m_geo->separatorRight)
-        p.fillRect(QRect(m_geo->regionStart[2] - m_geo->separatorWidth, 0, m_geo->separatorWidth, rowsBottom), m_styles.fixedSeparator);
+    for (const auto &[top, bottom] : dividerRuns) {
+        const int b = std::min(bottom, vh);
+        if (b <= top)
+            continue;
+        if (m_geo->separatorLeft)
+            p.fillRect(QRect(m_geo->regionStart[0] + m_geo->regionWidth[0], top, m_geo->separatorWidth, b - top),
+                       m_styles.fixedSeparator);
+        if (m_geo->separatorRight)
+            p.fillRect(QRect(m_geo->regionStart[2] - m_geo->separatorWidth, top, m_geo->separatorWidth, b - top),
+                       m_styles.fixedSeparator);
+    }
 }
 
 void DataGrid::paintRow(QPainter &p, int row, int y, int h, const QRect &clip)

@@ -45,10 +45,12 @@ struct ChartSeriesSpec {
     QString title;
     QStringList labels;
     QList<double> values;
+    // Plotted against a second value axis at the right (a count beside amounts).
+    bool rightAxis = false;
 };
 
 // Qt Charts, behind the charts module. Views are QChartView widgets with a
-// bold red title and the legend on the right.
+// bold red title and the legend on the right; value axes group thousands.
 class ChartEngine {
 public:
     virtual ~ChartEngine() = default;

@@ -40,6 +40,39 @@ QString num(double v)
 }
 } // namespace
 
+QString bandCaption(BandKind kind, const QString &name)
+{
+    static const std::pair<BandKind, const char16_t *> words[] = {
+        {BandKind::ReportTitle, u"报表标题"},   {BandKind::ReportSummary, u"报表汇总"},
+        {BandKind::PageHeader, u"页眉"},        {BandKind::PageFooter, u"页脚"},
+        {BandKind::ColumnHeader, u"栏头"},      {BandKind::ColumnFooter, u"栏尾"},
+        {BandKind::Header, u"数据头"},          {BandKind::Footer, u"数据尾"},
+        {BandKind::MasterData, u"主数据"},      {BandKind::DetailData, u"明细数据"},
+        {BandKind::SubdetailData, u"子明细数据"}, {BandKind::GroupHeader, u"分组头"},
+        {BandKind::GroupFooter, u"分组尾"},     {BandKind::Child, u"子带区"},
+        {BandKind::Overlay, u"覆盖层"},
+    };
+    QString word = QStringLiteral("带区");
+    for (const auto &w : words)
+        if (w.first == kind)
+            word = QString::fromUtf16(w.second);
+    return name.isEmpty() ? word : word + QStringLiteral("：") + name;
+}
+
+QString designLabel(const QString &text, const QFont &font, const QSizeF &box)
+{
+    const QFontMetricsF fm(font);
+    const QRectF inner(QPointF(0, 0), box);
+    const QRectF need = fm.boundingRect(inner, int(Qt::AlignLeft | Qt::TextWordWrap), text);
+    if (need.height() <= box.height() + 0.5 && need.width() <= box.width() + 0.5)
+        return text;
+    // too long for the box: one line cut short, never lines spilling over
+    // the neighbours
+    QString flat = text;
+    flat.replace(u'\n', u' ');
+    return fm.elidedText(flat, Qt::ElideRight, box.width());
+}
+
 // One object on the canvas: drawn from its node, moved and resized by mouse.
 class DesignItem : public QGraphicsRectItem {
 public:
@@ -97,7 +130,12 @@ public:
                 }
             } else {
                 p->setPen(Qt::black);
-                p->drawText(r.adjusted(2, 1, -2, -1), int(m_align | Qt::AlignVCenter | Qt::TextWordWrap), m_label);
+                const QRectF inner = r.adjusted(2, 1, -2, -1);
+                p->save();
+                p->setClipRect(r);
+                p->drawText(inner, int(m_align | Qt::AlignVCenter | Qt::TextWordWrap),
+                            designLabel(m_label, m_font, inner.size()));
+                p->restore();
             }
         }
         if (isSelected()) {
@@ -395,7 +433,7 @@ void ReportDesignerDialog::rebuild()
         for (ReportNode *b : bands) {
             const double h = std::max(4.0, b->num(u"Height"));
             auto *caption = m_scene->addRect(QRectF(0, y, w, 16), QPen(Qt::NoPen), QColor(0xD8, 0xE4, 0xF0));
-            auto *label = m_scene->addSimpleText(b->tag.mid(4) + QStringLiteral(": ") + b->name());
+            auto *label = m_scene->addSimpleText(bandCaption(bandKindOf(b->tag), b->name()));
             label->setPos(4, y + 1);
             caption->setZValue(-1);
             y += 16;

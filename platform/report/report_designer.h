@@ -6,6 +6,7 @@
 #include "report_template.h"
 
 #include <QDialog>
+#include <QSizeF>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -24,6 +25,13 @@ class QTabBar;
 namespace report {
 
 class DesignItem;
+
+// The caption of a band on the design canvas: its kind in words and its
+// name, "页眉：PageHeader1".
+QString bandCaption(BandKind kind, const QString &name);
+// An object's text on the canvas: as it stands when its wrapped lines fit
+// the box, else one line cut short with an ellipsis.
+QString designLabel(const QString &text, const QFont &font, const QSizeF &box);
 
 class ReportDesignerDialog : public QDialog {
     Q_OBJECT

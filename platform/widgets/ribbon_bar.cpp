@@ -2,12 +2,15 @@
 
 #include "platform/widgets/style_colours.h"
 #include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +50,7 @@ QToolButton#ribbonButton:hover { background: %13; border-color: %14; }
 QToolButton#ribbonButton:pressed { background: %15; border-color: %16; }
 QToolButton#ribbonButton:disabled { color: %17; }
 QToolButton#ribbonButton::menu-indicator { subcontrol-position: bottom center; bottom: -2px; }
+QToolButton#ribbonButton[dropDown="true"] { padding-bottom: 9px; }
 )")
         .arg(css(c::RibbonBack), css(c::MainBand), css(c::RibbonAppButtonText), css(c::RibbonAppButton),
              css(c::RibbonAppButtonHover), css(c::RibbonTabText), css(c::RibbonTabHover), css(c::RibbonTabChosenText),
@@ -56,6 +60,17 @@ QToolButton#ribbonButton::menu-indicator { subcontrol-position: bottom center; b
 }
 
 } // namespace
+
+QString RibbonCaption(const QString &caption)
+{
+    const qsizetype n = caption.size();
+    if (n <= 5 || caption.contains(u'\n'))
+        return caption;
+    qsizetype at = (n + 1) / 2;
+    if (n % 2 == 0 && at % 2 != 0)
+        ++at;
+    return caption.left(at) + u'\n' + caption.mid(at);
+}
 
 RibbonBar::RibbonBar(QWidget *parent) : QWidget(parent)
 {
@@ -205,6 +220,8 @@ QToolButton *RibbonBar::addAction(int tab, int groupIndex, QAction *action)
     if (!g || !action)
         return nullptr;
     QToolButton *b = makeButton(g->box);
+    // the menus and tips keep the one-line text
+    action->setIconText(RibbonCaption(action->text()));
     b->setDefaultAction(action);
     g->buttons->addWidget(b);
     return b;
@@ -216,10 +233,25 @@ QToolButton *RibbonBar::addMenuButton(int tab, int groupIndex, const QString &te
     if (!g || !menu)
         return nullptr;
     QToolButton *b = makeButton(g->box);
-    b->setText(text);
+    b->setText(RibbonCaption(text));
+    b->setToolTip(text);
     b->setIcon(icon);
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);
+    b->setProperty("dropDown", true); // room for the arrow under the caption
+    // The open menu takes the mouse, so the button never hears it leave:
+    // once the menu is gone, a button the pointer is not over lets go of
+    // its hover look.
+    connect(menu, &QMenu::aboutToHide, b, [b] {
+        QTimer::singleShot(0, b, [b] {
+            if (b->rect().contains(b->mapFromGlobal(QCursor::pos())))
+                return;
+            b->setAttribute(Qt::WA_UnderMouse, false);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(b, &leave);
+            b->update();
+        });
+    });
     g->buttons->addWidget(b);
     return b;
 }

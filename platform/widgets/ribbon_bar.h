@@ -15,6 +15,11 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 
+// A button's caption as the ribbon shows it: up to five characters on one
+// line, a longer one on two, broken so two-character words stay whole
+// (even lengths break at an even place, the first line the longer).
+QString RibbonCaption(const QString &caption);
+
 class RibbonBar : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +41,8 @@ public:
     // line. An empty title shows no caption. Returns the group's index.
     int addGroup(int tab, const QString &title = QString());
     int groupCount(int tab) const;
-    // A large button for the action, at the end of the group.
+    // A large button for the action, at the end of the group; its caption
+    // is the action's icon text, set to RibbonCaption of its text.
     QToolButton *addAction(int tab, int group, QAction *action);
     // A large button that drops down the menu.
     QToolButton *addMenuButton(int tab, int group, const QString &text, const QIcon &icon, QMenu *menu);

@@ -158,6 +158,7 @@ private slots:
     void relabellingKeepsTheUpdateLine();
     void pickedLinkShowsAmountsFormatted();
     void batchPartialFailureRetriesOnlyTheRest();
+    void batchTotalsAfterAnEdit();
     void batchWithoutContractIsBlocked();
 };
 
@@ -662,6 +663,33 @@ void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
              qPrintable(content));
     QCOMPARE(w.Saved, 1);
     QVERIFY(!w.isVisible());
+}
+
+void TestFollowupEditors::batchTotalsAfterAnEdit()
+{
+    FollowupsFixture f;
+    TFrm_AA_PactProject2 w(0);
+    w.PactId = 77;
+    f.replyRows(viewRow({{"pactid", 77}, {"tablecode", "HT-1"}, {"name", "合同"}, {"by_t_yskamt", "250000"},
+                         {"by_t_yfkamt", "0"}, {"amt", "1000000"}, {"by_t_wskamt", "750000"}, {"by_t_wfkamt", "0"}}));
+    QSignalSpy loaded(&w, &TFrm_AA_PactProject2::loadFinished);
+    w.show();
+    QVERIFY(loaded.wait(15000));
+    QVERIFY(w.contractLoaded());
+    const QString before = w.Edit6->text();
+    QVERIFY2(before.endsWith(w.Edit2->text()) && w.Edit2->text().contains(u','), qPrintable(before));
+    // typed in and left: the line shows the plan total as the field does
+    w.activateWindow();
+    w.Edit2->setFocus();
+    QTRY_VERIFY(w.Edit2->hasFocus());
+    w.Edit2->selectAll();
+    QTest::keyClicks(w.Edit2, QStringLiteral("600000"));
+    w.Edit3->setFocus();
+    QTRY_VERIFY(!w.Edit2->hasFocus());
+    QCOMPARE(w.Edit2->value()->toPlainString(), QStringLiteral("600000"));
+    QVERIFY2(w.Edit2->text().contains(u','), qPrintable(w.Edit2->text()));
+    QCOMPARE(w.Edit6->text(), before.left(before.lastIndexOf(u'/') + 1) + w.Edit2->text());
+    QVERIFY2(w.Edit6->text().startsWith(QStringLiteral("1,000,000")), qPrintable(w.Edit6->text()));
 }
 
 void TestFollowupEditors::batchWithoutContractIsBlocked()

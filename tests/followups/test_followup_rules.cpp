@@ -40,6 +40,8 @@ private slots:
     void chargeHandBack();
     void batchInsertLists();
     void previewText();
+    void totalsText_data();
+    void totalsText();
 };
 
 void TestFollowupRules::generatePlan_data()
@@ -282,6 +284,32 @@ void TestFollowupRules::previewText()
     QCOMPARE(planPreviewText(p), QStringLiteral("计划明细：\r\n第1期，计划日期：2024-01-10，金额：333\r\n"
                                                 "第2期，计划日期：2024-02-10，金额：333\r\n"
                                                 "第3期，计划日期：2024-03-10，金额：334\r\n"));
+}
+
+void TestFollowupRules::totalsText_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("planned");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("grouped") << "2000000" << "1500.5" << "1998499.5" << "#,##0.00"
+                             << "2,000,000.00/1,500.50/1,998,499.50";
+    QTest::newRow("no plan total") << "100" << "0" << "" << "#,##0.00" << "100.00/0.00/";
+    QTest::newRow("amount absent") << "" << "" << "12" << "#,##0.00" << "//12.00";
+    QTest::newRow("text kept") << "n/a" << "0" << "1" << "#,##0" << "n/a/0/1";
+    QTest::newRow("no picture") << "2000000" << "0" << "1234.5" << "" << "2000000/0/1234.5";
+}
+
+void TestFollowupRules::totalsText()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, done);
+    QFETCH(QString, planned);
+    QFETCH(QString, picture);
+    QFETCH(QString, shown);
+    const std::optional<Decimal> p = planned.isEmpty() ? std::nullopt : Decimal::parse(planned);
+    QCOMPARE(planTotalsText(amount, done, p, picture), shown);
 }
 
 QTEST_MAIN(TestFollowupRules)

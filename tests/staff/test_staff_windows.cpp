@@ -8,6 +8,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "platform/os/shell_open.h"
+#include "staff/import_kinds.h"
 #include "staff/import_run.h"
 #include "staff/import_wizard.h"
 #include "staff/op_log.h"
@@ -154,6 +155,24 @@ private slots:
         QCOMPARE(imported.keys(), QStringList({"CP-IMP-1", "CP-IMP-2"}));
         QCOMPARE(imported.value("CP-IMP-1"), qMakePair(10.0, 12.5));
         QCOMPARE(imported.value("CP-IMP-2"), qMakePair(5.0, 3.0));
+    }
+
+    void templateWithoutProgram()
+    {
+        // no program on this computer opens the template's kind of file
+        QVERIFY(QDir(dir.path()).mkpath("Template"));
+        TFrm_Clt_InputData1 wizard;
+        wizard.ImportKind = 1;
+        const QString path = dir.path() + "/Template/" + ImportKindOf(1).templateFile;
+        writeFile("Template/" + ImportKindOf(1).templateFile, "template");
+        const UrlOpener previous = SetUrlOpener([](const QUrl &) { return false; });
+        ScopedMessageCapture messages;
+        wizard.Label5Click();
+        SetUrlOpener(previous);
+        QCOMPARE(messages.infoTexts().size(), 1);
+        QVERIFY2(messages.infoTexts().first().startsWith(QStringLiteral("没有可以打开此类文件的程序")),
+                 qPrintable(messages.infoTexts().first()));
+        QVERIFY(messages.infoTexts().first().endsWith(QDir::toNativeSeparators(path)));
     }
 
     void wizardRefusesBadWorkbooks()

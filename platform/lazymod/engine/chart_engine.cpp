@@ -4,11 +4,14 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QBarLegendMarker>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QImage>
+#include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
@@ -28,16 +31,23 @@ void resetAxes(QChart *chart)
     }
 }
 
-QValueAxis *valueAxis(const QList<ChartSeriesSpec> &series)
+// The value axis of the series on one side; null when no series is there.
+QValueAxis *valueAxis(const QList<ChartSeriesSpec> &series, bool right)
 {
     double lo = 0;
     double hi = 0;
+    bool any = false;
     for (const ChartSeriesSpec &s : series) {
+        if (s.rightAxis != right)
+            continue;
+        any = true;
         for (double v : s.values) {
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
     }
+    if (!any)
+        return nullptr;
     auto *axis = new QValueAxis;
     axis->setRange(lo, hi <= lo ? lo + 1 : hi * 1.05);
     axis->applyNiceNumbers();
@@ -48,6 +58,32 @@ QValueAxis *valueAxis(const QList<ChartSeriesSpec> &series)
     axis->setLabelFormat(QStringLiteral("%.0f"));
     return axis;
 }
+
+// Both value axes of a chart, the left one always there.
+struct ValueAxes {
+    QValueAxis *left = nullptr;
+    QValueAxis *right = nullptr;
+    QValueAxis *of(const ChartSeriesSpec &s) const { return s.rightAxis && right ? right : left; }
+};
+
+ValueAxes addValueAxes(QChart *chart, const QList<ChartSeriesSpec> &series)
+{
+    ValueAxes axes;
+    axes.right = valueAxis(series, true);
+    axes.left = valueAxis(series, false);
+    if (!axes.left) { // everything counts: one axis at the left
+        axes.left = axes.right;
+        axes.right = nullptr;
+    }
+    if (!axes.left)
+        axes.left = valueAxis({ChartSeriesSpec{}}, false);
+    chart->addAxis(axes.left, Qt::AlignLeft);
+    if (axes.right)
+        chart->addAxis(axes.right, Qt::AlignRight);
+    return axes;
+}
+
+constexpr const char *kPlaceholder = "placeholder";
 
 QStringList firstLabels(const QList<ChartSeriesSpec> &series)
 {
@@ -64,6 +100,9 @@ public:
         chart->setTitleFont(f);
         chart->setTitleBrush(QColor(kTitleColour));
         chart->legend()->setAlignment(Qt::AlignRight);
+        // axis and value labels with thousands separators
+        chart->setLocalizeNumbers(true);
+        chart->setLocale(QLocale(QLocale::Chinese, QLocale::China));
         auto *view = new QChartView(chart);
         view->setRenderHint(QPainter::Antialiasing);
         return view;
@@ -101,27 +140,55 @@ public:
         bars->removeAllSeries();
         resetAxes(bars);
         bars->setTitle(title);
-        auto *barSeries = new QBarSeries;
-        for (const ChartSeriesSpec &s : series) {
-            auto *set = new QBarSet(s.title);
-            for (double v : s.values)
-                set->append(v);
-            // only the first series shows its values, dark on the light plot
-            // area above the bar (the theme's label colour is white)
-            set->setLabelColor(barSeries->barSets().isEmpty() ? QColor(Qt::black) : QColor(Qt::transparent));
-            barSeries->append(set);
-        }
-        barSeries->setLabelsVisible(true);
-        barSeries->setLabelsPrecision(15);
-        barSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        bars->addSeries(barSeries);
         auto *barLabels = new QBarCategoryAxis;
         barLabels->append(firstLabels(series));
         bars->addAxis(barLabels, Qt::AlignBottom);
-        barSeries->attachAxis(barLabels);
-        QValueAxis *barValues = valueAxis(series);
-        bars->addAxis(barValues, Qt::AlignLeft);
-        barSeries->attachAxis(barValues);
+        const ValueAxes axes = addValueAxes(bars, series);
+        // One bar series per value axis. Each holds a set per series, the
+        // other axis's as an empty placeholder, so the bars of a label stand
+        // side by side instead of on top of each other.
+        QList<QBarSeries *> sides;
+        for (QValueAxis *axis : {axes.left, axes.right}) {
+            if (!axis)
+                continue;
+            auto *side = new QBarSeries;
+            for (qsizetype i = 0; i < series.size(); ++i) {
+                const ChartSeriesSpec &s = series[i];
+                auto *set = new QBarSet(s.title);
+                const bool own = axes.of(s) == axis;
+                for (double v : s.values)
+                    set->append(own ? v : 0.0);
+                set->setProperty(kPlaceholder, !own);
+                // only the first series shows its values, dark on the light
+                // plot area above the bar (the theme's label colour is white)
+                set->setLabelColor(own && i == 0 ? QColor(Qt::black) : QColor(Qt::transparent));
+                side->append(set);
+            }
+            side->setLabelsVisible(true);
+            side->setLabelsPrecision(15);
+            side->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            bars->addSeries(side);
+            side->attachAxis(barLabels);
+            side->attachAxis(axis);
+            sides.append(side);
+        }
+        // a series keeps the theme's colour of its place on either side;
+        // placeholders draw nothing and have no legend entry
+        const QList<QBarSet *> colours = sides.first()->barSets();
+        for (QBarSeries *side : sides) {
+            const QList<QBarSet *> sets = side->barSets();
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                if (sets[i]->property(kPlaceholder).toBool()) {
+                    sets[i]->setBrush(Qt::NoBrush);
+                    sets[i]->setPen(Qt::NoPen);
+                } else if (side != sides.first()) {
+                    sets[i]->setColor(colours[i]->color());
+                }
+            }
+            for (QLegendMarker *m : bars->legend()->markers(side))
+                if (auto *bm = qobject_cast<QBarLegendMarker *>(m))
+                    m->setVisible(!bm->barset()->property(kPlaceholder).toBool());
+        }
     }
 
     void fillLines(QWidget *w, const QString &title, const QList<ChartSeriesSpec> &series) override
@@ -133,8 +200,7 @@ public:
         auto *lineLabels = new QBarCategoryAxis;
         lineLabels->append(firstLabels(series));
         lines->addAxis(lineLabels, Qt::AlignBottom);
-        QValueAxis *lineValues = valueAxis(series);
-        lines->addAxis(lineValues, Qt::AlignLeft);
+        const ValueAxes axes = addValueAxes(lines, series);
         bool first = true;
         for (const ChartSeriesSpec &s : series) {
             auto *line = new QLineSeries;
@@ -146,7 +212,7 @@ public:
             first = false;
             lines->addSeries(line);
             line->attachAxis(lineLabels);
-            line->attachAxis(lineValues);
+            line->attachAxis(axes.of(s));
         }
         // square pointers in each line's own colour (known once the chart has it)
         for (QAbstractSeries *s : lines->series()) {
@@ -163,13 +229,15 @@ public:
         QList<int> out;
         const auto series = static_cast<QChartView *>(w)->chart()->series();
         for (QAbstractSeries *s : series) {
-            if (auto *pie = qobject_cast<QPieSeries *>(s))
+            if (auto *pie = qobject_cast<QPieSeries *>(s)) {
                 out.append(int(pie->count()));
-            else if (auto *bar = qobject_cast<QBarSeries *>(s))
+            } else if (auto *bar = qobject_cast<QBarSeries *>(s)) {
                 for (QBarSet *set : bar->barSets())
-                    out.append(int(set->count()));
-            else if (auto *line = qobject_cast<QLineSeries *>(s))
+                    if (!set->property(kPlaceholder).toBool())
+                        out.append(int(set->count()));
+            } else if (auto *line = qobject_cast<QLineSeries *>(s)) {
                 out.append(int(line->count()));
+            }
         }
         return out;
     }

@@ -107,25 +107,27 @@ void TestGridWindowHelpers::labelsRenamedAndSized_data()
 {
     QTest::addColumn<QString>("own");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("five characters with the colon") << "合同名称" << "合同名称：" << 9;
-    QTest::newRow("six characters") << "合同总名称" << "合同总名称：" << 7;
-    QTest::newRow("seven characters") << "合同的总名称" << "合同的总名称：" << 6;
-    QTest::newRow("short") << "名" << "名：" << 9;
+    QTest::addColumn<double>("pointSize");
+    // longer captions a little smaller, still readable
+    QTest::newRow("five characters with the colon") << "合同名称" << "合同名称：" << 9.0;
+    QTest::newRow("six characters") << "合同总名称" << "合同总名称：" << 8.5;
+    QTest::newRow("seven characters") << "合同的总名称" << "合同的总名称：" << 8.0;
+    QTest::newRow("eight characters") << "质保到期已提醒" << "质保到期已提醒：" << 8.0;
+    QTest::newRow("short") << "名" << "名：" << 9.0;
 }
 
 void TestGridWindowHelpers::labelsRenamedAndSized()
 {
     QFETCH(QString, own);
     QFETCH(QString, caption);
-    QFETCH(int, pointSize);
+    QFETCH(double, pointSize);
     QWidget form;
     auto *box = new QGroupBox(&form);
     auto *inner = new QWidget(box);
     auto *label = new QLabel(QStringLiteral("名称："), inner);     // two levels down
     ApplyLabelCfg(&form, {labelRow(QStringLiteral("编号"), QStringLiteral("号")), labelRow(QStringLiteral("名称"), own)});
     QCOMPARE(label->text(), caption);
-    QCOMPARE(label->font().pointSize(), pointSize);
+    QCOMPARE(label->font().pointSizeF(), pointSize);
 }
 
 void TestGridWindowHelpers::labelsLeftAlone()

@@ -115,6 +115,7 @@ private slots:
     void editingIntoTable();
     void enterWalksCells();
     void groupRowsExpandAndCollapse();
+    void groupCaptionCrossesFixedDivider();
     void memoRowsGrow();
     void longTableFooterFollows();
     void cellTextAsDrawText_data();
@@ -458,6 +459,33 @@ void TestGridView::enterWalksCells()
     QTest::keyClick(g.indexWidget(g.currentIndex()), Qt::Key_Return);
     QTRY_COMPARE(g.focusedRow(), 1);
     QCOMPARE(g.currentIndex().column(), cols.front());
+}
+
+void TestGridView::groupCaptionCrossesFixedDivider()
+{
+    // the divider of the fixed band stops at a group row: the group's
+    // caption runs across it unbroken
+    MemTable t;
+    contracts(t);
+    DataGrid g;
+    g.resize(700, 400);
+    g.setDefinition(contractDefinition(true));
+    g.setTable(&t);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const GridGeometry &geo = g.geometry();
+    QVERIFY(geo.separatorLeft);
+    QCOMPARE(g.gridModel()->rowKind(0), GridModel::RowKind::Group);
+    QCOMPARE(g.gridModel()->rowKind(1), GridModel::RowKind::Data);
+    const QImage shot = g.viewport()->grab().toImage();
+    const int x = geo.regionStart[0] + geo.regionWidth[0] + geo.separatorWidth / 2;
+    const QRect group = g.cellRect(0, g.visibleColumns().front());
+    const QRect data = g.cellRect(1, g.visibleColumns().front());
+    const QColor divider = shot.pixelColor(x, data.center().y());
+    const QColor groupBack = shot.pixelColor(x + 12, group.center().y() + group.height() / 2 - 2);
+    QVERIFY2(shot.pixelColor(x, group.center().y() + group.height() / 2 - 2) != divider,
+             qPrintable(divider.name() + QStringLiteral(" across the group row")));
+    QCOMPARE(shot.pixelColor(x, group.top() + 1), groupBack);
 }
 
 void TestGridView::groupRowsExpandAndCollapse()

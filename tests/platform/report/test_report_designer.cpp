@@ -10,8 +10,11 @@
 #include "tests/support/test_paths.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +44,10 @@ private slots:
     void editSaveAndPreview();
     void unreadableFile();
     void everyPage();
+    void bandCaptions_data();
+    void bandCaptions();
+    void canvasShowsBandCaptions();
+    void longTextStaysInItsBox();
 };
 
 void TestReportDesigner::editSaveAndPreview()
@@ -122,6 +129,73 @@ void TestReportDesigner::editSaveAndPreview()
     QVERIFY(preview.wasOutput());
     QVERIFY(QFileInfo(pdf).size() > 1000);
     QVERIFY(shown.isEmpty());
+}
+
+void TestReportDesigner::bandCaptions_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("page header") << "TfrxPageHeader" << "PageHeader1" << "页眉：PageHeader1";
+    QTest::newRow("master data") << "TfrxMasterData" << "MasterData1" << "主数据：MasterData1";
+    QTest::newRow("footer") << "TfrxFooter" << "Footer1" << "数据尾：Footer1";
+    QTest::newRow("page footer") << "TfrxPageFooter" << "PageFooter1" << "页脚：PageFooter1";
+    QTest::newRow("group header") << "TfrxGroupHeader" << "GroupHeader1" << "分组头：GroupHeader1";
+    QTest::newRow("no name") << "TfrxReportTitle" << "" << "报表标题";
+    QTest::newRow("unknown kind") << "TfrxSomething" << "X1" << "带区：X1";
+}
+
+void TestReportDesigner::bandCaptions()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QCOMPARE(bandCaption(bandKindOf(tag), name), caption);
+}
+
+void TestReportDesigner::canvasShowsBandCaptions()
+{
+    QTemporaryDir dir;
+    const QString path = writableCopy(dir, QStringLiteral("/resources/stage/Print_bak/Sample_pactlist.fr3"));
+    QVERIFY(!path.isEmpty());
+    ReportDesignerDialog d(path, {});
+    QVERIFY(d.isLoaded());
+    d.resize(1100, 700);
+    d.show();
+    auto *view = d.findChild<QGraphicsView *>();
+    QVERIFY(view && view->scene());
+    QStringList captions;
+    for (QGraphicsItem *i : view->scene()->items())
+        if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(i))
+            captions << t->text();
+    captions.sort();
+    QCOMPARE(captions, (QStringList{QStringLiteral("主数据：MasterData1"), QStringLiteral("数据尾：Footer1"),
+                                    QStringLiteral("页眉：PageHeader1"), QStringLiteral("页脚：PageFooter1")}));
+    SaveScreenshot(&d, QStringLiteral("report_designer_list.png"));
+}
+
+void TestReportDesigner::longTextStaysInItsBox()
+{
+    // the footer's expression of the contract list sample: 540 by 24
+    QFont f;
+    f.setPixelSize(13);
+    f.setBold(true);
+    const QFontMetricsF fm(f);
+    const QSizeF box(536, 22);
+    const QString total = QStringLiteral("合计：[COUNT(MasterData1)] 份　大写：[AmtToCN(SUM(<frxDBDataset1.\"amt\">,MasterData1))]");
+    const QString shown = designLabel(total, f, box);
+    QVERIFY(shown.endsWith(QStringLiteral("…")));
+    QVERIFY(shown.startsWith(QStringLiteral("合计：[COUNT(MasterData1)]")));
+    QVERIFY(fm.horizontalAdvance(shown) <= box.width());
+    // one word wider than its box
+    const QString field = QStringLiteral("[frxDBDataset1.\"signdate\"]");
+    const QString cut = designLabel(field, f, QSizeF(72, 22));
+    QVERIFY2(cut.startsWith(QStringLiteral("[frx")) && cut.endsWith(QStringLiteral("…")), qPrintable(cut));
+    // a short text, or one whose lines fit, as it stands
+    QCOMPARE(designLabel(QStringLiteral("[Page#]"), f, box), QStringLiteral("[Page#]"));
+    const QString twoLines = QStringLiteral("第一行\n第二行");
+    QCOMPARE(designLabel(twoLines, f, QSizeF(200, 3 * fm.height())), twoLines);
+    QCOMPARE(designLabel(twoLines, f, QSizeF(200, fm.height())), QStringLiteral("第一行 第二行"));
 }
 
 void TestReportDesigner::unreadableFile()

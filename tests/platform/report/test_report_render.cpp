@@ -71,6 +71,7 @@ class TestReportRender : public QObject {
 private slots:
     void initTestCase();
     void contractListPages();
+    void contractListCounterpart();
     void contractDetailGroups();
     void contractProducts();
     void productLabels();
@@ -146,10 +147,50 @@ void TestReportRender::contractListPages()
     for (const PageItem &i : r->pages[0].items)
         pictures += r->objects[size_t(i.object)].kind == CompiledObject::Picture && i.image >= 0;
     QCOMPARE(pictures, (firstPageRows + 2) / 3);
+    // Every row is ruled across its whole width, the picture column too:
+    // its framed cells join up from the left edge to the right one.
+    const auto &first = r->pages[0];
+    for (const PageItem &row : first.items) {
+        if (r->objects[size_t(row.object)].name != u"Cell1")
+            continue;
+        std::vector<std::pair<double, double>> spans;
+        for (const PageItem &i : first.items) {
+            const CompiledObject &o = r->objects[size_t(i.object)];
+            if ((o.frameTyp & 12) == 12 && qAbs(i.rect.top() - row.rect.top()) < 0.5)
+                spans.emplace_back(i.rect.left(), i.rect.right());
+        }
+        std::sort(spans.begin(), spans.end());
+        double reach = row.rect.left();
+        for (const auto &[from, to] : spans)
+            if (from <= reach + 0.5)
+                reach = std::max(reach, to);
+        QVERIFY2(reach >= row.rect.left() + 718,
+                 qPrintable(QStringLiteral("row at %1 ruled to %2").arg(row.rect.top()).arg(reach)));
+    }
     // Nothing below the bottom margin.
     for (int p = 0; p < pages; ++p)
         for (const PageItem &i : r->pages[size_t(p)].items)
             QVERIFY(i.rect.bottom() <= r->pages[size_t(p)].size.height() - 10 * kReportPxPerMm + 0.5);
+}
+
+void TestReportRender::contractListCounterpart()
+{
+    // a paying contract has no party A: its supplier (party B) is printed
+    MemTable list = reportfixtures::pactList(3, false);
+    const int j = list.findColumn(u"by_jcompany");
+    list.moveTo(1);
+    list.edit();
+    list.field(j).clear();
+    list.post();
+    ReportEngine e;
+    prepare(e, QStringLiteral("Sample_pactlist.fr3"), {&list});
+    const auto r = e.prepare();
+    QVERIFY(r);
+    QStringList shown;
+    for (const PageItem &i : r->pages[0].items)
+        if (r->objects[size_t(i.object)].name == u"Cell4")
+            shown << i.text;
+    QCOMPARE(shown, (QStringList{list.text(0, j), QStringLiteral("演示科技有限公司"), list.text(2, j)}));
 }
 
 void TestReportRender::contractDetailGroups()

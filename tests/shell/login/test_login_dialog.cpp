@@ -112,6 +112,8 @@ private slots:
     void messageOfSuccessShownFirst();
     void cancel_data();
     void cancel();
+    void onlyAccountPicked_data();
+    void onlyAccountPicked();
     void accountList();
     void operatorList();
     void listFailure_data();
@@ -467,6 +469,49 @@ void TestLoginDialog::cancel()
     QCOMPARE(dlg.ExitRequested, exit);
     QVERIFY(!LoginOk);
     QCOMPARE(OpId, 5);
+}
+
+void TestLoginDialog::onlyAccountPicked_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QString>("focus");
+    const QString remembered = QStringLiteral("[Other]\ndbid=4\ndbname=分部账套\nmyid=0\nmyname=\nmypwd=\n");
+    QTest::newRow("start-up, one account set") << 1 << "" << 1 << 3 << "Box_LoginUser";
+    QTest::newRow("start-up, two account sets") << 1 << "" << 2 << 0 << "Box_LoginAct";
+    QTest::newRow("start-up, one remembered") << 1 << remembered << 1 << 4 << "Box_LoginUser";
+    QTest::newRow("change account set") << 4 << "" << 1 << 0 << "Box_LoginAct";
+}
+
+void TestLoginDialog::onlyAccountPicked()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, ini);
+    QFETCH(int, rows);
+    QFETCH(int, picked);
+    QFETCH(QString, focus);
+    LoginFixture fx;
+    if (!ini.isEmpty())
+        fx.writeConfigIni(ini);
+    FakeServer server;
+    SrvUrl = server.url();
+    MemTable list = accounts();
+    while (list.recordCount() > rows)
+        list.deleteRow(list.recordCount() - 1);
+    list.mergeChangeLog();
+    server.replyAlways("AA_GetLoginData/",
+                       FakeReply::json({{"datacontent", FakeServer::dataContent(list)}, {"msg", "ok"}}));
+    TFrm_Clt_LoginUser dlg;
+    dlg.LoginMode = mode;
+    dlg.show();
+    dlg.activateWindow();
+    QTest::qWait(300);
+    QTRY_COMPARE(dlg.Box_LoginAct->tag(), picked);
+    QCOMPARE(dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString(), focus);
+    QVERIFY(fx.messages.infoTexts().isEmpty());
+    QVERIFY(!dlg.isPickerOpen());
 }
 
 void TestLoginDialog::accountList()

@@ -11,6 +11,13 @@
 #include "statistics/pact_tj9.h"
 #include "statistics/stat_where.h"
 
+#include "core/grid_helpers.h"
+#include "platform/localdb/localdb.h"
+#include "tests/support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -57,6 +64,7 @@ private slots:
     void ratesOnCannedRows_data();
     void ratesOnCannedRows();
     void ratesOfEmptyAnswer();
+    void rateColumnsShowPercent();
     void chartSeries_data();
     void chartSeries();
     void reportFlags();
@@ -488,6 +496,31 @@ void TestStatSummaryRules::shipmentColours()
     QCOMPARE(s.has_value(), fg.isValid());
     if (s)
         QCOMPARE(*s->foreground, fg);
+}
+
+void TestStatSummaryRules::rateColumnsShowPercent()
+{
+    // the default layouts of the statistics windows: every rate column is
+    // shown as a percentage
+    QTemporaryDir dir;
+    LocalDb db;
+    QVERIFY(db.open(dir.filePath(QStringLiteral("layouts.mdb")), QString(), LocalDb::OpenMode::Create));
+    const auto script = [](const QString &name) {
+        QFile f(SeedFolder() + u'/' + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QVERIFY2(db.execScript(script(QStringLiteral("cltgridcfg.sql"))), qPrintable(MissingTestPathsHint()));
+    const QStringList seeds =
+        QDir(SeedFolder()).entryList({QStringLiteral("stat_*.sql"), QStringLiteral("statistics_*.sql")}, QDir::Files);
+    QVERIFY(seeds.size() >= 3);
+    for (const QString &name : seeds)
+        QVERIFY2(db.execScript(script(name)), qPrintable(name));
+    const auto rows = db.query(QStringLiteral("select gridname, s_truecolname, d_coldisplayformat from s_gridcfg "
+                                              "where s_truecolname like 'by_t_%rate'"));
+    QVERIFY(rows && rows->rows.size() >= 10);
+    for (const QVariantList &r : rows->rows)
+        QVERIFY2(GetGridCfgDisplayFormat(r.value(2).toString()).endsWith(u'%'),
+                 qPrintable(r.value(0).toString() + u' ' + r.value(1).toString() + u' ' + r.value(2).toString()));
 }
 
 QTEST_MAIN(TestStatSummaryRules)
