@@ -92,6 +92,7 @@ struct PageInfo {
     std::vector<MasterBlock> blocks;
     int title = -1, summary = -1, pageHeader = -1, pageFooter = -1;
     int colHeader = -1, colFooter = -1, overlay = -1;
+    int background = -1;               // the page's background picture in the images
     bool isSubreport = false;          // laid out where a subreport object names it
 };
 
@@ -405,6 +406,15 @@ private:
         PageInfo info;
         info.node = &page;
         info.name = page.name();
+        if (page.has(u"BackPicture.PropData")) {
+            QImage back = imageFromPropData(page.attr(u"BackPicture.PropData"));
+            if (back.isNull()) {
+                log(QStringLiteral("页面背景图片无法读取，未打印"));
+            } else {
+                info.background = int(m_out.images.size());
+                m_out.images.push_back(std::move(back));
+            }
+        }
         buildBlocks(info, int(firstBand), int(m_bands.size()));
         m_pages.push_back(std::move(info));
         // A page that a subreport object names prints only in its place.
@@ -495,6 +505,7 @@ private:
         m_colHeader = pg.colHeader;
         m_colFooter = pg.colFooter;
         m_overlay = pg.overlay;
+        m_background = pg.background;
         double w = page.num(u"PaperWidth", 210), h = page.num(u"PaperHeight", 297);
         m_landscape = page.attr(u"Orientation") == u"poLandscape";
         if (m_landscape && w < h)
@@ -565,6 +576,7 @@ private:
         PreparedPage p;
         p.size = m_pageSize;
         p.landscape = m_landscape;
+        p.background = m_background;
         m_out.pages.push_back(std::move(p));
         m_pageNo = int(m_out.pages.size());
         m_y = m_topY;
@@ -1054,6 +1066,7 @@ private:
     bool m_holdColumnHeader = false;
     int m_title = -1, m_summary = -1, m_pageHeader = -1, m_pageFooter = -1;
     int m_colHeader = -1, m_colFooter = -1, m_overlay = -1;
+    int m_background = -1;
     std::vector<int> m_reprint;
 
     QSizeF m_pageSize;

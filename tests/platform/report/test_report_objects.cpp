@@ -8,6 +8,8 @@
 #include "platform/report/report_rtf.h"
 #include "tests/support/screenshot.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +137,7 @@ private slots:
     void firstPagesOnly();
     void cancelled();
     void previewCompletesBehindFirstPage();
+    void pageBackground();
 };
 
 void TestReportObjects::tableCells()
@@ -462,6 +465,67 @@ void TestReportObjects::previewCompletesBehindFirstPage()
         });
         QTRY_VERIFY(started.load());
     }
+}
+
+namespace {
+
+// A picture as the template stores it: the hex of a stream holding the
+// property name "Data", a binary value (0x0A, length) with the graphic's
+// class name and its bytes.
+QString pictureData(const QImage &img)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    QByteArray value = QByteArray("\x09TPngImage", 10) + png;
+    QByteArray stream = QByteArray("\x04" "Data" "\x0A", 6);
+    const quint32 n = quint32(value.size());
+    stream.append(char(n & 0xff)).append(char((n >> 8) & 0xff)).append(char((n >> 16) & 0xff)).append(char(n >> 24));
+    return QString::fromLatin1((stream + value).toHex().toUpper());
+}
+
+} // namespace
+
+// The page's background picture (a letterhead) lies under the objects, over
+// the whole paper, on screen and in the PDF.
+void TestReportObjects::pageBackground()
+{
+    QImage letterhead(210, 297, QImage::Format_RGB32);
+    letterhead.fill(QColor(255, 250, 235));
+    QPainter p(&letterhead);
+    p.fillRect(QRect(0, 0, 210, 30), QColor(0, 60, 140));
+    p.fillRect(QRect(0, 287, 210, 10), QColor(180, 20, 20));
+    p.end();
+    const QByteArray t = templ(QStringLiteral(R"(<TfrxReportTitle Name="T" Top="0" Height="60">
+  <TfrxMemoView Name="Box" Left="0" Top="0" Width="200" Height="40" Fill.BackColor="65280" Text="其上的文字"/>
+</TfrxReportTitle>)"),
+                               QStringLiteral("BackPicture.PropData=\"%1\"").arg(pictureData(letterhead)));
+    auto r = run(t, {});
+    QVERIFY(r->report);
+    QVERIFY2(r->report->log.isEmpty(), qPrintable(r->report->log.join(u'\n')));
+    const QImage page = r->report->renderPage(0, 96);
+    if (!qEnvironmentVariable("SCREENSHOT_DIR").isEmpty())
+        page.save(qEnvironmentVariable("SCREENSHOT_DIR") + QStringLiteral("/report_page_background.png"));
+    auto near = [](QRgb a, QColor b) {
+        return qAbs(qRed(a) - b.red()) < 12 && qAbs(qGreen(a) - b.green()) < 12 && qAbs(qBlue(a) - b.blue()) < 12;
+    };
+    // the band at the top of the paper, the margin at the bottom, the middle
+    QVERIFY(near(page.pixel(page.width() / 2, 20), QColor(0, 60, 140)));
+    QVERIFY(near(page.pixel(page.width() / 2, page.height() - 5), QColor(180, 20, 20)));
+    QVERIFY(near(page.pixel(page.width() / 2, page.height() / 2), QColor(255, 250, 235)));
+    // the memo's fill is drawn over it (the margin is 10 mm, about 38 px)
+    QVERIFY(near(page.pixel(60, 60), QColor(0, 255, 0)));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bg.pdf"));
+    QString err;
+    QVERIFY2(exportPdf(*r->report, path, QStringLiteral("bg"), &err), qPrintable(err));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    const QImage shown = pdf.render(0, page.size());
+    QVERIFY(near(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(255, 250, 235)));
+    QVERIFY(near(shown.pixel(shown.width() / 2, 20), QColor(0, 60, 140)));
 }
 
 QTEST_MAIN(TestReportObjects)
