@@ -135,6 +135,8 @@ public:
 
     void run()
     {
+        if (!m_t.encodingNote().isEmpty())
+            log(m_t.encodingNote());
         if (m_t.hasScript())
             log(QStringLiteral("报表中的脚本代码未执行"));
         for (const ReportNode *page : m_t.pages())
