@@ -82,6 +82,13 @@ void TestSpreadsheetReader::cellTexts_data()
                                          "<c r=\"C2\" s=\"3\"><v>45292.75</v></c><c r=\"D2\" s=\"4\"><v>7</v></c><c r=\"E2\" s=\"0\"><v>45292</v></c></row>")
                            << false
                            << Table {{"d", "F2", "F3", "F4", "F5"}, {"2024-01-01", "12:00:00", "2024-01-01 18:00:00", "7", "45292"}};
+    // the 1900 system counts a 1900-02-29 (serial 60): the serials before it start at 1900-01-01
+    QTest::newRow("early 1900 serials")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c><c r=\"B2\" s=\"1\"><v>59</v></c><c r=\"C2\" s=\"1\"><v>60</v></c>"
+                      "<c r=\"D2\" s=\"1\"><v>61</v></c><c r=\"E2\" s=\"3\"><v>1.5</v></c></row>")
+        << false
+        << Table {{"d", "F2", "F3", "F4", "F5"}, {"1900-01-01", "1900-02-28", "1900-02-29", "1900-03-01", "1900-01-01 12:00:00"}};
     QTest::newRow("date1904") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                                             "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>0</v></c></row>")
                               << true << Table {{"d"}, {"1904-01-01"}};
