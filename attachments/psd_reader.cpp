@@ -196,6 +196,7 @@ const char *const kAdjustmentKeys[] = {"SoCo", "GdFl", "PtFl", "brit", "levl", "
                                        "hue2", "blnc", "blwh", "phfl", "mixr", "clrL", "nvrt", "post", "thrs",
                                        "grdm", "selc"};
 const char *const kEffectKeys[] = {"lrFX", "lfx2", "lfxs", "lmfx"};
+const char *const kVectorMaskKeys[] = {"vmsk", "vsms"};
 
 bool readLayerRecord(Cursor &c, Layer *l)
 {
@@ -268,6 +269,9 @@ bool readLayerRecord(Cursor &c, Layer *l)
             for (const char *k : kEffectKeys)
                 if (key == k)
                     l->unsupported = QStringLiteral("图层样式");
+            for (const char *k : kVectorMaskKeys)
+                if (key == k)
+                    l->unsupported = QStringLiteral("矢量蒙版");
         }
         e.skip(len);
     }
@@ -356,10 +360,11 @@ QImage composeLayers(const Header &hd, Cursor &c, qint64 sectionEnd, const PsdLi
     for (size_t li = 0; li < layers.size(); ++li) {
         const Layer &l = layers[li];
         const qint64 w = l.width(), h = l.height();
+        // adjustment layers often hold no pixels and still change what lies below
+        if (shown[li] && !l.unsupported.isEmpty())
+            return failed(cannotShow + layerText(int(li)) + QStringLiteral("使用了") + l.unsupported);
         const bool draw = shown[li] && w > 0 && h > 0 && l.opacity > 0;
         if (draw) {
-            if (!l.unsupported.isEmpty())
-                return failed(cannotShow + layerText(int(li)) + QStringLiteral("使用了") + l.unsupported);
             if (l.blend != "norm")
                 return failed(cannotShow + layerText(int(li)) + QStringLiteral("的混合模式“%1”不能合成")
                                                .arg(QString::fromLatin1(l.blend)));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
+#include <QLinearGradient>
+#include <QRadialGradient>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -18,10 +20,10 @@ class TestAttachmentReaders : public QObject {
 private slots:
     void psdImages_data();
     void psdImages();
-    void psdLayers_data();
-    void psdLayers();
     void psdLayersRefused_data();
     void psdLayersRefused();
+    void psdPictures_data();
+    void psdPictures();
     void psdDamaged_data();
     void psdDamaged();
     void decodeLimits();
@@ -247,6 +249,83 @@ QByteArray layeredOnly(int mode, int width, int height, const QList<PsdLayer> &l
     return psd(f);
 }
 
+// A picture of the kind people attach: colour bands under a soft round
+// shadow whose transparency runs from opaque to clear.
+QImage samplePicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bands(0, 0, w, 0);
+    bands.setColorAt(0, QColor(200, 30, 30));
+    bands.setColorAt(0.5, QColor(30, 160, 60));
+    bands.setColorAt(1, QColor(20, 40, 200));
+    p.fillRect(QRect(0, h / 4, w, h / 2), bands);
+    QRadialGradient shadow(w / 2.0, h / 2.0, w / 2.0);
+    shadow.setColorAt(0, QColor(40, 40, 40, 255));
+    shadow.setColorAt(1, QColor(40, 40, 40, 0));
+    p.setBrush(shadow);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(0, 0, w, h));
+    return img;
+}
+
+// Channel planes of a picture; with `matte` the colours blended over white
+// as the merged image of a transparent file keeps them.
+QList<QByteArray> planesOf(const QImage &img, bool grey, bool withAlpha, bool matte)
+{
+    QList<QByteArray> planes(grey ? 1 : 3);
+    QByteArray alpha;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb px = img.pixel(x, y);
+            const int a = qAlpha(px);
+            const int rgb[3] = {qRed(px), qGreen(px), qBlue(px)};
+            for (int c = 0; c < planes.size(); ++c) {
+                const int v = grey ? qGray(px) : rgb[c];
+                planes[c].append(char(matte ? (v * a + 255 * (255 - a) + 127) / 255 : v));
+            }
+            alpha.append(char(a));
+        }
+    if (withAlpha)
+        planes.append(alpha);
+    return planes;
+}
+
+// The picture in grey, its transparency kept.
+QImage greyOf(const QImage &img)
+{
+    QImage out = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb px = out.pixel(x, y);
+            out.setPixel(x, y, qRgba(qGray(px), qGray(px), qGray(px), qAlpha(px)));
+        }
+    return out;
+}
+
+QImage overWhite(const QImage &img)
+{
+    QImage out(img.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, img);
+    return out;
+}
+
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = overWhite(a), y = overWhite(b);
+    double sum = 0;
+    for (int py = 0; py < x.height(); ++py)
+        for (int px = 0; px < x.width(); ++px) {
+            const QRgb p = x.pixel(px, py), q = y.pixel(px, py);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
 void writePdf(const QString &path, const QPageSize &size, int pages)
 {
     QPdfWriter writer(path);
@@ -260,6 +339,8 @@ void writePdf(const QString &path, const QPageSize &size, int pages)
 }
 
 } // namespace
+
+static void addComposedRows();
 
 void TestAttachmentReaders::psdImages_data()
 {
@@ -304,6 +385,7 @@ void TestAttachmentReaders::psdImages_data()
         << psd(PsdFile {1, 8, 1, 1, {QByteArray("\x40", 1)}, false, versionInfo(true),
                         layerInfo({PsdLayer {QRect(0, 0, 1, 1), {{0, QByteArray("\x10", 1)}}}})})
         << QList<QRgb> {qRgb(0x40, 0x40, 0x40)};
+    addComposedRows();
 }
 
 void TestAttachmentReaders::psdImages()
@@ -315,13 +397,12 @@ void TestAttachmentReaders::psdImages()
     QVERIFY2(!image.isNull(), qPrintable(error));
     QCOMPARE(image.width(), pixels.size());
     for (int x = 0; x < pixels.size(); ++x)
-        QCOMPARE(image.pixel(x, 0), pixels[x]);
+        QCOMPARE(QString::number(image.pixel(x, 0), 16), QString::number(pixels[x], 16));
 }
 
-void TestAttachmentReaders::psdLayers_data()
+// Files saved without a merged image: their layers composed.
+static void addComposedRows()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QList<QRgb>>("pixels"); // first row, left to right
     const auto rgb = [](const QByteArray &r, const QByteArray &g, const QByteArray &b) {
         return QList<std::pair<int, QByteArray>> {{0, r}, {1, g}, {2, b}};
     };
@@ -370,18 +451,6 @@ void TestAttachmentReaders::psdLayers_data()
                                  << QList<QRgb> {qRgb(255, 0, 0), qRgb(127, 128, 0), qRgb(255, 0, 0)};
 }
 
-void TestAttachmentReaders::psdLayers()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QList<QRgb>, pixels);
-    QString error;
-    const QImage image = DecodePicture(file, &error);
-    QVERIFY2(!image.isNull(), qPrintable(error));
-    QCOMPARE(image.width(), pixels.size());
-    for (int x = 0; x < pixels.size(); ++x)
-        QCOMPARE(QString::number(image.pixel(x, 0), 16), QString::number(pixels[x], 16));
-}
-
 // Layers the composer cannot draw: no picture, and a message that says so
 // rather than the placeholder the file stores.
 void TestAttachmentReaders::psdLayersRefused_data()
@@ -400,6 +469,12 @@ void TestAttachmentReaders::psdLayersRefused_data()
     PsdLayer levels = base;
     levels.extra = additional("levl", QByteArray(2, '\0'));
     QTest::newRow("adjustment layer") << layeredOnly(3, 1, 1, {base, levels});
+    PsdLayer emptyLevels {QRect(), {}};
+    emptyLevels.extra = levels.extra;
+    QTest::newRow("adjustment layer without pixels") << layeredOnly(3, 1, 1, {base, emptyLevels});
+    PsdLayer vector = base;
+    vector.extra = additional("vmsk", QByteArray(8, '\0'));
+    QTest::newRow("vector mask") << layeredOnly(3, 1, 1, {vector});
     PsdLayer wide = base;
     for (auto &ch : wide.channels)
         ch.second = QByteArray(2, ch.second.at(0));
@@ -416,6 +491,74 @@ void TestAttachmentReaders::psdLayersRefused()
     QString error;
     QVERIFY(DecodePicture(file, &error).isNull());
     QVERIFY2(error.contains(QStringLiteral("无法显示")), qPrintable(error));
+}
+
+// Whole pictures, compared over white with what they should show (the
+// pictures go to SCREENSHOT_DIR when it is set).
+void TestAttachmentReaders::psdPictures_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+    const int w = 96, h = 64;
+    const QImage pic = samplePicture(w, h);
+    PsdFile merged {3, 8, w, h, planesOf(pic, false, true, true), true, {}, layerInfo({PsdLayer {QRect(0, 0, 0, 0), {}}}, true)};
+    QTest::newRow("psd_rgb_transparent") << psd(merged) << pic;
+    merged.rle = false;
+    merged.layers.clear();
+    merged.resources = alphaIds(0);
+    QTest::newRow("psd_rgb_transparent_raw") << psd(merged) << pic;
+
+    // two layers: the picture, and over it a half-opaque frame shifted right and down
+    QImage frame(w / 2, h / 2, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    {
+        QPainter p(&frame);
+        p.setPen(QPen(QColor(250, 200, 0), 6));
+        p.drawRect(QRect(3, 3, w / 2 - 7, h / 2 - 7));
+    }
+    auto layerOf = [](const QImage &img, QPoint at, bool grey) {
+        PsdLayer l {QRect(at, img.size()), {}};
+        const QList<QByteArray> planes = planesOf(img, grey, true, false);
+        for (int c = 0; c + 1 < planes.size(); ++c)
+            l.channels.append({c, planes[c]});
+        l.channels.append({-1, planes.back()});
+        l.compression = 1;
+        return l;
+    };
+    PsdLayer top = layerOf(frame, QPoint(w / 2, h / 2), false);
+    top.opacity = 128;
+    QImage composed(w, h, QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::transparent);
+    {
+        QPainter p(&composed);
+        p.drawImage(0, 0, pic);
+        p.setOpacity(128 / 255.0);
+        p.drawImage(w / 2, h / 2, frame);
+    }
+    QTest::newRow("psd_rgb_layers") << layeredOnly(3, w, h, {layerOf(pic, QPoint(), false), top}) << composed;
+    PsdLayer greyTop = layerOf(frame, QPoint(w / 2, h / 2), true);
+    greyTop.opacity = 128;
+    QTest::newRow("psd_grey_layers") << layeredOnly(1, w, h, {layerOf(pic, QPoint(), true), greyTop})
+                                     << greyOf(composed);
+}
+
+void TestAttachmentReaders::psdPictures()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    QString error;
+    const QImage image = DecodePicture(file, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        const QString stem = QStringLiteral("%1/%2").arg(dir, QString::fromLatin1(QTest::currentDataTag()));
+        overWhite(image).save(stem + QStringLiteral(".png"));
+        QFile f(stem + QStringLiteral(".psd"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(file);
+    }
+    const double diff = meanDifference(image, expected);
+    QVERIFY2(diff < 1.5, qPrintable(QString::number(diff)));
 }
 
 void TestAttachmentReaders::psdDamaged_data()
