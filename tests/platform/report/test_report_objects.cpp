@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,6 +139,7 @@ private slots:
     void cancelled();
     void previewCompletesBehindFirstPage();
     void pageBackground();
+    void gb18030Template();
 };
 
 void TestReportObjects::tableCells()
@@ -526,6 +528,26 @@ void TestReportObjects::pageBackground()
     const QImage shown = pdf.render(0, page.size());
     QVERIFY(near(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(255, 250, 235)));
     QVERIFY(near(shown.pixel(shown.width() / 2, 20), QColor(0, 60, 140)));
+}
+
+// A template written on a Chinese system: GB18030 bytes under a UTF-8
+// declaration. It prints its own texts, and the log says how it was read.
+void TestReportObjects::gb18030Template()
+{
+    const QString text = QString::fromUtf8(templ(QStringLiteral(R"(<TfrxReportTitle Name="T" Top="0" Height="60">
+  <TfrxMemoView Name="Head" Left="0" Top="0" Width="400" Height="24" Font.Height="-20" Text="付款通知单：[frxDBDataset1.&#34;name&#34;]"/>
+</TfrxReportTitle>)")));
+    QStringEncoder gb("GB18030");
+    MemTable data = rows(1);
+    auto r = run(gb.encode(text), {&data});
+    QVERIFY(r->report);
+    const auto items = r->report->pages.front().items;
+    QCOMPARE(items.size(), size_t(1));
+    QCOMPARE(items.front().text, QStringLiteral("付款通知单：n1"));
+    QVERIFY2(r->report->log.join(u'\n').contains(QStringLiteral("GB18030")), qPrintable(r->report->log.join(u'\n')));
+    if (!qEnvironmentVariable("SCREENSHOT_DIR").isEmpty())
+        r->report->renderPage(0, 96).copy(0, 0, 500, 120).save(qEnvironmentVariable("SCREENSHOT_DIR")
+                                                             + QStringLiteral("/report_gb18030_template.png"));
 }
 
 QTEST_MAIN(TestReportObjects)
