@@ -44,6 +44,10 @@ private slots:
 
 private:
     QString signIn(const QString &name, int opId);
+    // Attaches local files to a contract through the attachment editor.
+    void attachToContract(int pactId, const QStringList &files, const QString &screenshot = QString());
+    // Shows a contract's attachments and waits for the thumbnails.
+    void openBrowser(TFrm_Clt_PicFile1 &browser, int pactId);
     DevserverProcess m_server;
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<SessionSnapshot> m_saved;
@@ -66,6 +70,37 @@ QString TestAttachmentsDevserver::signIn(const QString &name, int opId)
     if (!login.isValid() || login.intValue(u"myresult") != 0)
         return {};
     return login.text(u"sessiontoken");
+}
+
+void TestAttachmentsDevserver::attachToContract(int pactId, const QStringList &files, const QString &screenshot)
+{
+    TFrm_Clt_PicFile3 editor;
+    editor.ReferBillType = 0;
+    editor.ReferMasterId = pactId;
+    editor.ReferDetailId = pactId;
+    editor.PicFileCondition = QStringLiteral("picfileid<0");
+    QSignalSpy loaded(&editor, &TFrm_Clt_PicFile3::loaded);
+    editor.show();
+    QVERIFY(loaded.wait(10000));
+    editor.AddFiles(files);
+    QCOMPARE(editor.rows().recordCount(), int(files.size()));
+    if (!screenshot.isEmpty())
+        SaveScreenshot(&editor, screenshot);
+    QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
+    editor.BitBtn4Click();
+    QVERIFY(saved.wait(20000));
+    QVERIFY2(editor.lastFailures().isEmpty(), qPrintable(editor.lastFailures().join(QStringLiteral("\n"))));
+    QCOMPARE(editor.Saved, 1);
+}
+
+void TestAttachmentsDevserver::openBrowser(TFrm_Clt_PicFile1 &browser, int pactId)
+{
+    browser.ReferBillType = 0;
+    browser.ReferMasterId = pactId;
+    browser.ReferDetailId = pactId;
+    QSignalSpy thumbs(&browser, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    browser.show();
+    QVERIFY(thumbs.wait(20000));
 }
 
 void TestAttachmentsDevserver::initTestCase()
@@ -107,32 +142,14 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
         p.drawRect(200, 200, 2000, 2000);
     }
 
-    {
-        TFrm_Clt_PicFile3 editor;
-        editor.ReferBillType = 0;
-        editor.ReferMasterId = pactId;
-        editor.ReferDetailId = pactId;
-        editor.PicFileCondition = QStringLiteral("picfileid<0");
-        QSignalSpy loaded(&editor, &TFrm_Clt_PicFile3::loaded);
-        editor.show();
-        QVERIFY(loaded.wait(10000));
-        editor.AddFiles({jpg, png, pdf});
-        QCOMPARE(editor.rows().recordCount(), 3);
-        SaveScreenshot(&editor, QStringLiteral("attachment_editor.png"));
-        QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
-        editor.BitBtn4Click();
-        QVERIFY(saved.wait(20000));
-        QVERIFY2(editor.lastFailures().isEmpty(), qPrintable(editor.lastFailures().join(QStringLiteral("\n"))));
-        QCOMPARE(editor.Saved, 1);
-    }
+    attachToContract(pactId, {jpg, png, pdf}, QStringLiteral("attachment_editor.png"));
+    if (QTest::currentTestFailed())
+        return;
 
     TFrm_Clt_PicFile1 browser;
-    browser.ReferBillType = 0;
-    browser.ReferMasterId = pactId;
-    browser.ReferDetailId = pactId;
-    QSignalSpy thumbs(&browser, &TFrm_Clt_PicFile1::thumbnailsLoaded);
-    browser.show();
-    QVERIFY(thumbs.wait(20000));
+    openBrowser(browser, pactId);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(browser.tileCount(), 3);
     SaveScreenshot(&browser, QStringLiteral("attachment_browser.png"));
     QCOMPARE(browser.rows().recordCount(), 3);
@@ -240,28 +257,13 @@ void TestAttachmentsDevserver::undrawablePictureShowsTypeIcon()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(psd);
     }
-    {
-        TFrm_Clt_PicFile3 editor;
-        editor.ReferBillType = 0;
-        editor.ReferMasterId = pactId;
-        editor.ReferDetailId = pactId;
-        editor.PicFileCondition = QStringLiteral("picfileid<0");
-        QSignalSpy loaded(&editor, &TFrm_Clt_PicFile3::loaded);
-        editor.show();
-        QVERIFY(loaded.wait(10000));
-        editor.AddFiles({path});
-        QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
-        editor.BitBtn4Click();
-        QVERIFY(saved.wait(20000));
-        QVERIFY2(editor.lastFailures().isEmpty(), qPrintable(editor.lastFailures().join(QStringLiteral("\n"))));
-    }
+    attachToContract(pactId, {path});
+    if (QTest::currentTestFailed())
+        return;
     TFrm_Clt_PicFile1 browser;
-    browser.ReferBillType = 0;
-    browser.ReferMasterId = pactId;
-    browser.ReferDetailId = pactId;
-    QSignalSpy thumbs(&browser, &TFrm_Clt_PicFile1::thumbnailsLoaded);
-    browser.show();
-    QVERIFY(thumbs.wait(20000));
+    openBrowser(browser, pactId);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(browser.rows().recordCount(), 1);
     TFrm_Clt_PicFile2 viewer;
     viewer.FDM_Master1 = const_cast<MemTable *>(&browser.rows());
