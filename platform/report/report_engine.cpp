@@ -133,6 +133,8 @@ public:
                         m_templateVars.insert(item.attr(u"Name").toLower(), item.attr(u"Value"));
     }
 
+    bool tooLarge() const { return m_tooLarge; }
+
     void run()
     {
         if (!m_t.encodingNote().isEmpty())
@@ -823,6 +825,11 @@ private:
             default:
                 break;
             }
+            // nested subreports and zero-height bands can multiply without end
+            if (++m_itemCount > m_options.maxItems) {
+                m_tooLarge = true;
+                throw LayoutStopped();
+            }
             page.items.push_back(std::move(item));
         }
         y += h;
@@ -1059,6 +1066,8 @@ private:
     QSet<QString> m_subPageNames;
     std::vector<PendingSub> m_pendingSubs;
     int m_subDepth = 0;
+    qint64 m_itemCount = 0;
+    bool m_tooLarge = false;
     double m_xOff = 0;
     int m_columns = 1, m_column = 0;
     std::vector<double> m_colPos;
@@ -1097,6 +1106,11 @@ std::shared_ptr<const PreparedReport> ReportEngine::prepare(QString *error, cons
     auto out = std::make_shared<PreparedReport>();
     Layout layout(m_template, m_dataSets, m_variables, m_functions, *out, options);
     layout.run();
+    if (layout.tooLarge()) {
+        if (error)
+            *error = QStringLiteral("报表内容过多（超过 %1 个对象），已停止排版").arg(options.maxItems);
+        return nullptr;
+    }
     if (options.cancel && options.cancel->load()) {
         if (error)
             *error = QStringLiteral("排版已取消");

@@ -140,6 +140,7 @@ private slots:
     void previewCompletesBehindFirstPage();
     void pageBackground();
     void gb18030Template();
+    void tooManyObjects();
 };
 
 void TestReportObjects::tableCells()
@@ -548,6 +549,25 @@ void TestReportObjects::gb18030Template()
     if (!qEnvironmentVariable("SCREENSHOT_DIR").isEmpty())
         r->report->renderPage(0, 96).copy(0, 0, 500, 120).save(qEnvironmentVariable("SCREENSHOT_DIR")
                                                              + QStringLiteral("/report_gb18030_template.png"));
+}
+
+// Subreports nested in subreports multiply their rows: past the bound on
+// placed objects the layout stops with a message instead of filling memory.
+void TestReportObjects::tooManyObjects()
+{
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="M1" Top="0" Height="20" DataSet="frxDBDataset1" DataSetName="frxDBDataset1">
+  <TfrxMemoView Name="N" Left="0" Top="0" Width="100" Height="18" Text="[frxDBDataset1.&quot;name&quot;]"/>
+  <TfrxMemoView Name="A" Left="100" Top="0" Width="100" Height="18" Text="[frxDBDataset1.&quot;amt&quot;]"/>
+</TfrxMasterData>)");
+    MemTable data = rows(30);
+    auto capped = run(templ(bands), {&data}, {0, nullptr, 59});
+    QVERIFY(!capped->report);
+    QString err;
+    QVERIFY(!capped->engine.prepare(&err, {0, nullptr, 59}));
+    QVERIFY2(err.contains(QStringLiteral("过多")), qPrintable(err));
+    auto enough = run(templ(bands), {&data}, {0, nullptr, 60});
+    QVERIFY(enough->report);
+    QCOMPARE(enough->report->pages.front().items.size(), size_t(60));
 }
 
 QTEST_MAIN(TestReportObjects)
