@@ -252,8 +252,10 @@ void TFrm_Clt_PicFile2::startDownload()
         PartedDownload got = DownloadFileInParts(target, fileuid, progress.get(), cancel.get());
         QImage image;
         QString error = got.error;
+        bool undecodable = false;
         if (error.isEmpty()) {
             image = DecodePicture(got.data, &error);
+            undecodable = image.isNull();
             got.data.clear();
         }
         ctx.syncAlways([&] {
@@ -265,6 +267,9 @@ void TFrm_Clt_PicFile2::startDownload()
             self->m_lastError = error;
             // a failed download never leaves the previous picture beside new particulars
             self->showPicture(error.isEmpty() ? image : QImage());
+            // a file that came but cannot be drawn shows what kind of file it is
+            if (undecodable)
+                self->showTypeIcon();
             self->fillParticulars();
             emit self->downloadDone(error.isEmpty());
         });
@@ -293,6 +298,20 @@ void TFrm_Clt_PicFile2::showPicture(const QImage &image)
     m_item->setRotation(0);
     m_scene->setSceneRect(m_item->sceneBoundingRect());
     FitToWindow();
+}
+
+QPixmap TFrm_Clt_PicFile2::shownPixmap() const { return m_item->pixmap(); }
+
+void TFrm_Clt_PicFile2::showTypeIcon()
+{
+    const QString icon = TypeIconPath(AppPath + QStringLiteral("/Filetype"), field("filetype"));
+    if (icon.isEmpty())
+        return;
+    m_item->setPixmap(QPixmap(icon));
+    m_item->setTransformOriginPoint(m_item->boundingRect().center());
+    m_scene->setSceneRect(m_item->sceneBoundingRect());
+    ImageEnView1->resetTransform();
+    ImageEnView1->centerOn(m_item);
 }
 
 void TFrm_Clt_PicFile2::FitToWindow()

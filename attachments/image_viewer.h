@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
 #include <atomic>
 #include <memory>
 
@@ -51,6 +52,8 @@ public:
     int rowNo() const { return m_pos + 1; }
     NavState navState() const;
     QImage shownImage() const { return m_image; }
+    // what the view shows: the picture, or the file type's icon when it cannot be drawn
+    QPixmap shownPixmap() const;
     QString particulars() const;
     QString statusText(int panel) const;
     QString lastError() const { return m_lastError; }
@@ -69,6 +72,7 @@ private:
     void moveTo(int pos);
     void startDownload();
     void showPicture(const QImage &image);
+    void showTypeIcon();
     void fillParticulars();
     void updateProgress();
     QString field(const char *column) const;

@@ -1,8 +1,11 @@
 #pragma once
-// Reader of the merged composite image of a layered picture file (".psd",
-// version 1): raw or RLE (PackBits) data; RGB, CMYK and grayscale with an
-// optional alpha channel; 8 and 16 bits per sample. Everything is bounds
-// checked: a short or damaged file gives an error, never a read past the end.
+// Reader of layered picture files (".psd", version 1): the merged image, raw
+// or RLE (PackBits); RGB, CMYK and grayscale, 8 and 16 bits per sample; its
+// transparency only where the file says so. A file saved without a merged
+// image is drawn from its visible 8-bit RGB or grey layers (normal blend);
+// anything else there gives an error saying the picture cannot be shown.
+// Everything is bounds checked: a short or damaged file gives an error,
+// never a read past the end.
 #include <QByteArray>
 #include <QImage>
 #include <QString>

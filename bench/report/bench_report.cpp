@@ -1,5 +1,6 @@
 // Loads a report template, binds data-set files (the wire format, JSON or its
-// Base64) to its sources in order -- or generated rows when none are given --
+// Base64) to the data sets it names in order -- or generated rows for every
+// field it reads when none are given --
 // lays out and draws the first page as the preview does (page 1 before the
 // rest), lays out every page, writes a PDF and
 // prints the timings and the peak memory.
@@ -49,28 +50,89 @@ FieldType guessType(const QString &f)
     return FieldType::WideString;
 }
 
-// Tables for every alias."field" the template names, rows made up.
-std::vector<MemTable> generated(const QByteArray &templ, int rows)
+// The data sets a template reads: aliases in the order of its data set
+// list, then as bands, bindings and expressions name them; the fields of
+// each; the alias of the first master band.
+struct UsedData {
+    QStringList aliases;
+    QHash<QString, QStringList> fields; // by lower-case alias
+    QString master;
+};
+
+// alias."field" in an expression (attribute values come decoded, so
+// &#34; and &quot; are quotes by now)
+const QRegularExpression &fieldPattern()
 {
-    static const QRegularExpression re(QStringLiteral(R"re(frxDBDataset([1-5])(?:\.|&quot;|")+([^"&<>\]]+))re"));
-    QMap<int, QStringList> fields;
-    const QString text = QString::fromUtf8(templ);
-    for (auto it = re.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        const int n = m.captured(1).toInt();
-        QString f = m.captured(2);
-        f.remove(u'"');
-        if (!f.isEmpty() && !fields[n].contains(f))
-            fields[n] << f;
-    }
+    static const QRegularExpression re(QStringLiteral(R"re(([\w]+)\s*\.\s*"([^"\]\[<>]+)")re"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+void noteAlias(UsedData &u, const QString &alias)
+{
+    if (alias.isEmpty())
+        return;
+    for (const QString &a : std::as_const(u.aliases))
+        if (a.compare(alias, Qt::CaseInsensitive) == 0)
+            return;
+    u.aliases << alias;
+}
+
+void noteField(UsedData &u, const QString &alias, const QString &field)
+{
+    noteAlias(u, alias);
+    QStringList &list = u.fields[alias.toLower()];
+    for (const QString &f : std::as_const(list))
+        if (f.compare(field, Qt::CaseInsensitive) == 0)
+            return;
+    list << field;
+}
+
+void collectUsed(const ReportNode &n, UsedData &u)
+{
+    const QString alias = n.has(u"DataSetName") ? n.attr(u"DataSetName") : n.attr(u"DataSet");
+    if (n.tag == u"TfrxMasterData" && u.master.isEmpty())
+        u.master = alias;
+    if (!alias.isEmpty() && n.has(u"DataField"))
+        noteField(u, alias, n.attr(u"DataField"));
+    else
+        noteAlias(u, alias);
+    for (const auto &a : n.attrs)
+        if (a.second.contains(u'"'))
+            for (auto it = fieldPattern().globalMatch(a.second); it.hasNext();) {
+                const auto m = it.next();
+                noteField(u, m.captured(1), m.captured(2));
+            }
+    for (const ReportNode &c : n.children)
+        collectUsed(c, u);
+}
+
+UsedData usedData(const ReportTemplate &t)
+{
+    UsedData u;
+    for (const ReportNode &c : t.root().children)
+        if (c.tag == u"Datasets")
+            for (const ReportNode &item : c.children)
+                noteAlias(u, item.attr(u"DataSetName"));
+    collectUsed(t.root(), u);
+    if (u.master.isEmpty() && !u.aliases.isEmpty())
+        u.master = u.aliases.front();
+    return u;
+}
+
+// Tables for every field the template names, rows made up: `rows` for the
+// master band's data set, a few for the others.
+std::vector<MemTable> generated(const UsedData &used, int rows)
+{
     std::vector<MemTable> out;
-    for (int n = 1; n <= (fields.isEmpty() ? 0 : fields.lastKey()); ++n) {
+    for (const QString &alias : used.aliases) {
+        const QStringList fields = used.fields.value(alias.toLower());
         MemTable t;
         std::vector<ColumnDef> cols;
-        for (const QString &f : fields.value(n))
+        for (const QString &f : fields)
             cols.emplace_back(f, guessType(f), 200);
         t.setColumns(cols);
-        const int count = n == 1 ? rows : std::min(rows, 20);
+        const int count = alias.compare(used.master, Qt::CaseInsensitive) == 0 ? rows : std::min(rows, 20);
         t.reserve(count);
         for (int r = 0; r < count; ++r) {
             const int slot = t.appendRawRow();
@@ -94,6 +156,17 @@ std::vector<MemTable> generated(const QByteArray &templ, int rows)
         out.push_back(std::move(t));
     }
     return out;
+}
+
+// Printed texts that still show a field reference: fields left unbound.
+int rawFieldTexts(const report::PreparedReport &r)
+{
+    int n = 0;
+    for (const auto &page : r.pages)
+        for (const auto &item : page.items)
+            if (item.text.contains(u'"') && fieldPattern().match(item.text).hasMatch())
+                ++n;
+    return n;
 }
 
 } // namespace
@@ -130,6 +203,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const QByteArray templ = tf.readAll();
+    ReportTemplate parsed;
+    QString parseError;
+    if (!parsed.loadFromData(templ, &parseError)) {
+        std::fprintf(stderr, "template: %s\n", qPrintable(parseError));
+        return 1;
+    }
+    const UsedData used = usedData(parsed);
 
     std::vector<MemTable> tables;
     QElapsedTimer t;
@@ -153,7 +233,7 @@ int main(int argc, char **argv)
             tables.push_back(std::move(m));
         }
     } else {
-        tables = generated(templ, rows);
+        tables = generated(used, rows);
     }
     const qint64 dataMs = t.elapsed();
 
@@ -166,8 +246,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "template: %s\n", qPrintable(err));
         return 1;
     }
+    // the template's own aliases in order; files beyond them by the usual names
     for (size_t i = 0; i < tables.size(); ++i)
-        engine.setDataSet(QStringLiteral("frxDBDataset%1").arg(i + 1), &tables[i]);
+        engine.setDataSet(i < size_t(used.aliases.size()) ? used.aliases[qsizetype(i)] : QStringLiteral("frxDBDataset%1").arg(i + 1),
+                          &tables[i]);
     engine.setUserFunctions({{QStringLiteral("amttocn"), [](const QVariantList &) { return QVariant(QStringLiteral("壹元整")); }}});
     const qint64 loadMs = t.elapsed();
     // The preview shows page 1 as soon as it is laid out; the rest follows
@@ -202,7 +284,15 @@ int main(int argc, char **argv)
     for (const auto &p : prepared->pages)
         items += qint64(p.items.size());
     std::printf("template        %s\n", qPrintable(files[0]));
-    std::printf("rows            %d (data set 1)\n", tables.empty() ? 0 : tables[0].recordCount());
+    int masterRows = 0, fieldCount = 0;
+    for (size_t i = 0; i < tables.size() && i < size_t(used.aliases.size()); ++i)
+        if (used.aliases[qsizetype(i)].compare(used.master, Qt::CaseInsensitive) == 0)
+            masterRows = tables[i].recordCount();
+    for (const QStringList &f : used.fields)
+        fieldCount += int(f.size());
+    std::printf("data sets       %s (%d fields)\n", qPrintable(used.aliases.join(QStringLiteral(", "))), fieldCount);
+    std::printf("rows            %d (master data set %s)\n", masterRows, qPrintable(used.master));
+    std::printf("raw field texts %d (printed references to fields nothing bound)\n", rawFieldTexts(*prepared));
     std::printf("pages           %d (%lld items)\n", prepared->pageCount(), items);
     std::printf("data sets       %lld ms\n", dataMs);
     std::printf("load template   %lld ms\n", loadMs);

@@ -39,10 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     engine.setDataSet(QStringLiteral("frxDBDataset1"), &table);
     // the preview's first page alone, then the whole report
-    const auto first = engine.prepare(nullptr, {1, nullptr});
-    if (!first || first->pageCount() != 1)
+    // nested subreports multiply rows: a bound on the placed objects keeps a
+    // run within the fuzzer's memory (null then says the report is too large)
+    constexpr qint64 kMaxItems = 200000;
+    const auto first = engine.prepare(nullptr, {1, nullptr, kMaxItems});
+    if (!first)
+        return 0;
+    if (first->pageCount() != 1)
         std::abort();
-    const auto r = engine.prepare();
+    const auto r = engine.prepare(nullptr, {0, nullptr, kMaxItems});
     if (r && r->pageCount() > 0 && r->pageCount() < 200) {
         // A small picture keeps the paint cheap whatever the page size says.
         QImage img(64, 64, QImage::Format_RGB32);

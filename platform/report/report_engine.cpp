@@ -92,6 +92,7 @@ struct PageInfo {
     std::vector<MasterBlock> blocks;
     int title = -1, summary = -1, pageHeader = -1, pageFooter = -1;
     int colHeader = -1, colFooter = -1, overlay = -1;
+    int background = -1;               // the page's background picture in the images
     bool isSubreport = false;          // laid out where a subreport object names it
 };
 
@@ -132,8 +133,12 @@ public:
                         m_templateVars.insert(item.attr(u"Name").toLower(), item.attr(u"Value"));
     }
 
+    bool tooLarge() const { return m_tooLarge; }
+
     void run()
     {
+        if (!m_t.encodingNote().isEmpty())
+            log(m_t.encodingNote());
         if (m_t.hasScript())
             log(QStringLiteral("报表中的脚本代码未执行"));
         for (const ReportNode *page : m_t.pages())
@@ -405,6 +410,15 @@ private:
         PageInfo info;
         info.node = &page;
         info.name = page.name();
+        if (page.has(u"BackPicture.PropData")) {
+            QImage back = imageFromPropData(page.attr(u"BackPicture.PropData"));
+            if (back.isNull()) {
+                log(QStringLiteral("页面背景图片无法读取，未打印"));
+            } else {
+                info.background = int(m_out.images.size());
+                m_out.images.push_back(std::move(back));
+            }
+        }
         buildBlocks(info, int(firstBand), int(m_bands.size()));
         m_pages.push_back(std::move(info));
         // A page that a subreport object names prints only in its place.
@@ -495,6 +509,7 @@ private:
         m_colHeader = pg.colHeader;
         m_colFooter = pg.colFooter;
         m_overlay = pg.overlay;
+        m_background = pg.background;
         double w = page.num(u"PaperWidth", 210), h = page.num(u"PaperHeight", 297);
         m_landscape = page.attr(u"Orientation") == u"poLandscape";
         if (m_landscape && w < h)
@@ -565,6 +580,7 @@ private:
         PreparedPage p;
         p.size = m_pageSize;
         p.landscape = m_landscape;
+        p.background = m_background;
         m_out.pages.push_back(std::move(p));
         m_pageNo = int(m_out.pages.size());
         m_y = m_topY;
@@ -809,6 +825,11 @@ private:
             default:
                 break;
             }
+            // nested subreports and zero-height bands can multiply without end
+            if (++m_itemCount > m_options.maxItems) {
+                m_tooLarge = true;
+                throw LayoutStopped();
+            }
             page.items.push_back(std::move(item));
         }
         y += h;
@@ -1045,6 +1066,8 @@ private:
     QSet<QString> m_subPageNames;
     std::vector<PendingSub> m_pendingSubs;
     int m_subDepth = 0;
+    qint64 m_itemCount = 0;
+    bool m_tooLarge = false;
     double m_xOff = 0;
     int m_columns = 1, m_column = 0;
     std::vector<double> m_colPos;
@@ -1054,6 +1077,7 @@ private:
     bool m_holdColumnHeader = false;
     int m_title = -1, m_summary = -1, m_pageHeader = -1, m_pageFooter = -1;
     int m_colHeader = -1, m_colFooter = -1, m_overlay = -1;
+    int m_background = -1;
     std::vector<int> m_reprint;
 
     QSizeF m_pageSize;
@@ -1082,6 +1106,11 @@ std::shared_ptr<const PreparedReport> ReportEngine::prepare(QString *error, cons
     auto out = std::make_shared<PreparedReport>();
     Layout layout(m_template, m_dataSets, m_variables, m_functions, *out, options);
     layout.run();
+    if (layout.tooLarge()) {
+        if (error)
+            *error = QStringLiteral("报表内容过多（超过 %1 个对象），已停止排版").arg(options.maxItems);
+        return nullptr;
+    }
     if (options.cancel && options.cancel->load()) {
         if (error)
             *error = QStringLiteral("排版已取消");

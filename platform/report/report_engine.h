@@ -46,6 +46,8 @@ public:
         int maxPages = 0;
         // Set from another thread to stop; prepare() then returns null.
         const std::atomic<bool> *cancel = nullptr;
+        // More placed objects than this: prepare() stops and returns null.
+        qint64 maxItems = 2000000;
     };
     // Lays out the pages. Null with a reason when there is no template. It
     // only reads the engine, so a worker may run it while nothing changes it.

@@ -196,6 +196,11 @@ void PreparedReport::paintPage(int index, QPainter &p) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (page.background >= 0 && page.background < int(images.size())) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(QPointF(0, 0), page.size), images[size_t(page.background)]);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
     for (const PageItem &item : page.items) {
         const CompiledObject &o = objects[size_t(item.object)];
         const QRectF &r = item.rect;

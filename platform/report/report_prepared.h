@@ -108,6 +108,7 @@ struct PageItem {
 struct PreparedPage {
     QSizeF size;                      // px at 96 dpi
     bool landscape = false;
+    int background = -1;              // image drawn over the whole paper under the items
     std::vector<PageItem> items;
 };
 

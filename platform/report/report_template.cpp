@@ -1,7 +1,10 @@
 #include "report_template.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -100,7 +103,9 @@ const ReportNode *ReportNode::findByName(QStringView objectName) const
 
 namespace {
 
-bool readTree(const QByteArray &data, ReportNode &root, QString *error)
+Q_LOGGING_CATEGORY(lcTemplate, "report.template")
+
+bool readTree(const QString &data, ReportNode &root, QString *error)
 {
     QXmlStreamReader xr(data);
     std::vector<ReportNode *> stack;
@@ -195,6 +200,169 @@ QByteArray mendText(const QByteArray &in)
     return out;
 }
 
+// The encoding named in the XML declaration at the start of `data`, or empty.
+QByteArray declaredEncoding(QByteArrayView data)
+{
+    if (!data.startsWith("<?xml"))
+        return {};
+    const qsizetype end = data.indexOf("?>");
+    if (end < 0)
+        return {};
+    const QByteArrayView decl = data.first(end);
+    qsizetype i = decl.indexOf("encoding");
+    if (i < 0)
+        return {};
+    i += 8;
+    auto skipSpace = [&] {
+        while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+            ++i;
+    };
+    skipSpace();
+    if (i >= decl.size() || decl[i] != '=')
+        return {};
+    ++i;
+    skipSpace();
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+        return {};
+    const char quote = decl[i++];
+    const qsizetype close = decl.indexOf(quote, i);
+    if (close < 0 || close - i > 64)
+        return {};
+    return decl.sliced(i, close - i).toByteArray().trimmed();
+}
+
+// Offset of the first byte that starts no valid UTF-8 sequence, or -1.
+qsizetype firstBadUtf8(QByteArrayView b)
+{
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = uchar(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        uint min = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            min = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + len > n)
+            return i;
+        uint cp = c & (0x7F >> len);
+        for (int k = 1; k < len; ++k) {
+            const uchar d = uchar(b[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += len;
+    }
+    return -1;
+}
+
+bool decodeWith(const QByteArray &name, QByteArrayView bytes, QString *out)
+{
+    QStringDecoder d(name.constData(), QStringConverter::Flag::Stateless);
+    if (!d.isValid())
+        return false;
+    *out = d.decode(bytes);
+    return !d.hasError();
+}
+
+// Where the bytes stop being `name`: the first offset whose prefix the
+// decoder refuses (an encoding we cannot name a byte of: its last byte).
+qsizetype firstBadByte(const QByteArray &name, QByteArrayView bytes)
+{
+    if (name.compare("UTF-8", Qt::CaseInsensitive) == 0 || name.compare("UTF8", Qt::CaseInsensitive) == 0) {
+        const qsizetype at = firstBadUtf8(bytes);
+        return at < 0 ? bytes.size() : at;
+    }
+    auto refused = [&](qsizetype k) {
+        QStringDecoder d(name.constData());
+        d.decode(bytes.first(k));
+        return d.hasError();
+    };
+    qsizetype lo = 1, hi = bytes.size();
+    if (!QStringDecoder(name.constData()).isValid() || !refused(hi))
+        return 0;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (refused(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo - 1;
+}
+
+// Line and column (both from 1, the column in characters) of a byte offset.
+QString positionText(const QByteArray &name, QByteArrayView bytes, qsizetype at)
+{
+    const qsizetype lineStart = at == 0 ? 0 : bytes.first(at).lastIndexOf('\n') + 1;
+    const qsizetype line = bytes.first(at).count('\n') + 1;
+    QStringDecoder d(QStringDecoder(name.constData()).isValid() ? name.constData() : "UTF-8");
+    const QString before = d.decode(bytes.sliced(lineStart, at - lineStart));
+    qsizetype column = 1;
+    for (QChar ch : before)
+        if (!ch.isLowSurrogate())
+            ++column;
+    return QStringLiteral("第 %1 行第 %2 列").arg(line).arg(column);
+}
+
+// The text of a template: its declared encoding (UTF-8 without one), else
+// GB18030, else an error at the first byte the declared encoding cannot read.
+bool decodeTemplate(const QByteArray &data, QString *text, QByteArray *used, bool *bom, QString *note, QString *error)
+{
+    QByteArrayView bytes(data);
+    QByteArray declared;
+    *bom = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *bom = true;
+        declared = "UTF-8";
+        bytes = bytes.sliced(3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        *bom = true;
+        declared = bytes.startsWith("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE";
+        bytes = bytes.sliced(2);
+    } else {
+        declared = declaredEncoding(bytes);
+        // a declaration read as ASCII cannot be true of a wide encoding
+        const QByteArray upper = declared.toUpper();
+        if (declared.isEmpty() || upper.startsWith("UTF-16") || upper.startsWith("UTF-32") || upper.startsWith("UCS"))
+            declared = "UTF-8";
+        else if (upper == "UTF8")
+            declared = "UTF-8";
+    }
+    if (decodeWith(declared, bytes, text)) {
+        *used = declared.compare("UTF-8", Qt::CaseInsensitive) == 0 ? QByteArray("UTF-8") : declared;
+        return true;
+    }
+    if (!*bom && decodeWith("GB18030", bytes, text)) {
+        *used = "GB18030";
+        *note = QStringLiteral("报表文件不是声明的 %1 编码，已按 GB18030 读取").arg(QString::fromLatin1(declared));
+        return true;
+    }
+    if (error) {
+        if (!QStringDecoder(declared.constData()).isValid())
+            *error = QStringLiteral("不支持的文件编码：%1").arg(QString::fromLatin1(declared));
+        else
+            *error = QStringLiteral("%1：文件中有 %2 编码无法识别的字节，按 GB18030 也无法读取")
+                         .arg(positionText(declared, bytes, firstBadByte(declared, bytes)), QString::fromLatin1(declared));
+    }
+    return false;
+}
+
 void writeNode(QXmlStreamWriter &w, const ReportNode &n)
 {
     w.writeStartElement(n.tag);
@@ -227,11 +395,21 @@ void collectPages(const ReportNode &root, std::vector<const ReportNode *> &out)
 bool ReportTemplate::loadFromData(const QByteArray &data, QString *error)
 {
     m_mended = false;
+    m_encodingNote.clear();
+    QString text;
+    if (!decodeTemplate(data, &text, &m_encoding, &m_bom, &m_encodingNote, error)) {
+        m_root = ReportNode();
+        m_encoding = "UTF-8";
+        return false;
+    }
+    if (!m_encodingNote.isEmpty())
+        qCInfo(lcTemplate).noquote() << m_encodingNote;
     QString firstError;
-    if (readTree(data, m_root, &firstError))
+    if (readTree(text, m_root, &firstError))
         return true;
-    const QByteArray mended = mendText(data);
-    if (mended != data && readTree(mended, m_root, nullptr)) {
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray mended = mendText(utf8);
+    if (mended != utf8 && readTree(QString::fromUtf8(mended), m_root, nullptr)) {
         m_mended = true;
         return true;
     }
@@ -255,15 +433,30 @@ bool ReportTemplate::loadFromFile(const QString &path, QString *error)
 
 QByteArray ReportTemplate::saveToData() const
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
+    QString body;
+    QXmlStreamWriter w(&body);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
-    w.writeStartDocument(QStringLiteral("1.0"));
     if (!m_root.tag.isEmpty())
         writeNode(w, m_root);
     w.writeEndDocument();
-    return out;
+    auto document = [&body](const QByteArray &name) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QString::fromLatin1(name)) + body;
+    };
+    const QStringConverter::Flags flags = m_bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default;
+    if (m_encoding != "UTF-8") {
+        // kept only when the encoding holds every character of the text
+        const QString doc = document(m_encoding);
+        QStringEncoder encoder(m_encoding.constData(), flags);
+        if (encoder.isValid()) {
+            const QByteArray out = encoder.encode(doc);
+            QStringDecoder back(m_encoding.constData());
+            if (!encoder.hasError() && back.isValid() && QString(back.decode(out)) == doc && !back.hasError())
+                return out;
+        }
+    }
+    QStringEncoder utf8(QStringConverter::Utf8, flags);
+    return utf8.encode(document("UTF-8"));
 }
 
 bool ReportTemplate::saveToFile(const QString &path, QString *error) const

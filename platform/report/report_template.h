@@ -33,9 +33,13 @@ class ReportTemplate {
 public:
     // Reads the file. A file that is not well-formed is read again with stray
     // control characters and bare ampersands mended; when that fails too the
-    // error names the line and column of the first fault.
+    // error names the line and column of the first fault. Bytes that the
+    // declared encoding (UTF-8 when none) cannot read are read as GB18030, as
+    // templates saved on Chinese systems are; encodingNote() then says so.
     bool loadFromData(const QByteArray &data, QString *error = nullptr);
     bool loadFromFile(const QString &path, QString *error = nullptr);
+    // Writes in the encoding the last load read, declared as such (UTF-8
+    // where that encoding cannot hold the text).
     QByteArray saveToData() const;
     bool saveToFile(const QString &path, QString *error = nullptr) const;
 
@@ -49,10 +53,17 @@ public:
     bool hasScript() const;
     // Whether the last load needed mending of the text.
     bool wasMended() const { return m_mended; }
+    // The encoding the last load read the text in ("UTF-8", "GB18030", ...).
+    QByteArray encoding() const { return m_encoding; }
+    // Empty, or which encoding was used when the declared one failed.
+    QString encodingNote() const { return m_encodingNote; }
 
 private:
     ReportNode m_root;
     bool m_mended = false;
+    QByteArray m_encoding = "UTF-8";
+    bool m_bom = false;
+    QString m_encodingNote;
 };
 
 // Band kinds by element name.

@@ -43,20 +43,26 @@ QString SheetDateText(double serial, SheetDateKind kind, bool date1904)
         days += 1;
         secs -= 86400;
     }
-    const QDate date = base.addDays(qint64(days));
+    // The 1900 system counts a 1900-02-29 that never was (serial 60), so
+    // the serials before it are one day later than the count from 1899-12-30.
+    QString dateText;
+    if (!date1904 && days == 60)
+        dateText = QStringLiteral("1900-02-29");
+    else
+        dateText = (!date1904 && days < 60 ? QDate(1899, 12, 31) : base).addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = QStringLiteral("%1:%2:%3")
                              .arg(secs / 3600, 2, 10, QLatin1Char('0'))
                              .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
                              .arg(secs % 60, 2, 10, QLatin1Char('0'));
     switch (kind) {
     case SheetDateKind::Date:
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
+        return dateText;
     case SheetDateKind::Time:
         return time;
     case SheetDateKind::DateTime:
         break;
     }
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time;
+    return dateText + QLatin1Char(' ') + time;
 }
 
 SheetFormatKind SheetBuiltinFormatKind(int id)

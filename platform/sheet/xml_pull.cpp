@@ -43,6 +43,31 @@ void appendUtf8(QByteArray &out, uint cp)
     }
 }
 
+// Appends text as XML's end-of-line handling gives it: a literal CR LF or a
+// lone CR becomes LF. `cr` says the last literal byte was a CR (a pair may
+// be cut by a chunk's end).
+void appendLines(QByteArray &out, QByteArrayView raw, bool &cr)
+{
+    qsizetype i = 0;
+    if (cr && !raw.isEmpty() && raw.front() == '\n')
+        i = 1;
+    cr = false;
+    while (i < raw.size()) {
+        const qsizetype at = raw.indexOf('\r', i);
+        if (at < 0) {
+            out.append(raw.sliced(i));
+            return;
+        }
+        out.append(raw.sliced(i, at - i));
+        out += '\n';
+        i = at + 1;
+        if (i == raw.size())
+            cr = true;
+        else if (raw[i] == '\n')
+            ++i;
+    }
+}
+
 } // namespace
 
 XmlPull::XmlPull(QIODevice *device) : m_device(device)
@@ -80,16 +105,24 @@ bool XmlPull::fail(const QString &why)
     return false;
 }
 
-bool XmlPull::decodeInto(QByteArrayView raw, QByteArray &out) const
+bool XmlPull::decodeInto(QByteArrayView raw, QByteArray &out, bool *cr) const
 {
+    auto literal = [&](QByteArrayView part) {
+        if (cr)
+            appendLines(out, part, *cr);
+        else
+            out.append(part);
+    };
     qsizetype i = 0;
     while (i < raw.size()) {
         const qsizetype amp = raw.indexOf('&', i);
         if (amp < 0) {
-            out.append(raw.sliced(i));
+            literal(raw.sliced(i));
             break;
         }
-        out.append(raw.sliced(i, amp - i));
+        literal(raw.sliced(i, amp - i));
+        if (cr)
+            *cr = false;
         const qsizetype semi = raw.indexOf(';', amp);
         if (semi < 0 || semi - amp > 12)
             return false;
@@ -128,7 +161,7 @@ bool XmlPull::attribute(QByteArrayView name, QByteArray &value) const
                 value.append(a.raw);
                 return true;
             }
-            return decodeInto(a.raw, value);
+            return decodeInto(a.raw, value, nullptr);
         }
     }
     return false;
@@ -171,6 +204,7 @@ XmlPull::Token XmlPull::next()
 XmlPull::Token XmlPull::readText()
 {
     m_text.clear();
+    bool cr = false;
     for (;;) {
         if (m_pos >= m_buf.size() && !fill(1))
             return Invalid;
@@ -185,19 +219,19 @@ XmlPull::Token XmlPull::readText()
         if (len > 0) {
             const QByteArrayView raw(start, len);
             if (raw.indexOf('&') < 0) {
-                m_text.append(raw);
+                appendLines(m_text, raw, cr);
             } else {
                 // an entity may be cut by the chunk's end: keep its start
                 const qsizetype amp = raw.lastIndexOf('&');
                 if (!lt && raw.indexOf(';', amp) < 0 && !m_eof) {
-                    if (!decodeInto(raw.first(amp), m_text))
+                    if (!decodeInto(raw.first(amp), m_text, &cr))
                         return fail(QStringLiteral("无效的实体引用")), Invalid;
                     m_pos += amp;
                     if (!fill(m_buf.size() - m_pos + 16))
                         return Invalid;
                     continue;
                 }
-                if (!decodeInto(raw, m_text))
+                if (!decodeInto(raw, m_text, &cr))
                     return fail(QStringLiteral("无效的实体引用")), Invalid;
             }
             m_pos += len;
@@ -253,7 +287,9 @@ XmlPull::Token XmlPull::readTag()
         const qsizetype from = m_pos;
         if (!skipTo("]]>"))
             return Invalid;
-        m_text = QByteArray(m_buf.constData() + from, m_pos - 3 - from);
+        m_text.clear();
+        bool cr = false;
+        appendLines(m_text, QByteArrayView(m_buf.constData() + from, m_pos - 3 - from), cr);
         return Characters;
     }
     if (rest.startsWith("<!"))

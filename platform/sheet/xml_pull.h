@@ -2,7 +2,8 @@
 // A small pull reader of UTF-8 XML for the large parts of a workbook (the
 // sheets and the shared strings), several times faster than
 // QXmlStreamReader on them. It checks that tags nest, decodes the five named
-// entities, character references and CDATA, skips comments and processing
+// entities, character references and CDATA, turns the line ends of text
+// into LF, skips comments and processing
 // instructions, and refuses a DOCTYPE (a workbook never has one).
 #include <QByteArray>
 #include <QByteArrayView>
@@ -31,7 +32,8 @@ public:
 private:
     bool fill(qsizetype need);
     bool fail(const QString &why);
-    bool decodeInto(QByteArrayView raw, QByteArray &out) const;
+    // Entities decoded; with `cr`, literal line ends as XML's end-of-line handling gives them.
+    bool decodeInto(QByteArrayView raw, QByteArray &out, bool *cr) const;
     Token readText();
     Token readTag();
 

@@ -22,6 +22,7 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_app_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -36,6 +37,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void attachBrowseViewExportDelete();
+    void undrawablePictureShowsTypeIcon();
     void demoAttachmentsAndConfidential();
     void importByNumber();
     void serverRefusals();
@@ -43,6 +45,10 @@ private slots:
 
 private:
     QString signIn(const QString &name, int opId);
+    // Attaches local files to a contract through the attachment editor.
+    void attachToContract(int pactId, const QStringList &files, const QString &screenshot = QString());
+    // Shows a contract's attachments and waits for the thumbnails.
+    void openBrowser(TFrm_Clt_PicFile1 &browser, int pactId);
     DevserverProcess m_server;
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<SessionSnapshot> m_saved;
@@ -65,6 +71,37 @@ QString TestAttachmentsDevserver::signIn(const QString &name, int opId)
     if (!login.isValid() || login.intValue(u"myresult") != 0)
         return {};
     return login.text(u"sessiontoken");
+}
+
+void TestAttachmentsDevserver::attachToContract(int pactId, const QStringList &files, const QString &screenshot)
+{
+    TFrm_Clt_PicFile3 editor;
+    editor.ReferBillType = 0;
+    editor.ReferMasterId = pactId;
+    editor.ReferDetailId = pactId;
+    editor.PicFileCondition = QStringLiteral("picfileid<0");
+    QSignalSpy loaded(&editor, &TFrm_Clt_PicFile3::loaded);
+    editor.show();
+    QVERIFY(loaded.wait(10000));
+    editor.AddFiles(files);
+    QCOMPARE(editor.rows().recordCount(), int(files.size()));
+    if (!screenshot.isEmpty())
+        SaveScreenshot(&editor, screenshot);
+    QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
+    editor.BitBtn4Click();
+    QVERIFY(saved.wait(20000));
+    QVERIFY2(editor.lastFailures().isEmpty(), qPrintable(editor.lastFailures().join(QStringLiteral("\n"))));
+    QCOMPARE(editor.Saved, 1);
+}
+
+void TestAttachmentsDevserver::openBrowser(TFrm_Clt_PicFile1 &browser, int pactId)
+{
+    browser.ReferBillType = 0;
+    browser.ReferMasterId = pactId;
+    browser.ReferDetailId = pactId;
+    QSignalSpy thumbs(&browser, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    browser.show();
+    QVERIFY(thumbs.wait(20000));
 }
 
 void TestAttachmentsDevserver::initTestCase()
@@ -106,32 +143,14 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
         p.drawRect(200, 200, 2000, 2000);
     }
 
-    {
-        TFrm_Clt_PicFile3 editor;
-        editor.ReferBillType = 0;
-        editor.ReferMasterId = pactId;
-        editor.ReferDetailId = pactId;
-        editor.PicFileCondition = QStringLiteral("picfileid<0");
-        QSignalSpy loaded(&editor, &TFrm_Clt_PicFile3::loaded);
-        editor.show();
-        QVERIFY(loaded.wait(10000));
-        editor.AddFiles({jpg, png, pdf});
-        QCOMPARE(editor.rows().recordCount(), 3);
-        SaveScreenshot(&editor, QStringLiteral("attachment_editor.png"));
-        QSignalSpy saved(&editor, &TFrm_Clt_PicFile3::saveDone);
-        editor.BitBtn4Click();
-        QVERIFY(saved.wait(20000));
-        QVERIFY2(editor.lastFailures().isEmpty(), qPrintable(editor.lastFailures().join(QStringLiteral("\n"))));
-        QCOMPARE(editor.Saved, 1);
-    }
+    attachToContract(pactId, {jpg, png, pdf}, QStringLiteral("attachment_editor.png"));
+    if (QTest::currentTestFailed())
+        return;
 
     TFrm_Clt_PicFile1 browser;
-    browser.ReferBillType = 0;
-    browser.ReferMasterId = pactId;
-    browser.ReferDetailId = pactId;
-    QSignalSpy thumbs(&browser, &TFrm_Clt_PicFile1::thumbnailsLoaded);
-    browser.show();
-    QVERIFY(thumbs.wait(20000));
+    openBrowser(browser, pactId);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(browser.tileCount(), 3);
     SaveScreenshot(&browser, QStringLiteral("attachment_browser.png"));
     QCOMPARE(browser.rows().recordCount(), 3);
@@ -214,6 +233,51 @@ void TestAttachmentsDevserver::attachBrowseViewExportDelete()
     SrvGetPackData(left, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"), QString(), 1,
                    QStringLiteral("refermasterid=%1").arg(pactId));
     QCOMPARE(left.recordCount(), 0);
+}
+
+// A layered picture saved without a merged image and without layers: the
+// viewer says it cannot be shown and shows the file type's icon instead.
+void TestAttachmentsDevserver::undrawablePictureShowsTypeIcon()
+{
+    ScopedMessageCapture messages(true);
+    const int pactId = 5;
+    QDir(m_app->filePath(QString())).mkpath(QStringLiteral("Filetype"));
+    QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Filetype/.psd.png"),
+                m_app->filePath(QStringLiteral("Filetype/.psd.png")));
+    // header (RGB, 8 bits, 2 x 1), no colour data, resource 1057 "no real
+    // merged data", an empty layer section, a raw white placeholder
+    const QByteArray psd = QByteArray::fromHex("38425053" "0001" "000000000000" "0003" "00000001" "00000002" "0008" "0003"
+                                               "00000000"
+                                               "0000001E" "3842494D" "0421" "0000" "00000011" "00000001" "00" "00000000"
+                                               "00000000" "00000001" "00"
+                                               "00000000"
+                                               "0000" "FFFFFFFFFFFF");
+    const QString path = m_app->filePath(QStringLiteral("版式.psd"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(psd);
+    }
+    attachToContract(pactId, {path});
+    if (QTest::currentTestFailed())
+        return;
+    TFrm_Clt_PicFile1 browser;
+    openBrowser(browser, pactId);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(browser.rows().recordCount(), 1);
+    TFrm_Clt_PicFile2 viewer;
+    viewer.FDM_Master1 = const_cast<MemTable *>(&browser.rows());
+    viewer.PicFileId = browser.rows().intValue(0, browser.rows().findColumn(u"picfileid"));
+    QSignalSpy done(&viewer, &TFrm_Clt_PicFile2::downloadDone);
+    viewer.show();
+    QVERIFY(done.wait(20000));
+    QVERIFY(!done.first().first().toBool());
+    QVERIFY2(viewer.lastError().contains(QStringLiteral("无法显示")), qPrintable(viewer.lastError()));
+    QVERIFY(viewer.shownImage().isNull());
+    QVERIFY(!viewer.shownPixmap().isNull());
+    QTest::qWait(100);
+    SaveScreenshot(&viewer, QStringLiteral("attachment_image_viewer_undrawable.png"));
 }
 
 void TestAttachmentsDevserver::demoAttachmentsAndConfidential()

@@ -8,7 +8,10 @@
 #include "platform/report/report_rtf.h"
 #include "tests/support/screenshot.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +138,9 @@ private slots:
     void firstPagesOnly();
     void cancelled();
     void previewCompletesBehindFirstPage();
+    void pageBackground();
+    void gb18030Template();
+    void tooManyObjects();
 };
 
 void TestReportObjects::tableCells()
@@ -462,6 +468,106 @@ void TestReportObjects::previewCompletesBehindFirstPage()
         });
         QTRY_VERIFY(started.load());
     }
+}
+
+namespace {
+
+// A picture as the template stores it: the hex of a stream holding the
+// property name "Data", a binary value (0x0A, length) with the graphic's
+// class name and its bytes.
+QString pictureData(const QImage &img)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    QByteArray value = QByteArray("\x09TPngImage", 10) + png;
+    QByteArray stream = QByteArray("\x04" "Data" "\x0A", 6);
+    const quint32 n = quint32(value.size());
+    stream.append(char(n & 0xff)).append(char((n >> 8) & 0xff)).append(char((n >> 16) & 0xff)).append(char(n >> 24));
+    return QString::fromLatin1((stream + value).toHex().toUpper());
+}
+
+} // namespace
+
+// The page's background picture (a letterhead) lies under the objects, over
+// the whole paper, on screen and in the PDF.
+void TestReportObjects::pageBackground()
+{
+    QImage letterhead(210, 297, QImage::Format_RGB32);
+    letterhead.fill(QColor(255, 250, 235));
+    QPainter p(&letterhead);
+    p.fillRect(QRect(0, 0, 210, 30), QColor(0, 60, 140));
+    p.fillRect(QRect(0, 287, 210, 10), QColor(180, 20, 20));
+    p.end();
+    const QByteArray t = templ(QStringLiteral(R"(<TfrxReportTitle Name="T" Top="0" Height="60">
+  <TfrxMemoView Name="Box" Left="0" Top="0" Width="200" Height="40" Fill.BackColor="65280" Text="其上的文字"/>
+</TfrxReportTitle>)"),
+                               QStringLiteral("BackPicture.PropData=\"%1\"").arg(pictureData(letterhead)));
+    auto r = run(t, {});
+    QVERIFY(r->report);
+    QVERIFY2(r->report->log.isEmpty(), qPrintable(r->report->log.join(u'\n')));
+    const QImage page = r->report->renderPage(0, 96);
+    if (!qEnvironmentVariable("SCREENSHOT_DIR").isEmpty())
+        page.save(qEnvironmentVariable("SCREENSHOT_DIR") + QStringLiteral("/report_page_background.png"));
+    auto near = [](QRgb a, QColor b) {
+        return qAbs(qRed(a) - b.red()) < 12 && qAbs(qGreen(a) - b.green()) < 12 && qAbs(qBlue(a) - b.blue()) < 12;
+    };
+    // the band at the top of the paper, the margin at the bottom, the middle
+    QVERIFY(near(page.pixel(page.width() / 2, 20), QColor(0, 60, 140)));
+    QVERIFY(near(page.pixel(page.width() / 2, page.height() - 5), QColor(180, 20, 20)));
+    QVERIFY(near(page.pixel(page.width() / 2, page.height() / 2), QColor(255, 250, 235)));
+    // the memo's fill is drawn over it (the margin is 10 mm, about 38 px)
+    QVERIFY(near(page.pixel(60, 60), QColor(0, 255, 0)));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bg.pdf"));
+    QString err;
+    QVERIFY2(exportPdf(*r->report, path, QStringLiteral("bg"), &err), qPrintable(err));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    const QImage shown = pdf.render(0, page.size());
+    QVERIFY(near(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(255, 250, 235)));
+    QVERIFY(near(shown.pixel(shown.width() / 2, 20), QColor(0, 60, 140)));
+}
+
+// A template written on a Chinese system: GB18030 bytes under a UTF-8
+// declaration. It prints its own texts, and the log says how it was read.
+void TestReportObjects::gb18030Template()
+{
+    const QString text = QString::fromUtf8(templ(QStringLiteral(R"(<TfrxReportTitle Name="T" Top="0" Height="60">
+  <TfrxMemoView Name="Head" Left="0" Top="0" Width="400" Height="24" Font.Height="-20" Text="付款通知单：[frxDBDataset1.&#34;name&#34;]"/>
+</TfrxReportTitle>)")));
+    QStringEncoder gb("GB18030");
+    MemTable data = rows(1);
+    auto r = run(gb.encode(text), {&data});
+    QVERIFY(r->report);
+    const auto items = r->report->pages.front().items;
+    QCOMPARE(items.size(), size_t(1));
+    QCOMPARE(items.front().text, QStringLiteral("付款通知单：n1"));
+    QVERIFY2(r->report->log.join(u'\n').contains(QStringLiteral("GB18030")), qPrintable(r->report->log.join(u'\n')));
+    if (!qEnvironmentVariable("SCREENSHOT_DIR").isEmpty())
+        r->report->renderPage(0, 96).copy(0, 0, 500, 120).save(qEnvironmentVariable("SCREENSHOT_DIR")
+                                                             + QStringLiteral("/report_gb18030_template.png"));
+}
+
+// Subreports nested in subreports multiply their rows: past the bound on
+// placed objects the layout stops with a message instead of filling memory.
+void TestReportObjects::tooManyObjects()
+{
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="M1" Top="0" Height="20" DataSet="frxDBDataset1" DataSetName="frxDBDataset1">
+  <TfrxMemoView Name="N" Left="0" Top="0" Width="100" Height="18" Text="[frxDBDataset1.&quot;name&quot;]"/>
+  <TfrxMemoView Name="A" Left="100" Top="0" Width="100" Height="18" Text="[frxDBDataset1.&quot;amt&quot;]"/>
+</TfrxMasterData>)");
+    MemTable data = rows(30);
+    auto capped = run(templ(bands), {&data}, {0, nullptr, 59});
+    QVERIFY(!capped->report);
+    QString err;
+    QVERIFY(!capped->engine.prepare(&err, {0, nullptr, 59}));
+    QVERIFY2(err.contains(QStringLiteral("过多")), qPrintable(err));
+    auto enough = run(templ(bands), {&data}, {0, nullptr, 60});
+    QVERIFY(enough->report);
+    QCOMPARE(enough->report->pages.front().items.size(), size_t(60));
 }
 
 QTEST_MAIN(TestReportObjects)

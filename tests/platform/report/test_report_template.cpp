@@ -2,6 +2,7 @@
 // back, unknown content included; broken files give a located message.
 #include "platform/report/report_template.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 namespace {
@@ -38,6 +39,9 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void scriptDetected();
+    void encodings_data();
+    void encodings();
+    void badBytePosition();
 };
 
 void TestReportTemplate::roundTripKeepsEverything()
@@ -129,6 +133,95 @@ void TestReportTemplate::scriptDetected()
     QVERIFY(t.hasScript());
     QVERIFY(t.loadFromData(R"(<TfrxReport ScriptText.Text="begin&#13;&#10;&#13;&#10;end."/>)"));
     QVERIFY(!t.hasScript());
+}
+
+namespace {
+
+QByteArray inEncoding(const char *encoding, const QString &text)
+{
+    QStringEncoder e(encoding);
+    return e.encode(text);
+}
+
+// A one-page template whose page is named `name`, declared as `declared`.
+QString namedPage(const QString &declared, const QString &name)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"%2\"/>\n</TfrxReport>\n")
+        .arg(declared, name);
+}
+
+} // namespace
+
+// What a template declares and what it holds may differ; whatever was read,
+// a save writes it so that the next load reads the same tree.
+void TestReportTemplate::encodings_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("utf-8") << namedPage("utf-8", "合同").toUtf8() << QStringLiteral("合同") << QByteArray("UTF-8") << false;
+    QTest::newRow("utf-8 with a mark, no declaration")
+        << QByteArray("\xEF\xBB\xBF<TfrxReport><TfrxReportPage Name=\"") + QStringLiteral("合同").toUtf8() + "\"/></TfrxReport>"
+        << QStringLiteral("合同") << QByteArray("UTF-8") << false;
+    QTest::newRow("gb18030 saved as utf-8") << inEncoding("GB18030", namedPage("utf-8", "合同付款单"))
+                                            << QStringLiteral("合同付款单") << QByteArray("GB18030") << true;
+    QTest::newRow("gb18030 without declaration")
+        << inEncoding("GB18030", QStringLiteral("<TfrxReport><TfrxReportPage Name=\"收款\"/></TfrxReport>"))
+        << QStringLiteral("收款") << QByteArray("GB18030") << true;
+    QTest::newRow("declared gb2312") << inEncoding("GB18030", namedPage("gb2312", "合同")) << QStringLiteral("合同")
+                                     << QByteArray("gb2312") << false;
+    // "+ADw-" is "<" in UTF-7: the markup itself may be encoded
+    QTest::newRow("utf-7") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-7\"?>\n<TfrxReport><TfrxReportPage Name=\"+VAhUDA-\"/>"
+                                         "+ADw-UnknownElement+AD4-a+ACY-amp;b+ADw-/UnknownElement+AD4-</TfrxReport>")
+                           << QStringLiteral("合同") << QByteArray("utf-7") << false;
+    QTest::newRow("latin-1") << inEncoding("ISO-8859-1", namedPage("ISO-8859-1", "Caf\u00e9")) << QStringLiteral("Caf\u00e9")
+                             << QByteArray("ISO-8859-1") << false;
+}
+
+void TestReportTemplate::encodings()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, pageName);
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, noted);
+    ReportTemplate t;
+    QString err;
+    QVERIFY2(t.loadFromData(data, &err), qPrintable(err));
+    QCOMPARE(t.pages().size(), size_t(1));
+    QCOMPARE(t.pages().front()->name(), pageName);
+    QCOMPARE(t.encoding(), encoding);
+    QCOMPARE(!t.encodingNote().isEmpty(), noted);
+
+    const QByteArray saved = t.saveToData();
+    QVERIFY2(saved.contains(QByteArray("encoding=\"") + encoding + '"'), saved.left(60).constData());
+    ReportTemplate again;
+    QVERIFY2(again.loadFromData(saved, &err), qPrintable(err));
+    QVERIFY(again.root() == t.root());
+    QCOMPARE(again.encoding(), encoding);
+    QVERIFY(again.encodingNote().isEmpty());
+    QCOMPARE(again.saveToData(), saved);
+
+    // text the encoding cannot hold is saved as UTF-8, declared so
+    t.pages().front()->setAttr(QStringLiteral("Name"), QStringLiteral("合同\U0001F600"));
+    const QByteArray wide = t.saveToData();
+    QVERIFY2(again.loadFromData(wide, &err), qPrintable(err));
+    QVERIFY(again.root() == t.root());
+}
+
+// A byte neither the declared encoding nor GB18030 reads is reported where it is.
+void TestReportTemplate::badBytePosition()
+{
+    QByteArray data = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n";
+    for (int line = 3; line <= 11; ++line)
+        data += "<x/>\n";
+    const QByteArray start = "<TfrxReportPage Name=\"" + QStringLiteral("合").toUtf8();
+    data += start + QByteArray(231 - 23, 'a') + "\xFF\"/>\n</TfrxReport>\n";
+    ReportTemplate t;
+    QString err;
+    QVERIFY(!t.loadFromData(data, &err));
+    QVERIFY2(err.startsWith(QStringLiteral("第 12 行第 232 列")), qPrintable(err));
+    QVERIFY(t.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReportTemplate)

@@ -4,7 +4,9 @@
 #include "platform/sheet/sheet_text.h"
 #include "platform/sheet/spreadsheet_book.h"
 #include "platform/sheet/spreadsheet_reader.h"
+#include "platform/sheet/xml_pull.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +59,7 @@ private slots:
     void badWorkbooks_data();
     void badWorkbooks();
     void numberAndFormatTexts();
+    void lineEndAcrossChunks();
 };
 
 void TestSpreadsheetReader::cellTexts_data()
@@ -82,6 +85,19 @@ void TestSpreadsheetReader::cellTexts_data()
                                          "<c r=\"C2\" s=\"3\"><v>45292.75</v></c><c r=\"D2\" s=\"4\"><v>7</v></c><c r=\"E2\" s=\"0\"><v>45292</v></c></row>")
                            << false
                            << Table {{"d", "F2", "F3", "F4", "F5"}, {"2024-01-01", "12:00:00", "2024-01-01 18:00:00", "7", "45292"}};
+    // the 1900 system counts a 1900-02-29 (serial 60): the serials before it start at 1900-01-01
+    QTest::newRow("early 1900 serials")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c><c r=\"B2\" s=\"1\"><v>59</v></c><c r=\"C2\" s=\"1\"><v>60</v></c>"
+                      "<c r=\"D2\" s=\"1\"><v>61</v></c><c r=\"E2\" s=\"3\"><v>1.5</v></c></row>")
+        << false
+        << Table {{"d", "F2", "F3", "F4", "F5"}, {"1900-01-01", "1900-02-28", "1900-02-29", "1900-03-01", "1900-01-01 12:00:00"}};
+    // line ends written as they are become LF; a CR written as a reference stays
+    QTest::newRow("line ends")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>c\rd</t></is></c>"
+                      "<c r=\"C1\" t=\"inlineStr\"><is><t>e&#13;&#10;f&amp;\r\ng</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t><![CDATA[h\r\ni]]></t></is></c>"
+                      "<c r=\"E1\" t=\"s\"><v>4</v></c></row>")
+        << false << Table {{"a\nb", "c\nd", "e\r\nf&\ng", "h\ni", "j\nk"}};
     QTest::newRow("date1904") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                                             "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>0</v></c></row>")
                               << true << Table {{"d"}, {"1904-01-01"}};
@@ -107,7 +123,8 @@ void TestSpreadsheetReader::cellTexts()
     spec.sheetData = {sheetData};
     spec.sharedStringsXml = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                             "<si><t>名称</t></si><si><t>编号</t></si><si><t xml:space=\"preserve\">螺丝 M3</t></si>"
-                            "<si><r><t>A</t></r><r><t>B</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si></sst>";
+                            "<si><r><t>A</t></r><r><t>B</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
+                            "<si><t>j\r\nk</t></si></sst>";
     spec.cellXfs = {0, 14, 21, 164, 165};
     spec.numFmts = {{164, "yyyy/m/d h:mm"}, {165, "0\"天\";[Red]-0"}};
     spec.date1904 = date1904;
@@ -268,6 +285,21 @@ void TestSpreadsheetReader::numberAndFormatTexts()
         QVERIFY2(SheetFormatCodeKind(code) == kind, qPrintable(code));
     QCOMPARE(SheetDateText(45292.999999, SheetDateKind::DateTime, false), QStringLiteral("2024-01-02 00:00:00"));
     QCOMPARE(SheetDateText(-1, SheetDateKind::Date, false), QStringLiteral("-1"));
+}
+
+// A CR LF pair cut by the reader's 256 KB chunks is still one line end.
+void TestSpreadsheetReader::lineEndAcrossChunks()
+{
+    const qsizetype chunk = 256 * 1024;
+    QByteArray xml = "<t>" + QByteArray(chunk - 4, 'x') + "\r\ny</t>";
+    QCOMPARE(xml.indexOf('\r'), chunk - 1);
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::ReadOnly);
+    XmlPull pull(&buffer);
+    QCOMPARE(pull.next(), XmlPull::StartElement);
+    QCOMPARE(pull.next(), XmlPull::Characters);
+    QCOMPARE(pull.text(), QByteArray(chunk - 4, 'x') + "\ny");
+    QCOMPARE(pull.next(), XmlPull::EndElement);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheetReader)
