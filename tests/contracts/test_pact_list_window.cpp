@@ -61,6 +61,7 @@ Q_DECLARE_METATYPE(PressWalk)
 class TestPactListWindow : public QObject {
     Q_OBJECT
 private slots:
+    void moreOperationsHint();
     void pagingBar_data();
     void pagingBar();
     void kindQuery();
@@ -121,6 +122,19 @@ void TestPactListWindow::pagingBar()
         QCOMPARE(enabledOf(w), QString::fromLatin1(p.enabled));
         QCOMPARE(statusOf(w), QString::fromUtf8(p.status));
     }
+}
+
+void TestPactListWindow::moreOperationsHint()
+{
+    // every part with a context menu says so: both trees, the master grid
+    // and each detail grid
+    PactListFixture f;
+    TFrm_AA_PactList w;
+    QList<QWidget *> parts{w.TreeView1, w.TreeView2, w.cxGrid1};
+    for (const PactDetailTab &tab : PactDetailTabs())
+        parts.append(w.detailGrid(tab.page));
+    for (QWidget *part : parts)
+        QCOMPARE(part->toolTip(), QStringLiteral("单击右键更多操作......"));
 }
 
 void TestPactListWindow::kindQuery()
