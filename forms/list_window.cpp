@@ -248,6 +248,19 @@ QString ListWindow::layoutFields(const std::vector<GridLayoutRow> &) const
     return m_spec.fields;
 }
 
+QString ListWindow::keyWithLayoutFields(const std::vector<GridLayoutRow> &rows) const
+{
+    QString list = m_spec.keyField;
+    for (const GridLayoutRow &r : rows) {
+        // names from a stored layout join the request only as plain identifiers
+        if (IsSafeColumnName(r.s_truecolname))
+            list += u',' + r.s_truecolname;
+        if (!r.s_bycolname.isEmpty() && IsSafeColumnName(r.s_bycolname))
+            list += u',' + r.s_bycolname;
+    }
+    return list;
+}
+
 void ListWindow::setSource(const QString &table, const QString &view, const QString &keyField)
 {
     m_spec.table = table;

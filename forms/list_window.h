@@ -176,6 +176,9 @@ protected:
     virtual GridBuildOptions layoutBuildOptions() const;
     // "fldname" of a layout list's loads, from its layout (the spec's by default).
     virtual QString layoutFields(const std::vector<GridLayoutRow> &rows) const;
+    // The key, then each layout row's column and its display column: the
+    // "fldname" of a list whose columns the operator lays out.
+    QString keyWithLayoutFields(const std::vector<GridLayoutRow> &rows) const;
     // Columns of a saved row that never overwrite the list's (pictures the
     // reload does not carry).
     virtual QStringList keptOnHandBack() const { return {}; }

@@ -27,6 +27,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QScrollArea>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -59,6 +62,9 @@ private slots:
     void exportNames();
     void exportFocusedRecord();
     void cameraSnapshots();
+    void cameraDeviceSettings();
+    void zoomedPart_data();
+    void zoomedPart();
     void noCamera();
     void pdfViewerGarbage_data();
     void pdfViewerGarbage();
@@ -620,8 +626,13 @@ public:
         return device == 0 ? QStringList {QStringLiteral("640x480"), QStringLiteral("320x240")}
                            : QStringList {QStringLiteral("1280x720")};
     }
-    bool open(int, int format, QString *) override
+    QStringList inputs(int device) override
     {
+        return device == 0 ? QStringList {QStringLiteral("复合"), QStringLiteral("S端子")} : QStringList {QStringLiteral("USB")};
+    }
+    bool open(int device, int instance, int format, int input, QString *) override
+    {
+        opened = {device, instance, format, input};
         m_open = true;
         m_frame = QImage(format == 1 ? QSize(320, 240) : QSize(640, 480), QImage::Format_RGB32);
         m_frame.fill(Qt::yellow);
@@ -630,6 +641,7 @@ public:
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     QImage frame() override { return m_open ? m_frame : QImage(); }
+    QList<int> opened;   // device, instance, format, input of the last open
 
 private:
     bool m_open = false;
@@ -672,6 +684,77 @@ void TestAttachmentWindows::cameraSnapshots()
         QCOMPARE(QImage(f).size(), QSize(640, 480));
     }
     SetCameraSourceFactory(old);
+}
+
+void TestAttachmentWindows::cameraDeviceSettings()
+{
+    // each device lists its formats and video inputs; the preview opens the
+    // chosen instance, format and input
+    FakeCamera *camera = nullptr;
+    const CameraSourceFactory old = SetCameraSourceFactory([&camera] {
+        auto c = std::make_unique<FakeCamera>();
+        camera = c.get();
+        return c;
+    });
+    const auto restore = qScopeGuard([&] { SetCameraSourceFactory(old); });
+    TFrm_Clt_PicFile5 w;
+    w.show();
+    auto *devices = w.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *formats = w.findChild<QComboBox *>(QStringLiteral("ComboBox3"));
+    auto *inputs = w.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *instance = w.findChild<QLineEdit *>(QStringLiteral("Edit4"));
+    QVERIFY(devices && formats && inputs && instance);
+    QCOMPARE(instance->text(), QStringLiteral("0"));
+    QCOMPARE(w.inputNames(), (QStringList {QStringLiteral("复合"), QStringLiteral("S端子")}));
+    formats->setCurrentIndex(1);
+    inputs->setCurrentIndex(1);
+    instance->setText(QStringLiteral("2"));
+    w.SpeedButton1Click(true);
+    QCOMPARE(camera->opened, (QList<int> {0, 2, 1, 1}));
+    w.SpeedButton1Click(false);
+    devices->setCurrentIndex(1);
+    QCOMPARE(w.formatNames(), QStringList {QStringLiteral("1280x720")});
+    QCOMPARE(w.inputNames(), QStringList {QStringLiteral("USB")});
+    instance->setText(QStringLiteral("x"));
+    w.SpeedButton1Click(true);
+    QCOMPARE(camera->opened, (QList<int> {1, 0, 0, 0}));
+    // zoomed far in, the view is as large as the zoomed picture and shows it
+    w.SetZoom(3000);
+    QTRY_COMPARE(w.zoomedSize(), QSize(640 * 30, 480 * 30));
+    const QImage seen = w.findChild<QScrollArea *>()->viewport()->grab().toImage();
+    QCOMPARE(seen.pixelColor(seen.width() / 2, seen.height() / 2), QColor(Qt::yellow));
+}
+
+void TestAttachmentWindows::zoomedPart_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QRect>("exposed");
+    QTest::addColumn<QRect>("source");
+    QTest::addColumn<QRectF>("target");
+    // a 1280x720 frame
+    QTest::newRow("100%") << 100 << QRect(0, 0, 640, 480) << QRect(0, 0, 640, 480) << QRectF(0, 0, 640, 480);
+    QTest::newRow("1000%, the corner in view") << 1000 << QRect(0, 0, 800, 600) << QRect(0, 0, 80, 60)
+                                               << QRectF(0, 0, 800, 600);
+    QTest::newRow("1000%, inside two pixels") << 1000 << QRect(5, 5, 10, 10) << QRect(0, 0, 2, 2)
+                                              << QRectF(0, 0, 20, 20);
+    QTest::newRow("1000%, scrolled") << 1000 << QRect(6400, 3600, 800, 600) << QRect(640, 360, 80, 60)
+                                     << QRectF(6400, 3600, 800, 600);
+    QTest::newRow("50%") << 50 << QRect(0, 0, 640, 360) << QRect(0, 0, 1280, 720) << QRectF(0, 0, 640, 360);
+    QTest::newRow("3000%, the last pixel") << 3000 << QRect(38390, 21590, 100, 100) << QRect(1279, 719, 1, 1)
+                                           << QRectF(38370, 21570, 30, 30);
+    QTest::newRow("1%") << 1 << QRect(0, 0, 13, 8) << QRect(0, 0, 1280, 720) << QRectF(0, 0, 12.8, 7.2);
+    QTest::newRow("past the picture") << 100 << QRect(2000, 0, 100, 100) << QRect() << QRectF();
+}
+
+void TestAttachmentWindows::zoomedPart()
+{
+    QFETCH(int, zoom);
+    QFETCH(QRect, exposed);
+    QFETCH(QRect, source);
+    QFETCH(QRectF, target);
+    const ZoomedPart part = ZoomedSourceRect(QSize(1280, 720), zoom, exposed);
+    QCOMPARE(part.source, source);
+    QCOMPARE(part.target, target);
 }
 
 void TestAttachmentWindows::noCamera()

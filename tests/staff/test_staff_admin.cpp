@@ -245,6 +245,11 @@ private slots:
             QVERIFY(departments.wait(15000));
         QCOMPARE(list.TreeView1->topLevelItemCount(), 1);
         QCOMPARE(list.TreeView1->topLevelItem(0)->childCount(), 4);
+        // the key and the layout's columns are asked for, not the whole view
+        const QStringList fields = list.FieldList.split(u',');
+        QCOMPARE(fields.first(), QStringLiteral("staffid"));
+        QVERIFY(fields.size() > 1 && !fields.contains(QStringLiteral("*")));
+        QCOMPARE(list.FDM_Master1.columnCount(), int(fields.size()));
         // 在职 at start: 王芳 and 刘洋 may not sign in but are employed
         QVERIFY(names(list).contains(QStringLiteral("王芳")));
         SaveScreenshot(&list, "staff_list.png");

@@ -4,6 +4,8 @@
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/rights.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "platform/os/shell_open.h"
@@ -146,10 +148,31 @@ private slots:
         QCOMPARE(dlg.Confirmed, 1);
         QCOMPARE(dlg.checkedStaffIds().size(), 1);
 
+        // ticked rows and the focused one in aqua, the others as they were
+        const QColor aqua(0, 255, 255);
+        QTreeWidget *list = dlg.ListView1;
+        QVERIFY(list->topLevelItemCount() >= 3);
+        list->setCurrentItem(list->topLevelItem(2));
+        QCOMPARE(list->topLevelItem(0)->background(1).color(), aqua);   // ticked above
+        QVERIFY(list->topLevelItem(1)->background(1).style() == Qt::NoBrush);
+        QCOMPARE(list->topLevelItem(2)->background(0).color(), aqua);
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(list->topLevelItem(0)->background(1).style() == Qt::NoBrush);
+
         TFrm_Clt_StaffSelect1 two;
         two.SelectMode = 2;
         two.show();
         QCOMPARE(two.sourceOperatorId(), qint64(1));
+        // the source operator comes from the staff lookup frame
+        QCOMPARE(two.Box_CZY->placeholderText(), QStringLiteral("下拉选择"));
+        QCOMPARE(two.Box_CZY->text(), OpName);
+        two.Box_CZY->dropDown();
+        QVERIFY(two.Box_CZY->isPopupOpen());
+        QTRY_VERIFY(!two.Frm_AA_TwoQuery1->isLoading() && two.Frm_AA_TwoQuery1->FDM_Pop.recordCount() > 1);
+        two.Frm_AA_TwoQuery1->cxGrid1->focusRow(1);
+        const qint64 picked = two.Frm_AA_TwoQuery1->FDM_Pop.intValue(1, two.Frm_AA_TwoQuery1->FDM_Pop.findColumn(u"staffid"));
+        two.Frm_AA_TwoQuery1->PickCurrent();
+        QCOMPARE(two.sourceOperatorId(), picked);
         for (int i = 0; i < two.ListView1->topLevelItemCount(); ++i)
             QVERIFY(two.ListView1->topLevelItem(i)->text(1) != QStringLiteral("admin"));
         ScopedMessageCapture messages;
