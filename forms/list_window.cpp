@@ -454,8 +454,11 @@ QString deleteQuestion(const QString &question, const QStringList &names)
 
 std::vector<int> ListWindow::pickedRows() const
 {
-    // only the ticked rows: a delete with nothing ticked deletes nothing
+    // the ticked rows: a delete with nothing ticked deletes nothing, unless
+    // the list counts its focused row as picked
     std::vector<int> rows = cxGDBTV_M->checkedRows();
+    if (rows.empty() && m_spec.deleteFocusedWhenNoneTicked && cxGDBTV_M->focusedRow() >= 0)
+        rows.push_back(cxGDBTV_M->focusedRow());
     std::sort(rows.begin(), rows.end(), [this](int a, int b) {
         return cxGDBTV_M->gridModel()->rowOfTableRow(a) < cxGDBTV_M->gridModel()->rowOfTableRow(b);
     });

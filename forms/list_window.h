@@ -69,6 +69,9 @@ struct ListSpec {
     // The columns that name a record in the delete question (number, name);
     // a list lacking them names its rows by the first shown column.
     QStringList nameFields = {QStringLiteral("tablecode"), QStringLiteral("name")};
+    // With nothing ticked, 删除 takes the focused row (the notices' lists);
+    // otherwise it deletes only ticked rows.
+    bool deleteFocusedWhenNoneTicked = false;
     bool gridHint = false;    // "单击右键更多操作......"
     bool paged = false;       // the server pages; the paging bar shows
     bool fitColumns = true;   // columns fill the width (fixed columns only)

@@ -69,6 +69,7 @@ private slots:
     void pdfViewerGarbage_data();
     void pdfViewerGarbage();
     void pdfViewerFind();
+    void pdfViewerSaysItOpens();
     void mergeWindow();
     void mergeListsOnAWorker();
     void pdfModuleMissing();
@@ -792,6 +793,27 @@ void TestAttachmentWindows::pdfViewerGarbage()
     QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
 }
 
+void TestAttachmentWindows::pdfViewerSaysItOpens()
+{
+    // while the file comes the view says so, and stops saying it after
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", QString()}}).delayed(1500));
+    MemTable rows = picRows(1, 0);
+    TFrm_Clt_PicFilePDF w;
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    auto busyText = [&] {
+        auto *l = w.findChild<QLabel *>(QStringLiteral("PdfPaneBusy"));
+        return l && l->isVisibleTo(&w) ? l->text() : QString();
+    };
+    QTRY_COMPARE(busyText(), QStringLiteral("正在打开文件，请稍候......."));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(busyText(), QString());
+}
+
 void TestAttachmentWindows::pdfViewerFind()
 {
     // Enter finds at once, Enter again goes on to the next place, and a miss says so
@@ -961,7 +983,10 @@ void TestAttachmentWindows::pdfModuleMissing()
     TFrm_Clt_PicFile8 w;
     w.show();
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("PdfPaneMissing")));
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
     w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
     QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
     w.BitBtn1Click();
     QVERIFY(merged.wait(10000));

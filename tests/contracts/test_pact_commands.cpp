@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -302,8 +303,15 @@ void TestPactCommands::printRoad()
     QFETCH(QString, condition);
     const bool preview = CfgPrintPreview;
     const int pictures = CfgPrintPicFlag;
+    const QString password = LocalDbPassword;
+    const auto restore = qScopeGuard([&] {
+        CfgPrintPreview = preview;
+        CfgPrintPicFlag = pictures;
+        LocalDbPassword = password;
+    });
     CfgPrintPreview = false;
     CfgPrintPicFlag = 0;
+    LocalDbPassword.clear();
     TempAppDir app;
     QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
     QDir(app.path()).mkpath(QStringLiteral("Print"));
@@ -344,8 +352,6 @@ void TestPactCommands::printRoad()
         QCOMPARE(f.server.requests(QStringLiteral("PR_Print/")).first().text(QStringLiteral("condition")), condition);
         menu->close();
     }
-    CfgPrintPreview = preview;
-    CfgPrintPicFlag = pictures;
 }
 
 void TestPactCommands::approval_data()

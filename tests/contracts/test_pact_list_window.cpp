@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -234,9 +235,9 @@ void TestPactListWindow::filterPagesRelabel()
     for (const QStringList &r : rows) {
         const int at = layout.appendRawRow();
         layout.setTextRaw(at, 0, QStringLiteral("合同目录主项"));
-        layout.setTextRaw(at, 1, r[0]);
-        layout.setTextRaw(at, 2, r[1]);
-        layout.setTextRaw(at, 3, r[2]);
+        layout.setTextRaw(at, 1, QString(r[0]));
+        layout.setTextRaw(at, 2, QString(r[1]));
+        layout.setTextRaw(at, 3, QString(r[2]));
         layout.setIntRaw(at, 4, 1);
         layout.setIntRaw(at, 5, at);
     }

@@ -196,6 +196,11 @@ private slots:
         QVERIFY(!editor.BitBtn1->isVisible());   // no "保存新增" while modifying
         QCOMPARE(editor.Edit_Name->text(), QStringLiteral("张伟"));
         QCOMPARE(editor.Date_Birthday->date(), QDate(1988, 9, 12));
+        // who changed the record last and when, with no blank in between
+        const QString updated = editor.LB_UpdateLog->text();
+        QVERIFY2(updated.contains(QStringLiteral("最后更新于")) && !updated.contains(QStringLiteral(" 最后更新于"))
+                     && !updated.contains(QStringLiteral("最后更新于 ")),
+                 qPrintable(updated));
         QVERIFY(editor.StringGrid1->matrix().isMarked(3, 2));   // 0100302
         const QStringList before = rightsOf(kZhang);
         // the number is required when modifying

@@ -150,12 +150,17 @@ private slots:
 
         // ticked rows and the focused one in aqua, the others as they were
         const QColor aqua(0, 255, 255);
-        QTreeWidget *list = dlg.ListView1;
-        QVERIFY(list->topLevelItemCount() >= 3);
-        list->setCurrentItem(list->topLevelItem(2));
+        TFrm_Clt_StaffSelect1 all;   // every member who has not left
+        all.show();
+        QTreeWidget *list = all.ListView1;
+        const int n = list->topLevelItemCount();
+        QVERIFY(n >= 3);
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list->setCurrentItem(list->topLevelItem(n - 1));
         QCOMPARE(list->topLevelItem(0)->background(1).color(), aqua);   // ticked above
-        QVERIFY(list->topLevelItem(1)->background(1).style() == Qt::NoBrush);
-        QCOMPARE(list->topLevelItem(2)->background(0).color(), aqua);
+        QCOMPARE(list->topLevelItem(n - 1)->background(0).color(), aqua);
+        for (int i = 1; i < n - 1; ++i)
+            QVERIFY(list->topLevelItem(i)->background(1).style() == Qt::NoBrush);
         list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         QVERIFY(list->topLevelItem(0)->background(1).style() == Qt::NoBrush);
 

@@ -534,6 +534,7 @@ private slots:
         const RibbonCommand *c = FindRibbonCommand(handler);
         QVERIFY(c);
         const CommandRunner saved = c->run;
+        setOperator(QStringLiteral("业务员"), c->right);
         MainFixture f;
         bool lockWhileOpen = true;
         QVERIFY(SetRibbonCommandRunner(handler, [&](TFrm_Main &m) { lockWhileOpen = m.LockTM->isActive(); }));
