@@ -60,6 +60,7 @@ int main(int argc, char **argv)
     w.show();
     w.SpeedButton1Click(true);
     w.SpeedButton3Click();   // the frame on view
+    QCoreApplication::processEvents();
     QWidget *viewport = w.findChild<QScrollArea *>()->viewport();
     const qint64 rest = statusKb("VmRSS:");
     std::printf("zoom  median ms/step  (a slider step and a paint of the view)\n");
@@ -69,7 +70,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             w.SetZoom(zoom + (i & 1));   // each step a new zoom, as the slider gives
-            viewport->repaint();
+            viewport->grab();   // paints what the view shows
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         std::sort(ms.begin(), ms.end());
