@@ -3,6 +3,7 @@
 #include "contracts/pact_list_window.h"
 #include "platform/sheet/spreadsheet_reader.h"
 #include "shell/attachment_commands.h"
+#include "shell/contract_reminder_editor.h"
 #include "shell/followup_editors.h"
 #include "shell/masterdata_windows.h"
 #include "shell/office_windows.h"
@@ -36,5 +37,6 @@ void InstallClientWindows()
         SpreadsheetReader::setXlsReaderProgram(sheetReader);
     InstallQrCodeCommands();
     InstallFollowupEditors();
+    InstallContractReminderEditor();
     InstallAttachmentCommands();
 }

@@ -11,12 +11,19 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,13 +34,32 @@ public:
     QtCameraSource() : m_device(CreateCameraDevice(&m_loadError)) {}
     QStringList devices() override { return m_device ? m_device->devices() : QStringList(); }
     QStringList formats(int device) override { return m_device ? m_device->formats(device) : QStringList(); }
-    bool open(int device, int format, QString *error) override
+    // Qt Multimedia gives a device one video stream: its own name.
+    QStringList inputs(int device) override
+    {
+        const QStringList all = devices();
+        return device >= 0 && device < all.size() ? QStringList{all[device]} : QStringList();
+    }
+    bool open(int device, int instance, int format, int, QString *error) override
     {
         if (!m_device) {
             *error = m_loadError;
             return false;
         }
-        return m_device->open(device, format, error);
+        // the instance-th device of the chosen one's name
+        const QStringList all = devices();
+        int picked = -1;
+        for (int i = 0, seen = 0; device >= 0 && device < all.size() && i < all.size(); ++i) {
+            if (all[i] == all[device] && seen++ == instance) {
+                picked = i;
+                break;
+            }
+        }
+        if (picked < 0) {
+            *error = QStringLiteral("没有第%1个该名称的摄像头").arg(instance);
+            return false;
+        }
+        return m_device->open(picked, format, error);
     }
     void close() override
     {
@@ -48,6 +74,40 @@ private:
     std::unique_ptr<CameraDevice> m_device;
 };
 
+// The zoomed picture: a widget of the zoomed size inside the scroll area that
+// paints only the frame pixels under what is exposed.
+class ZoomedFrameView : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setFrame(const QImage &frame, int zoomPercent)
+    {
+        m_frame = frame;
+        m_zoom = zoomPercent;
+        const QSize zoomed = frame.isNull() ? QSize(0, 0)
+                                            : QSize(int(qCeil(frame.width() * zoomPercent / 100.0)),
+                                                    int(qCeil(frame.height() * zoomPercent / 100.0)));
+        if (size() != zoomed)
+            resize(zoomed);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (m_frame.isNull())
+            return;
+        const ZoomedPart part = ZoomedSourceRect(m_frame.size(), m_zoom, e->rect());
+        if (part.source.isEmpty())
+            return;
+        QPainter p(this);
+        p.drawImage(part.target, m_frame, part.source);
+    }
+
+private:
+    QImage m_frame;
+    int m_zoom = 100;
+};
+
 CameraSourceFactory &factory()
 {
     static CameraSourceFactory f;
@@ -55,6 +115,23 @@ CameraSourceFactory &factory()
 }
 
 } // namespace
+
+ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &exposed)
+{
+    ZoomedPart part;
+    if (frame.isEmpty() || zoomPercent <= 0 || exposed.isEmpty())
+        return part;
+    const double z = zoomPercent / 100.0;
+    const int left = std::max(0, int(std::floor(exposed.left() / z)));
+    const int top = std::max(0, int(std::floor(exposed.top() / z)));
+    const int right = std::min(frame.width(), int(std::ceil((exposed.right() + 1) / z)));
+    const int bottom = std::min(frame.height(), int(std::ceil((exposed.bottom() + 1) / z)));
+    if (right <= left || bottom <= top)
+        return part;
+    part.source = QRect(left, top, right - left, bottom - top);
+    part.target = QRectF(left * z, top * z, (right - left) * z, (bottom - top) * z);
+    return part;
+}
 
 CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory f) { return std::exchange(factory(), std::move(f)); }
 
@@ -91,19 +168,31 @@ TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : QDialog(owner)
     ImageEnMView1->setFixedWidth(300);
     ImageEnMView1->setToolTip(QStringLiteral("双击删除"));
     m_scroll = new QScrollArea(this);
-    m_view = new QLabel(m_scroll);
-    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_view = new ZoomedFrameView(m_scroll);
     m_scroll->setWidget(m_view);
     m_scroll->setWidgetResizable(false);
     auto *side = new QVBoxLayout;
     auto *group = new QGroupBox(QStringLiteral("摄像头设置"), this);
     auto *g = new QVBoxLayout(group);
     ComboBox1 = new QComboBox(group);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    Edit4 = new QLineEdit(QStringLiteral("0"), group);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setFixedWidth(30);
+    Edit4->setToolTip(QStringLiteral("同名摄像头的序号"));
     ComboBox3 = new QComboBox(group);
+    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
+    ComboBox2 = new QComboBox(group);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     g->addWidget(new QLabel(QStringLiteral("摄像头"), group));
-    g->addWidget(ComboBox1);
+    auto *device = new QHBoxLayout;
+    device->addWidget(ComboBox1, 1);
+    device->addWidget(Edit4);
+    g->addLayout(device);
     g->addWidget(new QLabel(QStringLiteral("格式"), group));
     g->addWidget(ComboBox3);
+    g->addWidget(new QLabel(QStringLiteral("视频源"), group));
+    g->addWidget(ComboBox2);
     side->addWidget(group);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setText(QStringLiteral("1、开启摄像头"));
@@ -179,10 +268,21 @@ QStringList TFrm_Clt_PicFile5::formatNames() const
     return out;
 }
 
+QStringList TFrm_Clt_PicFile5::inputNames() const
+{
+    QStringList out;
+    for (int i = 0; i < ComboBox2->count(); ++i)
+        out.append(ComboBox2->itemText(i));
+    return out;
+}
+
+QSize TFrm_Clt_PicFile5::zoomedSize() const { return m_view->size(); }
+
 QString TFrm_Clt_PicFile5::noticeText() const { return m_notice->text(); }
 
 void TFrm_Clt_PicFile5::ReloadCameraDevice()
 {
+    ComboBox2->clear();
     ComboBox3->clear();
     const bool any = ComboBox1->count() > 0;
     SpeedButton1->setEnabled(any);
@@ -193,6 +293,9 @@ void TFrm_Clt_PicFile5::ReloadCameraDevice()
     ComboBox3->addItems(m_source->formats(ComboBox1->currentIndex()));
     if (ComboBox3->count() > 0)
         ComboBox3->setCurrentIndex(0);
+    ComboBox2->addItems(m_source->inputs(ComboBox1->currentIndex()));
+    if (ComboBox2->count() > 0)
+        ComboBox2->setCurrentIndex(0);
 }
 
 void TFrm_Clt_PicFile5::SpeedButton1Click(bool on)
@@ -203,7 +306,10 @@ void TFrm_Clt_PicFile5::SpeedButton1Click(bool on)
         return;
     }
     QString error;
-    if (!m_source->open(ComboBox1->currentIndex(), ComboBox3->currentIndex(), &error)) {
+    bool numeric = false;
+    const int instance = Edit4->text().trimmed().toInt(&numeric);
+    if (!m_source->open(ComboBox1->currentIndex(), numeric ? std::max(0, instance) : 0, ComboBox3->currentIndex(),
+                        std::max(0, ComboBox2->currentIndex()), &error)) {
         const QSignalBlocker block(SpeedButton1);
         SpeedButton1->setChecked(false);
         ShowMsg(LangText(QStringLiteral("开启摄像头失败！详细信息：")) + error);
@@ -251,10 +357,8 @@ QString TFrm_Clt_PicFile5::zoomText() const { return Label2->text(); }
 void TFrm_Clt_PicFile5::showFrame(const QImage &image)
 {
     m_current = image;
-    const QSize size = image.size() * (m_zoom / 100.0);
-    m_view->setPixmap(QPixmap::fromImage(image.scaled(size.boundedTo(QSize(16000, 16000)), Qt::KeepAspectRatio,
-                                                      Qt::FastTransformation)));
-    m_view->resize(m_view->pixmap().size());
+    // only the part in sight is scaled, at paint time
+    static_cast<ZoomedFrameView *>(m_view)->setFrame(image, m_zoom);
 }
 
 void TFrm_Clt_PicFile5::SpeedButton2Click()

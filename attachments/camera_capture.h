@@ -5,12 +5,14 @@
 // source in tests. Without a camera the window says so and stays usable.
 #include <QDialog>
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QScrollArea;
 class QSlider;
@@ -23,7 +25,10 @@ public:
     virtual QStringList devices() = 0;
     // "640x480" texts of the device's formats
     virtual QStringList formats(int device) = 0;
-    virtual bool open(int device, int format, QString *error) = 0;
+    // The device's video inputs; the first is taken when none is chosen.
+    virtual QStringList inputs(int device) = 0;
+    // `instance`: which of the devices of that name (0 the first).
+    virtual bool open(int device, int instance, int format, int input, QString *error) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // The latest frame; null before the first one.
@@ -32,6 +37,16 @@ public:
 using CameraSourceFactory = std::function<std::unique_ptr<CameraFrameSource>()>;
 // Replaces the source of new windows (empty: Qt Multimedia); returns the old one.
 CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory factory);
+
+// The part of a frame that a zoomed view paints: the whole frame pixels under
+// `exposed` (a rectangle of the picture zoomed to `zoomPercent`, in its
+// pixels), kept inside the frame, and where they land in the zoomed picture.
+// Only that part is ever scaled, however far the view is zoomed.
+struct ZoomedPart {
+    QRect source;
+    QRectF target;
+};
+ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &exposed);
 
 class TFrm_Clt_PicFile5 : public QDialog {
     Q_OBJECT
@@ -56,6 +71,9 @@ public:
     QString zoomText() const;
     QStringList deviceNames() const;
     QStringList formatNames() const;
+    QStringList inputNames() const;
+    // The zoomed picture's size (the view scrolls over it).
+    QSize zoomedSize() const;
     QString noticeText() const;
 
 protected:
@@ -72,13 +90,15 @@ private:
     QTimer *m_previewTimer = nullptr;
     QComboBox *ComboBox1 = nullptr;  // devices
     QComboBox *ComboBox3 = nullptr;  // formats
+    QComboBox *ComboBox2 = nullptr;  // 视频源: the device's video inputs
+    QLineEdit *Edit4 = nullptr;      // the device's instance index
     QToolButton *SpeedButton1 = nullptr;
     QToolButton *SpeedButton3 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
     QSlider *TrackBar1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *m_notice = nullptr;
-    QLabel *m_view = nullptr;
+    QWidget *m_view = nullptr;       // paints the visible part of m_current
     QScrollArea *m_scroll = nullptr;
     QListWidget *ImageEnMView1 = nullptr;
     bool m_shown = false;

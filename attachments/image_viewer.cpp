@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <exception>
+
 namespace {
 
 // The wheel zooms around the mouse.
@@ -249,7 +251,14 @@ void TFrm_Clt_PicFile2::startDownload()
     WorkerOptions options;
     options.waitText = WaitLoadingText;
     RunWorker(this, options, [self, target, fileuid, progress, cancel](WorkerContext &ctx) {
-        PartedDownload got = DownloadFileInParts(target, fileuid, progress.get(), cancel.get());
+        PartedDownload got;
+        try {
+            got = DownloadFileInParts(target, fileuid, progress.get(), cancel.get());
+        } catch (const std::exception &e) {
+            // the panel still goes and the reason is shown
+            got.data.clear();
+            got.error = QString::fromLocal8Bit(e.what());
+        }
         QImage image;
         QString error = got.error;
         bool undecodable = false;

@@ -177,16 +177,46 @@ void TFrm_Clt_PicFile8::selectRow(int row) { setCurrentRow(row); }
 
 int TFrm_Clt_PicFile8::mergedPages() const { return m_pdf ? m_pdf->pageCount() : 0; }
 
-void TFrm_Clt_PicFile8::AddFiles(const QStringList &names)
+void TFrm_Clt_PicFile8::AddFiles(const QStringList &names, bool chosen)
 {
-    for (const QString &path : CollectPdfFiles(names)) {
-        const QFileInfo info(path);
-        auto *item = new QTreeWidgetItem({info.fileName(), PicFileSizeText(info.size())});
-        item->setData(0, PathRole, info.absoluteFilePath());
-        item->setToolTip(0, info.absoluteFilePath());
-        item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
-        ListView1->addTopLevelItem(item);
-    }
+    if (m_busy)
+        return;
+    m_busy = true;
+    struct Entry {
+        QString path;
+        qint64 size = 0;
+    };
+    // the dialog's files, or a drop that may hold large folders
+    const QString waitText = chosen ? WaitLoadingText : LangText(QStringLiteral("正在加载识别，请稍候......"));
+    QPointer<TFrm_Clt_PicFile8> self(this);
+    RunWorker(this, waitText, [self, names, chosen](WorkerContext &ctx) {
+        std::vector<Entry> entries;
+        QString error;
+        for (const QString &name : names) {
+            const QFileInfo info(name);
+            if (chosen && !(info.isFile() && info.isReadable())) {
+                error = LangText(QStringLiteral("文件不存在或无法读取：")) + name;
+                break;
+            }
+            for (const QString &path : CollectPdfFiles({name}))
+                entries.push_back({path, QFileInfo(path).size()});
+        }
+        ctx.syncAlways([&] {
+            if (!self)
+                return;
+            self->m_busy = false;
+            for (const Entry &e : entries) {
+                auto *item = new QTreeWidgetItem({QFileInfo(e.path).fileName(), PicFileSizeText(e.size)});
+                item->setData(0, PathRole, e.path);
+                item->setToolTip(0, e.path);
+                item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+                self->ListView1->addTopLevelItem(item);
+            }
+            emit self->filesAdded();
+        });
+        if (!error.isEmpty())
+            ctx.setMessage(LangText(QStringLiteral("选择文件失败！详细信息：")) + error);
+    });
 }
 
 void TFrm_Clt_PicFile8::dragEnterEvent(QDragEnterEvent *e)
@@ -208,7 +238,10 @@ void TFrm_Clt_PicFile8::dropEvent(QDropEvent *e)
 
 void TFrm_Clt_PicFile8::SpeedButton1Click()
 {
-    AddFiles(ChooseOpenFiles(this, LangText(QStringLiteral("添加文件")), QStringLiteral("PDF文件(*.pdf *.PDF)")));
+    const QStringList chosen =
+        ChooseOpenFiles(this, LangText(QStringLiteral("添加文件")), QStringLiteral("PDF文件(*.pdf *.PDF)"));
+    if (!chosen.isEmpty())
+        AddFiles(chosen, true);
 }
 
 void TFrm_Clt_PicFile8::SpeedButton2Click()
@@ -269,6 +302,8 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
     const QStringList inputs = listedFiles();
     const QString output = m_temp.filePath(QStringLiteral("merged_%1.pdf").arg(++m_mergeCount));
     m_busy = true;
+    if (m_pdf)
+        ShowPdfPaneBusy(m_pdf->widget(), true);
     QPointer<TFrm_Clt_PicFile8> self(this);
     RunWorker(this, QStringLiteral("正在合并PDF文件，请稍候......"), [self, inputs, output](WorkerContext &ctx) {
         QString failed, error;
@@ -280,6 +315,8 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
                 if (self->m_pdf)
                     self->m_pdf->load(output);
             }
+            if (self->m_pdf)
+                ShowPdfPaneBusy(self->m_pdf->widget(), false);
             emit self->mergeDone(ok);
         });
         if (!ok) {

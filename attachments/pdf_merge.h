@@ -32,7 +32,11 @@ public:
     int Saved = 0;
     QStringList SavedFiles; // merged files saved in this opening, in save order
 
-    void AddFiles(const QStringList &names);
+    // Lists the PDF files among `names` (folders scanned at any depth) on a
+    // worker behind the wait box; filesAdded() once they are in. Chosen files
+    // (`chosen`) that cannot be read stop the listing with a message; dropped
+    // names that are no PDF file are passed over silently.
+    void AddFiles(const QStringList &names, bool chosen = false);
     void SpeedButton1Click();   // 添加文件
     void SpeedButton2Click();   // 删除文件
     void SpeedButton3Click();   // 上移文件
@@ -50,6 +54,7 @@ public:
 
 signals:
     void mergeDone(bool ok);
+    void filesAdded();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -35,3 +35,21 @@ PdfPaneSlot OpenPdfPane(QWidget *parent)
     slot.widget = label;
     return slot;
 }
+
+void ShowPdfPaneBusy(QWidget *view, bool busy)
+{
+    if (!view)
+        return;
+    auto *label = view->findChild<QLabel *>(QStringLiteral("PdfPaneBusy"), Qt::FindDirectChildrenOnly);
+    if (!label && !busy)
+        return;
+    if (!label) {
+        label = new QLabel(LangText(QStringLiteral("正在打开文件，请稍候.......")), view);
+        label->setObjectName(QStringLiteral("PdfPaneBusy"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAutoFillBackground(true);
+    }
+    label->setGeometry(view->rect());
+    label->raise();
+    label->setVisible(busy);
+}

@@ -19,3 +19,7 @@ struct PdfPaneSlot {
     QString reason;                // why there is no pane, as shown
 };
 PdfPaneSlot OpenPdfPane(QWidget *parent);
+
+// "正在打开文件，请稍候......." over the view while a document is being
+// fetched, merged or opened; `busy` false takes it away.
+void ShowPdfPaneBusy(QWidget *view, bool busy);

@@ -190,6 +190,8 @@ void TFrm_Clt_PicFilePDF::ToolButton5Click()
     PB_Progress->setValue(0);
     LB_Progress->clear();
     PL_Progress->setVisible(true);
+    if (m_pdf)
+        ShowPdfPaneBusy(m_pdf->widget(), true);
 
     const ServerTarget target = ServerTarget::current();
     const QString fileuid = FileUid;
@@ -212,6 +214,8 @@ void TFrm_Clt_PicFilePDF::ToolButton5Click()
             self->updateProgress();
             self->PL_Progress->setVisible(false);
             self->showDocument(data);
+            if (self->m_pdf)
+                ShowPdfPaneBusy(self->m_pdf->widget(), false);
             self->fillParticulars();
             error = self->m_lastError;
             emit self->downloadDone(error.isEmpty());

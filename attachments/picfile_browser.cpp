@@ -38,6 +38,7 @@ namespace {
 
 constexpr int KeysRole = Qt::UserRole;
 constexpr int RemarkRole = Qt::UserRole + 1;
+constexpr int IdRole = Qt::UserRole + 2;     // picfileid, where thumbnails are delivered
 constexpr int Side = 256;
 
 // Draws the remark (the tile's bottom text) in red under the name.
@@ -176,10 +177,14 @@ TFrm_Clt_PicFile1::TFrm_Clt_PicFile1(QWidget *owner) : QDialog(owner)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setFixedWidth(90);
     ProgressBar1->setVisible(false);
+    // the tiles stay usable while their thumbnails come
+    LB_ThumbWait = new QLabel(LangText(QStringLiteral("正在加载图片，请稍候......")), this);
+    LB_ThumbWait->setVisible(false);
     StatusTotal = new QLabel(QStringLiteral("总数：0"), this);
     StatusCurrent = new QLabel(QStringLiteral("当前：0"), this);
     StatusTotal->setFixedWidth(105);
     StatusCurrent->setFixedWidth(105);
+    status->addWidget(LB_ThumbWait);
     status->addWidget(ProgressBar1);
     status->addWidget(StatusTotal);
     status->addWidget(StatusCurrent);
@@ -251,6 +256,8 @@ bool TFrm_Clt_PicFile1::thumbnailsLoading() const { return m_loader && m_loader-
 
 QString TFrm_Clt_PicFile1::statusText(int panel) const
 {
+    if (panel == 2)
+        return LB_ThumbWait->isVisibleTo(this) ? LB_ThumbWait->text() : QString();
     return panel == 0 ? StatusTotal->text() : StatusCurrent->text();
 }
 
@@ -286,12 +293,13 @@ void TFrm_Clt_PicFile1::fillTiles()
         const QString remark = text(FDM_Master1, row, "remark");
         item->setData(KeysRole, QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
         item->setData(RemarkRole, remark.isEmpty() ? QStringLiteral(" ") : remark);
+        item->setData(IdRole, number(FDM_Master1, row, "picfileid"));
         item->setToolTip(keys.value(QStringLiteral("username")).toString());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         ImageEnMView1->addItem(item);
         if (keys.value(QStringLiteral("showflag")).toString() == u"1")
-            jobs.push_back({row, keys.value(QStringLiteral("filename")).toString()});
+            jobs.push_back({number(FDM_Master1, row, "picfileid"), keys.value(QStringLiteral("filename")).toString()});
     }
     if (rows > 0)
         ImageEnMView1->setCurrentRow(0);
@@ -303,10 +311,11 @@ void TFrm_Clt_PicFile1::fillTiles()
     ProgressBar1->setRange(0, int(jobs.size()));
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(!jobs.empty());
+    LB_ThumbWait->setVisible(!jobs.empty());
     auto *loader = new ThumbnailLoader(this);
     m_loader = loader;
-    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](int index, const QImage &image) {
-        setThumbnail(index, image);
+    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](qint64 key, const QImage &image) {
+        setThumbnail(key, image);
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         if (!m_firstSignalled) {
             m_firstSignalled = true;
@@ -315,14 +324,19 @@ void TFrm_Clt_PicFile1::fillTiles()
     });
     connect(loader, &ThumbnailLoader::finished, this, [this] {
         ProgressBar1->setVisible(false);
+        LB_ThumbWait->setVisible(false);
         emit thumbnailsLoaded();
     });
     loader->start(ServerTarget::current(), std::move(jobs));
 }
 
-void TFrm_Clt_PicFile1::setThumbnail(int index, const QImage &image)
+void TFrm_Clt_PicFile1::setThumbnail(qint64 key, const QImage &image)
 {
-    QListWidgetItem *item = ImageEnMView1->item(index);
+    // by the record's key: tiles deleted meanwhile shift the others' places
+    QListWidgetItem *item = nullptr;
+    for (int i = 0; i < ImageEnMView1->count() && !item; ++i)
+        if (ImageEnMView1->item(i)->data(IdRole).toLongLong() == key)
+            item = ImageEnMView1->item(i);
     if (!item || image.isNull())
         return; // the placeholder stays
     QPixmap tile(Side, Side);

@@ -48,6 +48,7 @@ public:
     const MemTable &rows() const { return FDM_Master1; }
     int tileCount() const;
     bool thumbnailsLoading() const;
+    // 0 总数, 1 当前, 2 the thumbnails' wait text while they come (else empty)
     QString statusText(int panel) const;
 
 signals:
@@ -64,7 +65,7 @@ protected:
 
 private:
     void fillTiles();
-    void setThumbnail(int index, const QImage &image);
+    void setThumbnail(qint64 key, const QImage &image);
     void updateStatus();
     QList<int> checkedItems() const;
     bool testRight(const char *operation, const QString &word) const;
@@ -77,6 +78,7 @@ private:
     QToolButton *SpBtDelete = nullptr;
     QToolButton *SpBtClose = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    QLabel *LB_ThumbWait = nullptr;   // beside the progress bar while thumbnails come
     QLabel *StatusTotal = nullptr;
     QLabel *StatusCurrent = nullptr;
     QProgressBar *ProgressBar1 = nullptr;

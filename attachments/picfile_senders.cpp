@@ -3,6 +3,7 @@
 #include "attachments/picfile_rules.h"
 #include "core/error_log.h"
 #include "core/globals.h"
+#include "core/number_utils.h"
 #include "core/server_request.h"
 #include "platform/data/base64.h"
 #include "platform/net/session_token.h"
@@ -98,6 +99,14 @@ bool sliceText(const QByteArray &body, std::string_view *text)
     return true;
 }
 
+// The longest "filesize" a file within the attachment limit can have: its
+// Base64 text with a line break after every 76 characters.
+qint64 maxPartedTextLength()
+{
+    const qint64 base64 = (AttachmentLimitKb * 1024 + 2) / 3 * 4;
+    return base64 + base64 / 76 * 2 + 2;
+}
+
 } // namespace
 
 PartedDownload DownloadFileInParts(const ServerTarget &target, const QString &fileuid, PartedProgress *progress,
@@ -114,6 +123,13 @@ PartedDownload DownloadFileInParts(const ServerTarget &target, const QString &fi
         if (!ok || out.textLength <= 0) {
             out.error = reply.isValid() && !reply.text(u"msg").isEmpty() ? reply.text(u"msg")
                                                                            : QStringLiteral("读取文件大小失败！");
+            return out;
+        }
+        // a bogus size would be allocated at once below
+        if (out.textLength > maxPartedTextLength()) {
+            out.error = QStringLiteral("服务器给出的文件大小（%1）超过附件上限%2K，不予下载！")
+                            .arg(out.textLength)
+                            .arg(AttachmentLimitKb);
             return out;
         }
     }

@@ -54,9 +54,9 @@ void ThumbnailLoader::run()
         // queued to the loader's thread; a destroyed loader drops the call
         QMetaObject::invokeMethod(
             this,
-            [this, index = job.index, image] {
+            [this, key = job.key, image] {
                 ++m_done;
-                emit thumbnailReady(index, image);
+                emit thumbnailReady(key, image);
                 if (--m_pending == 0)
                     emit finished();
             },

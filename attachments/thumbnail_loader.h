@@ -12,7 +12,7 @@
 #include <vector>
 
 struct ThumbnailJob {
-    int index = 0;       // the tile
+    qint64 key = 0;      // the attachment's record key: tiles may go while it loads
     QString filename;    // stored name; "l_" + it is asked for
 };
 
@@ -32,7 +32,7 @@ public:
 
 signals:
     // An empty image when the thumbnail is missing or unreadable.
-    void thumbnailReady(int index, const QImage &image);
+    void thumbnailReady(qint64 key, const QImage &image);
     void finished();
 
 private:

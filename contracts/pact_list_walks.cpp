@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
+#include "forms/list_window.h"
 #include "listtools/batch_value_picker.h"
 #include "masterdata/category_pick_open.h"
 #include "platform/grid/data_grid.h"
@@ -40,16 +41,26 @@ int passStateOf(const MemTable &list, int row)
 
 } // namespace
 
+std::vector<int> TFrm_AA_PactList::PickedRows() const
+{
+    if (!FDM_Master1.isOpen())
+        return {};
+    std::vector<int> rows = cxGrid1->checkedRows();
+    if (rows.empty() && cxGrid1->focusedRow() >= 0)
+        rows.push_back(cxGrid1->focusedRow());
+    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+        return cxGrid1->gridModel()->rowOfTableRow(a) < cxGrid1->gridModel()->rowOfTableRow(b);
+    });
+    return rows;
+}
+
 std::vector<PactWalkTarget> TFrm_AA_PactList::SelectedTargets() const
 {
     std::vector<PactWalkTarget> targets;
     const int key = FDM_Master1.findColumn(u"pactid");
     if (!FDM_Master1.isOpen() || key < 0)
         return targets;
-    std::vector<int> rows = cxGrid1->checkedRows();
-    if (rows.empty() && cxGrid1->focusedRow() >= 0)
-        rows.push_back(cxGrid1->focusedRow());
-    for (int row : rows) {
+    for (int row : PickedRows()) {
         PactWalkTarget t;
         // its place in the grid; a row inside a collapsed group counts by its place in the page
         const int shown = cxGrid1->gridModel()->rowOfTableRow(row);
@@ -113,7 +124,11 @@ void TFrm_AA_PactList::SpBtDeleteClick()
     }
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("是否确定删除？"), this))
+    // the question names the contracts, so a moved focus cannot pass unseen
+    QStringList names;
+    for (int row : PickedRows())
+        names.append(forms::recordName(FDM_Master1, row, {QStringLiteral("tablecode"), QStringLiteral("name")}, cxGrid1));
+    if (!AskYesNo(forms::deleteQuestion(QStringLiteral("是否确定删除？"), names), this))
         return;
     StartDeleteContracts();
 }

@@ -48,6 +48,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
+const QString kMoreHint = QStringLiteral("单击右键更多操作......");
+
 QTreeWidget *categoryTree(QWidget *parent, const char *name)
 {
     auto *t = new QTreeWidget(parent);
@@ -55,7 +57,7 @@ QTreeWidget *categoryTree(QWidget *parent, const char *name)
     t->setHeaderHidden(true);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setToolTip(QStringLiteral("单击右键更多操作......"));
+    t->setToolTip(kMoreHint);
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     return t;
 }
@@ -282,6 +284,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     cxGrid1->setKeyField(QStringLiteral("pactid"));
     cxGrid1->setTable(&FDM_Master1);
     ApplyBandedGridStyles(cxGrid1);
+    cxGrid1->setToolTip(kMoreHint);
     cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     // the archived background reads the row's "useflag", found by name
     cxGrid1->setCellStyleHook([this](int row, const QString &field, const QVariant &value) {
@@ -382,7 +385,7 @@ void TFrm_AA_PactList::buildDetailTabs()
         grid->setKeyField(PactGridSpecs()[size_t(tab.builderIndex)].keyField);
         grid->setTable(&FDM_Detail[p]);
         ApplyGridStyles(grid);
-        grid->setToolTip(QStringLiteral("单击右键更多操作......"));
+        grid->setToolTip(kMoreHint);
         const int page = tab.page;
         grid->setCellStyleHook([page](int, const QString &field, const QVariant &value) {
             return PactDetailCellStyle(page, field, GridModel::valueText(value));
@@ -478,10 +481,11 @@ void TFrm_AA_PactList::SpeedButton19Click()
         return;
     }
     PopupPrintStyleMenu(SpeedButton19, false, [this](const PrintStyleMenuItem &style) {
-        // from the last picked row to the first
+        // the contracts of the other commands (ticked, else the focused
+        // one), from the last in the grid to the first
         const int key = FDM_Master1.findColumn(u"pactid");
         QList<qint64> ids;
-        const std::vector<int> rows = cxGrid1->selectedRows();
+        const std::vector<int> rows = PickedRows();
         for (auto it = rows.rbegin(); key >= 0 && it != rows.rend(); ++it)
             ids.append(FDM_Master1.intValue(*it, key));
         PrintSelectedContracts(this, style, FDM_Master1, ids);

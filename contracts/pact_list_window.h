@@ -108,6 +108,8 @@ public:
     // The contracts a command acts on, the last in the grid first: the
     // ticked rows, or the focused one when none is ticked.
     std::vector<PactWalkTarget> SelectedTargets() const;
+    // Their table rows, the first in the grid first.
+    std::vector<int> PickedRows() const;
     // The failure lines ("\r\n" after each) in TFrm_Clt_ShowBillInfo; nothing
     // when there are none.
     void ShowFailureList(const QString &lines);

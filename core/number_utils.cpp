@@ -281,5 +281,5 @@ QString AmtToCN(const Decimal &amount)
 
 bool SizeLimitOk(qint64 sizeKb)
 {
-    return sizeKb < 51201;
+    return sizeKb <= AttachmentLimitKb;
 }

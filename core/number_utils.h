@@ -29,4 +29,5 @@ QString AmtToCN(const Decimal &amount);
 QString FormatFixed(double value, int decimals);
 
 // Attachments up to 51200 KB are accepted.
+constexpr qint64 AttachmentLimitKb = 51200;
 bool SizeLimitOk(qint64 sizeKb);

@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +133,25 @@ std::vector<QLabel *> addFieldRows(QGridLayout *grid, int &row, const std::vecto
     }
     return labels;
 }
+
+namespace {
+
+template <typename Edit>
+void cutAt(Edit *edit, int limit)
+{
+    QObject::connect(edit, &Edit::textChanged, edit, [edit, limit] {
+        const QString t = edit->toPlainText();
+        if (t.size() <= limit)
+            return;
+        edit->setPlainText(t.left(limit));
+        edit->moveCursor(QTextCursor::End);
+    });
+}
+
+} // namespace
+
+void limitTextLength(QTextEdit *edit, int limit) { cutAt(edit, limit); }
+void limitTextLength(QPlainTextEdit *edit, int limit) { cutAt(edit, limit); }
 
 GridColumn listColumn(const char *field, const char *caption, int width)
 {

@@ -13,7 +13,9 @@ class QGridLayout;
 class QHBoxLayout;
 class QIcon;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 class QToolButton;
 class QWidget;
 
@@ -64,6 +66,11 @@ struct FieldRow {
     QWidget *field = nullptr;
 };
 std::vector<QLabel *> addFieldRows(QGridLayout *grid, int &row, const std::vector<FieldRow> &rows);
+
+// A multi-line box that keeps at most `limit` characters: a longer text,
+// typed or pasted, is cut there with the caret at its end.
+void limitTextLength(QTextEdit *edit, int limit);
+void limitTextLength(QPlainTextEdit *edit, int limit);
 
 // A read-only list column of the given design width, header centred.
 GridColumn listColumn(const char *field, const char *caption, int width);

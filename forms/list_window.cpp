@@ -248,6 +248,19 @@ QString ListWindow::layoutFields(const std::vector<GridLayoutRow> &) const
     return m_spec.fields;
 }
 
+QString ListWindow::keyWithLayoutFields(const std::vector<GridLayoutRow> &rows) const
+{
+    QString list = m_spec.keyField;
+    for (const GridLayoutRow &r : rows) {
+        // names from a stored layout join the request only as plain identifiers
+        if (IsSafeColumnName(r.s_truecolname))
+            list += u',' + r.s_truecolname;
+        if (!r.s_bycolname.isEmpty() && IsSafeColumnName(r.s_bycolname))
+            list += u',' + r.s_bycolname;
+    }
+    return list;
+}
+
 void ListWindow::setSource(const QString &table, const QString &view, const QString &keyField)
 {
     m_spec.table = table;
@@ -396,11 +409,59 @@ void ListWindow::SpBtEditClick()
     openEditor(1);
 }
 
+QString recordName(const MemTable &table, int row, const QStringList &fields, const DataGrid *grid)
+{
+    if (row < 0 || row >= table.recordCount())
+        return QString();
+    auto textOf = [&](const QString &field) {
+        const int col = table.findColumn(field);
+        return col < 0 || table.isNull(row, col) ? QString() : table.value(row, col).toString().trimmed();
+    };
+    QStringList parts;
+    for (const QString &f : fields) {
+        const QString t = textOf(f);
+        if (!t.isEmpty())
+            parts.append(t);
+    }
+    if (parts.isEmpty() && grid) {
+        const std::vector<int> shown = grid->visibleColumns();
+        if (!shown.empty())
+            parts.append(textOf(grid->column(shown.front()).field));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString deleteQuestion(const QString &question, const QStringList &names)
+{
+    constexpr int kShownNames = 3;
+    constexpr int kNameLength = 40;
+    auto shortened = [](const QString &name) {
+        return name.size() > kNameLength ? name.left(kNameLength - 1) + QStringLiteral("…") : name;
+    };
+    if (names.isEmpty())
+        return question;
+    if (names.size() == 1)
+        return question + QStringLiteral("\n\n") + shortened(names.front());
+    QStringList firstFew;
+    for (int i = 0; i < names.size() && i < kShownNames; ++i)
+        firstFew.append(shortened(names[i]));
+    QString text = question + QStringLiteral("\n\n共 ") + QString::number(names.size()) + QStringLiteral(" 条：")
+        + firstFew.join(QStringLiteral("、"));
+    if (names.size() > kShownNames)
+        text += QStringLiteral("……");
+    return text;
+}
+
 std::vector<int> ListWindow::pickedRows() const
 {
+    // the ticked rows: a delete with nothing ticked deletes nothing, unless
+    // the list counts its focused row as picked
     std::vector<int> rows = cxGDBTV_M->checkedRows();
-    if (rows.empty() && cxGDBTV_M->focusedRow() >= 0)
+    if (rows.empty() && m_spec.deleteFocusedWhenNoneTicked && cxGDBTV_M->focusedRow() >= 0)
         rows.push_back(cxGDBTV_M->focusedRow());
+    std::sort(rows.begin(), rows.end(), [this](int a, int b) {
+        return cxGDBTV_M->gridModel()->rowOfTableRow(a) < cxGDBTV_M->gridModel()->rowOfTableRow(b);
+    });
     return rows;
 }
 
@@ -411,9 +472,10 @@ void ListWindow::SpBtDeleteClick()
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
         return;
     const std::vector<int> rows = pickedRows();
-    if (rows.empty())
-        return;
-    if (!AskYesNo(LangText(QStringLiteral("是否确定删除？")), this))
+    QStringList names;
+    for (int row : rows)
+        names.append(recordName(FDM_Master1, row, m_spec.nameFields, cxGDBTV_M));
+    if (!AskYesNo(deleteQuestion(LangText(QStringLiteral("是否确定删除？")), names), this) || rows.empty())
         return;
     StartDelete(rows);
 }

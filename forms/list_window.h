@@ -66,6 +66,12 @@ struct ListSpec {
     // The text page below the grid: its caption and the field it shows.
     QString contentPage;
     QString contentField = QStringLiteral("content");
+    // The columns that name a record in the delete question (number, name);
+    // a list lacking them names its rows by the first shown column.
+    QStringList nameFields = {QStringLiteral("tablecode"), QStringLiteral("name")};
+    // With nothing ticked, 删除 takes the focused row (the notices' lists);
+    // otherwise it deletes only ticked rows.
+    bool deleteFocusedWhenNoneTicked = false;
     bool gridHint = false;    // "单击右键更多操作......"
     bool paged = false;       // the server pages; the paging bar shows
     bool fitColumns = true;   // columns fill the width (fixed columns only)
@@ -73,6 +79,14 @@ struct ListSpec {
 
 // "序号" + n + "：" + text + suffix: one line of a walk over selected rows.
 QString rowFailureLine(int number, const QString &text, const QString &suffix = QString());
+
+// The texts of `fields` in a row, blank-joined; when they are all missing or
+// empty, the text of the grid's first shown column.
+QString recordName(const MemTable &table, int row, const QStringList &fields, const DataGrid *grid);
+
+// The delete question naming what goes: one record by its name, several by
+// their count and the first few names.
+QString deleteQuestion(const QString &question, const QStringList &names);
 
 class ListWindow : public FormWindow {
     Q_OBJECT
@@ -165,6 +179,9 @@ protected:
     virtual GridBuildOptions layoutBuildOptions() const;
     // "fldname" of a layout list's loads, from its layout (the spec's by default).
     virtual QString layoutFields(const std::vector<GridLayoutRow> &rows) const;
+    // The key, then each layout row's column and its display column: the
+    // "fldname" of a list whose columns the operator lays out.
+    QString keyWithLayoutFields(const std::vector<GridLayoutRow> &rows) const;
     // Columns of a saved row that never overwrite the list's (pictures the
     // reload does not carry).
     virtual QStringList keptOnHandBack() const { return {}; }

@@ -1,5 +1,6 @@
 #include "masterdata/company_edit_fields.h"
 
+#include "forms/form_builders.h"
 #include "listtools/lookup_edit.h"
 #include "masterdata/category_drop_down.h"
 #include "masterdata/masterdata_ui.h"
@@ -61,6 +62,7 @@ CompanyEditFields::CompanyEditFields(QWidget *parent) : QWidget(parent)
     Memo1 = new QTextEdit(p);
     Memo1->setAcceptRichText(false);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    forms::limitTextLength(Memo1, 500);
     CB_JF = new QCheckBox(QStringLiteral("甲方标志"), p);
     CB_YF = new QCheckBox(QStringLiteral("乙方标志"), p);
     for (QCheckBox *c : {CB_JF, CB_YF}) {

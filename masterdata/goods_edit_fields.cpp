@@ -1,6 +1,7 @@
 #include "masterdata/goods_edit_fields.h"
 
 #include "core/grid_helpers.h"
+#include "forms/form_builders.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "masterdata/category_drop_down.h"
@@ -88,6 +89,7 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
     Memo1 = new QTextEdit(GridPanel2);
     Memo1->setAcceptRichText(false);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    forms::limitTextLength(Memo1, 500);
     Memo1->setFixedHeight(Edit1->sizeHint().height() * 3);
     CheckBox1 = new QCheckBox(QStringLiteral("停用"), GridPanel2);
     LB_UpdateLog = new QLabel(GridPanel2);

@@ -290,15 +290,7 @@ void TFrm_AA_GoodsList::Query()
 
 QString TFrm_AA_GoodsList::layoutFields(const std::vector<GridLayoutRow> &rows) const
 {
-    QString list = QStringLiteral("goodsid");
-    for (const GridLayoutRow &r : rows) {
-        // names from a stored layout join the request only as plain identifiers
-        if (IsSafeColumnName(r.s_truecolname))
-            list += u',' + r.s_truecolname;
-        if (!r.s_bycolname.isEmpty() && IsSafeColumnName(r.s_bycolname))
-            list += u',' + r.s_bycolname;
-    }
-    return list;
+    return keyWithLayoutFields(rows);
 }
 
 GridBuildOptions TFrm_AA_GoodsList::layoutBuildOptions() const

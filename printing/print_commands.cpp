@@ -89,7 +89,7 @@ void printContractsWithPictures(QWidget *owner, int styleId, MemTable &table, co
 void PrintSelectedContracts(QWidget *owner, const PrintStyleMenuItem &style, MemTable &table, const QList<qint64> &ids)
 {
     if (ids.isEmpty()) {
-        // the list picks by its check boxes; the focused row alone is not picked
+        // nothing picked (the goods list picks by its check boxes alone)
         ShowMsg(NothingPickedToPrintMessage);
         return;
     }

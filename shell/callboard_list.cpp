@@ -9,6 +9,8 @@ forms::ListSpec TFrm_Clt_CallboardList::listSpec()
     s.table = QStringLiteral("oa_callboard");
     s.view = QStringLiteral("v_oa_callboard");
     s.keyField = QStringLiteral("callboardid");
+    s.nameFields = {QStringLiteral("title")};
+    s.deleteFocusedWhenNoneTicked = true;
     s.menuPath = QStringLiteral("基础数据->员工资料->内部公告");
     s.addRight = QStringLiteral("0103003");
     s.editRight = QStringLiteral("0103004");

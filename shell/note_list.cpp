@@ -11,6 +11,8 @@ forms::ListSpec TFrm_Clt_NoteList::listSpec()
     s.table = QStringLiteral("oa_note");
     s.view = QStringLiteral("v_oa_note");
     s.keyField = QStringLiteral("noteid");
+    s.nameFields = {QStringLiteral("title")};
+    s.deleteFocusedWhenNoneTicked = true;
     s.menuPath = QStringLiteral("基础数据->员工资料->记事本");
     s.addRight = QStringLiteral("0102903");
     s.editRight = QStringLiteral("0102904");

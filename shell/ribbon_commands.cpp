@@ -46,7 +46,7 @@ QList<RibbonCommand> makeTable()
         row(u"B_P_ItemTypeClick", u"合同项目", u"合同管理", 0, u"", u"category", QStringLiteral("0101202"), CommandOpen::Modal, u"", u"", u"", nullptr),
         row(u"B_P_PactListClick", u"合同目录", u"合同管理", 0, u"", u"contract", QStringLiteral("0101302"), CommandOpen::Document, u"合同目录", u"", u"", nullptr),
         row(u"B_P_InputInfoClick", u"导入合同资料", u"合同管理", 1, u"", u"import", QStringLiteral("0102203"), CommandOpen::ModalIdleLockOff, u"", u"", u"", nullptr),
-        row(u"B_P_InputFileClick", u"导入合同图文", u"合同管理", 1, u"", u"import_file", QStringLiteral("0102303"), CommandOpen::Modal, u"", u"", u"", nullptr),
+        row(u"B_P_InputFileClick", u"导入合同图文", u"合同管理", 1, u"", u"import_file", QStringLiteral("0102303"), CommandOpen::ModalIdleLockOff, u"", u"", u"", nullptr),
         row(u"B_P_InputSKDClick", u"导入收款单", u"合同管理", 1, u"", u"import_receipt", QStringLiteral("0105203"), CommandOpen::ModalIdleLockOff, u"", u"", u"", nullptr),
         row(u"B_P_InputFKDClick", u"导入付款单", u"合同管理", 1, u"", u"import_payment", QStringLiteral("0105303"), CommandOpen::ModalIdleLockOff, u"", u"", u"", nullptr),
         row(u"B_P_InputSKFPClick", u"导入收款发票", u"合同管理", 1, u"", u"import_invoice", QStringLiteral("0105403"), CommandOpen::ModalIdleLockOff, u"", u"", u"", nullptr),

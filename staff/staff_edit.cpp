@@ -252,13 +252,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     connect(Edit_Name, &QLineEdit::editingFinished, this, &TFrm_AA_StaffEdit1::NameExit);
     connect(Edit_NameCode, &QLineEdit::editingFinished, this, &TFrm_AA_StaffEdit1::NameExit);
     connect(Edit_IdCard, &QLineEdit::editingFinished, this, &TFrm_AA_StaffEdit1::IdCardExit);
-    connect(Memo_Remark, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = Memo_Remark->toPlainText();
-        if (t.size() > kRemarkLimit) {
-            Memo_Remark->setPlainText(t.left(kRemarkLimit));
-            Memo_Remark->moveCursor(QTextCursor::End);
-        }
-    });
+    forms::limitTextLength(Memo_Remark, kRemarkLimit);
 }
 
 QList<QWidget *> TFrm_AA_StaffEdit1::enterChain() const
@@ -403,7 +397,7 @@ void TFrm_AA_StaffEdit1::fillFromRecord()
         {CB_Ywy, "ywy_flag"},  {CB_Skr, "skr_flag"},       {CB_Fkr, "fkr_flag"},       {CB_Kpr, "kpr_flag"}};
     for (const auto &[b, c] : flags)
         b->setChecked(flagText(text(c)));
-    LB_UpdateLog->setText(text("by_updateop") + QStringLiteral(" 最后更新于 ") + text("updatetime"));
+    LB_UpdateLog->setText(text("by_updateop") + QStringLiteral("最后更新于") + text("updatetime"));
     LB_UpdateLog->setVisible(true);
 }
 

@@ -152,6 +152,11 @@ StaffUseFilter TFrm_Clt_StaffList::useFilter() const
     return RadioButton2->isChecked() ? StaffUseFilter::Active : StaffUseFilter::Left;
 }
 
+QString TFrm_Clt_StaffList::layoutFields(const std::vector<GridLayoutRow> &rows) const
+{
+    return keyWithLayoutFields(rows);
+}
+
 QString TFrm_Clt_StaffList::buildListCondition()
 {
     return StaffListCondition(SearchCondition, useFilter(), selectedDepartmentId());

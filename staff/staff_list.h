@@ -60,6 +60,7 @@ Q_SIGNALS:
 protected:
     void openEditor(int isModify) override;
     QString buildListCondition() override;
+    QString layoutFields(const std::vector<GridLayoutRow> &rows) const override;
     void FormShow() override;
 
 private:

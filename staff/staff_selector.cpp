@@ -3,12 +3,14 @@
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "forms/form_style.h"
 #include "listtools/editor_hooks.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/lookup_edit.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 #include "staff/staff_conditions.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,8 +41,24 @@ TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : QDialog(owner)
     bar->addWidget(search);
     Label1 = new QLabel(QStringLiteral("源操作员："), this);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Box_CZY = new QComboBox(this);
+    forms::setTextRole(Label1, forms::TextRole::Alert);
+    Box_CZY = new LookupEdit(this);
+    Box_CZY->setObjectName(QStringLiteral("Box_CZY"));
+    Box_CZY->setPlaceholderText(QStringLiteral("下拉选择"));
     Box_CZY->setMinimumWidth(120);
+    {
+        QPalette red = Box_CZY->palette();
+        red.setColor(QPalette::Text, QColor(forms::colour::Alert));
+        Box_CZY->setPalette(red);
+    }
+    PL_TwoQuery = new LookupPanel(this);
+    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
+    Box_CZY->setPopupPanel(PL_TwoQuery);
+    connect(Box_CZY, &LookupEdit::popupInit, this, [this] {
+        Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, Box_CZY, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"),
+                                     QStringLiteral("staffid,tablecode,name,namecode,by_department"),
+                                     QStringLiteral("(loginflag_p=1 or loginflag_m=1)"));
+    });
     bar->addWidget(Label1);
     bar->addWidget(Box_CZY);
     auto *ok = new QToolButton(this);
@@ -75,6 +93,8 @@ TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : QDialog(owner)
     connect(Edit3, &QLineEdit::returnPressed, this, [this] { SpeedButton3Click(); });
     connect(ok, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(quit, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ListView1, &QTreeWidget::itemChanged, this, [this] { paintPickedRows(); });
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] { paintPickedRows(); });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListView1ColumnClick(c); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] {
         StaffCondition = QStringLiteral("1=1");
@@ -101,17 +121,16 @@ void TFrm_Clt_StaffSelect1::loadDepartments()
     TreeView1->expandAll();
 }
 
-void TFrm_Clt_StaffSelect1::loadOperators()
+void TFrm_Clt_StaffSelect1::paintPickedRows()
 {
-    Box_CZY->clear();
-    HttpClient client;
-    MemTable t;
-    if (SrvGetPackData(t, client, 0, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid,tablecode,name"),
-                       QStringLiteral("staffid"), 1, QStringLiteral("(loginflag_p=1 or loginflag_m=1)"))) {
-        for (int r = 0; r < t.recordCount(); ++r)
-            Box_CZY->addItem(t.text(r, t.findColumn(u"name")), t.intValue(r, t.findColumn(u"staffid")));
+    const QSignalBlocker block(ListView1);   // brushes change items too
+    const QBrush picked{QColor(forms::colour::PickedRow)};
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = ListView1->topLevelItem(i);
+        const bool on = item->checkState(0) == Qt::Checked || item == ListView1->currentItem();
+        for (int c = 0; c < ListView1->columnCount(); ++c)
+            item->setBackground(c, on ? picked : QBrush());
     }
-    setSourceOperatorId(OpId);
 }
 
 void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *e)
@@ -124,7 +143,7 @@ void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *e)
     Label1->setVisible(SelectMode == 2);
     Box_CZY->setVisible(SelectMode == 2);
     if (SelectMode == 2)
-        loadOperators();
+        Box_CZY->setPick(int(OpId), OpName);
     StaffCondition = QStringLiteral("1=1");
     LoadStaff();
     Edit3->setFocus();
@@ -132,12 +151,12 @@ void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *e)
 
 qint64 TFrm_Clt_StaffSelect1::sourceOperatorId() const
 {
-    return Box_CZY->currentIndex() < 0 ? 0 : Box_CZY->currentData().toLongLong();
+    return Box_CZY->tag();
 }
 
 void TFrm_Clt_StaffSelect1::setSourceOperatorId(qint64 id)
 {
-    Box_CZY->setCurrentIndex(Box_CZY->findData(id));
+    Box_CZY->setTag(int(id));
 }
 
 void TFrm_Clt_StaffSelect1::LoadStaff()
@@ -166,6 +185,7 @@ void TFrm_Clt_StaffSelect1::LoadStaff()
     }
     if (ListView1->topLevelItemCount() > 0)
         ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    paintPickedRows();
 }
 
 void TFrm_Clt_StaffSelect1::SpeedButton3Click()

@@ -6,12 +6,15 @@
 #include <QList>
 #include <optional>
 
+class LookupEdit;
+class LookupPanel;
 class MemTable;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
+class TFrm_AA_TwoQuery;
 
 class TFrm_Clt_StaffSelect1 : public QDialog {
     Q_OBJECT
@@ -39,14 +42,17 @@ public:
     QTreeWidget *ListView1 = nullptr;
     QLineEdit *Edit3 = nullptr;
     QLabel *Label1 = nullptr;
-    QComboBox *Box_CZY = nullptr;
+    LookupEdit *Box_CZY = nullptr;
+    LookupPanel *PL_TwoQuery = nullptr;
+    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1 = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     void loadDepartments();
-    void loadOperators();
+    // ListView1CustomDrawItem: ticked rows and the focused one in aqua.
+    void paintPickedRows();
     bool m_shown = false;
 };
 

@@ -23,6 +23,7 @@ forms::ListSpec TFrm_Clt_SysLog::listSpec()
     s.table = QStringLiteral("xt_log");
     s.view = QStringLiteral("v_xt_log a");
     s.keyField = QStringLiteral("logid");
+    s.nameFields = {QStringLiteral("billcode"), QStringLiteral("opcontent")};
     s.sort = QStringLiteral("logid desc");
     s.columns = LogGridDefinition().columns;
     s.gridHint = true;

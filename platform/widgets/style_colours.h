@@ -30,6 +30,7 @@ inline constexpr QRgb Success = 0x008000;     // progress lines, the column set-
 inline constexpr QRgb WebLink = 0x0000ff;     // contact and web addresses in dialogs
 inline constexpr QRgb RedLink = 0xdc0000;     // flat red link buttons ("重置密码为空")
 inline constexpr QRgb SettingsHint = 0x6e7682; // the settings table's how-to line
+inline constexpr QRgb PickedRow = 0x00ffff;    // aqua: ticked and focused rows of check lists
 
 // The sign-in window.
 inline constexpr QRgb LoginBlue = 0x4e7cb5;     // the picture's top left, the emblem

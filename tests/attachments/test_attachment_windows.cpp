@@ -6,6 +6,7 @@
 #include "attachments/batch_import.h"
 #include "attachments/camera_capture.h"
 #include "attachments/file_choosers.h"
+#include "attachments/image_viewer.h"
 #include "attachments/pdf_merge.h"
 #include "attachments/pdf_pane.h"
 #include "attachments/pdf_viewer.h"
@@ -16,6 +17,7 @@
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/rights.h"
+#include "core/wait_box.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
 #include "platform/lazymod/lazy_module.h"
@@ -25,6 +27,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QScrollArea>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -45,21 +50,28 @@ private slots:
     void thumbnails_data();
     void thumbnails();
     void slowThumbnailThenClose();
+    void thumbnailsAfterADelete();
     void tickBoxClick();
     void mixedDeleteResults();
     void documentDownload();
     void partedDownload_data();
     void partedDownload();
+    void bogusFileSize();
     void uploadResults();
     void importMatchFailsLocally();
     void exportNames();
     void exportFocusedRecord();
     void cameraSnapshots();
+    void cameraDeviceSettings();
+    void zoomedPart_data();
+    void zoomedPart();
     void noCamera();
     void pdfViewerGarbage_data();
     void pdfViewerGarbage();
     void pdfViewerFind();
+    void pdfViewerSaysItOpens();
     void mergeWindow();
+    void mergeListsOnAWorker();
     void pdfModuleMissing();
     void copyRowAndEditMode();
 
@@ -97,6 +109,17 @@ QString pngBase64()
 {
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::green);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+QString pngBase64(const QColor &colour)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
     QByteArray png;
     QBuffer b(&png);
     b.open(QIODevice::WriteOnly);
@@ -250,6 +273,39 @@ void TestAttachmentWindows::slowThumbnailThenClose()
     QTest::qWait(50); // nothing queued reaches the freed window
 }
 
+void TestAttachmentWindows::thumbnailsAfterADelete()
+{
+    // the first tile goes while the thumbnails are still on their way: each
+    // one lands on its own attachment's tile, not on the one after it
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(3, 3));
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i)
+        m_server->replyWhen(QStringLiteral("AA_GetFile/"), QStringLiteral("l_{F%1}").arg(i).toUtf8(),
+                            FakeReply::json({{"msg", ""}, {"filecontent", pngBase64(colours[i])}}).delayed(1500));
+    m_server->replyAlways(QStringLiteral("AA_PostFile/"), FakeReply::json({{"msg", ""}, {"tbid", 1}}));
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy listed(&w, &TFrm_Clt_PicFile1::listLoaded);
+    QSignalSpy loaded(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QVERIFY(w.thumbnailsLoading());
+    QCOMPARE(w.statusText(2), QStringLiteral("正在加载图片，请稍候......"));
+    w.view()->item(0)->setCheckState(Qt::Checked);
+    QSignalSpy deleted(&w, &TFrm_Clt_PicFile1::deletionDone);
+    w.SpBtDeleteClick();
+    QVERIFY(deleted.wait(10000));
+    QCOMPARE(w.tileCount(), 2);
+    QVERIFY(loaded.count() == 1 || loaded.wait(10000));
+    auto centre = [&](int tile) {
+        const QImage img = w.view()->item(tile)->icon().pixmap(QSize(64, 64)).toImage();
+        return img.pixelColor(img.width() / 2, img.height() / 2);
+    };
+    QCOMPARE(centre(0), QColor(Qt::green));
+    QCOMPARE(centre(1), QColor(Qt::blue));
+    QCOMPARE(w.statusText(2), QString());
+}
+
 void TestAttachmentWindows::documentDownload()
 {
     // a document is saved where the user chose; the dialog is offered a plain
@@ -351,6 +407,24 @@ void TestAttachmentWindows::partedDownload()
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end()); // a retried slice asks again
     const qint64 q = quarter.size();
     QCOMPARE(starts, (QList<qint64> {0, q, 2 * q, 3 * q}));
+}
+
+void TestAttachmentWindows::bogusFileSize()
+{
+    // a size no attachment can have is refused before anything is allocated
+    MemTable rows = picRows(1, 1);
+    m_server->replyAlways(QStringLiteral("AA_GetFile_Thread/"), FakeReply::json({{"msg", ""}, {"filesize", "900000000000000"}}));
+    TFrm_Clt_PicFile2 viewer;
+    viewer.FDM_Master1 = &rows;
+    viewer.PicFileId = 1;
+    QSignalSpy done(&viewer, &TFrm_Clt_PicFile2::downloadDone);
+    viewer.show();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().first().toBool(), false);
+    QVERIFY2(viewer.lastError().contains(QStringLiteral("超过附件上限51200K")), qPrintable(viewer.lastError()));
+    QTRY_VERIFY(!m_messages->infoTexts().isEmpty());
+    QVERIFY(m_messages->infoTexts().last().startsWith(QStringLiteral("图片加载失败！详细信息：")));
+    QCOMPARE(m_server->requests(QStringLiteral("AA_GetFile_Thread/")).size(), 1);
 }
 
 void TestAttachmentWindows::uploadResults()
@@ -553,8 +627,13 @@ public:
         return device == 0 ? QStringList {QStringLiteral("640x480"), QStringLiteral("320x240")}
                            : QStringList {QStringLiteral("1280x720")};
     }
-    bool open(int, int format, QString *) override
+    QStringList inputs(int device) override
     {
+        return device == 0 ? QStringList {QStringLiteral("复合"), QStringLiteral("S端子")} : QStringList {QStringLiteral("USB")};
+    }
+    bool open(int device, int instance, int format, int input, QString *) override
+    {
+        opened = {device, instance, format, input};
         m_open = true;
         m_frame = QImage(format == 1 ? QSize(320, 240) : QSize(640, 480), QImage::Format_RGB32);
         m_frame.fill(Qt::yellow);
@@ -563,6 +642,7 @@ public:
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     QImage frame() override { return m_open ? m_frame : QImage(); }
+    QList<int> opened;   // device, instance, format, input of the last open
 
 private:
     bool m_open = false;
@@ -607,6 +687,77 @@ void TestAttachmentWindows::cameraSnapshots()
     SetCameraSourceFactory(old);
 }
 
+void TestAttachmentWindows::cameraDeviceSettings()
+{
+    // each device lists its formats and video inputs; the preview opens the
+    // chosen instance, format and input
+    FakeCamera *camera = nullptr;
+    const CameraSourceFactory old = SetCameraSourceFactory([&camera] {
+        auto c = std::make_unique<FakeCamera>();
+        camera = c.get();
+        return c;
+    });
+    const auto restore = qScopeGuard([&] { SetCameraSourceFactory(old); });
+    TFrm_Clt_PicFile5 w;
+    w.show();
+    auto *devices = w.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *formats = w.findChild<QComboBox *>(QStringLiteral("ComboBox3"));
+    auto *inputs = w.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *instance = w.findChild<QLineEdit *>(QStringLiteral("Edit4"));
+    QVERIFY(devices && formats && inputs && instance);
+    QCOMPARE(instance->text(), QStringLiteral("0"));
+    QCOMPARE(w.inputNames(), (QStringList {QStringLiteral("复合"), QStringLiteral("S端子")}));
+    formats->setCurrentIndex(1);
+    inputs->setCurrentIndex(1);
+    instance->setText(QStringLiteral("2"));
+    w.SpeedButton1Click(true);
+    QCOMPARE(camera->opened, (QList<int> {0, 2, 1, 1}));
+    w.SpeedButton1Click(false);
+    devices->setCurrentIndex(1);
+    QCOMPARE(w.formatNames(), QStringList {QStringLiteral("1280x720")});
+    QCOMPARE(w.inputNames(), QStringList {QStringLiteral("USB")});
+    instance->setText(QStringLiteral("x"));
+    w.SpeedButton1Click(true);
+    QCOMPARE(camera->opened, (QList<int> {1, 0, 0, 0}));
+    // zoomed far in, the view is as large as the zoomed picture and shows it
+    w.SetZoom(3000);
+    QTRY_COMPARE(w.zoomedSize(), QSize(640 * 30, 480 * 30));
+    const QImage seen = w.findChild<QScrollArea *>()->viewport()->grab().toImage();
+    QCOMPARE(seen.pixelColor(seen.width() / 2, seen.height() / 2), QColor(Qt::yellow));
+}
+
+void TestAttachmentWindows::zoomedPart_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QRect>("exposed");
+    QTest::addColumn<QRect>("source");
+    QTest::addColumn<QRectF>("target");
+    // a 1280x720 frame
+    QTest::newRow("100%") << 100 << QRect(0, 0, 640, 480) << QRect(0, 0, 640, 480) << QRectF(0, 0, 640, 480);
+    QTest::newRow("1000%, the corner in view") << 1000 << QRect(0, 0, 800, 600) << QRect(0, 0, 80, 60)
+                                               << QRectF(0, 0, 800, 600);
+    QTest::newRow("1000%, inside two pixels") << 1000 << QRect(5, 5, 10, 10) << QRect(0, 0, 2, 2)
+                                              << QRectF(0, 0, 20, 20);
+    QTest::newRow("1000%, scrolled") << 1000 << QRect(6400, 3600, 800, 600) << QRect(640, 360, 80, 60)
+                                     << QRectF(6400, 3600, 800, 600);
+    QTest::newRow("50%") << 50 << QRect(0, 0, 640, 360) << QRect(0, 0, 1280, 720) << QRectF(0, 0, 640, 360);
+    QTest::newRow("3000%, the last pixel") << 3000 << QRect(38390, 21590, 100, 100) << QRect(1279, 719, 1, 1)
+                                           << QRectF(38370, 21570, 30, 30);
+    QTest::newRow("1%") << 1 << QRect(0, 0, 13, 8) << QRect(0, 0, 1280, 720) << QRectF(0, 0, 12.8, 7.2);
+    QTest::newRow("past the picture") << 100 << QRect(2000, 0, 100, 100) << QRect() << QRectF();
+}
+
+void TestAttachmentWindows::zoomedPart()
+{
+    QFETCH(int, zoom);
+    QFETCH(QRect, exposed);
+    QFETCH(QRect, source);
+    QFETCH(QRectF, target);
+    const ZoomedPart part = ZoomedSourceRect(QSize(1280, 720), zoom, exposed);
+    QCOMPARE(part.source, source);
+    QCOMPARE(part.target, target);
+}
+
 void TestAttachmentWindows::noCamera()
 {
     const CameraSourceFactory old = SetCameraSourceFactory([] { return std::make_unique<NoCamera>(); });
@@ -640,6 +791,27 @@ void TestAttachmentWindows::pdfViewerGarbage()
     QCOMPARE(w.pageCount(), 0);
     QVERIFY(w.particulars().contains(QStringLiteral("文件0.doc")));
     QTRY_VERIFY(m_messages->infoTexts().join(QString()).contains(message));
+}
+
+void TestAttachmentWindows::pdfViewerSaysItOpens()
+{
+    // while the file comes the view says so, and stops saying it after
+    m_server->replyAlways(QStringLiteral("AA_GetFile/"),
+                          FakeReply::json({{"msg", ""}, {"filecontent", QString()}}).delayed(1500));
+    MemTable rows = picRows(1, 0);
+    TFrm_Clt_PicFilePDF w;
+    w.FileUid = QStringLiteral("{F0}.pdf");
+    w.PicFileId = 1;
+    w.FDM_Master1 = &rows;
+    QSignalSpy done(&w, &TFrm_Clt_PicFilePDF::downloadDone);
+    w.show();
+    auto busyText = [&] {
+        auto *l = w.findChild<QLabel *>(QStringLiteral("PdfPaneBusy"));
+        return l && l->isVisibleTo(&w) ? l->text() : QString();
+    };
+    QTRY_COMPARE(busyText(), QStringLiteral("正在打开文件，请稍候......."));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(busyText(), QString());
 }
 
 void TestAttachmentWindows::pdfViewerFind()
@@ -683,10 +855,15 @@ void TestAttachmentWindows::mergeWindow()
     const QString bad = writeFile(m_app->filePath(QStringLiteral("bad.pdf")), "not a PDF");
     TFrm_Clt_PicFile8 w;
     w.show();
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
     w.AddFiles({a});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
     w.BitBtn1Click();
     QVERIFY(m_messages->infoTexts().contains(QStringLiteral("请选择两个或两个以上的PDF文件！")));
     w.AddFiles({bad, b, m_app->filePath(QStringLiteral("c.txt"))});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
     QCOMPARE(w.listedFiles().size(), 3);
     QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
     w.BitBtn1Click();
@@ -720,6 +897,7 @@ void TestAttachmentWindows::mergeWindow()
     QVERIFY(QFileInfo(w.SavedFiles[0]).fileName().startsWith(QStringLiteral("1_LXS_")));
     QVERIFY(w.listedFiles().isEmpty());
     w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
     QTRY_VERIFY(w.isEnabled());
     w.BitBtn1Click();
     QVERIFY(merged.wait(10000));
@@ -729,6 +907,45 @@ void TestAttachmentWindows::mergeWindow()
     QPdfDocument saved;
     QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
     QCOMPARE(saved.pageCount(), 3);
+}
+
+void TestAttachmentWindows::mergeListsOnAWorker()
+{
+    // a dropped folder is scanned behind the wait box; a file chosen in the
+    // dialog that cannot be read is named, and those before it stay listed
+    QVERIFY(QDir(m_app->path()).mkpath(QStringLiteral("drop/sub")));
+    const QString a = writePdf(m_app->filePath(QStringLiteral("drop/a.PDF")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("drop/b.pdf")), 1);
+    writeFile(m_app->filePath(QStringLiteral("drop/c.txt")), "text");
+    const QString d = writePdf(m_app->filePath(QStringLiteral("drop/sub/d.pdf")), 1);
+    TFrm_WaitLoading1 *const before = Frm_WaitLoading1;
+    auto *box = Frm_WaitLoading1 = new TFrm_WaitLoading1;
+    const auto restore = qScopeGuard([&] {
+        delete Frm_WaitLoading1;
+        Frm_WaitLoading1 = before;
+    });
+    const QString loading = WaitLoadingText;
+    WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+    const auto restoreText = qScopeGuard([&] { WaitLoadingText = loading; });
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
+    w.AddFiles({m_app->filePath(QStringLiteral("drop"))});
+    QVERIFY(!w.isEnabled());
+    QCOMPARE(box->LB_Content->text(), QStringLiteral("正在加载识别，请稍候......"));
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QCOMPARE(w.listedFiles(), (QStringList{a, b, d}));
+    QVERIFY(m_messages->infoTexts().isEmpty());
+
+    const QString missing = m_app->filePath(QStringLiteral("gone.pdf"));
+    w.AddFiles({b, missing, a}, true);
+    QCOMPARE(box->LB_Content->text(), QStringLiteral("正在加载数据，请稍候......"));
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QCOMPARE(w.listedFiles(), (QStringList{a, b, d, b}));
+    QTRY_COMPARE(m_messages->infoTexts(),
+                 QStringList{QStringLiteral("选择文件失败！详细信息：文件不存在或无法读取：") + missing});
 }
 
 void TestAttachmentWindows::pdfModuleMissing()
@@ -766,7 +983,10 @@ void TestAttachmentWindows::pdfModuleMissing()
     TFrm_Clt_PicFile8 w;
     w.show();
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("PdfPaneMissing")));
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
     w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
     QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
     w.BitBtn1Click();
     QVERIFY(merged.wait(10000));

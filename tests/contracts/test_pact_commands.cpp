@@ -10,15 +10,19 @@
 #include "listtools/batch_value_picker.h"
 #include "masterdata/category_tree_list.h"
 #include "pact_fixture.h"
+#include "printing/printing_open.h"
+#include "tests/printing/printcfg_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -118,6 +122,10 @@ private slots:
     void gates_data();
     void gates();
     void deleteWithRefusal();
+    void deleteQuestionNamesThePick_data();
+    void deleteQuestionNamesThePick();
+    void printRoad_data();
+    void printRoad();
     void approval_data();
     void approval();
     void withdrawAsksAndSendsEmpty();
@@ -252,6 +260,99 @@ void TestPactCommands::deleteWithRefusal()
     QVERIFY(f.w.cxGrid1->rowOfKey(4) >= 0);
     QCOMPARE(f.w.Paging.dataCount, 2);
     QVERIFY(f.w.ListReady);
+}
+
+void TestPactCommands::deleteQuestionNamesThePick_data()
+{
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("nothing ticked: the focused one") << QList<int>{} << QStringLiteral("是否确定删除？\n\n合同2");
+    QTest::newRow("four ticked") << QList<int>{3, 2, 1, 0} << QStringLiteral("是否确定删除？\n\n共 4 条：合同1、合同2、合同3……");
+}
+
+void TestPactCommands::deleteQuestionNamesThePick()
+{
+    QFETCH(QList<int>, ticked);
+    QFETCH(QString, question);
+    CommandFixture f;
+    f.load(contractsIn({{1, 0}, {2, 0}, {3, 0}, {4, 0}}), false);
+    f.w.cxGrid1->focusRow(1);
+    for (int row : ticked)
+        f.w.cxGrid1->setRowChecked(row, true);
+    f.messages.answerNext(false);
+    f.w.SpBtDeleteClick();
+    QCOMPARE(f.messages.questionTexts(), QStringList{question});
+    QTest::qWait(50);
+    QCOMPARE(f.server.requests(QStringLiteral("AA_Delete1/")).size(), 0);
+}
+
+void TestPactCommands::printRoad_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("no print right") << QStringLiteral("0101301,0101302") << QList<int>{} << QString();
+    QTest::newRow("nothing ticked: the focused one") << QStringLiteral("admin") << QList<int>{} << QStringLiteral(" a.pactid=2");
+    QTest::newRow("two ticked, the last first") << QStringLiteral("0101307") << QList<int>{0, 2}
+                                                << QStringLiteral(" a.pactid=3 or a.pactid=1");
+}
+
+void TestPactCommands::printRoad()
+{
+    QFETCH(QString, rights);
+    QFETCH(QList<int>, ticked);
+    QFETCH(QString, condition);
+    const bool preview = CfgPrintPreview;
+    const int pictures = CfgPrintPicFlag;
+    const QString password = LocalDbPassword;
+    const auto restore = qScopeGuard([&] {
+        CfgPrintPreview = preview;
+        CfgPrintPicFlag = pictures;
+        LocalDbPassword = password;
+    });
+    CfgPrintPreview = false;
+    CfgPrintPicFlag = 0;
+    LocalDbPassword.clear();
+    TempAppDir app;
+    QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
+    QDir(app.path()).mkpath(QStringLiteral("Print"));
+    QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Print_bak/Sample_pactlist.fr3"),
+                        app.filePath(QStringLiteral("Print/aa_pactlist1.fr3"))));
+    {
+        LocalDb db;
+        QVERIFY(db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString()));
+        // listed by defaultstyle, then curno; a product label never
+        db.exec(QStringLiteral("insert into printcfg (stylename, PrintFile, curno, flag1, flag2, defaultstyle) values "
+                               "('明细', 'aa_pactdetail1.fr3', 1, 0, 2, 1), ('标签', 'label.fr3', 1, 0, 0, 0), "
+                               "('列表', 'aa_pactlist1.fr3', 2, 0, 1, 0), ('产品', 'aa_pactgoods1.fr3', 1, 0, 3, 0)"));
+    }
+    CommandFixture f;
+    f.load(contractsIn({{1, 0}, {2, 0}, {3, 0}}), false);
+    if (rights != u"admin")
+        f.asOperator(rights);
+    f.w.cxGrid1->focusRow(1);
+    for (int row : ticked)
+        f.w.cxGrid1->setRowChecked(row, true);
+    f.server.replyAlways(QStringLiteral("PR_Print/"),
+                         FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contractsIn({{1, 0}}))}}));
+    f.w.SpeedButton19->click();
+    QMenu *menu = f.w.SpeedButton19->findChild<QMenu *>();
+    if (condition.isEmpty()) {
+        QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral(
+            "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->合同目录中添加【打印】权限！")});
+        QVERIFY(!menu);
+    } else {
+        QVERIFY(menu);
+        QStringList captions;
+        for (QAction *a : menu->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{"产品", "列表", "明细"}));
+        menu->actions().at(1)->trigger();
+        QTRY_VERIFY(!f.server.requests(QStringLiteral("PR_Print/")).isEmpty());
+        QTRY_VERIFY(!PrintRunActive());
+        QCOMPARE(f.server.requests(QStringLiteral("PR_Print/")).first().text(QStringLiteral("condition")), condition);
+        menu->close();
+    }
 }
 
 void TestPactCommands::approval_data()

@@ -20,6 +20,8 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/session_snapshot.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -230,7 +232,11 @@ void TestPactCommandsDevserver::approveUpdateDelete()
         QCOMPARE(failures.text, QStringLiteral("序号4：该合同已有收付款记录，不能删除！\n"
                                                "序号2：合同已审批通过，不能删除！\n序号1：合同已审批通过，不能删除！"));
     }
-    QVERIFY(messages.questionTexts().contains(QStringLiteral("是否确定删除？")));
+    // the question names the four contracts
+    const QStringList asked = messages.questionTexts();
+    QVERIFY2(std::any_of(asked.begin(), asked.end(),
+                         [](const QString &q) { return q.startsWith(QStringLiteral("是否确定删除？\n\n共 4 条：")); }),
+             qPrintable(asked.join(u'|')));
     QCOMPARE(w.cxGrid1->rowOfKey(c), -1);
     QVERIFY(w.cxGrid1->rowOfKey(d) >= 0);
     QVERIFY(SrvGetPackData(check, m_client, 0, QStringLiteral("aa_pact a"), QStringLiteral("pactid"),

@@ -17,6 +17,7 @@
 #include "tests/support/temp_app_dir.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -126,6 +127,8 @@ private slots:
     void typedDates_data();
     void typedDates();
     void remarkLimit();
+    void enterChainOnTheForm_data();
+    void enterChainOnTheForm();
     void columnConfigKeepsPendingLines();
     void addLineRights();
     void bigFieldSaves_data();
@@ -228,6 +231,69 @@ void TestPactEdit::saveAnswers()
         QVERIFY(handed[0].modified);
         QCOMPARE(handed[0].row.isOpen() && handed[0].row.recordCount() == 1, handedBack);
     }
+}
+
+void TestPactEdit::enterChainOnTheForm_data()
+{
+    QTest::addColumn<bool>("saveNewShown");
+    QTest::newRow("保存新增 shown: it ends each chain") << true;
+    QTest::newRow("保存新增 hidden (modify): 保存退出 ends them") << false;
+}
+
+void TestPactEdit::enterChainOnTheForm()
+{
+    // Enter typed into whatever has the focus walks the form's fields in the
+    // fixed order of each tab and ends on the first usable save button
+    QFETCH(bool, saveNewShown);
+    ScopedMessageCapture messages;
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactEdit1 e;
+    e.show();
+    QVERIFY(waitIdle([&] { return e.busyCount(); }));
+    prepare(e, 0);
+    e.BitBtn1->setVisible(saveNewShown);
+    e.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    QPushButton *const end = saveNewShown ? e.BitBtn1 : e.BitBtn2;
+
+    auto walk = [&](QWidget *from, const QStringList &expected) {
+        QSet<QString> named(expected.begin(), expected.end());
+        from->setFocus();
+        QStringList walked;
+        for (int step = 0; step <= expected.size(); ++step) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus == end)
+                break;
+            while (focus && !named.contains(focus->objectName()))
+                focus = focus->parentWidget();
+            QVERIFY2(focus, qPrintable(walked.join(u' ')));
+            walked << focus->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(walked, expected);
+        QCOMPARE(QApplication::focusWidget(), end);
+    };
+
+    QStringList basic{"Edit1", "Edit2", "Edit3", "Box_Pacttype", "Box_Itemtype", "Edit4", "Box_Chargecurrency",
+                      "Box_Chargetype", "Box_Chargemode", "D_Sign", "D_Start", "D_End", "Box_Department",
+                      "Box_Salesman", "D_Op", "Box_Jcompany", "Edit10", "Edit11", "Edit12", "Edit5", "Edit6", "Edit7",
+                      "Edit8", "Box_Ycompany", "Edit9", "Edit13", "Edit14", "Edit15", "Edit16", "Edit17", "Edit18",
+                      "Box_Freight", "Box_Deposit", "Box_Payment", "Box_Execnode", "Box_Collectionsnode", "Edit24",
+                      "Box_Execabnormal", "Edit20", "Edit21", "D_Warranty", "Edit22", "Edit23", "Edit19",
+                      "Box_Balancetype", "Box_PactState", "Box_PactFlag"};
+    e.PageControl1->setCurrentIndex(1);   // Enter in the number brings 基本信息 forward
+    walk(e.Edit1, basic);
+    QCOMPARE(e.PageControl1->currentIndex(), 0);
+
+    QStringList custom;
+    for (int i = 1; i <= 18; ++i)
+        custom << QStringLiteral("Edit_S%1").arg(i);
+    for (int i = 1; i <= 6; ++i)
+        custom << QStringLiteral("Edit_F%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        custom << QStringLiteral("Edit_D%1").arg(i);
+    e.PageControl1->setCurrentIndex(1);
+    walk(e.Edit_S[0], custom);
 }
 
 void TestPactEdit::saveNewResets()

@@ -5,7 +5,12 @@
 #include "pact_fixture.h"
 #include "tests/support/screenshot.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -61,6 +66,10 @@ Q_DECLARE_METATYPE(PressWalk)
 class TestPactListWindow : public QObject {
     Q_OBJECT
 private slots:
+    void moreOperationsHint();
+    void filterPagesEnterChain();
+    void filterPagesTickAllAndClear();
+    void filterPagesRelabel();
     void pagingBar_data();
     void pagingBar();
     void kindQuery();
@@ -121,6 +130,130 @@ void TestPactListWindow::pagingBar()
         QCOMPARE(enabledOf(w), QString::fromLatin1(p.enabled));
         QCOMPARE(statusOf(w), QString::fromUtf8(p.status));
     }
+}
+
+void TestPactListWindow::moreOperationsHint()
+{
+    // every part with a context menu says so: both trees, the master grid
+    // and each detail grid
+    PactListFixture f;
+    TFrm_AA_PactList w;
+    QList<QWidget *> parts{w.TreeView1, w.TreeView2, w.cxGrid1};
+    for (const PactDetailTab &tab : PactDetailTabs())
+        parts.append(w.detailGrid(tab.page));
+    for (QWidget *part : parts)
+        QCOMPARE(part->toolTip(), QStringLiteral("单击右键更多操作......"));
+}
+
+void TestPactListWindow::filterPagesEnterChain()
+{
+    // Enter walks the filters of the three pages in one fixed order, brings
+    // the next page forward on the way, and runs the query from 模糊查询
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    w.show();
+    QVERIFY(waitIdle(w));
+    w.activateWindow();
+    const QTabWidget *pages = w.PageControl1;
+    w.PageControl1->setCurrentWidget(w.Filters->GridPanel3);
+    QWidget *at = w.Filters->datePickers[0];
+    at->setFocus();
+    QStringList walked{at->objectName()};
+    QList<int> pageOf{pages->currentIndex()};
+    f.server.clearRequests();
+    for (int step = 0; step < 40 && listRequests(f.server).isEmpty(); ++step) {
+        QTest::keyClick(at, Qt::Key_Return);
+        QWidget *focus = QApplication::focusWidget();
+        // a date box's own line edit has the focus for the box
+        while (focus && !focus->objectName().startsWith(QLatin1String("D")) && !focus->objectName().startsWith(QLatin1String("Edit"))
+               && !focus->objectName().startsWith(QLatin1String("Box_")))
+            focus = focus->parentWidget();
+        if (!focus || focus == at)
+            break;
+        at = focus;
+        walked << at->objectName();
+        pageOf << pages->currentIndex();
+    }
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i)
+        expected << QStringLiteral("DateTimePicker%1").arg(i);
+    expected << "Edit5" << "Edit2" << "Edit3" << "Box_Chargecurrency" << "Box_Chargetype" << "Box_Chargemode"
+             << "Box_Department" << "Box_Salesman" << "Box_Op" << "Box_Jcompany" << "Box_Ycompany" << "Box_Freight"
+             << "Box_Deposit" << "Box_Payment" << "Box_Execnode" << "Box_Collectionsnode" << "Box_Execabnormal" << "Edit8"
+             << "Box_Warrantyflag" << "Box_Balancetype" << "Box_PactState" << "Box_Pactflag" << "Box_PassStatus"
+             << "Box_UseFlag" << "Edit9";
+    QCOMPARE(walked, expected);
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("DateTimePicker10"))), pages->indexOf(w.Filters->GridPanel3));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Edit5"))), pages->indexOf(w.Filters->GridPanel1));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Box_Execnode"))), pages->indexOf(w.Filters->GridPanel2));
+    // Enter in 模糊查询 is the query
+    QVERIFY(waitIdle(w));
+    QCOMPARE(listRequests(f.server).size(), 1);
+}
+
+void TestPactListWindow::filterPagesTickAllAndClear()
+{
+    // 全勾 and 全清 act on every enabled box of the three pages; the disabled
+    // 归档标志 stays ticked
+    PactListFixture f;
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    QList<QCheckBox *> boxes;
+    for (QWidget *page : {w.Filters->GridPanel1, w.Filters->GridPanel2, w.Filters->GridPanel3})
+        boxes += page->findChildren<QCheckBox *>();
+    QVERIFY(boxes.size() > 20);
+    int disabled = 0;
+    for (bool on : {true, false}) {
+        (on ? w.SpeedButton26 : w.SpeedButton27)->click();
+        disabled = 0;
+        for (QCheckBox *c : boxes) {
+            if (!c->isEnabled())
+                ++disabled;
+            QVERIFY2(c->isChecked() == (on || !c->isEnabled()), qPrintable(c->objectName()));
+        }
+    }
+    QCOMPARE(disabled, 1);
+    QVERIFY(w.Filters->CheckBox17->isChecked());
+}
+
+void TestPactListWindow::filterPagesRelabel()
+{
+    // the operator's captions replace the filter captions of the same
+    // columns; 模糊查询 keeps its own
+    PactListFixture f;
+    MemTable layout;
+    layout.setColumns({ColumnDef(QStringLiteral("gridname"), FieldType::WideString, 50),
+                       ColumnDef(QStringLiteral("s_truecolname"), FieldType::WideString, 50),
+                       ColumnDef(QStringLiteral("d_colcaption"), FieldType::WideString, 50),
+                       ColumnDef(QStringLiteral("m_colcaption"), FieldType::WideString, 50),
+                       ColumnDef(QStringLiteral("m_showflag"), FieldType::Int32),
+                       ColumnDef(QStringLiteral("m_colno"), FieldType::Int32)});
+    const QStringList rows[] = {{"tablecode", "合同编号", "我的编号"}, {"name", "合同名称", "项目名称"},
+                                {"remark", "模糊查询", "乱改"}};
+    for (const QStringList &r : rows) {
+        const int at = layout.appendRawRow();
+        layout.setTextRaw(at, 0, QStringLiteral("合同目录主项"));
+        layout.setTextRaw(at, 1, QString(r[0]));
+        layout.setTextRaw(at, 2, QString(r[1]));
+        layout.setTextRaw(at, 3, QString(r[2]));
+        layout.setIntRaw(at, 4, 1);
+        layout.setIntRaw(at, 5, at);
+    }
+    f.server.replyWhen(QStringLiteral("AA_GetPackData/"), "aa_stafflvcfg",
+                       FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(layout)}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    w.StartRelabel();
+    QVERIFY(waitIdle(w));
+    QStringList captions;
+    for (QLabel *l : w.Filters->GridPanel1->findChildren<QLabel *>())
+        captions << l->text();
+    QVERIFY2(captions.contains(QStringLiteral("我的编号：")) && captions.contains(QStringLiteral("项目名称：")),
+             qPrintable(captions.join(u' ')));
+    QVERIFY(!captions.contains(QStringLiteral("合同编号：")));
+    QCOMPARE(w.Filters->LB_FixedFlag_Like->text(), QStringLiteral("模糊查询："));
 }
 
 void TestPactListWindow::kindQuery()

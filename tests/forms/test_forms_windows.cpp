@@ -89,6 +89,9 @@ private slots:
     void pagingRequestsAndButtons();
     void deleteWalkListsFailures();
     void deleteWalkFollowsTheShownOrder();
+    void deleteActsOnTickedRowsOnly_data();
+    void deleteActsOnTickedRowsOnly();
+    void deleteWalkRemovesTheAcceptedRows();
     void handBackAfterSaveExit();
     void handBackAfterSaveNew();
     void recordThatDidNotLoadIsNotSaved();
@@ -187,6 +190,67 @@ void TestFormsWindows::deleteWalkFollowsTheShownOrder()
     QCOMPARE(deletes[2].text(QStringLiteral("condition")), QStringLiteral("itemid=2"));
     QCOMPARE(list.LastDeleteLines, (QStringList{QStringLiteral("序号3：已被引用！"), QStringLiteral("序号2：已被引用！"),
                                                 QStringLiteral("序号1：已被引用！")}));
+}
+
+void TestFormsWindows::deleteActsOnTickedRowsOnly_data()
+{
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("nothing ticked, a row focused") << QList<int>{} << QStringLiteral("是否确定删除？") << QStringList{};
+    QTest::newRow("one ticked") << QList<int>{1} << QStringLiteral("是否确定删除？\n\n二") << QStringList{"itemid=2"};
+    QTest::newRow("four ticked") << QList<int>{3, 0, 2, 1}
+                                 << QStringLiteral("是否确定删除？\n\n共 4 条：三、二、一……")
+                                 << QStringList{"itemid=4", "itemid=1", "itemid=2", "itemid=3"};
+}
+
+void TestFormsWindows::deleteActsOnTickedRowsOnly()
+{
+    QFETCH(QList<int>, ticked);
+    QFETCH(QString, question);
+    QFETCH(QStringList, sent);
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{3, "三"}, {2, "二"}, {1, "一"}, {4, "四"}}));
+    QVERIFY(showList(list));
+    list.cxGDBTV_M->focusRow(2);
+    for (int row : ticked)
+        list.cxGDBTV_M->setRowChecked(row, true);
+    f.server.replyAlways(QStringLiteral("AA_Delete1/"), FakeReply::json({{"msg", ""}}));
+    f.messages.answerNext(true);
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
+    list.SpBtDeleteClick();
+    if (!sent.isEmpty())
+        QVERIFY(done.wait(15000) || done.count() == 1);
+    else
+        QTest::qWait(50);
+    QCOMPARE(f.messages.questionTexts(), QStringList{question});
+    QStringList conditions;
+    for (const FakeRequest &r : f.server.requests(QStringLiteral("AA_Delete1/")))
+        conditions << r.text(QStringLiteral("condition"));
+    QCOMPARE(conditions, sent);
+    QCOMPARE(list.FDM_Master1.recordCount(), 4 - int(sent.size()));
+}
+
+void TestFormsWindows::deleteWalkRemovesTheAcceptedRows()
+{
+    // shown by name (a, b, c, d) in another order than the table's; the
+    // accepted rows go, whatever place the earlier removals left them in
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{1, "c"}, {2, "a"}, {3, "d"}, {4, "b"}}));
+    QVERIFY(showList(list));
+    list.cxGDBTV_M->sortByColumn(0, Qt::AscendingOrder);
+    f.server.reply(QStringLiteral("AA_Delete1/"), {{"msg", ""}});             // d (3)
+    f.server.reply(QStringLiteral("AA_Delete1/"), {{"msg", "已被引用"}});     // c (1)
+    f.server.reply(QStringLiteral("AA_Delete1/"), {{"msg", ""}});             // a (2)
+    closeNextBillInfo();
+    QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
+    list.StartDelete({0, 1, 2});
+    QVERIFY(done.wait(15000) || done.count() == 1);
+    QStringList left = names(list.FDM_Master1);
+    left.sort();
+    QCOMPARE(left, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 void TestFormsWindows::handBackAfterSaveExit()

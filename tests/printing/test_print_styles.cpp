@@ -9,6 +9,7 @@
 #include "core/message_capture.h"
 #include "platform/grid/data_grid.h"
 #include "platform/localdb/localdb.h"
+#include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/printing/printcfg_fixture.h"
@@ -70,6 +71,8 @@ private slots:
     void editorSaves();
     void editorModify();
     void listDeleteAndRestore();
+    void uploadStyle_data();
+    void uploadStyle();
 };
 
 void TestPrintStyles::newFileNames_data()
@@ -190,6 +193,78 @@ void TestPrintStyles::listDeleteAndRestore()
     QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("恢复成功！")});
     QVERIFY(style.open(QIODevice::ReadOnly));
     QVERIFY(style.readAll().startsWith("<?xml"));
+}
+
+void TestPrintStyles::uploadStyle_data()
+{
+    QTest::addColumn<QString>("rights");     // "admin" or the operator's rights
+    QTest::addColumn<FakeReply>("answer");
+    QTest::addColumn<QString>("shown");      // "*": any failure text
+    QTest::addColumn<bool>("stamped");       // the local row took the operator and time
+    const FakeReply stored = FakeReply::json({{"msg", ""}, {"postdatetime", "2026-03-04 05:06:07"}});
+    QTest::newRow("stored") << "admin" << stored << QStringLiteral("上传成功！") << true;
+    QTest::newRow("refused") << "admin" << FakeReply::json({{"msg", "样式名称重复！"}}) << QStringLiteral("样式名称重复！")
+                             << false;
+    QTest::newRow("no answer") << "admin" << FakeReply::close() << QStringLiteral("*") << false;
+    QTest::newRow("no add right") << "0103102" << stored
+                                  << QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->打印配置中添加【新增】权限！")
+                                  << false;
+}
+
+void TestPrintStyles::uploadStyle()
+{
+    QFETCH(QString, rights);
+    QFETCH(FakeReply, answer);
+    QFETCH(QString, shown);
+    QFETCH(bool, stamped);
+    Fixture f;
+    FakeServer server;
+    TestSession signedIn(server.url());
+    OpName = QStringLiteral("张伟");
+    if (rights != u"admin") {
+        OpRightName = QStringLiteral("业务员");
+        OpRightDetail = rights;
+    }
+    QCOMPARE(f.addStyle(1, QStringLiteral("甲")), QString());
+    server.reply(QStringLiteral("PR_File/"), answer);
+    TFrm_PR_PrintCfgList list;
+    QCOMPARE(list.Query_Print.recordCount(), 1);
+    f.messages.clear();
+    f.messages.answerNext(true);
+    list.BtnUploadClick();
+    QTRY_VERIFY(!f.messages.infoTexts().isEmpty());
+    const QString said = f.messages.infoTexts().last();
+    if (shown == u"*")
+        QVERIFY2(said.startsWith(QStringLiteral("上传失败")), qPrintable(said));
+    else
+        QCOMPARE(said, shown);
+    const QList<FakeRequest> sent = server.requests(QStringLiteral("PR_File/"));
+    QCOMPARE(sent.size(), rights == u"admin" ? 1 : 0);
+    if (!sent.isEmpty()) {
+        const FakeRequest &r = sent.first();
+        QCOMPARE(r.keys(), (QStringList{"loginflag", "accountid", "opid", "stylename", "defaultname", "mydefinename",
+                                        "printfile", "flag1", "flag2", "qty", "curno", "defaultstyle", "remark",
+                                        "filedata", "postop"}));
+        QCOMPARE(r.text(QStringLiteral("stylename")), QStringLiteral("甲"));
+        QCOMPARE(r.text(QStringLiteral("flag2")), QStringLiteral("1"));
+        QCOMPARE(r.text(QStringLiteral("postop")), QStringLiteral("张伟"));
+        // the whole template, in lines of 76 characters
+        const QString data = r.text(QStringLiteral("filedata"));
+        const QStringList lines = data.split(QStringLiteral("\r\n"));
+        QVERIFY(lines.size() > 1);
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            QCOMPARE(lines[i].size(), 76);
+        QFile file(f.app.filePath(QStringLiteral("Print/") + list.cxGDBTV_M->focusedValue(u"PrintFile").toString()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QByteArray::fromBase64(lines.join(QString()).toLatin1()), file.readAll());
+    }
+    LocalDb db;
+    QVERIFY(db.open(f.app.filePath(QStringLiteral("cltprintcfg.mdb")), QString()));
+    const auto row = db.query(QStringLiteral("select postop, postdatetime from printcfg"));
+    QVERIFY(row && row->rows.size() == 1);
+    QCOMPARE(row->rows.front().value(0).toString(), stamped ? QStringLiteral("张伟") : QString());
+    QCOMPARE(row->rows.front().value(1).toString().left(19).replace(u'T', u' '),
+             stamped ? QStringLiteral("2026-03-04 05:06:07") : QString());
 }
 
 QTEST_MAIN(TestPrintStyles)

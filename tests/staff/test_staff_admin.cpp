@@ -197,6 +197,11 @@ private slots:
         QVERIFY(!editor.BitBtn1->isVisible());   // no "保存新增" while modifying
         QCOMPARE(editor.Edit_Name->text(), QStringLiteral("张伟"));
         QCOMPARE(editor.Date_Birthday->date(), QDate(1988, 9, 12));
+        // who changed the record last and when, with no blank in between
+        const QString updated = editor.LB_UpdateLog->text();
+        QVERIFY2(updated.contains(QStringLiteral("最后更新于")) && !updated.contains(QStringLiteral(" 最后更新于"))
+                     && !updated.contains(QStringLiteral("最后更新于 ")),
+                 qPrintable(updated));
         QVERIFY(editor.StringGrid1->matrix().isMarked(3, 2));   // 0100302
         const QStringList before = rightsOf(kZhang);
         // the number is required when modifying
@@ -267,6 +272,11 @@ private slots:
             QVERIFY(departments.wait(15000));
         QCOMPARE(list.TreeView1->topLevelItemCount(), 1);
         QCOMPARE(list.TreeView1->topLevelItem(0)->childCount(), 4);
+        // the key and the layout's columns are asked for, not the whole view
+        const QStringList fields = list.FieldList.split(u',');
+        QCOMPARE(fields.first(), QStringLiteral("staffid"));
+        QVERIFY(fields.size() > 1 && !fields.contains(QStringLiteral("*")));
+        QCOMPARE(list.FDM_Master1.columnCount(), int(fields.size()));
         // 在职 at start: 王芳 and 刘洋 may not sign in but are employed
         QVERIFY(names(list).contains(QStringLiteral("王芳")));
         SaveScreenshot(&list, "staff_list.png");

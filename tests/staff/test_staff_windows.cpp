@@ -5,6 +5,8 @@
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/rights.h"
+#include "listtools/entity_lookup_frame.h"
+#include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 #include "platform/os/shell_open.h"
@@ -220,10 +222,36 @@ private slots:
         QCOMPARE(dlg.Confirmed, 1);
         QCOMPARE(dlg.checkedStaffIds().size(), 1);
 
+        // ticked rows and the focused one in aqua, the others as they were
+        const QColor aqua(0, 255, 255);
+        TFrm_Clt_StaffSelect1 all;   // every member who has not left
+        all.show();
+        QTreeWidget *list = all.ListView1;
+        const int n = list->topLevelItemCount();
+        QVERIFY(n >= 3);
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list->setCurrentItem(list->topLevelItem(n - 1));
+        QCOMPARE(list->topLevelItem(0)->background(1).color(), aqua);   // ticked above
+        QCOMPARE(list->topLevelItem(n - 1)->background(0).color(), aqua);
+        for (int i = 1; i < n - 1; ++i)
+            QVERIFY(list->topLevelItem(i)->background(1).style() == Qt::NoBrush);
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(list->topLevelItem(0)->background(1).style() == Qt::NoBrush);
+
         TFrm_Clt_StaffSelect1 two;
         two.SelectMode = 2;
         two.show();
         QCOMPARE(two.sourceOperatorId(), qint64(1));
+        // the source operator comes from the staff lookup frame
+        QCOMPARE(two.Box_CZY->placeholderText(), QStringLiteral("下拉选择"));
+        QCOMPARE(two.Box_CZY->text(), OpName);
+        two.Box_CZY->dropDown();
+        QVERIFY(two.Box_CZY->isPopupOpen());
+        QTRY_VERIFY(!two.Frm_AA_TwoQuery1->isLoading() && two.Frm_AA_TwoQuery1->FDM_Pop.recordCount() > 1);
+        two.Frm_AA_TwoQuery1->cxGrid1->focusRow(1);
+        const qint64 picked = two.Frm_AA_TwoQuery1->FDM_Pop.intValue(1, two.Frm_AA_TwoQuery1->FDM_Pop.findColumn(u"staffid"));
+        two.Frm_AA_TwoQuery1->PickCurrent();
+        QCOMPARE(two.sourceOperatorId(), picked);
         for (int i = 0; i < two.ListView1->topLevelItemCount(); ++i)
             QVERIFY(two.ListView1->topLevelItem(i)->text(1) != QStringLiteral("admin"));
         ScopedMessageCapture messages;

@@ -518,6 +518,34 @@ private slots:
 
     // --- idle lock
 
+    // Every import keeps the lock away while its window is open: an upload
+    // may run far longer than the lock's minutes.
+    void importsTurnTheIdleLockOff_data()
+    {
+        QTest::addColumn<QString>("handler");
+        for (const char *h : {"B_B_CustomerInputClick", "B_B_Input_GoodsClick", "B_P_InputInfoClick", "B_P_InputFileClick",
+                              "B_P_InputSKDClick", "B_P_InputFKDClick", "B_P_InputSKFPClick", "B_P_InputFKFPClick",
+                              "B_P_InputHTCPClick"})
+            QTest::newRow(h) << QString::fromLatin1(h);
+    }
+    void importsTurnTheIdleLockOff()
+    {
+        QFETCH(QString, handler);
+        const RibbonCommand *c = FindRibbonCommand(handler);
+        QVERIFY(c);
+        const CommandRunner saved = c->run;
+        setOperator(QStringLiteral("业务员"), c->right);
+        MainFixture f;
+        bool lockWhileOpen = true;
+        QVERIFY(SetRibbonCommandRunner(handler, [&](TFrm_Main &m) { lockWhileOpen = m.LockTM->isActive(); }));
+        f.main.LockTM->start();
+        const bool ran = f.main.RunCommand(handler);
+        SetRibbonCommandRunner(handler, saved);
+        QVERIFY(ran);
+        QVERIFY(!lockWhileOpen);
+        QVERIFY(f.main.LockTM->isActive());
+    }
+
     void idleLock_data()
     {
         QTest::addColumn<int>("minutes");

@@ -589,7 +589,8 @@ void TestOfficeRecords::deleteWalkListsFailures()
     QSignalSpy done(&list, &forms::ListWindow::deleteFinished);
     list.SpBtDeleteClick();
     QVERIFY(done.wait(15000) || done.count() == 1);
-    QCOMPARE(f.messages.questionTexts(), QStringList{QStringLiteral("是否确定删除？")});
+    QCOMPARE(f.messages.questionTexts(),
+             QStringList{QStringLiteral("是否确定删除？\n\n共 3 条：我的一、张伟的、我的二")});
     QCOMPARE(f.messages.messages().first().caption, QStringLiteral("询问"));
     const auto deletes = f.server.requests(QStringLiteral("AA_Delete1/"));
     QCOMPARE(deletes.size(), 2);

@@ -7,7 +7,10 @@
 #include "core/rights.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
+#include "contracts/pact_edit.h"
+#include "shell/contract_reminder_editor.h"
 #include "shell/reminder_editors.h"
+#include "tests/support/next_modal.h"
 #include "shell/reminder_kinds.h"
 #include "shell/ribbon_commands.h"
 #include "shell/warn_list.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -418,6 +422,59 @@ private slots:
         f.list->cxGDBTV_MDblClick();
         QCOMPARE(f.messages.infoTexts().size(), 1);
         QVERIFY(f.messages.infoTexts().first().contains(CommandMissingTip));
+    }
+
+    // A warranty reminder opens the contract editor itself on the reminder's
+    // contract; 质保到期已提醒 ticked there is saved, and the saved contract
+    // comes back into the reminder row.
+    void contractEditorFromAWarrantyReminder()
+    {
+        ListFixture f;
+        f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
+        StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0101302,0101304"));
+        InstallContractReminderEditor();
+        const auto unregister = qScopeGuard([] { SetReminderEditor(ReminderEditor::Contract, nullptr); });
+        f.open(8);
+        QVERIFY(f.list->cxGrid1->focusRow(0));
+        const qint64 pactId = f.list->cxGrid1->focusedValue(QStringLiteral("pactid")).toLongLong();
+        // every read of a contract answers this one, its warranty noted after the save
+        MemTable contract = contractRows();
+        while (contract.recordCount() > 1)
+            contract.deleteRow(contract.recordCount() - 1);
+        contract.addColumn(ColumnDef(QStringLiteral("warrantyflag"), FieldType::Int32));
+        contract.setValue(0, contract.findColumn(u"pactid"), pactId);
+        contract.setValue(0, contract.findColumn(u"warrantyflag"), 0);
+        contract.mergeChangeLog();
+        f.server.replyAlways(QStringLiteral("AA_GetPackData/"),
+                             FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contract)}}));
+        f.server.reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "0"}}));
+
+        int seenId = -1;
+        bool saveNewShown = true;
+        auto seen = onNextModal<TFrm_AA_PactEdit1>([&](TFrm_AA_PactEdit1 *e) {
+            QElapsedTimer t;
+            t.start();
+            while (e->busyCount() > 0 && t.elapsed() < 15000)
+                QTest::qWait(10);
+            seenId = e->PactId;
+            saveNewShown = e->BitBtn1->isVisible();
+            e->CheckBox2->setChecked(true);
+            contract.setValue(0, contract.findColumn(u"warrantyflag"), 1);
+            contract.setValue(0, contract.findColumn(u"name"), QStringLiteral("质保已提醒的合同"));
+            f.server.replyAlways(QStringLiteral("AA_GetPackData/"),
+                                 FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contract)}}));
+            e->BitBtn2Click();
+        });
+        f.list->cxGDBTV_MDblClick();
+        QVERIFY(*seen);
+        QVERIFY2(f.messages.infoTexts().isEmpty(), qPrintable(f.messages.infoTexts().join(u'|')));
+        QCOMPARE(seenId, int(pactId));
+        QVERIFY(!saveNewShown);
+        const QList<FakeRequest> saves = f.server.requests(QStringLiteral("AA_EditMulit/"));
+        QCOMPARE(saves.size(), 1);
+        QVERIFY2(saves[0].text(QStringLiteral("fldcontent")).contains(QStringLiteral("warrantyflag=1")),
+                 qPrintable(saves[0].text(QStringLiteral("fldcontent"))));
+        QCOMPARE(f.list->cxGrid1->focusedValue(QStringLiteral("name")).toString(), QStringLiteral("质保已提醒的合同"));
     }
 
     void doubleClickOnNothingDoesNothing_data()
