@@ -151,6 +151,15 @@ bool CompoundFile::readSectors(quint32 start, quint64 size, QByteArray &out)
         size = capacity;
     if (size > capacity)
         return fail("stream longer than its sectors");
+    // Writers mostly store a stream in one run of sectors: then it is read
+    // where it lies.
+    bool run = true;
+    for (size_t i = 1; i < ids.size() && run; ++i)
+        run = ids[i] == ids[0] + i;
+    if (run && (size_t(ids[0]) + 1) * m_sectorSize + size <= m_size) {
+        out = QByteArray::fromRawData(sector(ids[0]), qsizetype(size));
+        return true;
+    }
     out = QByteArray(qsizetype(size), Qt::Uninitialized);
     char *dst = out.data();
     quint64 left = size;

@@ -16,7 +16,8 @@ public:
     bool open(const char *data, size_t size);
     // True when the root storage holds a stream of this name (any case).
     bool hasStream(const QString &name) const { return findStream(name) >= 0; }
-    // The stream's bytes; false with error() when its chain is broken.
+    // The stream's bytes (they may point into `data`); false with error()
+    // when its chain is broken.
     bool readStream(const QString &name, QByteArray &out);
     QString error() const { return m_error; }
 

@@ -3,6 +3,7 @@
 #include "platform/sheet/xls_workbook.h"
 
 #include <QFile>
+#include <utility>
 
 namespace {
 
@@ -22,20 +23,9 @@ public:
 
     QString open() override
     {
-        if (m_path.isEmpty()) {
-            const QString error = m_book.open(m_data.constData(), size_t(m_data.size()));
-            m_data.clear();
-            return error;
-        }
-        QFile f(m_path);
-        if (!f.open(QIODevice::ReadOnly))
-            return SheetErrors::NotFound;
-        // The workbook stream is copied out at open: the mapping is only
-        // needed during the call.
-        if (const uchar *map = f.map(0, f.size()))
-            return m_book.open(reinterpret_cast<const char *>(map), size_t(f.size()));
-        const QByteArray all = f.readAll();
-        return m_book.open(all.constData(), size_t(all.size()));
+        if (m_path.isEmpty())
+            return m_book.open(std::exchange(m_data, {}));
+        return OpenXlsFile(m_path, m_file, m_book);
     }
     QStringList sheetNames() const override { return m_book.sheetNames(); }
     QString readSheet(int index, SheetData &out) override
@@ -54,10 +44,23 @@ public:
 private:
     QString m_path;
     QByteArray m_data;
+    QFile m_file; // mapped while the book is read
     XlsWorkbook m_book;
 };
 
 } // namespace
+
+QString OpenXlsFile(const QString &path, QFile &file, XlsWorkbook &book)
+{
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SheetErrors::NotFound;
+    // A mapping costs no copy and few page faults; a file that cannot be
+    // mapped is read whole.
+    if (const uchar *map = file.size() > 0 ? file.map(0, file.size()) : nullptr)
+        return book.open(QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(file.size())));
+    return book.open(file.readAll());
+}
 
 std::unique_ptr<SpreadsheetBook> MakeXlsBook(const QString &path)
 {

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -233,15 +234,22 @@ public:
     {
         if (text.isEmpty())
             return true;
-        putU32(m_cells, row);
-        putU32(m_cells, column);
-        putText(m_cells, text);
-        return m_cells.size() < kChunk || flushCells();
+        const quint32 head[3] = {row, column, quint32(text.size())};
+        const size_t bytes = size_t(text.size()) * 2;
+        const size_t at = m_cells.size();
+        // the buffer keeps its capacity from frame to frame
+        m_cells.resize(at + sizeof head + bytes);
+        std::memcpy(m_cells.data() + at, head, sizeof head);
+        std::memcpy(m_cells.data() + at + sizeof head, text.utf16(), bytes);
+        return m_cells.size() < size_t(kChunk) || flushCells();
     }
     bool flushCells()
     {
-        const bool ok = m_cells.isEmpty() || frame(kCells, m_cells);
-        m_cells.clear();
+        bool ok = true;
+        if (!m_cells.empty()) {
+            ok = frame(kCells, QByteArray::fromRawData(m_cells.data(), qsizetype(m_cells.size())));
+            m_cells.clear();
+        }
         return ok;
     }
     bool frame(quint32 kind, const QByteArray &payload)
@@ -254,7 +262,7 @@ public:
 
 private:
     QIODevice &m_out;
-    QByteArray m_cells;
+    std::vector<char> m_cells;
 };
 
 } // namespace
@@ -289,19 +297,9 @@ int RunXlsReaderProgram(const QStringList &args, QIODevice &in, QIODevice &out)
     if (out.write(reinterpret_cast<const char *>(&magic), 4) != 4)
         return 3;
     FrameWriter writer(out);
+    QFile file;
     XlsWorkbook book;
-    QString error;
-    {
-        QFile f(args[0]);
-        if (!f.open(QIODevice::ReadOnly)) {
-            error = SheetErrors::NotFound;
-        } else if (const uchar *map = f.map(0, f.size())) {
-            error = book.open(reinterpret_cast<const char *>(map), size_t(f.size()));
-        } else {
-            const QByteArray all = f.readAll();
-            error = book.open(all.constData(), size_t(all.size()));
-        }
-    }
+    const QString error = OpenXlsFile(args[0], file, book);
     QByteArray names;
     putText(names, error);
     const QStringList list = error.isEmpty() ? book.sheetNames() : QStringList();

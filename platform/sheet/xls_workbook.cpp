@@ -172,7 +172,8 @@ public:
         return true;
     }
     // `count` characters appended to `out`.
-    bool chars(quint32 count, bool wide, std::vector<char16_t> &out)
+    template <typename Out>
+    bool chars(quint32 count, bool wide, Out &out)
     {
         while (count > 0) {
             if (m_off == m_segs[m_seg].size) {
@@ -205,7 +206,8 @@ public:
     }
     // A BIFF8 string: character count (16- or 8-bit), flags, optional run
     // and extension sizes, the characters, then the runs and extension.
-    bool unicodeString(bool shortCount, std::vector<char16_t> &out)
+    template <typename Out>
+    bool unicodeString(bool shortCount, Out &out)
     {
         quint16 count = 0;
         quint8 flags = 0;
@@ -303,7 +305,7 @@ struct XlsWorkbook::Globals {
         quint32 offset;
         quint32 length;
     };
-    std::vector<char16_t> sstText;
+    std::vector<char16_t, SheetMemory::Allocator<char16_t>> sstText;
     std::vector<Span> sst;
     std::vector<quint8> xfKind; // SheetFormatKind per XF
     std::vector<quint32> sheetPos;
@@ -314,12 +316,14 @@ struct XlsWorkbook::Globals {
 XlsWorkbook::XlsWorkbook() = default;
 XlsWorkbook::~XlsWorkbook() = default;
 
-QString XlsWorkbook::open(const char *data, size_t size)
+QString XlsWorkbook::open(const QByteArray &file)
 {
     m_names.clear();
+    m_stream.clear();
     m_g = std::make_unique<Globals>();
+    m_file = file;
     CompoundFile cf;
-    if (!cf.open(data, size))
+    if (!cf.open(m_file.constData(), size_t(m_file.size())))
         return SheetErrors::Damaged;
     if (cf.hasStream(QStringLiteral("EncryptedPackage")))
         return SheetErrors::Password;
@@ -420,10 +424,13 @@ QString XlsWorkbook::parseGlobals()
                 return SheetErrors::Damaged;
             const quint32 unique = u32(p + 4);
             pieces.reset(p + 8, r.length - 8);
+            size_t bytes = r.length;
             while (recs.peekId() == kContinue) {
                 recs.next(r);
                 pieces.add(r.data, r.length);
+                bytes += r.length;
             }
+            g.sstText.reserve(bytes); // never more characters than bytes
             // Each string takes three bytes at least: the count cannot be
             // trusted further than the data goes.
             g.sst.reserve(std::min<size_t>(unique, size_t(m_stream.size()) / 3));

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QFile;
+
 class XlsCellSink {
 public:
     virtual ~XlsCellSink() = default;
@@ -24,9 +26,10 @@ public:
     XlsWorkbook(const XlsWorkbook &) = delete;
     XlsWorkbook &operator=(const XlsWorkbook &) = delete;
 
-    // The compound file's bytes (only needed during the call). Empty on
-    // success, else one of SheetErrors' texts.
-    QString open(const char *data, size_t size);
+    // The compound file's bytes, kept: the workbook stream is read where it
+    // lies, so raw data over a file mapping must stay mapped as long as this
+    // object. Empty on success, else one of SheetErrors' texts.
+    QString open(const QByteArray &file);
     // The worksheets in workbook order (chart and macro sheets left out).
     QStringList sheetNames() const { return m_names; }
     // Hands every non-empty cell of worksheet `index` to `sink`. Empty on
@@ -40,8 +43,13 @@ private:
     QString readCells(int index, XlsCellSink &sink) const;
     bool rowsInOrder(int index) const;
 
-    QByteArray m_stream; // the workbook stream
+    QByteArray m_file;
+    QByteArray m_stream; // the workbook stream, often a view into m_file
     bool m_biff8 = true;
     QStringList m_names;
     std::unique_ptr<Globals> m_g;
 };
+
+// Opens `path` into `book` through `file`, which keeps it mapped: `file`
+// must live as long as `book` is read.
+QString OpenXlsFile(const QString &path, QFile &file, XlsWorkbook &book);

@@ -127,7 +127,7 @@ Sheet readXls(const QString &file, int *sheetCount = nullptr, QString *error = n
     QFile f(file);
     XlsWorkbook book;
     const QByteArray data = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    const QString failed = book.open(data.constData(), size_t(data.size()));
+    const QString failed = book.open(data);
     if (!failed.isEmpty()) {
         if (error)
             *error = failed;
