@@ -195,11 +195,6 @@ QString writeXlsElsewhere(const QString &path, int rows, int cols)
 }
 
 const char *kXlrd = R"(
-import resource, sys, time
-def kb():
-    for line in open('/proc/self/status'):
-        if line.startswith('VmRSS:'):
-            return int(line.split()[1])
 import xlrd
 base = kb()
 t = time.perf_counter()
@@ -290,12 +285,21 @@ Figures run(const QString &program, const QStringList &args)
     return f;
 }
 
-const char *kOpenpyxl = R"(
+// The peers' scripts start alike: resident memory of the interpreter.
+const char *kPythonHead = R"(
 import resource, sys, time
 def kb():
     for line in open('/proc/self/status'):
         if line.startswith('VmRSS:'):
             return int(line.split()[1])
+)";
+
+QString pythonScript(const char *body)
+{
+    return QString::fromLatin1(kPythonHead) + QString::fromLatin1(body);
+}
+
+const char *kOpenpyxl = R"(
 import openpyxl
 base = kb()
 t = time.perf_counter()
@@ -382,7 +386,7 @@ void benchXls(const QString &self, const QString &dir, int rows, int cols, int r
     for (int i = 0; i < runs; ++i) {
         ours.runs.push_back(run(self, {QStringLiteral("--read"), xls}));
         if (peer)
-            theirs.runs.push_back(run(python, {QStringLiteral("-c"), QString::fromLatin1(kXlrd), xls}));
+            theirs.runs.push_back(run(python, {QStringLiteral("-c"), pythonScript(kXlrd), xls}));
     }
     reportRuns("SpreadsheetReader .xls (program)", ours);
     if (peer)
@@ -421,7 +425,7 @@ int main(int argc, char **argv)
     std::printf("workbook: %d rows x %d columns, written in %.1f s; .xlsx %.1f MB (sheet + shared strings XML unpacked %.1f MB)\n",
                 rows, cols, t.elapsed() / 1000.0, QFileInfo(xlsx).size() / 1048576.0, xml / 1048576.0);
     const Figures ours = run(app.applicationFilePath(), {QStringLiteral("--read"), xlsx});
-    const Figures py = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kOpenpyxl), xlsx});
+    const Figures py = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonScript(kOpenpyxl), xlsx});
     report("SpreadsheetReader .xlsx", ours);
     report("openpyxl read-only .xlsx", py);
     if (ours.ok && py.ok && ours.secs > 0)

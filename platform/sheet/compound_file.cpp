@@ -151,6 +151,10 @@ bool CompoundFile::readSectors(quint32 start, quint64 size, QByteArray &out)
         size = capacity;
     if (size > capacity)
         return fail("stream longer than its sectors");
+    if (ids.empty()) {
+        out.clear();
+        return true;
+    }
     // Writers mostly store a stream in one run of sectors: then it is read
     // where it lies.
     bool run = true;

@@ -426,7 +426,8 @@ QString XlsWorkbook::parseGlobals()
             pieces.reset(p + 8, r.length - 8);
             size_t bytes = r.length;
             while (recs.peekId() == kContinue) {
-                recs.next(r);
+                if (recs.next(r) != Records::Ok)
+                    return SheetErrors::Damaged;
                 pieces.add(r.data, r.length);
                 bytes += r.length;
             }

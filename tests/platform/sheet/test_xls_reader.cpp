@@ -381,6 +381,7 @@ void TestXlsReader::damaged_data()
     QTest::newRow("chain out of the file") << patched(fatAt, le32(0x00FFFFFF)) << SheetErrors::Damaged;
     QTest::newRow("bad sector size") << patched(0x1E, le16(20)) << SheetErrors::Damaged;
     QTest::newRow("allocation table larger than the file") << patched(0x2C, le32(0x7FFFFFFF)) << SheetErrors::Damaged;
+    QTest::newRow("no directory") << patched(0x30, le32(0xFFFFFFFE)) << SheetErrors::Damaged;
     QTest::newRow("directory outside the file") << patched(0x30, le32(0x10000)) << SheetErrors::Damaged;
     QTest::newRow("stream size past its chain") << patched(fatAt - 512 + 128 + 120, le32(1 << 20)) << SheetErrors::Damaged;
     QTest::newRow("not a workbook stream") << compoundDocument(QStringLiteral("Other"), stream) << SheetErrors::NotWorkbook;
@@ -430,17 +431,28 @@ void TestXlsReader::damaged()
 // with the reader; a sheet number it does not have is an error, not its end.
 void TestXlsReader::readerProgramServesEverySheet()
 {
-    ReaderProgramGuard guard(QStringLiteral(SHEET_READER_BIN));
-    SpreadsheetReader reader;
-    QVERIFY2(reader.open(fixture("strings.xls")), qPrintable(reader.errorText()));
-    SheetData sheet;
-    QVERIFY(!reader.readSheet(9, sheet));
-    QCOMPARE(reader.errorText(), SheetErrors::NoSheet);
-    for (int i = 0; i < 5; ++i)
-        QVERIFY2(reader.readSheet(i, sheet), qPrintable(reader.errorText()));
-    QCOMPARE(sheet.cell(0, 0), QStringLiteral("sheet-4"));
-    QVERIFY(!reader.open(fixture("missing.xls")));
-    QCOMPARE(reader.errorText(), SheetErrors::NotFound);
+    QTemporaryDir dir;
+    const QString starts = dir.filePath(QStringLiteral("starts"));
+    const QString script = dir.filePath(QStringLiteral("reader.sh"));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho started >> '" + starts.toUtf8() + "'\nexec '" SHEET_READER_BIN "' \"$@\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ReaderProgramGuard guard(script);
+    {
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(fixture("strings.xls")), qPrintable(reader.errorText()));
+        SheetData sheet;
+        QVERIFY(!reader.readSheet(9, sheet));
+        QCOMPARE(reader.errorText(), SheetErrors::NoSheet);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(reader.readSheet(i, sheet), qPrintable(reader.errorText()));
+        QCOMPARE(sheet.cell(0, 0), QStringLiteral("sheet-4"));
+    }
+    QFile log(starts);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("started"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestXlsReader)
