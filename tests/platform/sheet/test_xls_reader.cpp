@@ -2,6 +2,8 @@
 // workbook streams put together record by record here, where a case needs
 // records that writer never makes; damaged containers and records end in
 // an error.
+#include "sheet_fixtures.h"
+
 #include "platform/grid/biff8_writer.h"
 #include "platform/sheet/spreadsheet_book.h"
 #include "platform/sheet/spreadsheet_reader.h"
@@ -147,27 +149,10 @@ QByteArray miniCompound(const QString &name, const QByteArray &stream)
     return head + dir + fat + miniFat + mini;
 }
 
-Table tableOf(const SheetData &s)
-{
-    Table t {s.columns()};
-    for (qsizetype r = 0; r < s.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < s.columnCount(); ++c)
-            row << s.cell(r, c);
-        t << row;
-    }
-    return t;
-}
-
 QString fixture(const QString &name)
 {
     return TestSourceDir() + QStringLiteral("/tests/platform/sheet/xls/") + name;
 }
-
-struct ReaderProgramGuard {
-    explicit ReaderProgramGuard(const QString &program) { SpreadsheetReader::setXlsReaderProgram(program); }
-    ~ReaderProgramGuard() { SpreadsheetReader::setXlsReaderProgram(QString()); }
-};
 
 void addProgramColumn()
 {
@@ -221,7 +206,7 @@ void TestXlsReader::filesFromElsewhere()
         QVERIFY2(reader.open(fixture(file)), qPrintable(reader.errorText()));
         SheetData sheet;
         QVERIFY2(reader.readSheet(0, sheet), qPrintable(reader.errorText()));
-        QCOMPARE(tableOf(sheet), expected);
+        QCOMPARE(SheetTable(sheet), expected);
     }
 }
 
@@ -249,7 +234,7 @@ void TestXlsReader::longSharedStrings()
     // every sheet of the workbook, in any order, from the same reader
     for (int i : {4, 1, 3}) {
         QVERIFY2(reader.readSheet(i, sheet), qPrintable(reader.errorText()));
-        QCOMPARE(tableOf(sheet), Table({{"text", "n"}, {QStringLiteral("sheet-%1").arg(i), QString::number(i + 1)}}));
+        QCOMPARE(SheetTable(sheet), Table({{"text", "n"}, {QStringLiteral("sheet-%1").arg(i), QString::number(i + 1)}}));
     }
 }
 
@@ -329,7 +314,7 @@ void TestXlsReader::records()
     QCOMPARE(reader.sheetNames(), names);
     SheetData sheet;
     QVERIFY2(reader.readSheet(names.size() - 1, sheet), qPrintable(reader.errorText()));
-    QCOMPARE(tableOf(sheet), expected);
+    QCOMPARE(SheetTable(sheet), expected);
 }
 
 void TestXlsReader::containers_data()
@@ -354,7 +339,7 @@ void TestXlsReader::containers()
     QVERIFY2(reader.openData(data), qPrintable(reader.errorText()));
     SheetData sheet;
     QVERIFY2(reader.readSheet(0, sheet), qPrintable(reader.errorText()));
-    QCOMPARE(tableOf(sheet), Table({{"名称"}, {"42"}}));
+    QCOMPARE(SheetTable(sheet), Table({{"名称"}, {"42"}}));
 }
 
 void TestXlsReader::damaged_data()
