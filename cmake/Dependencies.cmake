@@ -32,7 +32,7 @@ find_package(PkgConfig)
 require_dependency(PKG_CONFIG_FOUND "pkg-config" pkg-config)
 foreach(_m SIMDJSON:simdjson:libsimdjson-dev SQLCIPHER:sqlcipher:libsqlcipher-dev
            SODIUM:libsodium:libsodium-dev QRENCODE:libqrencode:libqrencode-dev
-           XLSXWRITER:xlsxwriter:libxlsxwriter-dev FREEXL:freexl:libfreexl-dev
+           XLSXWRITER:xlsxwriter:libxlsxwriter-dev
            SQLITE3:sqlite3:libsqlite3-dev)
   string(REPLACE ":" ";" _m "${_m}")
   list(GET _m 0 _var)

@@ -1,5 +1,42 @@
 #include "platform/sheet/sheet_data.h"
 
+#include <cstdlib>
+#include <new>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+namespace {
+constexpr size_t kHuge = size_t(2) << 20;
+// Smaller requests go the ordinary way.
+bool isLarge(size_t bytes)
+{
+    return bytes >= kHuge / 2;
+}
+}
+
+void *SheetMemory::allocate(size_t bytes)
+{
+    if (!isLarge(bytes))
+        return ::operator new(bytes);
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void *p = std::aligned_alloc(kHuge, rounded);
+    if (!p)
+        throw std::bad_alloc();
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void SheetMemory::release(void *p, size_t bytes) noexcept
+{
+    if (isLarge(bytes))
+        std::free(p);
+    else
+        ::operator delete(p);
+}
+
 QStringView SheetData::cellView(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0)
@@ -42,7 +79,7 @@ bool SheetData::addCell(quint32 sheetRow, quint32 column, QStringView text)
         m_text.emplace_back();
         m_text.back().reserve(std::max<size_t>(kTextBlock, len));
     }
-    std::vector<char16_t> &block = m_text.back();
+    auto &block = m_text.back();
     const Cell cell {column, quint32(len), quint32(m_text.size() - 1), quint32(block.size())};
     block.insert(block.end(), text.utf16(), text.utf16() + len);
     m_textChars += len;

@@ -8,6 +8,24 @@
 #include <memory>
 #include <vector>
 
+// Memory for the store's large blocks: on 2 MB boundaries and offered to the
+// kernel for huge pages, so a large sheet costs a few hundred page faults
+// rather than tens of thousands (each fault is dear on a loaded machine).
+namespace SheetMemory {
+void *allocate(size_t bytes);
+void release(void *p, size_t bytes) noexcept;
+template <typename T>
+struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <typename U>
+    Allocator(const Allocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(SheetMemory::allocate(n * sizeof(T))); }
+    void deallocate(T *p, size_t n) noexcept { SheetMemory::release(p, n * sizeof(T)); }
+    bool operator==(const Allocator &) const { return true; }
+};
+}
+
 class SheetData {
 public:
     // Column names: the header row's texts; a column without a name in the
@@ -55,22 +73,22 @@ private:
         void push_back(const T &v)
         {
             if ((m_size >> Bits) == m_blocks.size())
-                m_blocks.push_back(std::make_unique<T[]>(size_t(1) << Bits));
+                m_blocks.emplace_back(size_t(1) << Bits);
             (*this)[m_size++] = v;
         }
         size_t bytes() const { return m_blocks.size() * (sizeof(T) << Bits); }
 
     private:
         static constexpr size_t kMask = (size_t(1) << Bits) - 1;
-        std::vector<std::unique_ptr<T[]>> m_blocks;
+        std::vector<std::vector<T, SheetMemory::Allocator<T>>> m_blocks;
         size_t m_size = 0;
     };
-    static constexpr quint32 kTextBlock = 1u << 19;   // characters
+    static constexpr quint32 kTextBlock = 1u << 20;   // characters
 
     QStringList m_columns;
-    std::vector<std::vector<char16_t>> m_text;  // each block keeps its capacity
+    std::vector<std::vector<char16_t, SheetMemory::Allocator<char16_t>>> m_text; // each block keeps its capacity
     quint64 m_textChars = 0;
-    Blocks<Cell, 16> m_cells;
+    Blocks<Cell, 17> m_cells;
     std::vector<quint32> m_rowStart; // record r's cells: [rowStart[r], rowStart[r+1])
     std::vector<Cell> m_header;
     QStringView textOf(const Cell &c) const

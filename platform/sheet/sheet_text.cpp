@@ -25,12 +25,20 @@ QString SheetNumberText(double value)
     return t;
 }
 
+namespace {
+char16_t *putDigits(char16_t *p, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        p[i] = char16_t(u'0' + value % 10);
+    return p + width;
+}
+}
+
 QString SheetDateText(double serial, SheetDateKind kind, bool date1904)
 {
     // Excel's serials stop at 9999-12-31; negative ones are not dates.
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return SheetNumberText(serial);
-    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     double days = std::floor(serial);
     qint64 msecs = qint64(std::llround((serial - days) * 86400000.0));
     if (msecs >= 86400000) {
@@ -43,26 +51,38 @@ QString SheetDateText(double serial, SheetDateKind kind, bool date1904)
         days += 1;
         secs -= 86400;
     }
-    // The 1900 system counts a 1900-02-29 that never was (serial 60), so
-    // the serials before it are one day later than the count from 1899-12-30.
-    QString dateText;
-    if (!date1904 && days == 60)
-        dateText = QStringLiteral("1900-02-29");
-    else
-        dateText = (!date1904 && days < 60 ? QDate(1899, 12, 31) : base).addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
-    const QString time = QStringLiteral("%1:%2:%3")
-                             .arg(secs / 3600, 2, 10, QLatin1Char('0'))
-                             .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
-                             .arg(secs % 60, 2, 10, QLatin1Char('0'));
-    switch (kind) {
-    case SheetDateKind::Date:
-        return dateText;
-    case SheetDateKind::Time:
-        return time;
-    case SheetDateKind::DateTime:
-        break;
+    int y = 0, m = 0, d = 0;
+    const qint64 day = qint64(days);
+    if (date1904) {
+        QDate(1904, 1, 1).addDays(day).getDate(&y, &m, &d);
+    } else if (day == 60) {
+        // The 1900 calendar keeps a 29 February 1900 that never was; the
+        // days before it count from 1899-12-31.
+        y = 1900;
+        m = 2;
+        d = 29;
+    } else {
+        (day < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30)).addDays(day).getDate(&y, &m, &d);
     }
-    return dateText + QLatin1Char(' ') + time;
+    char16_t buf[19];
+    char16_t *p = buf;
+    if (kind != SheetDateKind::Time) {
+        p = putDigits(p, y, 4);
+        *p++ = u'-';
+        p = putDigits(p, m, 2);
+        *p++ = u'-';
+        p = putDigits(p, d, 2);
+        if (kind == SheetDateKind::DateTime)
+            *p++ = u' ';
+    }
+    if (kind != SheetDateKind::Date) {
+        p = putDigits(p, int(secs / 3600), 2);
+        *p++ = u':';
+        p = putDigits(p, int(secs / 60 % 60), 2);
+        *p++ = u':';
+        p = putDigits(p, int(secs % 60), 2);
+    }
+    return QString(reinterpret_cast<const QChar *>(buf), p - buf);
 }
 
 SheetFormatKind SheetBuiltinFormatKind(int id)

@@ -6,8 +6,8 @@
 // A number as text: integers without a fraction or exponent, others with up
 // to 15 significant digits and no exponent where the value allows it.
 QString SheetNumberText(double value);
-// A date serial of the workbook (1900 system: 1 is 1900-01-01 and 60 the
-// 1900-02-29 the system counts; 1904 system: days since 1904-01-01) as "yyyy-mm-dd", "hh:mm:ss" or "yyyy-mm-dd hh:mm:ss" by its
+// A date serial of the workbook (the 1900 calendar with its 29 February
+// 1900, or days since 1904-01-01 with date1904) as "yyyy-mm-dd", "hh:mm:ss" or "yyyy-mm-dd hh:mm:ss" by its
 // kind; the plain number when the serial is out of range.
 enum class SheetDateKind { Date, Time, DateTime };
 QString SheetDateText(double serial, SheetDateKind kind, bool date1904);

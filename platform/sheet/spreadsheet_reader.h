@@ -49,6 +49,6 @@ private:
     QString m_error;
 };
 
-// The reader program's work: args are <file> [<sheet index>]; the answer goes
-// to `out`. Returns the program's exit code.
-int RunXlsReaderProgram(const QStringList &args, QIODevice &out);
+// The reader program's work: args are <file>; sheet numbers are read from
+// `in` one per line, the answers go to `out`. Returns the exit code.
+int RunXlsReaderProgram(const QStringList &args, QIODevice &in, QIODevice &out);

@@ -1,5 +1,5 @@
 // Export of a banded, grouped grid with Chinese captions to every file kind,
-// each read back with an independent reader: xlsx (zip + XML), xls (FreeXL),
+// each read back with an independent reader: xlsx (zip + XML), xls (the import's BIFF reader),
 // text (CSV), html and xml (XML readers). Also the checked-rows rule, the
 // file name rule, the overwrite question and reported failures.
 #include "grid_fixture.h"
@@ -8,12 +8,12 @@
 #include "platform/grid/grid_export_sheet.h"
 #include "platform/grid/grid_export_writers.h"
 #include "platform/grid/grid_layout_row.h"
+#include "platform/sheet/xls_workbook.h"
 
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
-#include <freexl.h>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -113,44 +113,35 @@ Sheet readXlsx(const QString &file)
 // All sheets of an .xls one under the other.
 Sheet readXls(const QString &file, int *sheetCount = nullptr, QString *error = nullptr)
 {
+    struct Sink : XlsCellSink {
+        Sheet *s = nullptr;
+        int rows = 0;
+        bool cell(quint32 row, quint32 column, QStringView text) override
+        {
+            s->cells[{s->rows + int(row), int(column)}] = text.toString();
+            rows = std::max(rows, int(row) + 1);
+            return true;
+        }
+    };
     Sheet s;
-    const void *h = nullptr;
-    const int rc = freexl_open(QFile::encodeName(file).constData(), &h);
-    if (rc != FREEXL_OK) {
+    QFile f(file);
+    XlsWorkbook book;
+    const QByteArray data = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QString failed = book.open(data);
+    if (!failed.isEmpty()) {
         if (error)
-            *error = QStringLiteral("freexl_open %1").arg(rc);
+            *error = failed;
         return s;
     }
-    unsigned int count = 0;
-    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
     if (sheetCount)
-        *sheetCount = int(count);
-    for (unsigned short sh = 0; sh < count; ++sh) {
-        freexl_select_active_worksheet(h, sh);
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        freexl_worksheet_dimensions(h, &rows, &cols);
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                    continue;
-                QString t;
-                switch (v.type) {
-                case FREEXL_CELL_INT: t = QString::number(v.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: t = numberText(v.value.double_value); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: t = QString::fromUtf8(v.value.text_value); break;
-                default: continue;
-                }
-                s.cells[{s.rows + int(r), int(c)}] = t;
-            }
-        s.rows += int(rows);
+        *sheetCount = int(book.sheetNames().size());
+    for (int sh = 0; sh < book.sheetNames().size(); ++sh) {
+        Sink sink;
+        sink.s = &s;
+        if (const QString e = book.readSheet(sh, sink); !e.isEmpty() && error)
+            *error = e;
+        s.rows += sink.rows;
     }
-    freexl_close(h);
     return s;
 }
 

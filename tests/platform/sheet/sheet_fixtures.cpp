@@ -1,6 +1,8 @@
 #include "sheet_fixtures.h"
 
 #include "platform/grid/biff8_writer.h"
+#include "platform/sheet/sheet_data.h"
+#include "platform/sheet/spreadsheet_reader.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -112,4 +114,26 @@ QByteArray MakeTableXls(const QString &sheetName, const QList<QStringList> &rows
     if (!w.save(path, &error) || !f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QList<QStringList> SheetTable(const SheetData &s)
+{
+    QList<QStringList> t {s.columns()};
+    for (qsizetype r = 0; r < s.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < s.columnCount(); ++c)
+            row << s.cell(r, c);
+        t << row;
+    }
+    return t;
+}
+
+ReaderProgramGuard::ReaderProgramGuard(const QString &program)
+{
+    SpreadsheetReader::setXlsReaderProgram(program);
+}
+
+ReaderProgramGuard::~ReaderProgramGuard()
+{
+    SpreadsheetReader::setXlsReaderProgram(QString());
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class SheetData;
+
 // A zip of the given entries; `password` encrypts every entry.
 QByteArray MakeZip(const QMap<QString, QByteArray> &entries, const char *password = nullptr);
 
@@ -26,3 +28,12 @@ QByteArray MakeXlsx(const XlsxSpec &spec);
 // A plain table as .xlsx (inline strings) or .xls, first row the header.
 QByteArray MakeTableXlsx(const QString &sheetName, const QList<QStringList> &rows);
 QByteArray MakeTableXls(const QString &sheetName, const QList<QStringList> &rows);
+
+// A read sheet as a table: the column names, then every record padded to them.
+QList<QStringList> SheetTable(const SheetData &sheet);
+
+// Sets the .xls reader program for one case.
+struct ReaderProgramGuard {
+    explicit ReaderProgramGuard(const QString &program);
+    ~ReaderProgramGuard();
+};

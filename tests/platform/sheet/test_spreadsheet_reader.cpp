@@ -14,19 +14,6 @@ using Table = QList<QStringList>;
 
 namespace {
 
-// The sheet as a table: the column names, then every record padded to them.
-Table tableOf(const SheetData &s)
-{
-    Table t {s.columns()};
-    for (qsizetype r = 0; r < s.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < s.columnCount(); ++c)
-            row << s.cell(r, c);
-        t << row;
-    }
-    return t;
-}
-
 Table readFirst(const QByteArray &book, QString *error = nullptr)
 {
     SpreadsheetReader reader;
@@ -36,14 +23,8 @@ Table readFirst(const QByteArray &book, QString *error = nullptr)
             *error = reader.errorText();
         return {};
     }
-    return tableOf(sheet);
+    return SheetTable(sheet);
 }
-
-// Sets the .xls reader program for one case.
-struct ReaderProgramGuard {
-    explicit ReaderProgramGuard(const QString &program) { SpreadsheetReader::setXlsReaderProgram(program); }
-    ~ReaderProgramGuard() { SpreadsheetReader::setXlsReaderProgram(QString()); }
-};
 
 } // namespace
 
@@ -154,10 +135,10 @@ void TestSpreadsheetReader::sheetsAndFiles()
     QCOMPARE(reader.sheetNames(), QStringList({"产品", "Sheet 2"}));
     SheetData sheet;
     QVERIFY(reader.readSheet(QStringLiteral("Sheet 2"), sheet));
-    QCOMPARE(tableOf(sheet), Table({{"b"}, {"2"}}));
+    QCOMPARE(SheetTable(sheet), Table({{"b"}, {"2"}}));
     // a sheet read again after another gives the same rows
     QVERIFY(reader.readSheet(0, sheet));
-    QCOMPARE(tableOf(sheet), Table({{"a"}}));
+    QCOMPARE(SheetTable(sheet), Table({{"a"}}));
     QVERIFY(!reader.readSheet(2, sheet));
     QCOMPARE(reader.errorText(), SheetErrors::NoSheet);
     QVERIFY(!reader.readSheet(QStringLiteral("nope"), sheet));
@@ -199,11 +180,11 @@ void TestSpreadsheetReader::xlsTable()
     QCOMPARE(reader.sheetNames(), QStringList({"合同", "第二页"}));
     SheetData sheet;
     QVERIFY2(reader.readSheet(0, sheet), qPrintable(reader.errorText()));
-    QCOMPARE(tableOf(sheet), Table({{"*合同编号", "金额", "签订日期"}, {"HT-001", "1250.5", "2024-01-01"}, {"", "", ""}, {"", "7", ""}}));
+    QCOMPARE(SheetTable(sheet), Table({{"*合同编号", "金额", "签订日期"}, {"HT-001", "1250.5", "2024-01-01"}, {"", "", ""}, {"", "7", ""}}));
     // the same from memory
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(readFirst(f.readAll()), tableOf(sheet));
+    QCOMPARE(readFirst(f.readAll()), SheetTable(sheet));
 }
 
 // A workbook that brings the reader program down is an error, not a crash.
