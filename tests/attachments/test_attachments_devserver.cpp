@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -334,10 +335,21 @@ void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
     SrvGetPackData(seen, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
                    QStringLiteral("picfileid asc"), 1, QStringLiteral("referbilltype=0"));
     const int others = seen.recordCount();
+    // he sees the files of the contracts in his scope, but for the confidential one
+    MemTable hisPacts;
+    QVERIFY(SrvGetPackData(hisPacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"),
+                           QStringLiteral("pactid asc"), 1, QString()));
+    QSet<qint64> inScope;
+    for (int r = 0; r < hisPacts.recordCount(); ++r)
+        inScope.insert(hisPacts.intValue(r, 0));
+    int expected = 0;
+    for (int r = 0; r < all.recordCount(); ++r)
+        expected += inScope.contains(all.intValue(r, all.findColumn(u"refermasterid"))) && all.intValue(r, bm) == 0 ? 1 : 0;
     const QByteArray secretFile = DownloadPicFile(client, ServerTarget::current(), secretUid);
     OpId = 1;
     SessionToken = adminToken;
-    QCOMPARE(others, all.recordCount() - 1);
+    QVERIFY(expected > 0);
+    QCOMPARE(others, expected);
     QVERIFY(secretFile.isEmpty());
     QVERIFY(!DownloadPicFile(client, ServerTarget::current(), secretUid).isEmpty());
 }

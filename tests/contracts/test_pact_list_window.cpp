@@ -4,6 +4,7 @@
 // refresh of one contract.
 #include "pact_fixture.h"
 #include "tests/support/screenshot.h"
+#include "platform/widgets/date_box.h"
 
 #include <QApplication>
 #include <QCheckBox>

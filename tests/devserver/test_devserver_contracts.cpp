@@ -706,9 +706,9 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("condition");  // %1 another's contract, %2 his own
         QTest::addColumn<bool>("his");           // rows he reads; otherwise none
-        QTest::newRow("approval of another's contract") << "v_xt_log" << "billid=%1 and logflag=4" << false;
+        QTest::newRow("approval of another's contract") << "v_xt_log" << "billid=%1 and logflag=1" << false;
         QTest::newRow("approval of another's, raw log") << "xt_log a" << "billid=%1" << false;
-        QTest::newRow("approval of his own") << "v_xt_log" << "billid=%2 and logflag=4" << true;
+        QTest::newRow("approval of his own") << "v_xt_log" << "billid=%2 and logflag=1" << true;
         QTest::newRow("others' sign-ins") << "xt_log a" << "logflag=0 and opid<>2" << false;
         QTest::newRow("his sign-ins") << "v_xt_log" << "logflag=0 and opid=2" << true;
         QTest::newRow("others' rights") << "xt_authoritydetail" << "staffid=3" << false;
