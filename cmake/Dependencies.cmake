@@ -15,13 +15,16 @@ set(_qt_packages
   Charts qt6-charts-dev Pdf qt6-pdf-dev PdfWidgets qt6-pdf-dev
   Multimedia qt6-multimedia-dev MultimediaWidgets qt6-multimedia-dev
   WebEngineWidgets qt6-webengine-dev HttpServer "qt6-httpserver-dev and qt6-websockets-dev")
+# pairs of component and package
+list(LENGTH _qt_packages _qt_n)
+math(EXPR _qt_last "${_qt_n} - 2")
 set(_qt_components)
-foreach(_i RANGE 0 27 2)
+foreach(_i RANGE 0 ${_qt_last} 2)
   list(GET _qt_packages ${_i} _c)
   list(APPEND _qt_components ${_c})
 endforeach()
 find_package(Qt6 6.4 COMPONENTS ${_qt_components})
-foreach(_i RANGE 0 27 2)
+foreach(_i RANGE 0 ${_qt_last} 2)
   math(EXPR _j "${_i} + 1")
   list(GET _qt_packages ${_i} _c)
   list(GET _qt_packages ${_j} _p)
