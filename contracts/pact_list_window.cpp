@@ -15,6 +15,7 @@
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/grid_column_config.h"
+#include "forms/document_window.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
@@ -23,13 +24,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,24 +41,14 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
+    // a tool button: Enter in a field never presses it
+    b->setAutoDefault(false);
     b->setMinimumWidth(0);
     b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
 const QString kMoreHint = QStringLiteral("单击右键更多操作......");
-
-QTreeWidget *categoryTree(QWidget *parent, const char *name)
-{
-    auto *t = new QTreeWidget(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setHeaderHidden(true);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setToolTip(kMoreHint);
-    t->setContextMenuPolicy(Qt::CustomContextMenu);
-    return t;
-}
 
 GridOptions detailOptions(bool footer)
 {
@@ -75,31 +63,20 @@ GridOptions detailOptions(bool footer)
 
 } // namespace
 
-TFrm_AA_PactList::TFrm_AA_PactList(QWidget *owner) : QWidget(owner)
+TFrm_AA_PactList::TFrm_AA_PactList(QWidget *owner) : forms::DocumentWindow(QStringLiteral("合同目录"), owner)
 {
     setObjectName(QStringLiteral("Frm_AA_PactList"));
-    setWindowTitle(QStringLiteral("合同目录"));
+    // the register fills the main window's client area, not three quarters of it
+    sizeToMainOnShow = false;
 
     PL_OneQuery = new LookupPanel(this);
     Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
     PL_TwoQuery = new LookupPanel(this);
     Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
 
-    auto *root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(split);
-    auto *left = new QWidget(split);
-    auto *right = new QWidget(split);
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    split->setSizes({250, 900});
-    left->setMinimumWidth(160);
-    buildLeft(left);
-    buildRight(right);
+    buildLeft();
+    buildRight();
 
-    setMinimumSize(835, 500);
     if (MainClientWidth > 0 && MainClientHeight > 0)
         resize(MainClientWidth, MainClientHeight);
 }
@@ -111,23 +88,17 @@ TFrm_AA_PactList::~TFrm_AA_PactList()
         g->setTable(nullptr);
 }
 
-void TFrm_AA_PactList::buildLeft(QWidget *left)
+void TFrm_AA_PactList::buildLeft()
 {
-    auto *v = new QVBoxLayout(left);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    PageControl1 = new QTabWidget(left);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    v->addWidget(PageControl1, 1);
+    PageControl1->setMinimumWidth(160);
 
-    auto treePage = [this](const char *treeName, QTreeWidget *&tree, WaitSpinner *&indicator, QMenu *&menu, int mode) {
-        auto *page = new QWidget(PageControl1);
-        auto *l = new QVBoxLayout(page);
-        l->setContentsMargins(2, 2, 2, 2);
-        tree = categoryTree(page, treeName);
+    auto treePage = [this](const char *treeName, const QString &caption, QTreeWidget *&tree, WaitSpinner *&indicator,
+                           QMenu *&menu, int mode) {
+        tree = forms::addTreePage(PageControl1, caption);
+        tree->setObjectName(QString::fromLatin1(treeName));
         indicator = new WaitSpinner(tree);
         indicator->hide();
-        l->addWidget(tree);
         menu = new QMenu(tree);
         QTreeWidget *t = tree;
         menu->addAction(QStringLiteral("刷新"), this, [this, mode] {
@@ -140,10 +111,9 @@ void TFrm_AA_PactList::buildLeft(QWidget *left)
         connect(t, &QWidget::customContextMenuRequested, this,
                 [t, m](const QPoint &p) { m->popup(t->viewport()->mapToGlobal(p)); });
         connect(t, &QTreeWidget::itemClicked, this, [this] { TreeViewClick(); });
-        return page;
     };
-    PageControl1->addTab(treePage("TreeView1", TreeView1, AID_Tree1, TreePop1, 1), QStringLiteral("类别"));
-    PageControl1->addTab(treePage("TreeView2", TreeView2, AID_Tree2, TreePop2, 2), QStringLiteral("项目"));
+    treePage("TreeView1", QStringLiteral("类别"), TreeView1, AID_Tree1, TreePop1, 1);
+    treePage("TreeView2", QStringLiteral("项目"), TreeView2, AID_Tree2, TreePop2, 2);
 
     Filters = new PactFilterPages(this, PL_OneQuery, Frm_AA_OneQuery1, PL_TwoQuery, Frm_AA_TwoQuery1);
     AID_Label = new WaitSpinner(Filters->GridPanel3);
@@ -154,14 +124,16 @@ void TFrm_AA_PactList::buildLeft(QWidget *left)
     connect(Filters, &PactFilterPages::queryRequested, this, &TFrm_AA_PactList::SpeedButton28Click);
     connect(Filters, &PactFilterPages::pageWanted, PageControl1, &QTabWidget::setCurrentIndex);
 
+    QWidget *footer = sidePagesFooter();
     auto *buttons = new QHBoxLayout;
-    SpeedButton26 = button(left, "SpeedButton26", QStringLiteral("全勾"));
-    SpeedButton27 = button(left, "SpeedButton27", QStringLiteral("全清"));
-    SpeedButton28 = button(left, "SpeedButton28", QStringLiteral("查询"));
+    buttons->setSpacing(4);
+    SpeedButton26 = button(footer, "SpeedButton26", QStringLiteral("全勾"));
+    SpeedButton27 = button(footer, "SpeedButton27", QStringLiteral("全清"));
+    SpeedButton28 = button(footer, "SpeedButton28", QStringLiteral("查询"));
     buttons->addWidget(SpeedButton26);
     buttons->addWidget(SpeedButton27);
     buttons->addWidget(SpeedButton28);
-    v->addLayout(buttons);
+    static_cast<QVBoxLayout *>(footer->layout())->addLayout(buttons);
     connect(SpeedButton26, &QPushButton::clicked, this, [this] { Filters->CheckAll(true); });
     connect(SpeedButton27, &QPushButton::clicked, this, [this] { Filters->CheckAll(false); });
     connect(SpeedButton28, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton28Click);
@@ -173,14 +145,12 @@ const QString kHintText = QStringLiteral("提示：表格中的合同字段可�
 
 } // namespace
 
-void TFrm_AA_PactList::buildRight(QWidget *right)
+void TFrm_AA_PactList::buildRight()
 {
-    auto *v = new QVBoxLayout(right);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-
+    QWidget *right = toolBarSlot();
     auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(4, 4, 4, 0);
+    bar->setContentsMargins(4, 4, 4, 2);
+    bar->setSpacing(2);
     SpBtClose = button(right, "SpBtClose", QStringLiteral("退出"));
     SpBtAdd = button(right, "SpBtAdd", QStringLiteral("新增"));
     SpBtEdit = button(right, "SpBtEdit", QStringLiteral("修改"));
@@ -237,14 +207,9 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     Edit1->setMinimumWidth(90);
     Edit1->setMaximumWidth(260);
     bar->addWidget(Edit1);
-    v->addLayout(bar);
+    static_cast<QVBoxLayout *>(right->layout())->addLayout(bar);
 
-    connect(SpBtClose, &QPushButton::clicked, this, [this] {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(SpBtClose, &QPushButton::clicked, this, &TFrm_AA_PactList::closeForm);
     connect(Edit1, &QLineEdit::returnPressed, this, &TFrm_AA_PactList::RunScanQuery);
 
     PM_Pactflag = new QMenu(this);
@@ -264,9 +229,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     }
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { PopupUnder(SpeedButton1, PM_Pactflag); });
 
-    auto *split = new QSplitter(Qt::Vertical, right);
-    v->addWidget(split, 1);
-    auto *top = new QWidget(split);
+    auto *top = new QWidget(this);
     auto *tv = new QVBoxLayout(top);
     tv->setContentsMargins(0, 0, 0, 0);
     tv->setSpacing(0);
@@ -300,7 +263,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     PagingBar1->setObjectName(QStringLiteral("PagingBar1"));
     tv->addWidget(PagingBar1);
     connect(PagingBar1, &forms::PagingBar::actionRequested, this, &TFrm_AA_PactList::pageAction);
-    split->addWidget(top);
+    setMainWidget(top);
 
     AutoResfreshPop1 = new QMenu(this);
     N6 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
@@ -359,11 +322,9 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
             [this](const QPoint &p) { AutoResfreshPop1->popup(cxGrid1->viewport()->mapToGlobal(p)); });
     connect(cxGrid1, &DataGrid::focusedRowChanged, this, [this](int) { masterFocusChanged(false); });
 
-    PageControl2 = new QTabWidget(split);
+    PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    split->addWidget(PageControl2);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    setDetailWidget(PageControl2);
     buildDetailTabs();
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int) { StartLoadDetailTab(); });
 }
@@ -407,15 +368,6 @@ void TFrm_AA_PactList::buildDetailTabs()
     PageControl2->setCurrentIndex(0);
 }
 
-void TFrm_AA_PactList::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFrm_AA_PactList::FormShow()
 {
     if (CfgQueryTab > 3)
@@ -431,28 +383,18 @@ void TFrm_AA_PactList::FormShow()
     StartRelabel();
 }
 
-void TFrm_AA_PactList::closeEvent(QCloseEvent *event)
+void TFrm_AA_PactList::FormClose()
 {
     m_detailGuard.invalidateAll();
     FDM_Master1.close();
-    QWidget::closeEvent(event);
 }
 
 void TFrm_AA_PactList::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    forms::DocumentWindow::resizeEvent(event);
     for (WaitSpinner *s : {AID_Tree1, AID_Tree2})
         if (s)
             s->move(s->parentWidget()->width() / 2 - s->width() / 2, 20);
-}
-
-void TFrm_AA_PactList::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        SpBtClose->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
@@ -467,7 +409,7 @@ bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == LB_Hint && event->type() == QEvent::Resize)
         LB_Hint->setText(LB_Hint->fontMetrics().elidedText(kHintText, Qt::ElideRight, LB_Hint->width()));
-    return QWidget::eventFilter(watched, event);
+    return forms::DocumentWindow::eventFilter(watched, event);
 }
 
 void TFrm_AA_PactList::SpeedButton19Click()

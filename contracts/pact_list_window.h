@@ -6,13 +6,13 @@
 // tables behind the grids are filled on the main thread.
 #include "contracts/detail_load_guard.h"
 #include "contracts/pact_command_rules.h"
+#include "forms/document_window.h"
 #include "forms/paging.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/net/http_client.h"
 
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <vector>
@@ -32,7 +32,7 @@ class TFrm_AA_TwoQuery;
 class WaitSpinner;
 class WorkerContext;
 
-class TFrm_AA_PactList : public QWidget {
+class TFrm_AA_PactList : public forms::DocumentWindow {
     Q_OBJECT
 public:
     static constexpr int kDetailCount = 11;
@@ -120,8 +120,40 @@ public:
     MemTable &detailTable(int page) { return FDM_Detail[size_t(page)]; }
     DataGrid *detailGrid(int page) const { return m_detailGrids[size_t(page)]; }
 
-    // --- published parts
-    QTabWidget *PageControl1 = nullptr;
+    // --- the parts tests and the openers reach (PageControl1 is the base's)
+    DataGrid *masterGrid() const { return cxGrid1; }
+    MemTable &masterTable() { return FDM_Master1; }
+    const MemTable &masterTable() const { return FDM_Master1; }
+    PactFilterPages *filters() const { return Filters; }
+    forms::PagingBar *pagingBar() const { return PagingBar1; }
+    QTabWidget *detailPages() const { return PageControl2; }
+    QTreeWidget *categoryTree() const { return TreeView1; }
+    QTreeWidget *itemTree() const { return TreeView2; }
+    QLineEdit *scanField() const { return Edit1; }
+    QLabel *hintLabel() const { return LB_Hint; }
+    QPushButton *checkAllButton() const { return SpeedButton26; }
+    QPushButton *clearAllButton() const { return SpeedButton27; }
+    QPushButton *printButton() const { return SpeedButton19; }
+    QPushButton *attachmentsButton() const { return SpdOperator; }
+    QMenu *masterMenu() const { return AutoResfreshPop1; }
+    QMenu *passMenu() const { return N83; }
+    QMenu *batchUpdateMenu() const { return N2; }
+    QMenu *detailMenu(int page) const { return Pop_Detail[size_t(page)]; }
+
+signals:
+    // A list load has ended (rows in the grid, bar updated).
+    void listLoaded();
+    // A detail tab load has ended (page index), shown or dropped as stale.
+    void detailLoaded(int page);
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // --- the window's parts (PageControl1, the left pages, is the base's)
     QTreeWidget *TreeView1 = nullptr;
     QTreeWidget *TreeView2 = nullptr;
     WaitSpinner *AID_Tree1 = nullptr;
@@ -170,24 +202,9 @@ public:
     HttpClient NHP_Edit3;                   // approval
     QMenu *PM_Pactflag = nullptr;
 
-signals:
-    // A list load has ended (rows in the grid, bar updated).
-    void listLoaded();
-    // A detail tab load has ended (page index), shown or dropped as stale.
-    void detailLoaded(int page);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void buildLeft(QWidget *left);
-    void buildRight(QWidget *right);
+    void buildLeft();
+    void buildRight();
     void buildDetailTabs();
-    void FormShow();
     void UpdatePageStatus();
     void applyMasterDefinition(const std::vector<GridLayoutRow> &rows);
     void applyDetailDefinition(int builderIndex, const std::vector<GridLayoutRow> &rows);
@@ -232,7 +249,6 @@ private:
     DetailLoadGuard m_detailGuard;
     std::array<int, kDetailCount> m_detailRunning{};
     int m_busy = 0;
-    bool m_shown = false;
     bool m_groupByLink = false;
     bool m_focusing = false;      // the list load focuses its first row itself
     bool m_conditionSet = false;  // the next load takes ListCondition as it stands (scan, batch query)

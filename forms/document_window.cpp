@@ -87,6 +87,29 @@ QWidget *DocumentWindow::toolBarSlot()
     return m_toolBarSlot;
 }
 
+QWidget *DocumentWindow::sidePagesFooter()
+{
+    if (!m_sideFooter) {
+        // the pages and the strip share the splitter's left place (its
+        // sizes stay: the place is kept, only its widget changes)
+        auto *left = new QWidget;
+        // the strip's buttons never widen the left side's least width
+        left->setMinimumWidth(PageControl1->minimumWidth());
+        auto *l = new QVBoxLayout(left);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(4);
+        MainSplitter->replaceWidget(MainSplitter->indexOf(PageControl1), left);
+        l->addWidget(PageControl1, 1);
+        PageControl1->show();
+        m_sideFooter = new QWidget(left);
+        auto *f = new QVBoxLayout(m_sideFooter);
+        f->setContentsMargins(0, 0, 0, 0);
+        f->setSpacing(0);
+        l->addWidget(m_sideFooter);
+    }
+    return m_sideFooter;
+}
+
 void DocumentWindow::setMainWidget(QWidget *w)
 {
     DetailSplitter->insertWidget(0, w);

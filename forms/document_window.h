@@ -41,6 +41,10 @@ public:
 
     // The tool bar strip on top of the right side (made on first use).
     QWidget *toolBarSlot();
+    // A strip under the left pages for their own buttons (全勾, 查询 …),
+    // made on first use; empty, the pages fill the left side. The left side
+    // keeps the pages' least width (set it before).
+    QWidget *sidePagesFooter();
     // The main grid (or any widget) above, the detail pages below.
     void setMainWidget(QWidget *w);
     void setDetailWidget(QWidget *w);
@@ -48,6 +52,7 @@ public:
 private:
     QVBoxLayout *m_right;
     QWidget *m_toolBarSlot = nullptr;
+    QWidget *m_sideFooter = nullptr;
 };
 
 } // namespace forms

@@ -80,9 +80,9 @@ struct PactListFixture {
         rows[0].s_truecolname = QStringLiteral("name");
         rows[1].s_truecolname = QStringLiteral("amt");
         const PactGridBuild b = BuildMasterColumns(rows, PactGridContext{});
-        w.cxGrid1->setDefinition(b.definition);
+        w.masterGrid()->setDefinition(b.definition);
         w.MasterFields = b.fields;
-        w.Filters->SetDefaults(QDate::currentDate());
+        w.filters()->SetDefaults(QDate::currentDate());
         w.BaseCondition = QStringLiteral("1=1");
         w.Paging = forms::PagingState{};
     }

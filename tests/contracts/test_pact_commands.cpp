@@ -104,7 +104,7 @@ struct CommandFixture : PactListFixture {
         w.SpeedButton28Click();
         QVERIFY(waitIdle(w));
         if (tick)
-            w.cxGrid1->setAllChecked(true);
+            w.masterGrid()->setAllChecked(true);
         server.clearRequests();
     }
     void asOperator(const QString &rights)
@@ -255,9 +255,9 @@ void TestPactCommands::deleteWithRefusal()
     }
     QCOMPARE(sent, (QStringList{"pactid=3", "pactid=2", "pactid=1"}));
     QCOMPARE(failures.text, QStringLiteral("序号4：合同已提交审批，不能删除！\n序号2：该合同已有发货单，不能删除！"));
-    QCOMPARE(f.w.FDM_Master1.recordCount(), 2);
-    QVERIFY(f.w.cxGrid1->rowOfKey(2) >= 0);
-    QVERIFY(f.w.cxGrid1->rowOfKey(4) >= 0);
+    QCOMPARE(f.w.masterTable().recordCount(), 2);
+    QVERIFY(f.w.masterGrid()->rowOfKey(2) >= 0);
+    QVERIFY(f.w.masterGrid()->rowOfKey(4) >= 0);
     QCOMPARE(f.w.Paging.dataCount, 2);
     QVERIFY(f.w.ListReady);
 }
@@ -276,9 +276,9 @@ void TestPactCommands::deleteQuestionNamesThePick()
     QFETCH(QString, question);
     CommandFixture f;
     f.load(contractsIn({{1, 0}, {2, 0}, {3, 0}, {4, 0}}), false);
-    f.w.cxGrid1->focusRow(1);
+    f.w.masterGrid()->focusRow(1);
     for (int row : ticked)
-        f.w.cxGrid1->setRowChecked(row, true);
+        f.w.masterGrid()->setRowChecked(row, true);
     f.messages.answerNext(false);
     f.w.SpBtDeleteClick();
     QCOMPARE(f.messages.questionTexts(), QStringList{question});
@@ -330,13 +330,13 @@ void TestPactCommands::printRoad()
     f.load(contractsIn({{1, 0}, {2, 0}, {3, 0}}), false);
     if (rights != u"admin")
         f.asOperator(rights);
-    f.w.cxGrid1->focusRow(1);
+    f.w.masterGrid()->focusRow(1);
     for (int row : ticked)
-        f.w.cxGrid1->setRowChecked(row, true);
+        f.w.masterGrid()->setRowChecked(row, true);
     f.server.replyAlways(QStringLiteral("PR_Print/"),
                          FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contractsIn({{1, 0}}))}}));
-    f.w.SpeedButton19->click();
-    QMenu *menu = f.w.SpeedButton19->findChild<QMenu *>();
+    f.w.printButton()->click();
+    QMenu *menu = f.w.printButton()->findChild<QMenu *>();
     if (condition.isEmpty()) {
         QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral(
             "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->合同目录中添加【打印】权限！")});
@@ -406,9 +406,9 @@ void TestPactCommands::approval()
     }
     // a request that failed is listed, never taken as done
     QCOMPARE(failures.text, QStringLiteral("序号：2：操作失败！\n序号：1：当前状态不允许此操作"));
-    const int col = f.w.FDM_Master1.findColumn(u"pass_state");
-    QCOMPARE(f.w.FDM_Master1.intValue(f.w.cxGrid1->rowOfKey(3), col), 2);
-    QCOMPARE(f.w.FDM_Master1.intValue(f.w.cxGrid1->rowOfKey(2), col), 1);
+    const int col = f.w.masterTable().findColumn(u"pass_state");
+    QCOMPARE(f.w.masterTable().intValue(f.w.masterGrid()->rowOfKey(3), col), 2);
+    QCOMPARE(f.w.masterTable().intValue(f.w.masterGrid()->rowOfKey(2), col), 1);
 }
 
 void TestPactCommands::withdrawAsksAndSendsEmpty()
@@ -431,8 +431,8 @@ void TestPactCommands::withdrawAsksAndSendsEmpty()
     QCOMPARE(sent[0].text(QStringLiteral("opdate")), QString());
     QCOMPARE(sent[0].text(QStringLiteral("opadvice")), QString());
     // the reload answered nothing: the row stays as it was
-    QCOMPARE(f.w.FDM_Master1.recordCount(), 1);
-    QCOMPARE(f.w.FDM_Master1.text(0, 1), QStringLiteral("合同5"));
+    QCOMPARE(f.w.masterTable().recordCount(), 1);
+    QCOMPARE(f.w.masterTable().text(0, 1), QStringLiteral("合同5"));
 
     // an empty list still asks first, then does nothing
     f.load(PactListFixture::contracts({}));
@@ -500,9 +500,9 @@ void TestPactCommands::batchUpdateWithRefusals()
     }
     QCOMPARE(failures.text, QStringLiteral("序号：7：合同已审批通过，不能修改！\n序号：5：拒绝5\n序号：3：拒绝3\n"
                                            "序号：1：拒绝1"));
-    const int date = f.w.FDM_Master1.findColumn(u"signdate");
+    const int date = f.w.masterTable().findColumn(u"signdate");
     for (int key = 1; key <= 7; ++key)
-        QCOMPARE(f.w.FDM_Master1.text(f.w.cxGrid1->rowOfKey(key), date),
+        QCOMPARE(f.w.masterTable().text(f.w.masterGrid()->rowOfKey(key), date),
                  key % 2 == 0 ? QStringLiteral("2026-03-01") : QStringLiteral("2026-01-01"));
 }
 
@@ -566,7 +566,7 @@ void TestPactCommands::detailEditorsAndDelete()
         plans.setFloatRaw(row, 2, 100.0);
     }
     f.server.replyData(QStringLiteral("AA_GetPackData/"), plans);
-    f.w.PageControl2->setCurrentIndex(2);
+    f.w.detailPages()->setCurrentIndex(2);
     QVERIFY(waitIdle(f.w));
     QCOMPARE(f.w.detailTable(2).recordCount(), 2);
     QVERIFY(f.w.detailGrid(2)->focusKey(32));
@@ -590,7 +590,7 @@ void TestPactCommands::detailEditorsAndDelete()
 
     // delete the focused receipt: sent by key, removed, contract re-read
     f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::receipts(1, 2));
-    f.w.PageControl2->setCurrentIndex(0);
+    f.w.detailPages()->setCurrentIndex(0);
     QVERIFY(waitIdle(f.w));
     QVERIFY(f.w.detailGrid(0)->focusKey(101));
     f.server.clearRequests();
@@ -625,7 +625,7 @@ void TestPactCommands::detailEditorsAndDelete()
     ships.setIntRaw(r, 1, 77);
     ships.setIntRaw(r, 2, 1);
     f.server.replyData(QStringLiteral("AA_GetPackData/"), ships);
-    f.w.PageControl2->setCurrentIndex(9);
+    f.w.detailPages()->setCurrentIndex(9);
     QVERIFY(waitIdle(f.w));
     QCOMPARE(f.w.detailTable(9).recordCount(), 1);
     QVERIFY(f.w.detailGrid(9)->focusKey(77));
@@ -641,13 +641,13 @@ void TestPactCommands::detailEditorsAndDelete()
 void TestPactCommands::scanQuery()
 {
     CommandFixture f;
-    f.w.Edit1->clear();
+    f.w.scanField()->clear();
     f.w.RunScanQuery();
     QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("请扫描或输入合同编号(产品序列号)！")});
     QCOMPARE(f.server.requestCount(), 0);
 
     // nothing found: the text stays to be corrected
-    f.w.Edit1->setText(QStringLiteral("SN'01"));
+    f.w.scanField()->setText(QStringLiteral("SN'01"));
     f.w.RunScanQuery();
     QVERIFY(waitIdle(f.w));
     FakeRequest r = f.server.requests(QStringLiteral("AA_GetPackData/")).first();
@@ -655,15 +655,15 @@ void TestPactCommands::scanQuery()
              QStringLiteral("(a.tablecode='SN''01' or exists (select 1 from aa_pactgoods g where g.pactid=a.pactid and "
                             "g.gsn like '%SN''01%'))"));
     QCOMPARE(r.text(QStringLiteral("flag")), QStringLiteral("0"));
-    QCOMPARE(f.w.Edit1->text(), QStringLiteral("SN'01"));
+    QCOMPARE(f.w.scanField()->text(), QStringLiteral("SN'01"));
 
     // found: the field is emptied for the next scan; the filters played no part
     f.server.replyData(QStringLiteral("AA_GetPackData/"), contractsIn({{8, 0}}), counts(1, 1));
     f.w.RunScanQuery();
     QVERIFY(waitIdle(f.w));
-    QCOMPARE(f.w.FDM_Master1.recordCount(), 1);
-    QCOMPARE(f.w.Edit1->text(), QString());
-    QVERIFY(!f.w.PagingBar1->SpBtAll->isEnabled());
+    QCOMPARE(f.w.masterTable().recordCount(), 1);
+    QCOMPARE(f.w.scanField()->text(), QString());
+    QVERIFY(!f.w.pagingBar()->SpBtAll->isEnabled());
 }
 
 void TestPactCommands::batchQuery()

@@ -106,16 +106,16 @@ int TestPactCommandsDevserver::insertContract(const QString &number)
 
 int TestPactCommandsDevserver::passStateOf(TFrm_AA_PactList &w, int key)
 {
-    const int row = w.cxGrid1->rowOfKey(key);
-    const int col = w.FDM_Master1.findColumn(u"pass_state");
-    return row < 0 || col < 0 ? -1 : int(w.FDM_Master1.intValue(row, col));
+    const int row = w.masterGrid()->rowOfKey(key);
+    const int col = w.masterTable().findColumn(u"pass_state");
+    return row < 0 || col < 0 ? -1 : int(w.masterTable().intValue(row, col));
 }
 
 void TestPactCommandsDevserver::tick(TFrm_AA_PactList &w, const QList<int> &keys)
 {
-    w.cxGrid1->setAllChecked(false);
+    w.masterGrid()->setAllChecked(false);
     for (int key : keys)
-        w.cxGrid1->setRowChecked(w.cxGrid1->rowOfKey(key), true);
+        w.masterGrid()->setRowChecked(w.masterGrid()->rowOfKey(key), true);
 }
 
 void TestPactCommandsDevserver::confirmPass(const QString &shot)
@@ -148,21 +148,21 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     w.show();
     QVERIFY(waitWindow(w));
     // a scan finds one number exactly; a wildcard is only a character
-    w.Edit1->setText(QStringLiteral("E2E-C"));
+    w.scanField()->setText(QStringLiteral("E2E-C"));
     w.RunScanQuery();
     QVERIFY(waitWindow(w));
-    QCOMPARE(w.FDM_Master1.recordCount(), 1);
-    QVERIFY(w.cxGrid1->rowOfKey(c) >= 0);
-    QCOMPARE(w.Edit1->text(), QString());
-    w.Edit1->setText(QStringLiteral("SW2026A0001"));     // a product serial number
+    QCOMPARE(w.masterTable().recordCount(), 1);
+    QVERIFY(w.masterGrid()->rowOfKey(c) >= 0);
+    QCOMPARE(w.scanField()->text(), QString());
+    w.scanField()->setText(QStringLiteral("SW2026A0001"));     // a product serial number
     w.RunScanQuery();
     QVERIFY(waitWindow(w));
-    QCOMPARE(w.FDM_Master1.recordCount(), 1);
-    w.Edit1->setText(QStringLiteral("E2E-%"));
+    QCOMPARE(w.masterTable().recordCount(), 1);
+    w.scanField()->setText(QStringLiteral("E2E-%"));
     w.RunScanQuery();
     QVERIFY(waitWindow(w));
-    QCOMPARE(w.FDM_Master1.recordCount(), 0);
-    QCOMPARE(w.Edit1->text(), QStringLiteral("E2E-%"));
+    QCOMPARE(w.masterTable().recordCount(), 0);
+    QCOMPARE(w.scanField()->text(), QStringLiteral("E2E-%"));
 
     // the five contracts by their numbers
     onNextModal<TFrm_Clt_BatchQuery1>([](TFrm_Clt_BatchQuery1 *q) {
@@ -172,7 +172,7 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     });
     w.N72Click();
     QVERIFY(waitWindow(w));
-    QCOMPARE(w.FDM_Master1.recordCount(), 5);
+    QCOMPARE(w.masterTable().recordCount(), 5);
 
     // submit three, approve two: each row shows the state the server stored
     tick(w, {a, b, c});
@@ -237,14 +237,14 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     QVERIFY2(std::any_of(asked.begin(), asked.end(),
                          [](const QString &q) { return q.startsWith(QStringLiteral("是否确定删除？\n\n共 4 条：")); }),
              qPrintable(asked.join(u'|')));
-    QCOMPARE(w.cxGrid1->rowOfKey(c), -1);
-    QVERIFY(w.cxGrid1->rowOfKey(d) >= 0);
+    QCOMPARE(w.masterGrid()->rowOfKey(c), -1);
+    QVERIFY(w.masterGrid()->rowOfKey(d) >= 0);
     QVERIFY(SrvGetPackData(check, m_client, 0, QStringLiteral("aa_pact a"), QStringLiteral("pactid"),
                            QStringLiteral("pactid asc"), 1, QStringLiteral("a.pactid=%1").arg(c)) == false
             || check.recordCount() == 0);
     SaveScreenshot(&w, QStringLiteral("pact_commands_after.png"));
     if (!qEnvironmentVariable("SCREENSHOT_DIR").isEmpty()) {
-        for (QMenu *m : {w.AutoResfreshPop1, w.N2, w.N83, w.Pop_Detail[1]}) {
+        for (QMenu *m : {w.masterMenu(), w.batchUpdateMenu(), w.passMenu(), w.detailMenu(1)}) {
             m->popup(w.mapToGlobal(QPoint(300, 100)));
             QTest::qWait(50);
             SaveScreenshot(m, QStringLiteral("pact_menu_%1.png").arg(m->objectName().isEmpty() ? QStringLiteral("master")

@@ -74,55 +74,55 @@ void TestPactDevserver::openPageFilterSort()
     w.resize(1366, 768);
     w.show();
     QVERIFY(waitIdle(w));
-    QVERIFY2(w.FDM_Master1.isOpen(), "the first page did not load");
-    QVERIFY(w.FDM_Master1.recordCount() > 0);
-    QVERIFY(w.cxGrid1->visibleColumns().size() > 3);
+    QVERIFY2(w.masterTable().isOpen(), "the first page did not load");
+    QVERIFY(w.masterTable().recordCount() > 0);
+    QVERIFY(w.masterGrid()->visibleColumns().size() > 3);
     for (const QString &f : {QStringLiteral("pactid"), QStringLiteral("pactflag"), QStringLiteral("useflag"),
                              QStringLiteral("pass_state")})
-        QVERIFY2(w.FDM_Master1.hasField(f), qPrintable(f));
+        QVERIFY2(w.masterTable().hasField(f), qPrintable(f));
     QVERIFY(w.CurPactId > 0);
     // the column configuration hint shows in the room beside the scan field
-    QVERIFY(w.LB_Hint->width() > 0);
-    QVERIFY(w.LB_Hint->text().startsWith(QStringLiteral("提示：")));
+    QVERIFY(w.hintLabel()->width() > 0);
+    QVERIFY(w.hintLabel()->text().startsWith(QStringLiteral("提示：")));
     SaveScreenshot(&w, QStringLiteral("pact_list_%1x%2.png").arg(w.width()).arg(w.height()));
 
     // every contract: as many rows as the server counted
-    w.Filters->CheckBox15->setChecked(false);
+    w.filters()->CheckBox15->setChecked(false);
     w.SpBtAllClick();
     QVERIFY(waitIdle(w));
-    const int all = w.FDM_Master1.recordCount();
+    const int all = w.masterTable().recordCount();
     QCOMPARE(all, w.Paging.dataCount);
-    QVERIFY(!w.PagingBar1->SpBtAll->isEnabled());
+    QVERIFY(!w.pagingBar()->SpBtAll->isEnabled());
 
     // a name filter narrows the list
-    const int nameColumn = w.FDM_Master1.findColumn(u"name");
-    const QString name = nameColumn >= 0 ? w.FDM_Master1.text(0, nameColumn) : QString();
+    const int nameColumn = w.masterTable().findColumn(u"name");
+    const QString name = nameColumn >= 0 ? w.masterTable().text(0, nameColumn) : QString();
     if (!name.isEmpty()) {
-        w.Filters->CheckBox3->setChecked(true);
-        w.Filters->Edit2->setText(name);
+        w.filters()->CheckBox3->setChecked(true);
+        w.filters()->Edit2->setText(name);
         w.SpeedButton28Click();
         QVERIFY(waitIdle(w));
-        QVERIFY(w.FDM_Master1.recordCount() >= 1);
-        QVERIFY(w.FDM_Master1.recordCount() <= all);
-        w.Filters->CheckBox3->setChecked(false);
+        QVERIFY(w.masterTable().recordCount() >= 1);
+        QVERIFY(w.masterTable().recordCount() <= all);
+        w.filters()->CheckBox3->setChecked(false);
     }
 
     // a quote in a filter is only text
-    w.Filters->CheckBox2->setChecked(true);
-    w.Filters->Edit5->setText(QStringLiteral("x' or '1'='1"));
+    w.filters()->CheckBox2->setChecked(true);
+    w.filters()->Edit5->setText(QStringLiteral("x' or '1'='1"));
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));
-    QVERIFY(w.FDM_Master1.isOpen());
-    QCOMPARE(w.FDM_Master1.recordCount(), 0);
-    w.Filters->CheckBox2->setChecked(false);
+    QVERIFY(w.masterTable().isOpen());
+    QCOMPARE(w.masterTable().recordCount(), 0);
+    w.filters()->CheckBox2->setChecked(false);
 
     // sort the page by a column in the grid
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));
-    const int col = w.cxGrid1->columnOfField(u"tablecode");
+    const int col = w.masterGrid()->columnOfField(u"tablecode");
     if (col >= 0) {
-        w.cxGrid1->sortByColumn(col, Qt::DescendingOrder);
-        QVERIFY(w.cxGrid1->gridModel()->sortOrderOf(col).has_value());
+        w.masterGrid()->sortByColumn(col, Qt::DescendingOrder);
+        QVERIFY(w.masterGrid()->gridModel()->sortOrderOf(col).has_value());
     }
     w.resize(1024, 600);
     SaveScreenshot(&w, QStringLiteral("pact_list_1024x600.png"));
@@ -137,9 +137,9 @@ void TestPactDevserver::everyDetailTab()
     QVERIFY(waitIdle(w));
     QVERIFY(w.CurPactId > 0);
     for (int page = 0; page < TFrm_AA_PactList::kDetailCount; ++page) {
-        w.PageControl2->setCurrentIndex(page);
+        w.detailPages()->setCurrentIndex(page);
         QVERIFY(waitIdle(w));
-        QVERIFY2(w.detailTable(page).isOpen(), qPrintable(w.PageControl2->tabText(page)));
+        QVERIFY2(w.detailTable(page).isOpen(), qPrintable(w.detailPages()->tabText(page)));
         const int key = w.detailTable(page).findColumn(u"pactid");
         QVERIFY(key >= 0);
         for (int r = 0; r < w.detailTable(page).recordCount(); ++r)
@@ -161,7 +161,7 @@ void TestPactDevserver::attachmentsReloadTheRow()
     QVERIFY(w.CurPactId > 0);
     QList<int> opened;
     SetPicFilesWindow([&opened](int kind, int masterId, int) { opened << kind << masterId; });
-    w.SpdOperator->click();
+    w.attachmentsButton()->click();
     const bool refreshing = w.busyCount() > 0;
     QVERIFY(waitIdle(w));
     SetPicFilesWindow(nullptr);

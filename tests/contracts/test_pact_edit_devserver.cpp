@@ -109,7 +109,7 @@ bool saveNamedContract(const std::function<void()> &open, const QString &name)
 
 QString masterText(TFrm_AA_PactList &w, const char *field)
 {
-    const QVariant v = w.cxGrid1->focusedValue(QString::fromLatin1(field));
+    const QVariant v = w.masterGrid()->focusedValue(QString::fromLatin1(field));
     return v.toString();
 }
 
@@ -159,8 +159,8 @@ void TestPactEditDevserver::createModifyReopen()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
-    const int rowsBefore = list.FDM_Master1.recordCount();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
+    const int rowsBefore = list.masterTable().recordCount();
     m_name = QStringLiteral("端到端合同'甲");
 
     // 新增: a contract without a number, one product line and one link
@@ -194,11 +194,11 @@ void TestPactEditDevserver::createModifyReopen()
     list.SpBtAddClick();
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 1);
     QCOMPARE(masterText(list, "name"), m_name);
     const QString number = masterText(list, "tablecode");
     QVERIFY2(!number.isEmpty(), "the server numbered the contract");
-    const int pactId = list.cxGrid1->focusedKey().toInt();
+    const int pactId = list.masterGrid()->focusedKey().toInt();
     QVERIFY(pactId > 0);
     QCOMPARE(list.CurPactId, pactId);
 
@@ -239,8 +239,8 @@ void TestPactEditDevserver::createModifyReopen()
     list.SpBtEditClick();
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
-    QCOMPARE(list.cxGrid1->focusedKey().toInt(), pactId);
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 1);
+    QCOMPARE(list.masterGrid()->focusedKey().toInt(), pactId);
     QCOMPARE(masterText(list, "name"), m_name + QStringLiteral("改"));
     SrvGetPackData(lines, client, 0, QStringLiteral("v_aa_pactgoodslist a"), QStringLiteral("*"),
                    QStringLiteral("pactgoodsid asc"), 1, QStringLiteral("pactid=") + QString::number(pactId));
@@ -264,7 +264,7 @@ void TestPactEditDevserver::createModifyReopen()
     QVERIFY(ran);
     QCOMPARE(messages.infoTexts().size(), 1);
     QVERIFY2(messages.infoTexts()[0].contains(QStringLiteral("合同编号")), qPrintable(messages.infoTexts()[0]));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 1);
 }
 
 // "总记录" beside the rows: two contracts saved from one editor raise it,
@@ -275,10 +275,10 @@ void TestPactEditDevserver::totalFollowsTheRows()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
     QCOMPARE(list.Paging.pageCount, 1);
-    const int rowsBefore = list.FDM_Master1.recordCount();
-    auto total = [&list] { return list.PagingBar1->StatusPanels[0]->text(); };
+    const int rowsBefore = list.masterTable().recordCount();
+    auto total = [&list] { return list.pagingBar()->StatusPanels[0]->text(); };
     auto totalOf = [](int n) { return QStringLiteral("总记录：") + QString::number(n); };
     QCOMPARE(total(), totalOf(rowsBefore));
 
@@ -297,17 +297,17 @@ void TestPactEditDevserver::totalFollowsTheRows()
     list.SpBtAddClick();
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 2);
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 2);
     QCOMPARE(total(), totalOf(rowsBefore + 2));
 
     // the second one goes again
-    const int second = list.cxGrid1->focusedKey().toInt();
+    const int second = list.masterGrid()->focusedKey().toInt();
     QVERIFY(second > 0);
-    list.cxGrid1->setAllChecked(false);
-    list.cxGrid1->setRowChecked(list.cxGrid1->rowOfKey(second), true);
+    list.masterGrid()->setAllChecked(false);
+    list.masterGrid()->setRowChecked(list.masterGrid()->rowOfKey(second), true);
     list.SpBtDeleteClick();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.cxGrid1->rowOfKey(second) < 0; }));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterGrid()->rowOfKey(second) < 0; }));
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 1);
     QCOMPARE(total(), totalOf(rowsBefore + 1));
 
     // a reload agrees with what the list held
@@ -315,7 +315,7 @@ void TestPactEditDevserver::totalFollowsTheRows()
     list.N6Click();
     QVERIFY(loaded.wait(30000));
     QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 1);
     QCOMPARE(total(), totalOf(rowsBefore + 1));
 }
 
@@ -328,10 +328,10 @@ void TestPactEditDevserver::contractHistoryInTheLogs()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
 
     QVERIFY(saveNamedContract([&] { list.SpBtAddClick(); }, QStringLiteral("日志合同")));
-    const int pactId = list.cxGrid1->focusedKey().toInt();
+    const int pactId = list.masterGrid()->focusedKey().toInt();
     QVERIFY(pactId > 0);
     const QString number = masterText(list, "tablecode");
     QVERIFY(!number.isEmpty());
@@ -362,7 +362,7 @@ void TestPactEditDevserver::contractHistoryInTheLogs()
             log->reject();
         },
         &ran);
-    list.cxGrid1->focusRow(list.cxGrid1->rowOfKey(pactId));
+    list.masterGrid()->focusRow(list.masterGrid()->rowOfKey(pactId));
     list.N5Click();
     QVERIFY(ran);
     QCOMPARE(events, QStringList({QStringLiteral("新增合同：日志合同"), QStringLiteral("修改合同：日志合同改"),
@@ -371,10 +371,10 @@ void TestPactEditDevserver::contractHistoryInTheLogs()
     QCOMPARE(codes, QStringList(5, number));
 
     // deleted: the system log keeps who did it
-    list.cxGrid1->setAllChecked(false);
-    list.cxGrid1->setRowChecked(list.cxGrid1->rowOfKey(pactId), true);
+    list.masterGrid()->setAllChecked(false);
+    list.masterGrid()->setRowChecked(list.masterGrid()->rowOfKey(pactId), true);
     list.SpBtDeleteClick();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.cxGrid1->rowOfKey(pactId) < 0; }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterGrid()->rowOfKey(pactId) < 0; }));
     TFrm_Clt_SysLog sysLog;
     QSignalSpy loaded(&sysLog, &forms::ListWindow::loadFinished);
     sysLog.show();
@@ -394,8 +394,8 @@ void TestPactEditDevserver::lookupsAndPickers()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
-    const int rowsBefore = list.FDM_Master1.recordCount();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
+    const int rowsBefore = list.masterTable().recordCount();
     bool ran = false;
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
@@ -445,8 +445,8 @@ void TestPactEditDevserver::lookupsAndPickers()
     list.SpBtAddClick();
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
-    QCOMPARE(list.FDM_Master1.recordCount(), rowsBefore + 1);
-    QVERIFY(!masterText(list, "by_salesman").isEmpty() || !list.FDM_Master1.hasField(u"by_salesman"));
+    QCOMPARE(list.masterTable().recordCount(), rowsBefore + 1);
+    QVERIFY(!masterText(list, "by_salesman").isEmpty() || !list.masterTable().hasField(u"by_salesman"));
 }
 
 // A product line entered as a user does: 添加 opens the product cell, Down
@@ -458,7 +458,7 @@ void TestPactEditDevserver::goodsLinesTypedInGrid()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
     bool ran = false;
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
@@ -511,7 +511,7 @@ void TestPactEditDevserver::goodsLinesTypedInGrid()
     list.SpBtAddClick();
     QVERIFY(ran);
     QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
-    const int pactId = list.cxGrid1->focusedKey().toInt();
+    const int pactId = list.masterGrid()->focusedKey().toInt();
     QCOMPARE(masterText(list, "name"), QStringLiteral("表格录入合同"));
     MemTable lines;
     HttpClient client;
@@ -529,10 +529,10 @@ void TestPactEditDevserver::detailView()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
-    QVERIFY(list.FDM_Master1.recordCount() > 1);
-    list.cxGrid1->focusRow(0);
-    const int first = list.cxGrid1->focusedKey().toInt();
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
+    QVERIFY(list.masterTable().recordCount() > 1);
+    list.masterGrid()->focusRow(0);
+    const int first = list.masterGrid()->focusedKey().toInt();
     bool ran = false;
     whenModal<TFrm_AA_PactDetail1>(
         [&](TFrm_AA_PactDetail1 *d) {
@@ -568,7 +568,7 @@ void TestPactEditDevserver::longText()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
     bool ran = false;
     whenModal<TFrm_Clt_EditBigFld1>(
         [&](TFrm_Clt_EditBigFld1 *w) {

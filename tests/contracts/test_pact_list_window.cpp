@@ -27,7 +27,7 @@ ReplyMembers counts(int pages, int rows)
 QString enabledOf(const TFrm_AA_PactList &w)
 {
     QString s;
-    const forms::PagingBar *bar = w.PagingBar1;
+    const forms::PagingBar *bar = w.pagingBar();
     for (QToolButton *b : {bar->SpBtFirst, bar->SpBtPrior, bar->SpBtNext, bar->SpBtLast, bar->SpBtAll})
         s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
@@ -36,7 +36,7 @@ QString enabledOf(const TFrm_AA_PactList &w)
 QString statusOf(const TFrm_AA_PactList &w)
 {
     QStringList s;
-    for (QLabel *l : w.PagingBar1->StatusPanels)
+    for (QLabel *l : w.pagingBar()->StatusPanels)
         s << l->text();
     return s.join(QLatin1Char(' '));
 }
@@ -118,7 +118,7 @@ void TestPactListWindow::pagingBar()
         else if (b == u"refresh")
             w.N6Click();
         else
-            w.PagingBar1->findChild<QToolButton *>(b)->click();
+            w.pagingBar()->findChild<QToolButton *>(b)->click();
         QVERIFY(waitIdle(w));
         const QList<FakeRequest> list = listRequests(f.server);
         QCOMPARE(list.size(), ++sent);
@@ -139,7 +139,7 @@ void TestPactListWindow::moreOperationsHint()
     // and each detail grid
     PactListFixture f;
     TFrm_AA_PactList w;
-    QList<QWidget *> parts{w.TreeView1, w.TreeView2, w.cxGrid1};
+    QList<QWidget *> parts{w.categoryTree(), w.itemTree(), w.masterGrid()};
     for (const PactDetailTab &tab : PactDetailTabs())
         parts.append(w.detailGrid(tab.page));
     for (QWidget *part : parts)
@@ -158,8 +158,8 @@ void TestPactListWindow::filterPagesEnterChain()
     QVERIFY(waitIdle(w));
     w.activateWindow();
     const QTabWidget *pages = w.PageControl1;
-    w.PageControl1->setCurrentWidget(w.Filters->GridPanel3);
-    QWidget *at = w.Filters->datePickers[0];
+    w.PageControl1->setCurrentWidget(w.filters()->GridPanel3);
+    QWidget *at = w.filters()->datePickers[0];
     at->setFocus();
     QStringList walked{at->objectName()};
     QList<int> pageOf{pages->currentIndex()};
@@ -186,9 +186,9 @@ void TestPactListWindow::filterPagesEnterChain()
              << "Box_Warrantyflag" << "Box_Balancetype" << "Box_PactState" << "Box_Pactflag" << "Box_PassStatus"
              << "Box_UseFlag" << "Edit9";
     QCOMPARE(walked, expected);
-    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("DateTimePicker10"))), pages->indexOf(w.Filters->GridPanel3));
-    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Edit5"))), pages->indexOf(w.Filters->GridPanel1));
-    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Box_Execnode"))), pages->indexOf(w.Filters->GridPanel2));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("DateTimePicker10"))), pages->indexOf(w.filters()->GridPanel3));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Edit5"))), pages->indexOf(w.filters()->GridPanel1));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Box_Execnode"))), pages->indexOf(w.filters()->GridPanel2));
     // Enter in 模糊查询 is the query
     QVERIFY(waitIdle(w));
     QCOMPARE(listRequests(f.server).size(), 1);
@@ -202,12 +202,12 @@ void TestPactListWindow::filterPagesTickAllAndClear()
     TFrm_AA_PactList w;
     PactListFixture::prepare(w);
     QList<QCheckBox *> boxes;
-    for (QWidget *page : {w.Filters->GridPanel1, w.Filters->GridPanel2, w.Filters->GridPanel3})
+    for (QWidget *page : {w.filters()->GridPanel1, w.filters()->GridPanel2, w.filters()->GridPanel3})
         boxes += page->findChildren<QCheckBox *>();
     QVERIFY(boxes.size() > 20);
     int disabled = 0;
     for (bool on : {true, false}) {
-        (on ? w.SpeedButton26 : w.SpeedButton27)->click();
+        (on ? w.checkAllButton() : w.clearAllButton())->click();
         disabled = 0;
         for (QCheckBox *c : boxes) {
             if (!c->isEnabled())
@@ -216,7 +216,7 @@ void TestPactListWindow::filterPagesTickAllAndClear()
         }
     }
     QCOMPARE(disabled, 1);
-    QVERIFY(w.Filters->CheckBox17->isChecked());
+    QVERIFY(w.filters()->CheckBox17->isChecked());
 }
 
 void TestPactListWindow::filterPagesRelabel()
@@ -249,12 +249,12 @@ void TestPactListWindow::filterPagesRelabel()
     w.StartRelabel();
     QVERIFY(waitIdle(w));
     QStringList captions;
-    for (QLabel *l : w.Filters->GridPanel1->findChildren<QLabel *>())
+    for (QLabel *l : w.filters()->GridPanel1->findChildren<QLabel *>())
         captions << l->text();
     QVERIFY2(captions.contains(QStringLiteral("我的编号：")) && captions.contains(QStringLiteral("项目名称：")),
              qPrintable(captions.join(u' ')));
     QVERIFY(!captions.contains(QStringLiteral("合同编号：")));
-    QCOMPARE(w.Filters->LB_FixedFlag_Like->text(), QStringLiteral("模糊查询："));
+    QCOMPARE(w.filters()->LB_FixedFlag_Like->text(), QStringLiteral("模糊查询："));
 }
 
 void TestPactListWindow::kindQuery()
@@ -305,7 +305,7 @@ void TestPactListWindow::activeTabOnly()
     f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
     TFrm_AA_PactList w;
     PactListFixture::prepare(w);
-    w.PageControl2->setCurrentIndex(8);     // 合同产品明细
+    w.detailPages()->setCurrentIndex(8);     // 合同产品明细
     f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({31, 32}), counts(1, 2));
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));
@@ -318,9 +318,9 @@ void TestPactListWindow::activeTabOnly()
     QCOMPARE(all[1].text(QStringLiteral("fldname")), QStringLiteral("pactid,pactgoodsid"));
 
     // another contract: one load of the active tab; another tab: its own query
-    QVERIFY(w.cxGrid1->focusKey(32));
+    QVERIFY(w.masterGrid()->focusKey(32));
     QVERIFY(waitIdle(w));
-    w.PageControl2->setCurrentIndex(3);
+    w.detailPages()->setCurrentIndex(3);
     QVERIFY(waitIdle(w));
     all = f.server.requests(QStringLiteral("AA_GetPackData/"));
     QCOMPARE(all.size(), 4);
@@ -345,16 +345,16 @@ void TestPactListWindow::staleDetailLoadDropped()
     QVERIFY(waitIdle(w));
 
     // contract 1 again, answered slowly; then contract 2, answered at once
-    QVERIFY(w.cxGrid1->focusKey(2));
+    QVERIFY(w.masterGrid()->focusKey(2));
     QVERIFY(waitIdle(w));
     const int before = f.server.requestCount();
     FakeReply slow = FakeReply::json({{"msg", ""},
                                       {"datacontent", FakeServer::dataContent(PactListFixture::receipts(1, 5))}});
     f.server.reply(QStringLiteral("AA_GetPackData/"), slow.delayed(600));
     f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::receipts(2, 3));
-    QVERIFY(w.cxGrid1->focusKey(1));
+    QVERIFY(w.masterGrid()->focusKey(1));
     QVERIFY(f.server.waitForRequests(before + 1));
-    QVERIFY(w.cxGrid1->focusKey(2));
+    QVERIFY(w.masterGrid()->focusKey(2));
     QVERIFY(waitIdle(w));
     QCOMPARE(w.CurPactId, 2);
     QCOMPARE(w.detailTable(0).recordCount(), 3);
@@ -389,7 +389,7 @@ void TestPactListWindow::refreshFocused()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({1, 2}), counts(1, 2));
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));
-    QVERIFY(w.cxGrid1->focusKey(2));
+    QVERIFY(w.masterGrid()->focusKey(2));
     QVERIFY(waitIdle(w));
     QCOMPARE(w.CurPactId, 2);
 
@@ -410,14 +410,14 @@ void TestPactListWindow::refreshFocused()
     const FakeRequest r = f.server.requests().at(before);
     QCOMPARE(r.text(QStringLiteral("condition")), QStringLiteral("pactid=2"));
     QCOMPARE(r.text(QStringLiteral("flag")), QStringLiteral("0"));
-    QCOMPARE(w.FDM_Master1.recordCount(), rowsAfter);
-    const int row = w.cxGrid1->rowOfKey(2);
+    QCOMPARE(w.masterTable().recordCount(), rowsAfter);
+    const int row = w.masterGrid()->rowOfKey(2);
     if (name.isEmpty()) {
         QCOMPARE(row, -1);
     } else {
         QVERIFY(row >= 0);
-        QCOMPARE(w.FDM_Master1.text(row, 1), name);
-        QCOMPARE(w.FDM_Master1.text(row, 3), picfile);
+        QCOMPARE(w.masterTable().text(row, 1), name);
+        QCOMPARE(w.masterTable().text(row, 3), picfile);
     }
     QCOMPARE(f.messages.infoTexts().join(QLatin1Char('|')), message);
 }

@@ -362,20 +362,20 @@ void TestFollowupsDevserver::fromTheRegister()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
     // a receiving contract of the first page
     int pactId = 0;
-    const int side = list.FDM_Master1.findColumn(u"balancetype");
-    const int key = list.FDM_Master1.findColumn(u"pactid");
+    const int side = list.masterTable().findColumn(u"balancetype");
+    const int key = list.masterTable().findColumn(u"pactid");
     QVERIFY(side >= 0 && key >= 0);
-    for (int r = 0; r < list.FDM_Master1.recordCount() && !pactId; ++r)
-        if (list.FDM_Master1.intValue(r, side) == 0)
-            pactId = int(list.FDM_Master1.intValue(r, key));
+    for (int r = 0; r < list.masterTable().recordCount() && !pactId; ++r)
+        if (list.masterTable().intValue(r, side) == 0)
+            pactId = int(list.masterTable().intValue(r, key));
     QVERIFY(pactId > 0);
-    QVERIFY(list.cxGrid1->focusKey(pactId));
+    QVERIFY(list.masterGrid()->focusKey(pactId));
     QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
     const int page = 2;   // 收款计划
-    list.PageControl2->setCurrentIndex(page);
+    list.detailPages()->setCurrentIndex(page);
     QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.detailTable(page).isOpen(); }));
     const int before = list.detailTable(page).recordCount();
 

@@ -257,19 +257,19 @@ void TestSaleDevserver::fromTheRegister()
     TFrm_AA_PactList list;
     list.resize(1366, 768);
     list.show();
-    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.FDM_Master1.isOpen(); }));
+    QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.masterTable().isOpen(); }));
     // a contract of the page with a line still open
     int pactId = 0;
-    for (int r = 0; r < list.FDM_Master1.recordCount() && !pactId; ++r) {
-        const int id = int(list.FDM_Master1.intValue(r, list.FDM_Master1.findColumn(u"pactid")));
-        const int useflag = list.FDM_Master1.findColumn(u"useflag");
-        if (!openLines(id).isEmpty() && (useflag < 0 || list.FDM_Master1.intValue(r, useflag) == 0))
+    for (int r = 0; r < list.masterTable().recordCount() && !pactId; ++r) {
+        const int id = int(list.masterTable().intValue(r, list.masterTable().findColumn(u"pactid")));
+        const int useflag = list.masterTable().findColumn(u"useflag");
+        if (!openLines(id).isEmpty() && (useflag < 0 || list.masterTable().intValue(r, useflag) == 0))
             pactId = id;
     }
     QVERIFY(pactId > 0);
-    QVERIFY(list.cxGrid1->focusKey(pactId));
+    QVERIFY(list.masterGrid()->focusKey(pactId));
     QVERIFY(waitFor([&] { return list.busyCount() == 0; }));
-    list.PageControl2->setCurrentIndex(9);
+    list.detailPages()->setCurrentIndex(9);
     QVERIFY(waitFor([&] { return list.busyCount() == 0 && list.detailTable(9).isOpen(); }));
     const int before = list.detailTable(9).recordCount();
 

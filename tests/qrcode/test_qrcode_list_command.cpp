@@ -21,7 +21,7 @@ ReplyMembers counts(int pages, int rows)
 
 QAction *qrCommand(TFrm_AA_PactList &w)
 {
-    return w.AutoResfreshPop1->findChild<QAction *>(QStringLiteral("N73"));
+    return w.masterMenu()->findChild<QAction *>(QStringLiteral("N73"));
 }
 
 } // namespace
@@ -76,7 +76,7 @@ void TestQrCodeListCommand::opensOnTheFocusedContract()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({31, 32, 33}), counts(1, 3));
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));
-    QVERIFY(w.cxGrid1->focusKey(32));
+    QVERIFY(w.masterGrid()->focusKey(32));
     QVERIFY(waitIdle(w));
 
     int pactId = 0;
