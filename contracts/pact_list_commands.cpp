@@ -14,7 +14,9 @@
 #include "core/rights.h"
 #include "forms/paging.h"
 #include "forms/source_view.h"
+#include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
+#include "qrcode/qrcode_open.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -236,26 +238,94 @@ void TFrm_AA_PactList::N72Click()
     StartLoadPactList();
 }
 
-void TFrm_AA_PactList::buildMasterCommands()
+void TFrm_AA_PactList::buildMasterMenu()
 {
-    QMenu *menu = AutoResfreshPop1;
-    auto item = [&](QMenu *m, const char *name, const QString &caption, auto slot) {
-        QAction *a = m->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+    using Self = TFrm_AA_PactList;
+    enum Kind { Command, Separator, PassMenu, UpdateMenu };
+    struct Item {
+        Kind kind;
+        const char *name;           // the action's object name, or none
+        const char16_t *caption;
+        void (Self::*run)();
     };
-    item(menu, "N10", QStringLiteral("删除合同"), &TFrm_AA_PactList::SpBtDeleteClick);
-    menu->addSeparator();
-    N83 = menu->addMenu(QStringLiteral("审批操作"));
-    N83->setObjectName(QStringLiteral("N83"));
+    static const Item items[] = {
+        {Command, "N6", u"刷新", &Self::N6Click},
+        {Separator, nullptr, nullptr, nullptr},
+        {Command, "N80", u"收拢", &Self::N80Click},
+        {Command, "N81", u"展开", &Self::N81Click},
+        {Separator, nullptr, nullptr, nullptr},
+        {Command, nullptr, u"表格列配置", &Self::ColumnConfigClick},
+        {Separator, nullptr, nullptr, nullptr},
+        {Command, nullptr, u"新增合同", &Self::SpBtAddClick},
+        {Command, nullptr, u"修改合同", &Self::SpBtEditClick},
+        {Command, "N90", u"合同详情", &Self::N90Click},
+        {Command, "N52", u"主要内容", &Self::N52Click},
+        {Command, "N54", u"异常情况", &Self::N54Click},
+        {Command, "N73", u"个人二维码", &Self::N73Click},
+        {Separator, nullptr, nullptr, nullptr},
+        {Command, "N10", u"删除合同", &Self::SpBtDeleteClick},
+        {Separator, nullptr, nullptr, nullptr},
+        {PassMenu, "N83", u"审批操作", nullptr},
+        {UpdateMenu, "N2", u"批量更新", nullptr},
+        {Command, "N72", u"批量查询", &Self::N72Click},
+        {Separator, nullptr, nullptr, nullptr},
+        {Command, "N55", u"批量收款计划", &Self::N55Click},
+        {Command, "N56", u"批量付款计划", &Self::N56Click},
+        {Separator, nullptr, nullptr, nullptr},
+        {Command, "N5", u"操作日志", &Self::N5Click},
+        {Command, "N8", u"导出数据", &Self::N8Click},
+        {Command, "N89", u"导出图文", &Self::N89Click},
+        {Command, nullptr, u"打印", &Self::SpeedButton19Click},
+    };
+    AutoResfreshPop1 = new QMenu(this);
+    for (const Item &i : items) {
+        switch (i.kind) {
+        case Separator:
+            AutoResfreshPop1->addSeparator();
+            break;
+        case Command:
+            addMenuCommand(AutoResfreshPop1, i.name, QString::fromUtf16(i.caption), i.run);
+            break;
+        case PassMenu:
+            N83 = AutoResfreshPop1->addMenu(QString::fromUtf16(i.caption));
+            N83->setObjectName(QString::fromLatin1(i.name));
+            buildPassMenu();
+            break;
+        case UpdateMenu:
+            N2 = AutoResfreshPop1->addMenu(QString::fromUtf16(i.caption));
+            N2->setObjectName(QString::fromLatin1(i.name));
+            buildUpdateMenu();
+            break;
+        }
+    }
+    // F5 refreshes wherever the focus is in the window
+    N6 = AutoResfreshPop1->findChild<QAction *>(QStringLiteral("N6"));
+    N6->setShortcut(QKeySequence(Qt::Key_F5));
+    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(N6);
+}
+
+template <typename Slot>
+QAction *TFrm_AA_PactList::addMenuCommand(QMenu *menu, const char *name, const QString &caption, Slot slot)
+{
+    QAction *a = menu->addAction(caption);
+    if (name)
+        a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void TFrm_AA_PactList::buildPassMenu()
+{
     const char *passNames[] = {"N84", "N85", "N86", "N87"};
     for (int action = 0; action < 4; ++action)
-        item(N83, passNames[action], PactPassCaption(action), [this, action] { PactPassAction(action); });
-    N2 = menu->addMenu(QStringLiteral("批量更新"));
-    N2->setObjectName(QStringLiteral("N2"));
-    item(N2, "N20", QStringLiteral("更新合同类别"), [this] { BatchUpdateCategory(false); });
-    item(N2, "N4", QStringLiteral("更新合同项目"), [this] { BatchUpdateCategory(true); });
+        addMenuCommand(N83, passNames[action], PactPassCaption(action), [this, action] { PactPassAction(action); });
+}
+
+void TFrm_AA_PactList::buildUpdateMenu()
+{
+    addMenuCommand(N2, "N20", QStringLiteral("更新合同类别"), [this] { BatchUpdateCategory(false); });
+    addMenuCommand(N2, "N4", QStringLiteral("更新合同项目"), [this] { BatchUpdateCategory(true); });
     struct Update {
         const char *name;
         const char16_t *caption;
@@ -291,15 +361,57 @@ void TFrm_AA_PactList::buildMasterCommands()
     for (const Update &u : updates) {
         const QString column = QString::fromLatin1(u.column);
         const int kind = u.kind;
-        item(N2, u.name, QString::fromUtf16(u.caption), [this, kind, column] { BatchUpdateColumn(kind, column); });
+        addMenuCommand(N2, u.name, QString::fromUtf16(u.caption), [this, kind, column] { BatchUpdateColumn(kind, column); });
         if (u.separatorAfter)
             N2->addSeparator();
     }
-    item(menu, "N72", QStringLiteral("批量查询"), &TFrm_AA_PactList::N72Click);
-    menu->addSeparator();
-    item(menu, "N55", QStringLiteral("批量收款计划"), &TFrm_AA_PactList::N55Click);
-    item(menu, "N56", QStringLiteral("批量付款计划"), &TFrm_AA_PactList::N56Click);
-    menu->addSeparator();
-    item(menu, "N5", QStringLiteral("操作日志"), &TFrm_AA_PactList::N5Click);
-    item(menu, "N8", QStringLiteral("导出数据"), &TFrm_AA_PactList::N8Click);
+}
+
+void TFrm_AA_PactList::N80Click()
+{
+    cxGrid1->collapseAll();
+}
+
+void TFrm_AA_PactList::N81Click()
+{
+    cxGrid1->expandAll();
+}
+
+void TFrm_AA_PactList::ColumnConfigClick()
+{
+    if (OpenGridColumnConfig(QStringLiteral("合同目录主项"))) {
+        GridBuildMode = 1;
+        StartRebuildGrids();
+    }
+}
+
+// 个人二维码: guarded by the list's export right, on the whole table the list holds.
+void TFrm_AA_PactList::N73Click()
+{
+    if (!HasRight(QStringLiteral("0101306"))) {
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("导出")));
+        return;
+    }
+    if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+        return;
+    OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
+}
+
+void TFrm_AA_PactList::N89Click()
+{
+    if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty())
+        OpenOutputFile(0, &FDM_Master1, cxGrid1);
+}
+
+void TFrm_AA_PactList::SpdOperatorClick()
+{
+    if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+        return;
+    const int pactId = cxGrid1->focusedValue(QStringLiteral("pactid")).toInt();
+    if (pactId <= 0)
+        return;
+    OpenPicFiles(0, pactId, pactId);
+    // the row's attachment count changes with what was added or deleted
+    if (cxGrid1->focusedValue(QStringLiteral("pactid")).toInt() == pactId)
+        RefreshFocusedContract();
 }

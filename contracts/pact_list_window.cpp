@@ -12,15 +12,13 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/rights.h"
+#include "forms/document_window.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
-#include "listtools/grid_column_config.h"
-#include "forms/document_window.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
 #include "printing/printing_open.h"
-#include "qrcode/qrcode_open.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -164,17 +162,7 @@ void TFrm_AA_PactList::buildRight()
     connect(SpBtAdd, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &TFrm_AA_PactList::SpBtEditClick);
     connect(SpeedButton19, &QPushButton::clicked, this, &TFrm_AA_PactList::SpeedButton19Click);
-    connect(SpdOperator, &QPushButton::clicked, this, [this] {
-        if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-            return;
-        const int pactId = cxGrid1->focusedValue(QStringLiteral("pactid")).toInt();
-        if (pactId <= 0)
-            return;
-        OpenPicFiles(0, pactId, pactId);
-        // the row's attachment count changes with what was added or deleted
-        if (cxGrid1->focusedValue(QStringLiteral("pactid")).toInt() == pactId)
-            RefreshFocusedContract();
-    });
+    connect(SpdOperator, &QPushButton::clicked, this, &TFrm_AA_PactList::SpdOperatorClick);
     LB_Hint = new QLabel(kHintText, right);
     LB_Hint->setObjectName(QStringLiteral("LB_Hint"));
     LB_Hint->setToolTip(QStringLiteral("点我进行配置"));
@@ -265,59 +253,8 @@ void TFrm_AA_PactList::buildRight()
     connect(PagingBar1, &forms::PagingBar::actionRequested, this, &TFrm_AA_PactList::pageAction);
     setMainWidget(top);
 
-    AutoResfreshPop1 = new QMenu(this);
-    N6 = AutoResfreshPop1->addAction(QStringLiteral("刷新"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(N6);
-    connect(N6, &QAction::triggered, this, &TFrm_AA_PactList::N6Click);
-    AutoResfreshPop1->addSeparator();
-    N80 = AutoResfreshPop1->addAction(QStringLiteral("收拢"));
-    N81 = AutoResfreshPop1->addAction(QStringLiteral("展开"));
-    connect(N80, &QAction::triggered, cxGrid1, &DataGrid::collapseAll);
-    connect(N81, &QAction::triggered, cxGrid1, &DataGrid::expandAll);
-    AutoResfreshPop1->addSeparator();
-    QAction *config = AutoResfreshPop1->addAction(QStringLiteral("表格列配置"));
-    connect(config, &QAction::triggered, this, [this] {
-        if (OpenGridColumnConfig(QStringLiteral("合同目录主项"))) {
-            GridBuildMode = 1;
-            StartRebuildGrids();
-        }
-    });
-    AutoResfreshPop1->addSeparator();
-    connect(AutoResfreshPop1->addAction(QStringLiteral("新增合同")), &QAction::triggered, this,
-            &TFrm_AA_PactList::SpBtAddClick);
-    connect(AutoResfreshPop1->addAction(QStringLiteral("修改合同")), &QAction::triggered, this,
-            &TFrm_AA_PactList::SpBtEditClick);
-    N90 = AutoResfreshPop1->addAction(QStringLiteral("合同详情"));
-    N52 = AutoResfreshPop1->addAction(QStringLiteral("主要内容"));
-    N54 = AutoResfreshPop1->addAction(QStringLiteral("异常情况"));
-    connect(N90, &QAction::triggered, this, &TFrm_AA_PactList::N90Click);
-    connect(N52, &QAction::triggered, this, &TFrm_AA_PactList::N52Click);
-    connect(N54, &QAction::triggered, this, &TFrm_AA_PactList::N54Click);
+    buildMasterMenu();
     connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { N90Click(); });
-    // 个人二维码: guarded by the list's export right, on the whole table the list holds.
-    QAction *qrCode = AutoResfreshPop1->addAction(QStringLiteral("个人二维码"));
-    qrCode->setObjectName(QStringLiteral("N73"));
-    connect(qrCode, &QAction::triggered, this, [this] {
-        if (!HasRight(QStringLiteral("0101306"))) {
-            ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("导出")));
-            return;
-        }
-        if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
-            return;
-        OpenPactQrCode(this, cxGrid1->focusedValue(QStringLiteral("pactid")).toInt(), FDM_Master1);
-    });
-    AutoResfreshPop1->addSeparator();
-    buildMasterCommands();
-    QAction *exportFiles = AutoResfreshPop1->addAction(QStringLiteral("导出图文"));
-    exportFiles->setObjectName(QStringLiteral("N89"));
-    connect(exportFiles, &QAction::triggered, this, [this] {
-        if (FDM_Master1.isOpen() && !FDM_Master1.isEmpty())
-            OpenOutputFile(0, &FDM_Master1, cxGrid1);
-    });
-    connect(AutoResfreshPop1->addAction(QStringLiteral("打印")), &QAction::triggered, this,
-            &TFrm_AA_PactList::SpeedButton19Click);
     connect(cxGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { AutoResfreshPop1->popup(cxGrid1->viewport()->mapToGlobal(p)); });
     connect(cxGrid1, &DataGrid::focusedRowChanged, this, [this](int) { masterFocusChanged(false); });
@@ -401,10 +338,7 @@ bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
 {
     // LB_HintClick: the master grid's column configuration
     if (watched == LB_Hint && event->type() == QEvent::MouseButtonRelease) {
-        if (OpenGridColumnConfig(QStringLiteral("合同目录主项"))) {
-            GridBuildMode = 1;
-            StartRebuildGrids();
-        }
+        ColumnConfigClick();
         return true;
     }
     if (watched == LB_Hint && event->type() == QEvent::Resize)

@@ -90,8 +90,8 @@ int main(int argc, char **argv)
         return 1;
     }
     // every contract, whatever its state or archive flag
-    w.Filters->CheckBox15->setChecked(false);
-    w.Filters->Box_UseFlag->setCurrentIndex(0);
+    w.filters()->CheckBox15->setChecked(false);
+    w.filters()->Box_UseFlag->setCurrentIndex(0);
 
     std::vector<double> firstPage, all, allServer, allDecode, allGrid, sortAll, groupAll, tabSwitch;
     int rows = 0, pages = 0;
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         t.start();
         w.SpeedButton28Click();
         waitFor(&w, &TFrm_AA_PactList::listLoaded);
-        w.cxGrid1->repaint();
+        w.masterGrid()->repaint();
         firstPage.push_back(ms(t));
         pages = w.Paging.pageCount;
         waitIdle(w);
@@ -108,9 +108,9 @@ int main(int argc, char **argv)
         t.restart();
         w.SpBtAllClick();
         waitFor(&w, &TFrm_AA_PactList::listLoaded);
-        w.cxGrid1->repaint();
+        w.masterGrid()->repaint();
         all.push_back(ms(t));
-        rows = w.FDM_Master1.recordCount();
+        rows = w.masterTable().recordCount();
         waitIdle(w);
 
         // the same request once more, taken apart
@@ -125,35 +125,35 @@ int main(int argc, char **argv)
         allServer.push_back(fetched.serverMs);
         allDecode.push_back(fetched.decodeMs);
         t.restart();
-        w.FDM_Master1 = std::move(fetched.table);
-        w.cxGrid1->repaint();
+        w.masterTable() = std::move(fetched.table);
+        w.masterGrid()->repaint();
         allGrid.push_back(ms(t));
 
-        const int sortColumn = std::max(0, w.cxGrid1->columnOfField(u"name"));
+        const int sortColumn = std::max(0, w.masterGrid()->columnOfField(u"name"));
         t.restart();
-        w.cxGrid1->sortByColumn(sortColumn, run % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
-        w.cxGrid1->repaint();
+        w.masterGrid()->sortByColumn(sortColumn, run % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        w.masterGrid()->repaint();
         sortAll.push_back(ms(t));
 
-        int groupColumn = w.cxGrid1->columnOfField(u"by_referbillcode");
+        int groupColumn = w.masterGrid()->columnOfField(u"by_referbillcode");
         if (groupColumn < 0)
-            groupColumn = std::max(0, w.cxGrid1->columnOfField(u"by_pacttype"));
+            groupColumn = std::max(0, w.masterGrid()->columnOfField(u"by_pacttype"));
         t.restart();
-        w.cxGrid1->setGroupColumns({groupColumn});
-        w.cxGrid1->expandAll();
-        w.cxGrid1->repaint();
+        w.masterGrid()->setGroupColumns({groupColumn});
+        w.masterGrid()->expandAll();
+        w.masterGrid()->repaint();
         groupAll.push_back(ms(t));
-        w.cxGrid1->setGroupColumns({});
+        w.masterGrid()->setGroupColumns({});
 
-        w.cxGrid1->focusFirstRow();
+        w.masterGrid()->focusFirstRow();
         waitIdle(w);
         const int page = run % 2 ? 8 : 1;     // products, invoices
         t.restart();
-        w.PageControl2->setCurrentIndex(page);
+        w.detailPages()->setCurrentIndex(page);
         waitIdle(w);
         w.detailGrid(page)->repaint();
         tabSwitch.push_back(ms(t));
-        w.PageControl2->setCurrentIndex(0);
+        w.detailPages()->setCurrentIndex(0);
         waitIdle(w);
     }
 

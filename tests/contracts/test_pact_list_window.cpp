@@ -7,6 +7,9 @@
 #include "platform/widgets/date_box.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -79,6 +82,8 @@ private slots:
     void staleDetailLoadDropped();
     void refreshFocused_data();
     void refreshFocused();
+    void documentCloses_data();
+    void documentCloses();
 };
 
 void TestPactListWindow::pagingBar_data()
@@ -420,6 +425,35 @@ void TestPactListWindow::refreshFocused()
         QCOMPARE(w.masterTable().text(row, 3), picfile);
     }
     QCOMPARE(f.messages.infoTexts().join(QLatin1Char('|')), message);
+}
+
+void TestPactListWindow::documentCloses_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("退出") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// Hosted as a document of the main window, 退出 and Esc close its tab.
+void TestPactListWindow::documentCloses()
+{
+    QFETCH(bool, escape);
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    QMdiArea area;
+    area.resize(1366, 768);
+    auto *w = new TFrm_AA_PactList;
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    const QPointer<QMdiSubWindow> host(sub);
+    area.show();
+    sub->showMaximized();
+    QVERIFY(waitIdle(*w));
+    if (escape)
+        QTest::keyClick(w->masterGrid(), Qt::Key_Escape);
+    else
+        w->findChild<QPushButton *>(QStringLiteral("SpBtClose"))->click();
+    QTRY_VERIFY(!host);
 }
 
 QTEST_MAIN(TestPactListWindow)
