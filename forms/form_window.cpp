@@ -1,11 +1,14 @@
 #include "forms/form_window.h"
 
 #include "core/grid_layout.h"
+#include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "forms/form_style.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMutex>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -37,6 +40,30 @@ QWidget *OpenDocumentWindow(const QString &caption, const DocumentFactory &creat
 FormWindow::FormWindow(QWidget *owner) : QDialog(owner)
 {
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+}
+
+EnterChain &FormWindow::enterChain()
+{
+    if (!m_chain)
+        m_chain = new EnterChain(this);
+    return *m_chain;
+}
+
+void FormWindow::chainOnEnter(std::initializer_list<QWidget *> fields)
+{
+    enterChain().add(fields);
+}
+
+void FormWindow::countBusy(WorkerOptions &options)
+{
+    ++m_busy;
+    QPointer<FormWindow> self(this);
+    options.onBusy = [self, inner = std::move(options.onBusy)](bool busy) {
+        if (!busy && self)
+            --self->m_busy;
+        if (inner)
+            inner(busy);
+    };
 }
 
 QMdiSubWindow *FormWindow::host() const

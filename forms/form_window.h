@@ -9,10 +9,14 @@
 // Either way the window keeps the least size 835 by 500 (leastSize).
 //
 // FormShow runs once, on the first show; FormClose once, however it closes.
+// The window also holds the pieces every form shares: the Enter chain over
+// its fields (enter_chain.h) and the count of its running workers.
 #include <QDialog>
 #include <functional>
+#include <initializer_list>
 
 class QMdiSubWindow;
+struct WorkerOptions;
 
 namespace forms {
 
@@ -24,6 +28,8 @@ using DocumentFactory = std::function<QWidget *(QWidget *owner)>;
 using DocumentOpener = std::function<QWidget *(const QString &caption, const DocumentFactory &create)>;
 void SetDocumentOpener(DocumentOpener opener);
 QWidget *OpenDocumentWindow(const QString &caption, const DocumentFactory &create);
+
+class EnterChain;
 
 class FormWindow : public QDialog {
     Q_OBJECT
@@ -38,6 +44,9 @@ public:
 
     void reject() override;
 
+    // A worker counted by countBusy is running.
+    bool isBusy() const { return m_busy > 0; }
+
 Q_SIGNALS:
     void formClosed();
 
@@ -50,6 +59,15 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void done(int r) override;
+
+    // Fields in Enter order; Enter skips those that cannot take input.
+    void chainOnEnter(std::initializer_list<QWidget *> fields);
+    EnterChain &enterChain();
+    // Counts the worker about to start with `options` as busy until it ends
+    // (its onBusy(false)); isBusy() holds meanwhile.
+    void countBusy(WorkerOptions &options);
+    // Whether the first show has happened.
+    bool wasShown() const { return m_shown; }
 
     // Whether the first show sizes the window to three quarters of the main
     // window's client area (on by default).
@@ -64,6 +82,8 @@ private:
 
     bool m_shown = false;
     bool m_closed = false;
+    int m_busy = 0;
+    EnterChain *m_chain = nullptr;
 };
 
 } // namespace forms

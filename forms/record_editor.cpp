@@ -8,6 +8,7 @@
 #include "core/rights.h"
 #include "core/sql_text.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "forms/form_builders.h"
 #include "forms/record_text.h"
 
@@ -31,12 +32,17 @@ QString requiredFieldText(const QString &caption)
     return c + QStringLiteral("不能为空，请重新输入！");
 }
 
-RecordEditor::RecordEditor(const EditorSpec &spec, QWidget *owner) : QDialog(owner), m_spec(spec)
+RecordEditor::RecordEditor(const EditorSpec &spec, QWidget *owner) : FormWindow(owner), m_spec(spec)
 {
     qRegisterMetaType<forms::SavedRecord>();
     initIcons();
+    // a fixed-size dialog of its design size, not a window sized to the main one
+    sizeToMainOnShow = false;
+    leastSize = QSize();
     setWindowTitle(m_spec.caption);
-    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint)
+                   & ~(Qt::WindowContextHelpButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    enterChain().setOverride([this](QWidget *from) { return nextOnEnter(from); });
     const SaveButtons b = makeSaveButtons(this);
     BitBtn1 = b.saveNew;
     BitBtn2 = b.saveExit;
@@ -72,33 +78,21 @@ void RecordEditor::buildUi()
 void RecordEditor::showEvent(QShowEvent *event)
 {
     buildUi();
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (!wasShown())
         setFixedSize(size().expandedTo(minimumSizeHint()));
-        FormShow();
-    }
-}
-
-void RecordEditor::chainOnEnter(std::initializer_list<QWidget *> fields)
-{
-    for (QWidget *w : fields)
-        if (w)
-            w->installEventFilter(this);
+    FormWindow::showEvent(event);
 }
 
 bool RecordEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            if (QWidget *next = nextOnEnter(qobject_cast<QWidget *>(watched))) {
-                next->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    if (enterChain().handle(watched, event))
+        return true;
+    return FormWindow::eventFilter(watched, event);
+}
+
+QWidget *RecordEditor::nextOnEnter(QWidget *from)
+{
+    return enterChain().nextInOrder(from);
 }
 
 void RecordEditor::FormShow()
@@ -122,7 +116,6 @@ void RecordEditor::FormShow()
 
 void RecordEditor::LoadRecord()
 {
-    ++m_busy;
     HttpClient client = NHP_Edit1;
     const QString view = m_spec.loadTable.isEmpty() ? m_spec.view : m_spec.loadTable;
     const QString sort = m_spec.keyField + QStringLiteral(" asc");
@@ -139,10 +132,10 @@ void RecordEditor::LoadRecord()
         self->setEnabled(!busy);
         if (busy)
             return;
-        --self->m_busy;
         self->focusFirst();
         emit self->loadFinished();
     };
+    countBusy(options);
     RunWorker(this, std::move(options), [self, client, view, sort, condition](WorkerContext &ctx) mutable {
         MemTable record;
         SrvGetPackData(record, client, 0, view, QStringLiteral("*"), sort, 1, condition);
@@ -207,7 +200,7 @@ bool RecordEditor::requireField(QWidget *field, const QString &text, const QStri
 
 void RecordEditor::BitBtn1Click()
 {
-    if (!BitBtn1->isEnabled() || m_busy)
+    if (!BitBtn1->isEnabled() || isBusy())
         return;
     SaveMode = 0;
     save();
@@ -215,7 +208,7 @@ void RecordEditor::BitBtn1Click()
 
 void RecordEditor::BitBtn2Click()
 {
-    if (!BitBtn2->isEnabled() || m_busy)
+    if (!BitBtn2->isEnabled() || isBusy())
         return;
     SaveMode = IsModify + 1;
     save();
@@ -228,7 +221,7 @@ void RecordEditor::BitBtn3Click()
 
 bool RecordEditor::confirmLeave()
 {
-    if (!m_spec.askOnExit || m_leaving || m_busy || !hasChanges())
+    if (!m_spec.askOnExit || m_leaving || isBusy() || !hasChanges())
         return true;
     if (!AskYesNo(LangText(QStringLiteral("当前数据已更改，是否保存？")), this))
         return true;
@@ -243,7 +236,7 @@ void RecordEditor::reject()
     if (!confirmLeave())
         return;
     m_leaving = true;
-    QDialog::reject();
+    FormWindow::reject();
 }
 
 void RecordEditor::save()
@@ -257,7 +250,6 @@ void RecordEditor::save()
         ShowMsg(LangText(QStringLiteral("保存失败：")) + QString::fromUtf8(e.what()));
         return;
     }
-    ++m_busy;
     HttpClient client = NHP_Edit1;
     const EditorSpec spec = m_spec;
     QPointer<RecordEditor> self(this);
@@ -273,13 +265,13 @@ void RecordEditor::save()
         self->setEnabled(!busy);
         if (busy)
             return;
-        --self->m_busy;
         if (self->isVisible()) {
             self->activateWindow();
             self->focusFirst();
         }
         emit self->saveFinished(*result);
     };
+    countBusy(options);
     RunWorker(this, std::move(options), [self, client, spec, plan, result](WorkerContext &ctx) mutable {
         MemTable reloaded;
         QString r;

@@ -17,10 +17,10 @@
 // A record opened to modify that does not load (not exactly one row) cannot
 // be saved: the message, and both save buttons off. A save whose plan cannot
 // be composed (planSave throws) is a failure with a message; nothing is sent.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <functional>
 
 class QPushButton;
@@ -69,7 +69,7 @@ struct SavePlan {
 // "标题不能为空，请重新输入！"; a trailing "：" of the caption is dropped).
 QString requiredFieldText(const QString &caption);
 
-class RecordEditor : public QDialog {
+class RecordEditor : public FormWindow {
     Q_OBJECT
 public:
     RecordEditor(const EditorSpec &spec, QWidget *owner);
@@ -97,8 +97,6 @@ public:
     // 取消退出, Esc and the title bar's cross.
     void reject() override;
 
-    // A load or a save is running.
-    bool isBusy() const { return m_busy > 0; }
     // The record opened to modify did not load: nothing can be saved.
     bool loadFailed() const { return m_loadFailed; }
     const EditorSpec &spec() const { return m_spec; }
@@ -126,13 +124,13 @@ protected:
     virtual SavePlan planSave(const QString &now) = 0;
     // The field that takes the focus after a load and a save.
     virtual QWidget *firstField() { return nullptr; }
-    // Focus order of Enter: the widget after `from`, null to let Enter through.
-    virtual QWidget *nextOnEnter(QWidget *from) { Q_UNUSED(from); return nullptr; }
+    // Focus order of Enter: the widget after `from`, null to let Enter
+    // through. By default the chain's order (chainOnEnter), which skips
+    // fields that cannot take input.
+    virtual QWidget *nextOnEnter(QWidget *from);
     // Whether the fields differ from what was loaded (asked on exit).
     virtual bool hasChanges() { return false; }
 
-    // Fields that take part in the Enter chain.
-    void chainOnEnter(std::initializer_list<QWidget *> fields);
     // The empty-field check: false (message shown, field focused) when
     // `text` is empty.
     bool require(QWidget *field, const QString &text, const QString &message);
@@ -144,10 +142,11 @@ protected:
     QPushButton *firstEnabledSaveButton() const;
 
     void showEvent(QShowEvent *event) override;
+    // Fields that watch the editor itself take the same Enter chain.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // Shown after a load (form show) and after each save.
-    virtual void FormShow();
+    // The first show: rights, labels, then the record loads.
+    void FormShow() override;
     void buildUi();
 
 private:
@@ -159,11 +158,9 @@ private:
     bool confirmLeave();
 
     EditorSpec m_spec;
-    bool m_shown = false;
     bool m_built = false;
     bool m_leaving = false;
     bool m_loadFailed = false;
-    int m_busy = 0;
 };
 
 } // namespace forms

@@ -246,7 +246,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     root->addLayout(middle, 1);
     root->addWidget(LB_UpdateLog);
 
-    const QList<QWidget *> chain = enterChain();
+    const QList<QWidget *> chain = enterFields();
     for (QWidget *w : chain)
         w->installEventFilter(this);
     connect(Edit_Name, &QLineEdit::editingFinished, this, &TFrm_AA_StaffEdit1::NameExit);
@@ -255,7 +255,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     forms::limitTextLength(Memo_Remark, kRemarkLimit);
 }
 
-QList<QWidget *> TFrm_AA_StaffEdit1::enterChain() const
+QList<QWidget *> TFrm_AA_StaffEdit1::enterFields() const
 {
     return {Edit_Name, Edit_NameCode, Edit_Code, Edit_Phone, Date_Birthday, Box_Sex, Edit_Place,
             Box_Education, Edit_Professional, Edit_School, Edit_Job, Box_Department, Date_Entry, Date_Leave,
@@ -265,7 +265,7 @@ QList<QWidget *> TFrm_AA_StaffEdit1::enterChain() const
 QWidget *TFrm_AA_StaffEdit1::nextOnEnter(QWidget *from)
 {
     // a date box reports its inner line edit's keys under its own name
-    const QList<QWidget *> chain = enterChain();
+    const QList<QWidget *> chain = enterFields();
     const int at = int(chain.indexOf(from));
     if (at < 0 || from == Memo_Remark)
         return nullptr;

@@ -95,7 +95,7 @@ protected:
 
 private:
     void LoadRightGrid();
-    QList<QWidget *> enterChain() const;
+    QList<QWidget *> enterFields() const;
     bool m_loadFailed = false;
 };
 

@@ -5,11 +5,14 @@
 #include "forms_fixture.h"
 
 #include "core/bill_info_dialog.h"
+#include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "forms/paging.h"
 #include "platform/grid/data_grid.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -17,8 +20,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -79,6 +87,37 @@ QString pagingButtons(const forms::PagingBar *bar)
     return out;
 }
 
+// A bare form with four fields in Enter order and a save button after them.
+class ChainForm : public forms::FormWindow {
+public:
+    explicit ChainForm(bool withTail)
+    {
+        auto *layout = new QVBoxLayout(this);
+        for (auto *&e : fields) {
+            e = new QLineEdit(this);
+            layout->addWidget(e);
+        }
+        save = new QPushButton(QStringLiteral("保存"), this);
+        layout->addWidget(save);
+        chainOnEnter({fields[0], fields[1], fields[2], fields[3]});
+        if (withTail)
+            enterChain().setTail([this] { return save; });
+    }
+    forms::EnterChain &chain() { return enterChain(); }
+    // Counts a worker that waits for `release` before it ends.
+    void startCounted(std::shared_ptr<std::atomic<bool>> release)
+    {
+        WorkerOptions options = QuietWorkerOptions();
+        countBusy(options);
+        RunWorker(this, std::move(options), [release](WorkerContext &) {
+            while (!*release)
+                QThread::msleep(5);
+        });
+    }
+    QLineEdit *fields[4]{};
+    QPushButton *save = nullptr;
+};
+
 const ReplyMembers threePages{{QStringLiteral("datapage"), 3}, {QStringLiteral("datacount"), 25}};
 
 } // namespace
@@ -103,6 +142,9 @@ private slots:
     void exitQuestion();
     void requiredFieldAndEnter();
     void documentHostCloses();
+    void enterChainSkipsFieldsThatTakeNoInput_data();
+    void enterChainSkipsFieldsThatTakeNoInput();
+    void busyHoldsUntilTheWorkerEnds();
 };
 
 void TestFormsWindows::pagingRequestsAndButtons()
@@ -513,3 +555,79 @@ void TestFormsWindows::documentHostCloses()
 
 QTEST_MAIN(TestFormsWindows)
 #include "test_forms_windows.moc"
+
+void TestFormsWindows::enterChainSkipsFieldsThatTakeNoInput_data()
+{
+    QTest::addColumn<QString>("unusable"); // per field after the first: '-' usable, 'd' disabled, 'h' hidden, 'r' read-only
+    QTest::addColumn<bool>("tail");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("expected");     // field index, 4 the save button, -1 Enter goes through
+
+    QTest::newRow("next usable field") << "---" << true << 0 << 1;
+    QTest::newRow("over a disabled one") << "d--" << true << 0 << 2;
+    QTest::newRow("over a hidden one") << "h--" << true << 0 << 2;
+    QTest::newRow("over a read-only one") << "r--" << true << 0 << 2;
+    QTest::newRow("over all three to the button") << "drh" << true << 0 << 4;
+    QTest::newRow("last field to the button") << "---" << true << 3 << 4;
+    QTest::newRow("no button: Enter goes through") << "-dd" << false << 1 << -1;
+}
+
+void TestFormsWindows::enterChainSkipsFieldsThatTakeNoInput()
+{
+    QFETCH(QString, unusable);
+    QFETCH(bool, tail);
+    QFETCH(int, from);
+    QFETCH(int, expected);
+    ChainForm form(tail);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit *e = form.fields[i + 1];
+        switch (unusable.at(i).toLatin1()) {
+        case 'd': e->setEnabled(false); break;
+        case 'h': e->hide(); break;
+        case 'r': e->setReadOnly(true); break;
+        default: break;
+        }
+    }
+    QWidget *want = expected < 0 ? nullptr : expected == 4 ? static_cast<QWidget *>(form.save) : form.fields[expected];
+    QCOMPARE(form.chain().next(form.fields[from]), want);
+
+    // the key itself moves the focus there and never presses the button;
+    // let through, it reaches the dialog's default button
+    int clicks = 0;
+    QObject::connect(form.save, &QPushButton::clicked, [&] { ++clicks; });
+    form.activateWindow();
+    form.fields[from]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.fields[from]));
+    QTest::keyClick(form.fields[from], Qt::Key_Return);
+    if (want)
+        QTRY_COMPARE(QApplication::focusWidget(), want);
+    QCOMPARE(clicks, want ? 0 : 1);
+}
+
+void TestFormsWindows::busyHoldsUntilTheWorkerEnds()
+{
+    FormsFixture f;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    {
+        ChainForm form(true);
+        form.show();
+        QVERIFY(!form.isBusy());
+        form.startCounted(release);
+        form.startCounted(release);
+        QVERIFY(form.isBusy());
+        QTest::qWait(50);
+        QVERIFY(form.isBusy());
+        *release = true;
+        QTRY_VERIFY(!form.isBusy());
+    }
+    // a window gone while its worker runs is not touched when the worker ends
+    *release = false;
+    auto *form = new ChainForm(true);
+    form->show();
+    form->startCounted(release);
+    delete form;
+    *release = true;
+    QTest::qWait(100);
+}
