@@ -128,7 +128,7 @@ TFrm_AA_PactDetail1::TFrm_AA_PactDetail1(QWidget *owner) : forms::FormWindow(own
     connect(cxGrid2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { AutoResfreshPop1->popup(cxGrid2->viewport()->mapToGlobal(p)); });
     connect(N6, &QAction::triggered, this, [this] {
-        if (m_busy == 0)
+        if (!isBusy())
             BuildDetailRows();
     });
     connect(SpBtFirst, &QPushButton::clicked, this, &TFrm_AA_PactDetail1::SpBtFirstClick);
@@ -171,15 +171,13 @@ void TFrm_AA_PactDetail1::setButtons()
 void TFrm_AA_PactDetail1::BuildDetailRows()
 {
     QPointer<TFrm_AA_PactDetail1> self(this);
-    ++m_busy;
     WorkerOptions o;
     o.waitText = WaitGridCfgText;
     o.onBusy = [self](bool busy) {
-        if (!self || busy)
-            return;
-        --self->m_busy;
-        self->LoadDetailValues();
+        if (self && !busy)
+            self->LoadDetailValues();
     };
+    countBusy(o);
     RunWorker(this, std::move(o), [self](WorkerContext &ctx) {
         const GridCfgResult layout = LoadGridCfg(QStringLiteral("合同目录主项"), true);
         const PactDetailRows rows = PactDetailRowsOf(layout.rows);
@@ -209,17 +207,16 @@ void TFrm_AA_PactDetail1::LoadDetailValues()
     const QString fields = DetailFieldList, condition = DetailCondition;
     const QStringList names = m_fields;
     const int pactId = PactId;
-    ++m_busy;
     WorkerOptions o;
     o.waitText = WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
-        --self->m_busy;
         self->StatusTotal->setText(LangText(QStringLiteral("总数：")) + QString::number(self->RowTotal));
         self->StatusCurrent->setText(LangText(QStringLiteral("当前：")) + QString::number(self->RowCurrent));
         emit self->valuesShown();
     };
+    countBusy(o);
     RunWorker(this, std::move(o), [self, client, fields, condition, names, pactId](WorkerContext &ctx) mutable {
         MemTable contract;
         SrvGetPackData(contract, client, 1, QStringLiteral("v_aa_pactlist a"), fields, QStringLiteral("pactid asc"),
@@ -240,7 +237,7 @@ void TFrm_AA_PactDetail1::LoadDetailValues()
 
 void TFrm_AA_PactDetail1::step(int how)
 {
-    if (m_busy || !FDM_Refer.isOpen() || FDM_Refer.isEmpty())
+    if (isBusy() || !FDM_Refer.isOpen() || FDM_Refer.isEmpty())
         return;
     switch (how) {
     case 0: FDM_Refer.first(); break;

@@ -49,17 +49,6 @@ public:
     QString DetailFieldList;
     QString DetailCondition;
 
-    MemTable FDM_Detail1;       // the shown rows: "pactid" (row number), "name", "remark"
-    MemTable FDM_Detail2;       // the contract
-    HttpClient NHP_Detail1;
-    HttpClient NHP_Detail2;
-
-    DataGrid *cxGrid2;
-    QPushButton *SpBtFirst, *SpBtPrior, *SpBtNext, *SpBtLast, *ToolButton4;
-    QLabel *StatusTotal, *StatusCurrent;
-    QMenu *AutoResfreshPop1;
-    QAction *N6;
-
     void BuildDetailRows();
     void LoadDetailValues();
     void SpBtFirstClick();
@@ -67,7 +56,13 @@ public:
     void SpBtNextClick();
     void SpBtLastClick();
 
-    int busyCount() const { return m_busy; }
+    // The shown rows: "pactid" (row number), "name", "remark".
+    const MemTable &shownRows() const { return FDM_Detail1; }
+    QPushButton *firstButton() const { return SpBtFirst; }
+    QPushButton *priorButton() const { return SpBtPrior; }
+    QPushButton *nextButton() const { return SpBtNext; }
+    QPushButton *lastButton() const { return SpBtLast; }
+    QLabel *currentLabel() const { return StatusCurrent; }
 
 signals:
     void valuesShown();
@@ -78,9 +73,19 @@ protected:
     void FormShow() override;
 
 private:
+    MemTable FDM_Detail1;       // the shown rows
+    MemTable FDM_Detail2;       // the contract
+    HttpClient NHP_Detail1;
+    HttpClient NHP_Detail2;
+
+    DataGrid *cxGrid2;
+    QPushButton *SpBtFirst, *SpBtPrior, *SpBtNext, *SpBtLast, *ToolButton4;
+    QLabel *StatusTotal, *StatusCurrent;
+    QMenu *AutoResfreshPop1;
+    QAction *N6;
+
     void step(int how);
     void setButtons();
 
     QStringList m_fields;
-    int m_busy = 0;
 };

@@ -536,25 +536,25 @@ void TestPactEditDevserver::detailView()
     bool ran = false;
     whenModal<TFrm_AA_PactDetail1>(
         [&](TFrm_AA_PactDetail1 *d) {
-            QVERIFY(waitFor([&] { return d->busyCount() == 0; }));
+            QVERIFY(waitFor([&] { return !d->isBusy(); }));
             QCOMPARE(d->PactId, first);
-            QVERIFY(d->FDM_Detail1.recordCount() > 3);
-            QVERIFY(!d->SpBtFirst->isEnabled());
-            QVERIFY(d->SpBtNext->isEnabled());
-            QCOMPARE(d->StatusCurrent->text(), QStringLiteral("当前：1"));
-            const int nameRow = d->FDM_Detail1.find(1, QStringLiteral("合同名称"));
-            const QString firstValue = nameRow >= 0 ? d->FDM_Detail1.text(nameRow, 2) : QString();
+            QVERIFY(d->shownRows().recordCount() > 3);
+            QVERIFY(!d->firstButton()->isEnabled());
+            QVERIFY(d->nextButton()->isEnabled());
+            QCOMPARE(d->currentLabel()->text(), QStringLiteral("当前：1"));
+            const int nameRow = d->shownRows().find(1, QStringLiteral("合同名称"));
+            const QString firstValue = nameRow >= 0 ? d->shownRows().text(nameRow, 2) : QString();
             SaveScreenshot(d, QStringLiteral("pact_detail_%1x%2.png").arg(d->width()).arg(d->height()));
             d->SpBtLastClick();
-            QVERIFY(waitFor([&] { return d->busyCount() == 0; }));
-            QVERIFY(d->SpBtFirst->isEnabled());
-            QVERIFY(!d->SpBtLast->isEnabled());
+            QVERIFY(waitFor([&] { return !d->isBusy(); }));
+            QVERIFY(d->firstButton()->isEnabled());
+            QVERIFY(!d->lastButton()->isEnabled());
             QCOMPARE(d->RowCurrent, d->RowTotal);
             if (nameRow >= 0)
-                QVERIFY(d->FDM_Detail1.text(nameRow, 2) != firstValue);
+                QVERIFY(d->shownRows().text(nameRow, 2) != firstValue);
             d->SpBtPriorClick();
-            QVERIFY(waitFor([&] { return d->busyCount() == 0; }));
-            QVERIFY(d->SpBtNext->isEnabled());
+            QVERIFY(waitFor([&] { return !d->isBusy(); }));
+            QVERIFY(d->nextButton()->isEnabled());
             d->reject();
         },
         &ran);
