@@ -73,8 +73,8 @@ protected:
     void FormShow() override;
 
 private:
-    MemTable FDM_Detail1;       // the shown rows
-    MemTable FDM_Detail2;       // the contract
+    MemTable FDM_Detail1; // the shown rows
+    MemTable FDM_Detail2; // the contract
     HttpClient NHP_Detail1;
     HttpClient NHP_Detail2;
 

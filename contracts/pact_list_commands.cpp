@@ -244,7 +244,7 @@ void TFrm_AA_PactList::buildMasterMenu()
     enum Kind { Command, Separator, PassMenu, UpdateMenu };
     struct Item {
         Kind kind;
-        const char *name;           // the action's object name, or none
+        const char *name; // the action's object name, or none
         const char16_t *caption;
         void (Self::*run)();
     };
@@ -280,12 +280,8 @@ void TFrm_AA_PactList::buildMasterMenu()
     AutoResfreshPop1 = new QMenu(this);
     for (const Item &i : items) {
         switch (i.kind) {
-        case Separator:
-            AutoResfreshPop1->addSeparator();
-            break;
-        case Command:
-            addMenuCommand(AutoResfreshPop1, i.name, QString::fromUtf16(i.caption), i.run);
-            break;
+        case Separator: AutoResfreshPop1->addSeparator(); break;
+        case Command: addMenuCommand(AutoResfreshPop1, i.name, QString::fromUtf16(i.caption), i.run); break;
         case PassMenu:
             N83 = AutoResfreshPop1->addMenu(QString::fromUtf16(i.caption));
             N83->setObjectName(QString::fromLatin1(i.name));

@@ -189,7 +189,7 @@ private:
     QTabWidget *PageControl2 = nullptr;
     std::array<WaitSpinner *, kDetailCount> AID_Detail{};
     QMenu *AutoResfreshPop1 = nullptr;
-    QAction *N6 = nullptr;                  // 刷新 (F5)
+    QAction *N6 = nullptr; // 刷新 (F5)
     QMenu *N83 = nullptr;                   // 审批操作
     QMenu *N2 = nullptr;                    // 批量更新
     std::array<QMenu *, kDetailCount> Pop_Detail{};
@@ -220,14 +220,13 @@ private:
     void buildMasterMenu();
     void buildPassMenu();
     void buildUpdateMenu();
-    template <typename Slot>
-    QAction *addMenuCommand(QMenu *menu, const char *name, const QString &caption, Slot slot);
-    void N80Click();                // 收拢
-    void N81Click();                // 展开
-    void ColumnConfigClick();       // 表格列配置; a click on the hint
-    void N73Click();                // 个人二维码
-    void N89Click();                // 导出图文
-    void SpdOperatorClick();        // 图文管理
+    template <typename Slot> QAction *addMenuCommand(QMenu *menu, const char *name, const QString &caption, Slot slot);
+    void N80Click(); // 收拢
+    void N81Click(); // 展开
+    void ColumnConfigClick(); // 表格列配置; a click on the hint
+    void N73Click(); // 个人二维码
+    void N89Click(); // 导出图文
+    void SpdOperatorClick(); // 图文管理
     void openBatchPlans(int billType);
     void buildDetailMenu(int page, DataGrid *grid);
     void openDetailEditor(int page, int isModify, int chargeContext);

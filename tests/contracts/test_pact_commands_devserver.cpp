@@ -154,7 +154,7 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     QCOMPARE(w.masterTable().recordCount(), 1);
     QVERIFY(w.masterGrid()->rowOfKey(c) >= 0);
     QCOMPARE(w.scanField()->text(), QString());
-    w.scanField()->setText(QStringLiteral("SW2026A0001"));     // a product serial number
+    w.scanField()->setText(QStringLiteral("SW2026A0001")); // a product serial number
     w.RunScanQuery();
     QVERIFY(waitWindow(w));
     QCOMPARE(w.masterTable().recordCount(), 1);

@@ -310,7 +310,7 @@ void TestPactListWindow::activeTabOnly()
     f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
     TFrm_AA_PactList w;
     PactListFixture::prepare(w);
-    w.detailPages()->setCurrentIndex(8);     // 合同产品明细
+    w.detailPages()->setCurrentIndex(8); // 合同产品明细
     f.server.replyData(QStringLiteral("AA_GetPackData/"), PactListFixture::contracts({31, 32}), counts(1, 2));
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));

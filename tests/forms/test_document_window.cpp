@@ -32,7 +32,7 @@ void TestDocumentWindow::sidePagesFooterBelowThePages()
     w.setMainWidget(new QWidget(&w));
     w.resize(1000, 600);
     QWidget *footer = w.sidePagesFooter();
-    QCOMPARE(w.sidePagesFooter(), footer);   // one strip, made once
+    QCOMPARE(w.sidePagesFooter(), footer); // one strip, made once
     auto *query = new QPushButton(QStringLiteral("查询"), footer);
     footer->layout()->addWidget(query);
     w.show();
