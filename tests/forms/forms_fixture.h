@@ -88,8 +88,11 @@ public:
 class ItemEditor : public forms::RecordEditor {
 public:
     explicit ItemEditor(QWidget *owner = nullptr)
-        : forms::RecordEditor({QStringLiteral("物品资料"), QStringLiteral("t_item"), QStringLiteral("v_item"),
-                               QStringLiteral("itemid"), {}, {}, {}, true},
+        : forms::RecordEditor({.caption = QStringLiteral("物品资料"),
+                               .table = QStringLiteral("t_item"),
+                               .view = QStringLiteral("v_item"),
+                               .keyField = QStringLiteral("itemid"),
+                               .askOnExit = true},
                               owner)
     {
         Name = new QLineEdit(this);
