@@ -15,20 +15,13 @@ git config user.email t@example.invalid
 git config user.name test
 commit() { git add -A && git commit -qm "$1"; }
 
-failures=0
+. "$ROOT/tests/scripts/script_cases.sh"
 # expect want_rc want_text [BASE]
 expect() {
     local name=$1 want_rc=$2 want_text=$3
     shift 3
     out=$(scripts/check-format "$@" 2>&1)
-    rc=$?
-    if [ "$rc" != "$want_rc" ] || ! grep -qF -- "$want_text" <<<"$out"; then
-        echo "FAIL $name: exit $rc (want $want_rc), output:"
-        echo "$out"
-        failures=$((failures + 1))
-    else
-        echo "PASS $name"
-    fi
+    judge_case "$name" $? "$out" "$want_rc" "$want_text"
 }
 
 # The first commit is badly formatted; nobody judges it again.

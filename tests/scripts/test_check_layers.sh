@@ -7,7 +7,7 @@ ROOT=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
+. "$ROOT/tests/scripts/script_cases.sh"
 # run_case name file header allowlist want_rc want_text
 run_case() {
     local name=$1 file=$2 header=$3 allow=$4 want_rc=$5 want_text=$6
@@ -16,14 +16,7 @@ run_case() {
     printf '%s\n' "$header" > "$tree/$file"
     [ -n "$allow" ] && printf '# must shrink to empty\n%s\n' "$allow" > "$tree/scripts/layers-window-allowlist.txt"
     out=$(python3 "$ROOT/scripts/check-layers" "$tree" 2>&1)
-    rc=$?
-    if [ "$rc" != "$want_rc" ] || ! grep -qF -- "$want_text" <<<"$out"; then
-        echo "FAIL $name: exit $rc (want $want_rc), output:"
-        echo "$out"
-        failures=$((failures + 1))
-    else
-        echo "PASS $name"
-    fi
+    judge_case "$name" $? "$out" "$want_rc" "$want_text"
 }
 
 direct='#include <QDialog>
