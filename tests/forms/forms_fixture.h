@@ -85,15 +85,20 @@ public:
     explicit ItemList(bool paged = false) : forms::ListWindow(itemListSpec(paged), nullptr) {}
 };
 
+inline forms::EditorSpec itemEditorSpec()
+{
+    forms::EditorSpec s;
+    s.caption = QStringLiteral("物品资料");
+    s.table = QStringLiteral("t_item");
+    s.view = QStringLiteral("v_item");
+    s.keyField = QStringLiteral("itemid");
+    s.askOnExit = true;
+    return s;
+}
+
 class ItemEditor : public forms::RecordEditor {
 public:
-    explicit ItemEditor(QWidget *owner = nullptr)
-        : forms::RecordEditor({.caption = QStringLiteral("物品资料"),
-                               .table = QStringLiteral("t_item"),
-                               .view = QStringLiteral("v_item"),
-                               .keyField = QStringLiteral("itemid"),
-                               .askOnExit = true},
-                              owner)
+    explicit ItemEditor(QWidget *owner = nullptr) : forms::RecordEditor(itemEditorSpec(), owner)
     {
         Name = new QLineEdit(this);
         Code = new QLineEdit(this);
