@@ -8,6 +8,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+// Not on a forms/ base: core/ sits below forms/
 class TFrm_Clt_ShowBillInfo : public QDialog {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@ class QLabel;
 class QTimer;
 class WaitSpinner;
 
+// Not on a forms/ base: a frameless wait overlay, and core/ sits below forms/
 class TFrm_WaitLoading1 : public QWidget {
     Q_OBJECT
 public:

@@ -40,8 +40,8 @@ struct FieldMap {
     QString caption;  // without the "*"
     QString column;
     Kind kind = Kind::Text;
-    QString lookupTable;  // Lookup: a row whose "name" (or "tablecode") is the text
-    QString lookupKey;
+    QString lookupTable{}; // Lookup: a row whose "name" (or "tablecode") is the text
+    QString lookupKey{};
     const Words *words = nullptr;  // Choice: the words and their codes
 };
 

@@ -14,6 +14,7 @@ class QLabel;
 class WaitSpinner;
 class WebView;
 
+// Not on a forms/ base: the start page is a web view filling a document tab, with no grid or fields
 class TFrm_XT_Welcome : public QWidget {
     Q_OBJECT
 public:

@@ -149,7 +149,7 @@ int main(int argc, char **argv)
         return 1;
     std::printf("download of a %lld MB attachment (%d runs, medians; peak = high-water mark above the resting size)\n",
                 size >> 20, runs);
-    for (const QString mode : {QStringLiteral("single"), QStringLiteral("parts")}) {
+    for (const QString &mode : {QStringLiteral("single"), QStringLiteral("parts")}) {
         std::vector<qint64> ms, peak;
         for (int i = 0; i < runs; ++i) {
             QProcess p;

@@ -19,8 +19,10 @@ QMutex g_mutex;
 
 QHash<QString, Loaded> &modules()
 {
-    static QHash<QString, Loaded> m;
-    return m;
+    // Lives as long as the process, as the modules do: destroyed at exit it
+    // would drop the library handles.
+    static auto *m = new QHash<QString, Loaded>;
+    return *m;
 }
 
 Loaded &load(const char *file, const char *buildPath)

@@ -151,9 +151,9 @@ struct PsdLayer {
     int opacity = 255;
     int clipping = 0;
     int flags = 0;                            // 2: hidden
-    QRect maskRect;                           // with a -2 channel
+    QRect maskRect{}; // with a -2 channel
     int maskDefault = 0;
-    QByteArray extra;                         // additional layer information
+    QByteArray extra{}; // additional layer information
     int compression = 0;                      // 0 raw, 1 RLE, 2 ZIP (data left as it is)
 };
 

@@ -85,12 +85,20 @@ public:
     explicit ItemList(bool paged = false) : forms::ListWindow(itemListSpec(paged), nullptr) {}
 };
 
+inline forms::EditorSpec itemEditorSpec()
+{
+    forms::EditorSpec s;
+    s.caption = QStringLiteral("物品资料");
+    s.table = QStringLiteral("t_item");
+    s.view = QStringLiteral("v_item");
+    s.keyField = QStringLiteral("itemid");
+    s.askOnExit = true;
+    return s;
+}
+
 class ItemEditor : public forms::RecordEditor {
 public:
-    explicit ItemEditor(QWidget *owner = nullptr)
-        : forms::RecordEditor({QStringLiteral("物品资料"), QStringLiteral("t_item"), QStringLiteral("v_item"),
-                               QStringLiteral("itemid"), {}, {}, {}, true},
-                              owner)
+    explicit ItemEditor(QWidget *owner = nullptr) : forms::RecordEditor(itemEditorSpec(), owner)
     {
         Name = new QLineEdit(this);
         Code = new QLineEdit(this);

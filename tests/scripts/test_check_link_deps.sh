@@ -10,20 +10,13 @@ all=$("$ROOT/scripts/setup-deps" --list | tr '\n' ' ')
 # a library that no package owns
 printf 'x' > "$work/libstray.so"
 
-failures=0
+. "$ROOT/tests/scripts/script_cases.sh"
 run_case() {
   local name=$1 line=$2 packages=$3 want_rc=$4 want_text=$5
   mkdir -p "$work/$name"
   printf 'build x: CXX_EXECUTABLE_LINKER__x\n  LINK_LIBRARIES = %s\n' "$line" > "$work/$name/build.ninja"
   out=$(LINK_DEPS_PACKAGES="$packages" "$ROOT/scripts/check-link-deps" "$work/$name" 2>&1)
-  rc=$?
-  if [ "$rc" != "$want_rc" ] || ! grep -qF -- "$want_text" <<<"$out"; then
-    echo "FAIL $name: exit $rc (want $want_rc), output:"
-    echo "$out"
-    failures=$((failures + 1))
-  else
-    echo "PASS $name"
-  fi
+  judge_case "$name" $? "$out" "$want_rc" "$want_text"
 }
 
 # The link name's file comes from a -dev package the list leaves out.

@@ -240,8 +240,8 @@ private slots:
 
     void moveKeepsObserversAndResets()
     {
+        Recorder r; // outlives the table it observes
         MemTable t = makeTable();
-        Recorder r;
         t.addObserver(&r);
         MemTable other = makeTable();
         other.append();

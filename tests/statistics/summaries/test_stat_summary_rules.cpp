@@ -328,7 +328,7 @@ void TestStatSummaryRules::pivotBands()
 {
     GridDefinition def;
     def.banded = true;
-    def.bands.push_back(GridBand{QStringLiteral("合同汇总")});
+    def.bands.emplace_back().caption = QStringLiteral("合同汇总");
     // measure rows hidden, one shown fixed row, codes in another letter case
     std::vector<GridLayoutRow> rows{measureRow("qt"), measureRow("AM", false, 1)};
     GridLayoutRow fixed;
