@@ -150,6 +150,12 @@ void RunPendingPass(QWidget *window, MemTable *table, QProgressBar *bar, std::ve
     bar->setVisible(true);
     QPointer<QProgressBar> progress(bar);
     WorkerOptions options = pass.options;
+    options.onBusy = [inner = std::move(options.onBusy), usable = pass.usable](bool busy) {
+        if (inner)
+            inner(busy);
+        if (!busy && usable)
+            usable();
+    };
     RunWorker(window, std::move(options), [table, progress, pending, pass](WorkerContext &ctx) {
         QStringList failures;
         for (const PendingUpload &p : pending) {

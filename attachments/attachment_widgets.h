@@ -55,6 +55,7 @@ struct PendingPass {
     std::function<RowOutcome(const PendingUpload &)> work;
     std::function<void(const RowOutcome &)> applied; // GUI thread, after each row
     std::function<void(const QStringList &failures)> done;
+    std::function<void()> usable; // GUI thread, once the window is usable again
 };
 void RunPendingPass(QWidget *window, MemTable *table, QProgressBar *bar, std::vector<PendingUpload> pending,
                     PendingPass pass);

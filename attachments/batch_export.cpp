@@ -183,12 +183,7 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
     auto written = std::make_shared<QStringList>();
     PendingPass pass;
     pass.options.waitText = WaitLoadingText;
-    // done once the window is usable again (and no longer busy)
-    QPointer<TFrm_Clt_OutputFile1> self(this);
-    pass.options.onBusy = [self](bool busy) {
-        if (!busy)
-            emit self->exportDone();
-    };
+    pass.usable = [this] { emit exportDone(); };
     countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能导出：");
     pass.work = [folder, folderOk, target, taken, written](const PendingUpload &p) {

@@ -135,12 +135,7 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
     m_failures.clear();
     PendingPass pass;
     pass.options.waitText = WaitSavingText;
-    // done once the window is usable again (and no longer busy)
-    QPointer<TFrm_Clt_InputFile1> self(this);
-    pass.options.onBusy = [self](bool busy) {
-        if (!busy)
-            emit self->importDone();
-    };
+    pass.usable = [this] { emit importDone(); };
     countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能导入：");
     pass.work = [mode, separator, addflag, kind, target](const PendingUpload &p) {

@@ -197,12 +197,7 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
     m_failures.clear();
     PendingPass pass;
     pass.options.waitText = WaitSavingText;
-    // done once the window is usable again (and no longer busy)
-    QPointer<TFrm_Clt_PicFile3> self(this);
-    pass.options.onBusy = [self](bool busy) {
-        if (!busy)
-            emit self->saveDone();
-    };
+    pass.usable = [this] { emit saveDone(); };
     countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能保存：");
     pass.work = [add, owner, target](const PendingUpload &p) {
