@@ -36,6 +36,8 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(own
     tools->addStretch(1);
     tools->addWidget(new QLabel(QStringLiteral("匹配方式："), this));
     BoxPrintStyle1 = new QComboBox(this);
+    // filled on the first show, after the window has been laid out
+    BoxPrintStyle1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     tools->addWidget(BoxPrintStyle1);
     tools->addWidget(new QLabel(QStringLiteral("分隔符："), this));
     Edit1 = new QLineEdit(this);
