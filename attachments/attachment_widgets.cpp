@@ -149,7 +149,14 @@ void RunPendingPass(QWidget *window, MemTable *table, QProgressBar *bar, std::ve
     bar->setValue(0);
     bar->setVisible(true);
     QPointer<QProgressBar> progress(bar);
-    RunWorker(window, pass.waitText, [table, progress, pending, pass](WorkerContext &ctx) {
+    WorkerOptions options = pass.options;
+    options.onBusy = [inner = std::move(options.onBusy), usable = pass.usable](bool busy) {
+        if (inner)
+            inner(busy);
+        if (!busy && usable)
+            usable();
+    };
+    RunWorker(window, std::move(options), [table, progress, pending, pass](WorkerContext &ctx) {
         QStringList failures;
         for (const PendingUpload &p : pending) {
             const RowOutcome outcome = pass.work(p);

@@ -4,6 +4,7 @@
 // the particulars beside a viewer, and one pass over the pending rows on a
 // worker with a status per row and the list of failures.
 #include "attachments/pending_rows.h"
+#include "core/worker_road.h"
 #include "platform/grid/grid_types.h"
 
 #include <QList>
@@ -47,12 +48,14 @@ void FillParticulars(QTextEdit *edit, const QList<QPair<QString, QString>> &line
 // One pass over `pending`: `work` runs on the worker for each row; the row's
 // status (1 or 2) and the progress bar follow on the GUI thread; `done` gets
 // the failure lines at the end and they are shown under `failureHead`.
+// `options` carry the wait text and the window's busy count (countBusy).
 struct PendingPass {
-    QString waitText;
+    WorkerOptions options;
     QString failureHead;
     std::function<RowOutcome(const PendingUpload &)> work;
     std::function<void(const RowOutcome &)> applied; // GUI thread, after each row
     std::function<void(const QStringList &failures)> done;
+    std::function<void()> usable; // GUI thread, once the window is usable again
 };
 void RunPendingPass(QWidget *window, MemTable *table, QProgressBar *bar, std::vector<PendingUpload> pending,
                     PendingPass pass);

@@ -46,7 +46,7 @@ GridDefinition exportGrid()
 
 } // namespace
 
-TFrm_Clt_OutputFile1::TFrm_Clt_OutputFile1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_OutputFile1::TFrm_Clt_OutputFile1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_OutputFile1"));
     setWindowTitle(QStringLiteral("导出图文"));
@@ -73,24 +73,13 @@ TFrm_Clt_OutputFile1::TFrm_Clt_OutputFile1(QWidget *owner) : QDialog(owner)
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_OutputFile1::SpeedButton1Click);
     connect(clear, &QToolButton::clicked, this, &TFrm_Clt_OutputFile1::SpeedButton2Click);
     connect(run, &QPushButton::clicked, this, &TFrm_Clt_OutputFile1::BitBtn1Click);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &TFrm_Clt_OutputFile1::closeForm);
 }
 
-void TFrm_Clt_OutputFile1::showEvent(QShowEvent *e)
+void TFrm_Clt_OutputFile1::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     Label1->setText(QStringLiteral("    说明：将合同原始图文导出到电脑上！"));
-    SizeFormToMain(this);
     loadExportList();
-}
-
-void TFrm_Clt_OutputFile1::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
 }
 
 void TFrm_Clt_OutputFile1::loadExportList()
@@ -161,19 +150,19 @@ void TFrm_Clt_OutputFile1::ChooseFolderClick()
 
 void TFrm_Clt_OutputFile1::SpeedButton1Click()
 {
-    if (!m_busy)
+    if (!isBusy())
         DeletePendingRow(this, FDM_Master1, cxGDBTV_M);
 }
 
 void TFrm_Clt_OutputFile1::SpeedButton2Click()
 {
-    if (!m_busy)
+    if (!isBusy())
         ClearPendingRows(this, FDM_Master1);
 }
 
 void TFrm_Clt_OutputFile1::BitBtn1Click()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty()) {
         ShowMsg(LangText(QStringLiteral("当前没有可以导出的图文！")));
@@ -188,13 +177,14 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
     const bool folderOk = QDir().mkpath(ExportFolder);
     const QString folder = ExportFolder;
     const ServerTarget target = ServerTarget::current();
-    m_busy = true;
     m_written.clear();
     // names written by this run, shared by the rows of the one worker
     auto taken = std::make_shared<QSet<QString>>();
     auto written = std::make_shared<QStringList>();
     PendingPass pass;
-    pass.waitText = WaitLoadingText;
+    pass.options.waitText = WaitLoadingText;
+    pass.usable = [this] { emit exportDone(); };
+    countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能导出：");
     pass.work = [folder, folderOk, target, taken, written](const PendingUpload &p) {
         if (!folderOk)
@@ -213,9 +203,7 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
         return RowOutcome {true, {}};
     };
     pass.done = [this, written](const QStringList &) {
-        m_busy = false;
         m_written = *written;
-        emit exportDone();
     };
     RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

@@ -2,16 +2,16 @@
 // TFrm_Clt_OutputFile1 "导出图文": the attachments of the records selected in a
 // list, written into a folder under unique names (never over an existing
 // file); failed rows are retried by the next run, written ones never again.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 
-#include <QDialog>
 
 class DataGrid;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 
-class TFrm_Clt_OutputFile1 : public QDialog {
+class TFrm_Clt_OutputFile1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_OutputFile1(QWidget *owner = nullptr);
@@ -37,8 +37,7 @@ signals:
     void exportDone();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    void FormShow() override;
 
 private:
     void loadExportList();
@@ -49,6 +48,4 @@ private:
     QLabel *Label1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QStringList m_written;
-    bool m_busy = false;
-    bool m_shown = false;
 };

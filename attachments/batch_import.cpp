@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_InputFile1"));
     resize(953, 527);
@@ -36,6 +36,8 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : QDialog(owner)
     tools->addStretch(1);
     tools->addWidget(new QLabel(QStringLiteral("匹配方式："), this));
     BoxPrintStyle1 = new QComboBox(this);
+    // filled on the first show, after the window has been laid out
+    BoxPrintStyle1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     tools->addWidget(BoxPrintStyle1);
     tools->addWidget(new QLabel(QStringLiteral("分隔符："), this));
     Edit1 = new QLineEdit(this);
@@ -52,15 +54,11 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : QDialog(owner)
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton2Click);
     connect(clear, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton4Click);
     connect(save, &QPushButton::clicked, this, &TFrm_Clt_InputFile1::BitBtn4Click);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &TFrm_Clt_InputFile1::closeForm);
 }
 
-void TFrm_Clt_InputFile1::showEvent(QShowEvent *e)
+void TFrm_Clt_InputFile1::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     setWindowTitle(LangText(QStringLiteral("导入合同图文")));
     for (const MatchMode &m : ImportMatchModes())
         BoxPrintStyle1->addItem(m.caption, m.object);
@@ -69,7 +67,6 @@ void TFrm_Clt_InputFile1::showEvent(QShowEvent *e)
     BoxPrintStyle2->addItem(LangText(QStringLiteral("合同编号")), 0);
     BoxPrintStyle2->addItem(LangText(QStringLiteral("合同名称")), 1);
     BoxPrintStyle2->setCurrentIndex(1);
-    SizeFormToMain(this);
     QPointer<TFrm_Clt_InputFile1> self(this);
     RunWorker(this, WaitLoadingText, [self](WorkerContext &ctx) {
         HttpClient client;
@@ -87,12 +84,6 @@ void TFrm_Clt_InputFile1::showEvent(QShowEvent *e)
     });
 }
 
-void TFrm_Clt_InputFile1::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
-}
-
 void TFrm_Clt_InputFile1::SetMatchMode(int index, const QString &separator)
 {
     BoxPrintStyle1->setCurrentIndex(index);
@@ -101,7 +92,7 @@ void TFrm_Clt_InputFile1::SetMatchMode(int index, const QString &separator)
 
 void TFrm_Clt_InputFile1::AddFiles(const QStringList &paths)
 {
-    if (m_busy || paths.isEmpty() || !FDM_Master1.isOpen())
+    if (isBusy() || paths.isEmpty() || !FDM_Master1.isOpen())
         return;
     AddFilesOptions options;
     options.owner = {ReferBillType, 0, 0};
@@ -114,19 +105,19 @@ void TFrm_Clt_InputFile1::SpBtAddClick() { AddFiles(ChooseOpenFiles(this, LangTe
 
 void TFrm_Clt_InputFile1::SpeedButton2Click()
 {
-    if (!m_busy)
+    if (!isBusy())
         DeletePendingRow(this, FDM_Master1, cxGDBTV_M);
 }
 
 void TFrm_Clt_InputFile1::SpeedButton4Click()
 {
-    if (!m_busy)
+    if (!isBusy())
         ClearPendingRows(this, FDM_Master1);
 }
 
 void TFrm_Clt_InputFile1::BitBtn4Click()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty()) {
         ShowMsg(LangText(QStringLiteral("请选择图文！")));
@@ -143,10 +134,11 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
     const int addflag = BoxPrintStyle2->currentIndex();
     const int kind = ReferBillType;
     const ServerTarget target = ServerTarget::current();
-    m_busy = true;
     m_failures.clear();
     PendingPass pass;
-    pass.waitText = WaitSavingText;
+    pass.options.waitText = WaitSavingText;
+    pass.usable = [this] { emit importDone(); };
+    countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能导入：");
     pass.work = [mode, separator, addflag, kind, target](const PendingUpload &p) {
         const QString value = ImportMatchValue(p.data.username, mode.bySeparator, separator);
@@ -165,9 +157,7 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
         return RowOutcome {sent.ok(), sent.transferred ? LangText(sent.msg) : LangText(QStringLiteral("传输失败：")) + sent.msg};
     };
     pass.done = [this](const QStringList &failures) {
-        m_busy = false;
         m_failures = failures;
-        emit importDone();
     };
     RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

@@ -3,9 +3,9 @@
 // sends each with "AA_InputFile/", and the server attaches it to the contract
 // whose number or name matches the file's name (whole, or the part before a
 // separator). An empty match value fails the row here, with its reason.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 
-#include <QDialog>
 
 class DataGrid;
 class QComboBox;
@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 
-class TFrm_Clt_InputFile1 : public QDialog {
+class TFrm_Clt_InputFile1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_InputFile1(QWidget *owner = nullptr);
@@ -37,8 +37,7 @@ signals:
     void importDone();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    void FormShow() override;
 
 private:
     MemTable FDM_Master1;
@@ -49,6 +48,4 @@ private:
     QLabel *Label1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QStringList m_failures;
-    bool m_busy = false;
-    bool m_shown = false;
 };

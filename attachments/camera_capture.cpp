@@ -135,7 +135,7 @@ ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &ex
 
 CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory f) { return std::exchange(factory(), std::move(f)); }
 
-TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFile5"));
     setWindowTitle(QStringLiteral("图像采集"));
@@ -223,7 +223,7 @@ TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : QDialog(owner)
     connect(SpeedButton1, &QToolButton::toggled, this, &TFrm_Clt_PicFile5::SpeedButton1Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::SpeedButton3Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::SpeedButton2Click);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    connect(close, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::closeForm);
     connect(TrackBar1, &QSlider::valueChanged, this, &TFrm_Clt_PicFile5::SetZoom);
     connect(ImageEnMView1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { DeleteSnapshot(ImageEnMView1->row(item)); });
@@ -231,25 +231,14 @@ TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : QDialog(owner)
 
 TFrm_Clt_PicFile5::~TFrm_Clt_PicFile5() { m_source->close(); }
 
-void TFrm_Clt_PicFile5::showEvent(QShowEvent *e)
+void TFrm_Clt_PicFile5::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
     ComboBox1->addItems(m_source->devices());
     if (ComboBox1->count() > 0)
         ComboBox1->setCurrentIndex(0);
     ReloadCameraDevice();
-    SizeFormToMain(this);
-}
-
-void TFrm_Clt_PicFile5::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
 }
 
 QStringList TFrm_Clt_PicFile5::deviceNames() const

@@ -3,7 +3,8 @@
 // a strip, zoom, and saving them as JPEG files into "MyCamera". The frames
 // come from a CameraFrameSource: Qt Multimedia in the client, an injected
 // source in tests. Without a camera the window says so and stays usable.
-#include <QDialog>
+#include "forms/form_window.h"
+
 #include <QImage>
 #include <QRect>
 #include <QStringList>
@@ -48,7 +49,7 @@ struct ZoomedPart {
 };
 ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &exposed);
 
-class TFrm_Clt_PicFile5 : public QDialog {
+class TFrm_Clt_PicFile5 : public forms::FormWindow {
     Q_OBJECT
 public:
     static constexpr int MaxSnapshots = 100;
@@ -77,8 +78,7 @@ public:
     QString noticeText() const;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    void FormShow() override;
 
 private:
     void showFrame(const QImage &image);
@@ -101,5 +101,4 @@ private:
     QWidget *m_view = nullptr;       // paints the visible part of m_current
     QScrollArea *m_scroll = nullptr;
     QListWidget *ImageEnMView1 = nullptr;
-    bool m_shown = false;
 };

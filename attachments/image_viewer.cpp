@@ -60,7 +60,7 @@ NavState NavigationState(int rowNo, int rowCount)
     return s;
 }
 
-TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFile2"));
     setWindowTitle(QStringLiteral("原始图片"));
@@ -114,7 +114,7 @@ TFrm_Clt_PicFile2::TFrm_Clt_PicFile2(QWidget *owner) : QDialog(owner)
     connect(SpBtLast, &QToolButton::clicked, this, &TFrm_Clt_PicFile2::SpBtLastClick);
     connect(fit, &QToolButton::clicked, this, &TFrm_Clt_PicFile2::FitToWindow);
     connect(ToolButton5, &QToolButton::clicked, this, &TFrm_Clt_PicFile2::ToolButton5Click);
-    connect(ToolButton4, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ToolButton4, &QToolButton::clicked, this, &TFrm_Clt_PicFile2::closeForm);
 }
 
 TFrm_Clt_PicFile2::~TFrm_Clt_PicFile2()
@@ -123,13 +123,8 @@ TFrm_Clt_PicFile2::~TFrm_Clt_PicFile2()
         *m_cancel = true;
 }
 
-void TFrm_Clt_PicFile2::showEvent(QShowEvent *e)
+void TFrm_Clt_PicFile2::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    SizeFormToMain(this);
     m_rows.clear();
     int start = 0;
     if (FDM_Master1 && FDM_Master1->isOpen()) {
@@ -148,17 +143,11 @@ void TFrm_Clt_PicFile2::showEvent(QShowEvent *e)
     moveTo(m_rows.empty() ? -1 : start);
 }
 
-void TFrm_Clt_PicFile2::closeEvent(QCloseEvent *e)
+void TFrm_Clt_PicFile2::FormClose()
 {
     if (m_cancel)
         *m_cancel = true;
-    QDialog::closeEvent(e);
-}
-
-void TFrm_Clt_PicFile2::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
+    m_progressTimer->stop();
 }
 
 void TFrm_Clt_PicFile2::keyPressEvent(QKeyEvent *e)
@@ -179,7 +168,7 @@ void TFrm_Clt_PicFile2::keyPressEvent(QKeyEvent *e)
         Rotate(90);
         return;
     default:
-        QDialog::keyPressEvent(e);
+        FormWindow::keyPressEvent(e);
     }
 }
 
@@ -232,7 +221,6 @@ void TFrm_Clt_PicFile2::startDownload()
     FileUid = field("filename");
     m_rotation = 0;
     m_lastError.clear();
-    m_busy = true;
     m_progress = std::make_shared<PartedProgress>();
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     m_started.start();
@@ -250,6 +238,7 @@ void TFrm_Clt_PicFile2::startDownload()
     QPointer<TFrm_Clt_PicFile2> self(this);
     WorkerOptions options;
     options.waitText = WaitLoadingText;
+    countBusy(options);
     RunWorker(this, options, [self, target, fileuid, progress, cancel](WorkerContext &ctx) {
         PartedDownload got;
         try {
@@ -267,10 +256,8 @@ void TFrm_Clt_PicFile2::startDownload()
             undecodable = image.isNull();
             got.data.clear();
         }
-        ctx.syncAlways([&] {
-            if (!self)
-                return;
-            self->m_busy = false;
+        // a closed viewer is left alone
+        ctx.sync([&] {
             self->m_progressTimer->stop();
             self->PL_Progress->setVisible(false);
             self->m_lastError = error;

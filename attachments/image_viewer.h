@@ -3,8 +3,8 @@
 // (pictures and .psd files), fetched in four parts, decoded off the GUI
 // thread; navigation, turning, wheel zoom, fit, particulars and export.
 #include "attachments/picfile_senders.h"
+#include "forms/form_window.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
@@ -28,7 +28,7 @@ struct NavState {
 };
 NavState NavigationState(int rowNo, int rowCount);
 
-class TFrm_Clt_PicFile2 : public QDialog {
+class TFrm_Clt_PicFile2 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_PicFile2(QWidget *owner = nullptr);
@@ -57,16 +57,15 @@ public:
     QString particulars() const;
     QString statusText(int panel) const;
     QString lastError() const { return m_lastError; }
-    bool downloading() const { return m_busy; }
+    bool downloading() const { return isBusy(); }
 
 signals:
     void downloadDone(bool ok);
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
+    void FormShow() override;
+    void FormClose() override;
     void keyPressEvent(QKeyEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void moveTo(int pos);
@@ -82,7 +81,6 @@ private:
     QImage m_image;
     int m_rotation = 0;
     QString m_lastError;
-    bool m_busy = false;
     QElapsedTimer m_started;
     std::shared_ptr<PartedProgress> m_progress;
     std::shared_ptr<std::atomic<bool>> m_cancel;
@@ -103,5 +101,4 @@ private:
     QLabel *StatusTotal = nullptr;
     QLabel *StatusCurrent = nullptr;
     QTimer *m_progressTimer = nullptr;
-    bool m_shown = false;
 };

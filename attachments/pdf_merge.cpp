@@ -67,7 +67,7 @@ QString ProposedMergeName(const QDateTime &now)
         + now.toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + QStringLiteral(".pdf");
 }
 
-TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFile8"));
     setWindowTitle(QStringLiteral("合并PDF"));
@@ -138,25 +138,10 @@ TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : QDialog(owner)
     connect(down, &QToolButton::clicked, this, &TFrm_Clt_PicFile8::SpeedButton4Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_PicFile8::BitBtn1Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_PicFile8::BitBtn4Click);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &TFrm_Clt_PicFile8::closeForm);
 }
 
 TFrm_Clt_PicFile8::~TFrm_Clt_PicFile8() = default;
-
-void TFrm_Clt_PicFile8::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    SizeFormToMain(this);
-}
-
-void TFrm_Clt_PicFile8::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
-}
 
 QStringList TFrm_Clt_PicFile8::listedFiles() const
 {
@@ -179,9 +164,8 @@ int TFrm_Clt_PicFile8::mergedPages() const { return m_pdf ? m_pdf->pageCount() :
 
 void TFrm_Clt_PicFile8::AddFiles(const QStringList &names, bool chosen)
 {
-    if (m_busy)
+    if (isBusy())
         return;
-    m_busy = true;
     struct Entry {
         QString path;
         qint64 size = 0;
@@ -189,7 +173,15 @@ void TFrm_Clt_PicFile8::AddFiles(const QStringList &names, bool chosen)
     // the dialog's files, or a drop that may hold large folders
     const QString waitText = chosen ? WaitLoadingText : LangText(QStringLiteral("正在加载识别，请稍候......"));
     QPointer<TFrm_Clt_PicFile8> self(this);
-    RunWorker(this, waitText, [self, names, chosen](WorkerContext &ctx) {
+    WorkerOptions options;
+    options.waitText = waitText;
+    // told once the window is usable again
+    options.onBusy = [self](bool busy) {
+        if (!busy)
+            emit self->filesAdded();
+    };
+    countBusy(options);
+    RunWorker(this, std::move(options), [self, names, chosen](WorkerContext &ctx) {
         std::vector<Entry> entries;
         QString error;
         for (const QString &name : names) {
@@ -201,10 +193,7 @@ void TFrm_Clt_PicFile8::AddFiles(const QStringList &names, bool chosen)
             for (const QString &path : CollectPdfFiles({name}))
                 entries.push_back({path, QFileInfo(path).size()});
         }
-        ctx.syncAlways([&] {
-            if (!self)
-                return;
-            self->m_busy = false;
+        ctx.sync([&] {
             for (const Entry &e : entries) {
                 auto *item = new QTreeWidgetItem({QFileInfo(e.path).fileName(), PicFileSizeText(e.size)});
                 item->setData(0, PathRole, e.path);
@@ -212,7 +201,6 @@ void TFrm_Clt_PicFile8::AddFiles(const QStringList &names, bool chosen)
                 item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
                 self->ListView1->addTopLevelItem(item);
             }
-            emit self->filesAdded();
         });
         if (!error.isEmpty())
             ctx.setMessage(LangText(QStringLiteral("选择文件失败！详细信息：")) + error);
@@ -288,7 +276,7 @@ void TFrm_Clt_PicFile8::closeMerged()
 
 void TFrm_Clt_PicFile8::BitBtn1Click()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (ListView1->topLevelItemCount() < 2) {
         ShowMsg(LangText(QStringLiteral("请选择两个或两个以上的PDF文件！")));
@@ -301,15 +289,21 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
     }
     const QStringList inputs = listedFiles();
     const QString output = m_temp.filePath(QStringLiteral("merged_%1.pdf").arg(++m_mergeCount));
-    m_busy = true;
     if (m_pdf)
         ShowPdfPaneBusy(m_pdf->widget(), true);
     QPointer<TFrm_Clt_PicFile8> self(this);
-    RunWorker(this, QStringLiteral("正在合并PDF文件，请稍候......"), [self, inputs, output](WorkerContext &ctx) {
+    auto merged = std::make_shared<bool>(false);
+    WorkerOptions options;
+    options.waitText = QStringLiteral("正在合并PDF文件，请稍候......");
+    options.onBusy = [self, merged](bool busy) {
+        if (!busy)
+            emit self->mergeDone(*merged);
+    };
+    countBusy(options);
+    RunWorker(this, std::move(options), [self, inputs, output, merged](WorkerContext &ctx) {
         QString failed, error;
         const bool ok = MergePdfFiles(inputs, output, &failed, &error);
         ctx.sync([&] {
-            self->m_busy = false;
             if (ok) {
                 self->m_merged = output;
                 if (self->m_pdf)
@@ -317,7 +311,7 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
             }
             if (self->m_pdf)
                 ShowPdfPaneBusy(self->m_pdf->widget(), false);
-            emit self->mergeDone(ok);
+            *merged = ok;
         });
         if (!ok) {
             QFile::remove(output);

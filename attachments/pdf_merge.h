@@ -3,7 +3,8 @@
 // or dropped files and folders, ordered, merged into one document (qpdf),
 // checked in the viewer and saved under a proposed name. A file that cannot
 // be merged is named and nothing merged can be saved.
-#include <QDialog>
+#include "forms/form_window.h"
+
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -23,7 +24,7 @@ QStringList CollectPdfFiles(const QStringList &names);
 // "LXS_" + version + "_" + "yyyy-mm-dd_hhmmss" + ".pdf".
 QString ProposedMergeName(const QDateTime &now);
 
-class TFrm_Clt_PicFile8 : public QDialog {
+class TFrm_Clt_PicFile8 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_PicFile8(QWidget *owner = nullptr);
@@ -50,15 +51,13 @@ public:
     void selectRow(int row);
     int mergedPages() const;
     QString mergedFile() const { return m_merged; }
-    bool merging() const { return m_busy; }
+    bool merging() const { return isBusy(); }
 
 signals:
     void mergeDone(bool ok);
     void filesAdded();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
 
@@ -75,6 +74,4 @@ private:
     QTemporaryDir m_temp;
     QString m_merged;
     int m_mergeCount = 0;
-    bool m_busy = false;
-    bool m_shown = false;
 };

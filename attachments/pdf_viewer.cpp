@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFilePDF"));
     setWindowTitle(QStringLiteral("浏览PDF文件"));
@@ -77,7 +77,7 @@ TFrm_Clt_PicFilePDF::TFrm_Clt_PicFilePDF(QWidget *owner) : QDialog(owner)
         if (m_pdf)
             m_pdf->fitInView();
     });
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    connect(close, &QToolButton::clicked, this, &TFrm_Clt_PicFilePDF::closeForm);
     connect(m_findText, &QLineEdit::returnPressed, this, [this] { Find(m_findText->text()); });
     connect(m_thumbs, &QListWidget::currentRowChanged, this, [this](int page) {
         if (m_pdf)
@@ -91,13 +91,8 @@ TFrm_Clt_PicFilePDF::~TFrm_Clt_PicFilePDF()
         *m_cancel = true;
 }
 
-void TFrm_Clt_PicFilePDF::showEvent(QShowEvent *e)
+void TFrm_Clt_PicFilePDF::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    SizeFormToMain(this);
     if (FDM_Master1 && FDM_Master1->isOpen()) {
         const int id = FDM_Master1->findColumn(u"picfileid");
         for (int r = 0; id >= 0 && r < FDM_Master1->recordCount(); ++r) {
@@ -108,19 +103,12 @@ void TFrm_Clt_PicFilePDF::showEvent(QShowEvent *e)
     ToolButton5Click();
 }
 
-void TFrm_Clt_PicFilePDF::closeEvent(QCloseEvent *e)
+void TFrm_Clt_PicFilePDF::FormClose()
 {
     if (m_cancel)
         *m_cancel = true;
     if (m_pdf)
         m_pdf->close();
-    QDialog::closeEvent(e);
-}
-
-void TFrm_Clt_PicFilePDF::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
 }
 
 int TFrm_Clt_PicFilePDF::pageCount() const { return m_pdf ? m_pdf->pageCount() : 0; }

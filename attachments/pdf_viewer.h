@@ -1,7 +1,8 @@
 #pragma once
 // TFrm_Clt_PicFilePDF "浏览PDF文件": one PDF attachment, downloaded whole with
 // progress and speed, shown with zoom, a page thumbnails pane and find.
-#include <QDialog>
+#include "forms/form_window.h"
+
 #include <QElapsedTimer>
 #include <QPointF>
 #include <atomic>
@@ -18,7 +19,7 @@ class QTextEdit;
 class QTimer;
 class QToolButton;
 
-class TFrm_Clt_PicFilePDF : public QDialog {
+class TFrm_Clt_PicFilePDF : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_PicFilePDF(QWidget *owner = nullptr);
@@ -45,9 +46,8 @@ signals:
     void downloadDone(bool ok);
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     struct Progress {
@@ -82,5 +82,4 @@ private:
     QWidget *PL_Progress = nullptr;
     QProgressBar *PB_Progress = nullptr;
     QLabel *LB_Progress = nullptr;
-    bool m_shown = false;
 };

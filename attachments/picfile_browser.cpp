@@ -15,14 +15,13 @@
 #include "core/path_safety.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
+#include "forms/row_walk.h"
 #include "platform/net/http_client.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QJsonDocument>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -141,19 +140,23 @@ QString PicFileInfoText(const QString &username, bool defaultflag)
     return defaultflag ? QStringLiteral("【√】") + name : name;
 }
 
-TFrm_Clt_PicFile1::TFrm_Clt_PicFile1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFile1::TFrm_Clt_PicFile1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFile1"));
     setWindowTitle(QStringLiteral("图文管理"));
     resize(900, 387);
     auto *root = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    SpBtAdd = AddToolButton(this, bar, "SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = AddToolButton(this, bar, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = AddToolButton(this, bar, "SpBtDelete", QStringLiteral("删除"));
-    bar->addStretch(1);
-    SpBtClose = AddToolButton(this, bar, "SpBtClose", QStringLiteral("    退出    "));
-    root->addLayout(bar);
+    forms::ToolBar bar(this);
+    SpBtAdd = bar.add(QStringLiteral("新增"), QStringLiteral("add"));
+    SpBtEdit = bar.add(QStringLiteral("修改"), QStringLiteral("edit"));
+    SpBtDelete = bar.add(QStringLiteral("删除"), QStringLiteral("delete"));
+    bar.addStretch();
+    SpBtClose = bar.add(QStringLiteral("    退出    "), QStringLiteral("close"));
+    SpBtAdd->setObjectName(QStringLiteral("SpBtAdd"));
+    SpBtEdit->setObjectName(QStringLiteral("SpBtEdit"));
+    SpBtDelete->setObjectName(QStringLiteral("SpBtDelete"));
+    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    root->addWidget(bar.widget());
 
     ImageEnMView1 = new QListWidget(this);
     ImageEnMView1->setObjectName(QStringLiteral("ImageEnMView1"));
@@ -194,6 +197,7 @@ TFrm_Clt_PicFile1::TFrm_Clt_PicFile1(QWidget *owner) : QDialog(owner)
     PopupMenu1 = new QMenu(this);
     QAction *refresh = PopupMenu1->addAction(QStringLiteral("刷新"));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(refresh); // F5 works without the menu open
     PopupMenu1->addSeparator();
     QAction *all = PopupMenu1->addAction(QStringLiteral("全选"));
     QAction *none = PopupMenu1->addAction(QStringLiteral("全清"));
@@ -211,43 +215,22 @@ TFrm_Clt_PicFile1::TFrm_Clt_PicFile1(QWidget *owner) : QDialog(owner)
     connect(SpBtAdd, &QToolButton::clicked, this, &TFrm_Clt_PicFile1::SpBtAddClick);
     connect(SpBtEdit, &QToolButton::clicked, this, &TFrm_Clt_PicFile1::SpBtEditClick);
     connect(SpBtDelete, &QToolButton::clicked, this, &TFrm_Clt_PicFile1::SpBtDeleteClick);
-    connect(SpBtClose, &QToolButton::clicked, this, &QDialog::reject);
+    connect(SpBtClose, &QToolButton::clicked, this, &TFrm_Clt_PicFile1::closeForm);
 }
 
 TFrm_Clt_PicFile1::~TFrm_Clt_PicFile1() { delete m_loader; }
 
-void TFrm_Clt_PicFile1::showEvent(QShowEvent *e)
+void TFrm_Clt_PicFile1::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    SizeFormToMain(this);
     ListCondition = PicFileListCondition({ReferBillType, ReferMasterId, ReferDetailId},
                                          HasRight(QStringLiteral("0103402")));
     LoadPicFileList();
 }
 
-void TFrm_Clt_PicFile1::closeEvent(QCloseEvent *e)
+void TFrm_Clt_PicFile1::FormClose()
 {
     if (m_loader)
         m_loader->cancel();
-    QDialog::closeEvent(e);
-}
-
-void TFrm_Clt_PicFile1::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
-}
-
-void TFrm_Clt_PicFile1::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_F5) {
-        LoadPicFileList();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 int TFrm_Clt_PicFile1::tileCount() const { return ImageEnMView1->count(); }
@@ -333,10 +316,7 @@ void TFrm_Clt_PicFile1::fillTiles()
 void TFrm_Clt_PicFile1::setThumbnail(qint64 key, const QImage &image)
 {
     // by the record's key: tiles deleted meanwhile shift the others' places
-    QListWidgetItem *item = nullptr;
-    for (int i = 0; i < ImageEnMView1->count() && !item; ++i)
-        if (ImageEnMView1->item(i)->data(IdRole).toLongLong() == key)
-            item = ImageEnMView1->item(i);
+    QListWidgetItem *item = ImageEnMView1->item(tileOf(key));
     if (!item || image.isNull())
         return; // the placeholder stays
     QPixmap tile(Side, Side);
@@ -430,6 +410,8 @@ void TFrm_Clt_PicFile1::SpBtEditClick()
 
 void TFrm_Clt_PicFile1::SpBtDeleteClick()
 {
+    if (isBusy())
+        return;
     if (!testRight("05", QStringLiteral("删除")))
         return;
     const QList<int> ticked = checkedItems();
@@ -451,36 +433,46 @@ void TFrm_Clt_PicFile1::SpBtDeleteClick()
                         text(FDM_Master1, i, "username")});
     const ServerTarget target = ServerTarget::current();
     QPointer<TFrm_Clt_PicFile1> self(this);
-    RunWorker(this, WaitDeletingText, [self, victims, target](WorkerContext &ctx) {
+    forms::RowWalk walk;
+    // sent in the order shown; the accepted tiles leave the view by their keys
+    walk.run = [victims, target](std::vector<qint64> &deleted, QStringList &failures) {
         HttpClient client;
-        QList<PostOutcome> results;
         for (const Victim &v : victims) {
             JsonRequest body = target.head;
             AddPostFileDelete(body, v.id, v.filename);
-            results.append(SendPicFileRequest(client, target, QStringLiteral("AA_PostFile/"), body));
-        }
-        QStringList failures;
-        ctx.sync([&] {
-            // only what was deleted leaves the view, from the last to the first
-            for (int k = int(victims.size()) - 1; k >= 0; --k) {
-                if (!results[k].ok())
-                    continue;
-                delete self->ImageEnMView1->takeItem(victims[k].tile);
-                self->FDM_Master1.deleteRow(victims[k].tile);
+            const PostOutcome result = SendPicFileRequest(client, target, QStringLiteral("AA_PostFile/"), body);
+            if (result.ok()) {
+                deleted.push_back(v.id);
+                continue;
             }
-            self->FDM_Master1.mergeChangeLog();
-            self->updateStatus();
-        });
-        for (int k = 0; k < victims.size(); ++k) {
-            if (!results[k].ok()) {
-                const QString why = results[k].msg.isEmpty() ? LangText(QStringLiteral("删除失败")) : LangText(results[k].msg);
-                failures.append(UploadFailureLine(victims[k].tile, victims[k].username, why));
-            }
+            const QString why = result.msg.isEmpty() ? LangText(QStringLiteral("删除失败")) : LangText(result.msg);
+            failures.append(UploadFailureLine(v.tile, v.username, why));
         }
+    };
+    walk.placeOf = [self](qint64 id) { return self->tileOf(id); };
+    walk.apply = [self](int tile) {
+        delete self->ImageEnMView1->takeItem(tile);
+        self->FDM_Master1.deleteRow(tile);
+    };
+    walk.finished = [self](const QStringList &failures) {
+        self->FDM_Master1.mergeChangeLog();
+        self->updateStatus();
         if (!failures.isEmpty())
-            ctx.setMessage(LangText(QStringLiteral("删除失败！")) + QStringLiteral("\r\n") + failures.join(QStringLiteral("\r\n")));
-        ctx.sync([&] { emit self->deletionDone(); });
-    });
+            ShowMsg(LangText(QStringLiteral("删除失败！")) + QStringLiteral("\r\n") + failures.join(QStringLiteral("\r\n")));
+        emit self->deletionDone();
+    };
+    WorkerOptions options;
+    options.waitText = WaitDeletingText;
+    countBusy(options);
+    forms::StartRowWalk(this, std::move(options), std::move(walk));
+}
+
+int TFrm_Clt_PicFile1::tileOf(qint64 id) const
+{
+    for (int i = 0; i < ImageEnMView1->count(); ++i)
+        if (ImageEnMView1->item(i)->data(IdRole).toLongLong() == id)
+            return i;
+    return -1;
 }
 
 void TFrm_Clt_PicFile1::OpenItem(int index)

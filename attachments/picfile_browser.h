@@ -4,9 +4,9 @@
 // placeholder until or unless its thumbnail arrives), so 总数 always equals
 // the tiles. Thumbnails come in parallel, a bounded number at once.
 #include "attachments/picfile_rules.h"
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 
-#include <QDialog>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -24,7 +24,7 @@ QJsonObject PicFileItemKeys(const MemTable &table, int row);
 // blank when empty).
 QString PicFileInfoText(const QString &username, bool defaultflag);
 
-class TFrm_Clt_PicFile1 : public QDialog {
+class TFrm_Clt_PicFile1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_PicFile1(QWidget *owner = nullptr);
@@ -58,13 +58,13 @@ signals:
     void deletionDone();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     void fillTiles();
+    // The tile of an attachment, -1 when it is not shown.
+    int tileOf(qint64 id) const;
     void setThumbnail(qint64 key, const QImage &image);
     void updateStatus();
     QList<int> checkedItems() const;
@@ -83,6 +83,5 @@ private:
     QLabel *StatusCurrent = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QPointer<ThumbnailLoader> m_loader;
-    bool m_shown = false;
     bool m_firstSignalled = false;
 };

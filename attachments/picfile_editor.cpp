@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFrm_Clt_PicFile3::TFrm_Clt_PicFile3(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFile3::TFrm_Clt_PicFile3(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFile3"));
     setWindowTitle(QStringLiteral("编辑图文"));
@@ -51,28 +51,17 @@ TFrm_Clt_PicFile3::TFrm_Clt_PicFile3(QWidget *owner) : QDialog(owner)
     connect(SpeedButton4, &QToolButton::clicked, this, &TFrm_Clt_PicFile3::SpeedButton4Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TFrm_Clt_PicFile3::SpeedButton5Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_PicFile3::BitBtn4Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_PicFile3::closeForm);
     connect(cxGDBTV_M, &DataGrid::cellEdited, this, &TFrm_Clt_PicFile3::markDirty);
 }
 
-void TFrm_Clt_PicFile3::showEvent(QShowEvent *e)
+void TFrm_Clt_PicFile3::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     Label1->setText(LangText(QStringLiteral("    说明：可批量新增或修改") + QStringLiteral("合同") + QStringLiteral("图文！")));
     const bool add = IsModify == 0;
     for (QToolButton *b : {SpBtAdd, SpeedButton1, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton5})
         b->setVisible(add);
-    SizeFormToMain(this);
     load();
-}
-
-void TFrm_Clt_PicFile3::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
 }
 
 void TFrm_Clt_PicFile3::load()
@@ -107,7 +96,7 @@ void TFrm_Clt_PicFile3::markDirty(int row, const QString &field)
 
 void TFrm_Clt_PicFile3::AddFiles(const QStringList &paths, bool fromDialog)
 {
-    if (m_busy || paths.isEmpty() || !FDM_Master1.isOpen())
+    if (isBusy() || paths.isEmpty() || !FDM_Master1.isOpen())
         return;
     AddFilesOptions options;
     options.owner = {ReferBillType, 0, 0};
@@ -135,14 +124,14 @@ void TFrm_Clt_PicFile3::AddReturnedFiles(const QStringList &paths, bool pictures
 
 void TFrm_Clt_PicFile3::SpBtAddClick()
 {
-    if (IsModify != 0 || m_busy)
+    if (IsModify != 0 || isBusy())
         return;
     AddFiles(ChooseOpenFiles(this, LangText(QStringLiteral("选择图文"))), true);
 }
 
 void TFrm_Clt_PicFile3::SpeedButton1Click()
 {
-    if (IsModify != 0 || m_busy)
+    if (IsModify != 0 || isBusy())
         return;
     TFrm_Clt_PicFile5 camera(this);
     camera.exec();
@@ -152,7 +141,7 @@ void TFrm_Clt_PicFile3::SpeedButton1Click()
 
 void TFrm_Clt_PicFile3::SpeedButton5Click()
 {
-    if (IsModify != 0 || m_busy)
+    if (IsModify != 0 || isBusy())
         return;
     TFrm_Clt_PicFile8 merge(this);
     merge.exec();
@@ -162,7 +151,7 @@ void TFrm_Clt_PicFile3::SpeedButton5Click()
 
 void TFrm_Clt_PicFile3::SpeedButton3Click()
 {
-    if (IsModify != 0 || m_busy || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
+    if (IsModify != 0 || isBusy() || !FDM_Master1.isOpen() || FDM_Master1.isEmpty())
         return;
     cxGDBTV_M->commitEdit();
     const int row = cxGDBTV_M->focusedRow();
@@ -183,19 +172,19 @@ void TFrm_Clt_PicFile3::SpeedButton3Click()
 
 void TFrm_Clt_PicFile3::SpeedButton2Click()
 {
-    if (IsModify == 0 && !m_busy)
+    if (IsModify == 0 && !isBusy())
         DeletePendingRow(this, FDM_Master1, cxGDBTV_M);
 }
 
 void TFrm_Clt_PicFile3::SpeedButton4Click()
 {
-    if (IsModify == 0 && !m_busy)
+    if (IsModify == 0 && !isBusy())
         ClearPendingRows(this, FDM_Master1);
 }
 
 void TFrm_Clt_PicFile3::BitBtn4Click()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty()) {
         ShowMsg(LangText(QStringLiteral("请选择图文！")));
@@ -206,9 +195,10 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
     const PicFileOwner owner {ReferBillType, ReferMasterId, ReferDetailId};
     const ServerTarget target = ServerTarget::current();
     m_failures.clear();
-    m_busy = true;
     PendingPass pass;
-    pass.waitText = WaitSavingText;
+    pass.options.waitText = WaitSavingText;
+    pass.usable = [this] { emit saveDone(); };
+    countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能保存：");
     pass.work = [add, owner, target](const PendingUpload &p) {
         JsonRequest body = target.head;
@@ -229,9 +219,7 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
             Saved = 1;
     };
     pass.done = [this](const QStringList &failures) {
-        m_busy = false;
         m_failures = failures;
-        emit saveDone();
     };
     RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

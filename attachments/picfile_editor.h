@@ -3,9 +3,9 @@
 // takes local files (file dialog, camera, merged PDF files, copies) and
 // uploads every row not yet transferred, one at a time; edit mode changes
 // the four editable columns of existing attachments.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class DataGrid;
@@ -14,7 +14,7 @@ class QProgressBar;
 class QToolButton;
 class QPushButton;
 
-class TFrm_Clt_PicFile3 : public QDialog {
+class TFrm_Clt_PicFile3 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_PicFile3(QWidget *owner = nullptr);
@@ -42,15 +42,14 @@ public:
     MemTable &rows() { return FDM_Master1; }
     DataGrid *grid() const { return cxGDBTV_M; }
     QStringList lastFailures() const { return m_failures; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return isBusy(); }
 
 signals:
     void loaded();
     void saveDone();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    void FormShow() override;
 
 private:
     void load();
@@ -69,6 +68,4 @@ private:
     QPushButton *BitBtn4 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QStringList m_failures;
-    bool m_busy = false;
-    bool m_shown = false;
 };

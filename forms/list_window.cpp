@@ -13,6 +13,7 @@
 #include "forms/form_style.h"
 #include "forms/link_text_view.h"
 #include "forms/record_editor.h"
+#include "forms/row_walk.h"
 #include "forms/source_view.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
@@ -543,46 +544,33 @@ void ListWindow::walk(const QString &waitText, WalkRun run, WalkApply apply, boo
     if (m_busy)
         return;
     ++m_busy;
-    auto lines = std::make_shared<QStringList>();
     QPointer<ListWindow> self(this);
 
     WorkerOptions options;
     options.waitText = waitText;
-    options.onBusy = [self, lines, deleting](bool busy) {
-        if (!self)
-            return;
+    options.onBusy = [self](bool busy) {
         self->cxGDBTV_M->setUpdatesEnabled(!busy);
-        if (busy)
-            return;
-        self->cxGDBTV_MSelectionChanged();
-        if (deleting)
-            self->LastDeleteLines = *lines;
-        self->LastWalkLines = *lines;
-        // The result list opens once the window is usable again; the walk
-        // counts as running until then.
-        QTimer::singleShot(0, self, [self, lines, deleting] {
-            if (!self)
-                return;
-            --self->m_busy;
-            ShowBillInfo(self, *lines);
-            if (deleting)
-                emit self->deleteFinished();
-            emit self->walkFinished();
-        });
+        if (!busy)
+            self->cxGDBTV_MSelectionChanged();
     };
-    RunWorker(this, std::move(options), [self, run, apply, lines](WorkerContext &ctx) {
-        std::vector<qint64> done;
-        run(done, *lines);
-        ctx.sync([&] {
-            if (!self)
-                return;
-            for (qint64 key : done) {
-                const int row = self->cxGDBTV_M->rowOfKey(key);
-                if (row >= 0 && apply)
-                    apply(self->FDM_Master1, row);
-            }
-        });
-    });
+    RowWalk w;
+    w.run = std::move(run);
+    w.placeOf = [self](qint64 key) { return self->cxGDBTV_M->rowOfKey(key); };
+    w.apply = [self, apply](int row) {
+        if (apply)
+            apply(self->FDM_Master1, row);
+    };
+    w.finished = [self, deleting](const QStringList &lines) {
+        if (deleting)
+            self->LastDeleteLines = lines;
+        self->LastWalkLines = lines;
+        --self->m_busy;
+        ShowBillInfo(self, lines);
+        if (deleting)
+            emit self->deleteFinished();
+        emit self->walkFinished();
+    };
+    StartRowWalk(this, std::move(options), std::move(w));
 }
 
 void ListWindow::N8Click()

@@ -53,6 +53,8 @@ private slots:
     void thumbnailsAfterADelete();
     void tickBoxClick();
     void mixedDeleteResults();
+    void deleteRemovesExactlyTheAcceptedTiles_data();
+    void deleteRemovesExactlyTheAcceptedTiles();
     void documentDownload();
     void partedDownload_data();
     void partedDownload();
@@ -365,6 +367,49 @@ void TestAttachmentWindows::mixedDeleteResults()
     QVERIFY2(shown.contains(QStringLiteral("该图文已被引用")), qPrintable(shown));
     QVERIFY(shown.contains(QStringLiteral("序号3")));
     QVERIFY(!shown.contains(QStringLiteral("序号1")));
+}
+
+void TestAttachmentWindows::deleteRemovesExactlyTheAcceptedTiles_data()
+{
+    // five tiles, 文件0 … 文件4; the answers go to the ticked tiles in order
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<QStringList>("answers");   // "" accepted, else the refusal
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("three accepted") << QList<int>{0, 2, 3} << QStringList{"", "", ""}
+                                    << QStringList{"文件1.doc", "文件4.doc"};
+    QTest::newRow("middle refused") << QList<int>{0, 2, 3} << QStringList{"", "已被引用", ""}
+                                    << QStringList{"文件1.doc", "文件2.doc", "文件4.doc"};
+    QTest::newRow("first and last") << QList<int>{0, 4} << QStringList{"", ""}
+                                    << QStringList{"文件1.doc", "文件2.doc", "文件3.doc"};
+}
+
+void TestAttachmentWindows::deleteRemovesExactlyTheAcceptedTiles()
+{
+    QFETCH(QList<int>, ticked);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, left);
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(5, 0));
+    TFrm_Clt_PicFile1 w;
+    QSignalSpy listed(&w, &TFrm_Clt_PicFile1::thumbnailsLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    for (int tile : ticked)
+        w.view()->item(tile)->setCheckState(Qt::Checked);
+    for (const QString &msg : answers)
+        m_server->reply(QStringLiteral("AA_PostFile/"), {{"msg", msg}, {"tbid", msg.isEmpty() ? 1 : 0}});
+    QSignalSpy deleted(&w, &TFrm_Clt_PicFile1::deletionDone);
+    w.SpBtDeleteClick();
+    QVERIFY(deleted.wait(10000));
+    QStringList tiles;
+    QStringList rows;
+    for (int i = 0; i < w.tileCount(); ++i)
+        tiles << w.view()->item(i)->toolTip();
+    for (int r = 0; r < w.rows().recordCount(); ++r)
+        rows << w.rows().text(r, w.rows().findColumn(u"username"));
+    QCOMPARE(tiles, left);
+    QCOMPARE(rows, left);
+    QCOMPARE(w.statusText(0), QStringLiteral("总数：%1").arg(left.size()));
 }
 
 void TestAttachmentWindows::partedDownload_data()

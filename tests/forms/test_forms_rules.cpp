@@ -5,6 +5,7 @@
 #include "forms/list_window.h"
 #include "forms/paging.h"
 #include "forms/record_editor.h"
+#include "forms/row_walk.h"
 #include "forms/source_view.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
@@ -80,6 +81,8 @@ private slots:
     void copyToSourceView();
     void columnWidths_data();
     void columnWidths();
+    void walkPlaces_data();
+    void walkPlaces();
 };
 
 void TestFormsRules::paging_data()
@@ -268,6 +271,28 @@ void TestFormsRules::columnWidths()
     QFETCH(QList<int>, widths);
     const std::vector<int> got = forms::fitColumnWidths({design.begin(), design.end()}, {least.begin(), least.end()}, room);
     QCOMPARE(QList<int>(got.begin(), got.end()), widths);
+}
+
+
+void TestFormsRules::walkPlaces_data()
+{
+    // the rows of keys 10, 20, 30, 40 stand at places 0 to 3
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::addColumn<QList<int>>("places");
+    QTest::newRow("accepted in the order shown") << QList<qint64>{10, 30, 40} << QList<int>{3, 2, 0};
+    QTest::newRow("accepted last first") << QList<qint64>{40, 20} << QList<int>{3, 1};
+    QTest::newRow("a row gone meanwhile") << QList<qint64>{20, 99, 10} << QList<int>{1, 0};
+    QTest::newRow("a key twice") << QList<qint64>{30, 30} << QList<int>{2};
+    QTest::newRow("none") << QList<qint64>{} << QList<int>{};
+}
+
+void TestFormsRules::walkPlaces()
+{
+    QFETCH(QList<qint64>, keys);
+    QFETCH(QList<int>, places);
+    const auto placeOf = [](qint64 key) { return key % 10 == 0 && key <= 40 ? int(key / 10) - 1 : -1; };
+    const std::vector<int> got = forms::placesLastFirst(std::vector<qint64>(keys.begin(), keys.end()), placeOf);
+    QCOMPARE(QList<int>(got.begin(), got.end()), places);
 }
 
 QTEST_MAIN(TestFormsRules)
