@@ -3,6 +3,7 @@
 
   scripts/tools/rewrite_right_codes.py          rewrite the tree, list the files changed
   scripts/tools/rewrite_right_codes.py --dry    only list what would change
+  scripts/tools/rewrite_right_codes.py --root D rewrite the tree at D (the tests' fixtures)
 
 Safe to run again on any tree (a name is never rewritten twice), so it can
 follow windows that moved between files. In client and server code a literal
@@ -100,17 +101,26 @@ def add_include(text, path):
                 first = next(i for i, l in enumerate(lines) if l.startswith("#pragma once")) + 1
             lines[first:first] = [HEADER_INCLUDE, ""] if lines[first].startswith("#include") else [HEADER_INCLUDE]
         return "\n".join(lines)
-    # the first contiguous run of project includes, in order
-    run = [project[0]]
-    while run[-1] + 1 < len(lines) and lines[run[-1] + 1].startswith('#include "'):
-        run.append(run[-1] + 1)
+    # a contiguous run of project includes, in order: the one with the
+    # folder of the new include, else the first
+    runs = []
+    for i in project:
+        if runs and runs[-1][-1] == i - 1:
+            runs[-1].append(i)
+        else:
+            runs.append([i])
+    folder = HEADER_INCLUDE.split('"')[1].split("/")[0] + "/"
+    run = next((r for r in runs if any(('"' + folder) in lines[i] for i in r)), runs[0])
     at = next((i for i in run if lines[i] > HEADER_INCLUDE), run[-1] + 1)
     lines[at:at] = [HEADER_INCLUDE]
     return "\n".join(lines)
 
 
 def main():
-    dry = "--dry" in sys.argv[1:]
+    args = sys.argv[1:]
+    dry = "--dry" in args
+    if "--root" in args:
+        cxx_scan.ROOT = os.path.abspath(args[args.index("--root") + 1])
     names = table()
     missing = set()
     changed = 0
