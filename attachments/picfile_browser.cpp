@@ -13,6 +13,7 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/path_safety.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "platform/net/http_client.h"
@@ -224,7 +225,7 @@ void TFrm_Clt_PicFile1::showEvent(QShowEvent *e)
     m_shown = true;
     SizeFormToMain(this);
     ListCondition = PicFileListCondition({ReferBillType, ReferMasterId, ReferDetailId},
-                                         HasRight(QStringLiteral("0103402")));
+                                         HasRight(Rights::SecretFileBrowse));
     LoadPicFileList();
 }
 

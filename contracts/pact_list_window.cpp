@@ -11,6 +11,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
@@ -337,7 +338,7 @@ void TFrm_AA_PactList::buildRight(QWidget *right)
     QAction *qrCode = AutoResfreshPop1->addAction(QStringLiteral("个人二维码"));
     qrCode->setObjectName(QStringLiteral("N73"));
     connect(qrCode, &QAction::triggered, this, [this] {
-        if (!HasRight(QStringLiteral("0101306"))) {
+        if (!HasRight(Rights::PactExport)) {
             ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("导出")));
             return;
         }
@@ -472,7 +473,7 @@ bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
 
 void TFrm_AA_PactList::SpeedButton19Click()
 {
-    if (!HasRight(QStringLiteral("0101307"))) {
+    if (!HasRight(Rights::PactPrint)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("打印")));
         return;
     }

@@ -298,8 +298,9 @@ const QList<FieldMap> &productLineFields()
     return f;
 }
 
-const QLatin1StringView kImportRights[8] = {Rights::GoodsImportAdd, Rights::CustomerImportAdd, Rights::PactImportAdd, Rights::ReceiptImportAdd,
-                                      Rights::PaymentImportAdd, Rights::ReceiptInvoiceImportAdd, Rights::PaymentInvoiceImportAdd, Rights::PactGoodsImportAdd};
+const QLatin1StringView kImportRights[8] = {
+    Rights::GoodsImportAdd,   Rights::CustomerImportAdd,       Rights::PactImportAdd,           Rights::ReceiptImportAdd,
+    Rights::PaymentImportAdd, Rights::ReceiptInvoiceImportAdd, Rights::PaymentInvoiceImportAdd, Rights::PactGoodsImportAdd};
 
 struct ImportRow {
     ServerContext &ctx;

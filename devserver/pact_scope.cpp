@@ -77,9 +77,18 @@ struct SideRights {
     QLatin1StringView rights[3][2];
 };
 const SideRights kSideRights[] = {
-    {"aa_pactcharge", {{Rights::ReceiptAdd, Rights::PaymentAdd}, {Rights::ReceiptModify, Rights::PaymentModify}, {Rights::ReceiptDelete, Rights::PaymentDelete}}},
-    {"aa_pactinvoice", {{Rights::ReceiptInvoiceAdd, Rights::PaymentInvoiceAdd}, {Rights::ReceiptInvoiceModify, Rights::PaymentInvoiceModify}, {Rights::ReceiptInvoiceDelete, Rights::PaymentInvoiceDelete}}},
-    {"aa_pactproject", {{Rights::ReceiptPlanAdd, Rights::PaymentPlanAdd}, {Rights::ReceiptPlanModify, Rights::PaymentPlanModify}, {Rights::ReceiptPlanDelete, Rights::PaymentPlanDelete}}},
+    {"aa_pactcharge",
+     {{Rights::ReceiptAdd, Rights::PaymentAdd},
+      {Rights::ReceiptModify, Rights::PaymentModify},
+      {Rights::ReceiptDelete, Rights::PaymentDelete}}},
+    {"aa_pactinvoice",
+     {{Rights::ReceiptInvoiceAdd, Rights::PaymentInvoiceAdd},
+      {Rights::ReceiptInvoiceModify, Rights::PaymentInvoiceModify},
+      {Rights::ReceiptInvoiceDelete, Rights::PaymentInvoiceDelete}}},
+    {"aa_pactproject",
+     {{Rights::ReceiptPlanAdd, Rights::PaymentPlanAdd},
+      {Rights::ReceiptPlanModify, Rights::PaymentPlanModify},
+      {Rights::ReceiptPlanDelete, Rights::PaymentPlanDelete}}},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "grid_column_config.h"
+#include "core/right_codes.h"
 #include "core/save_result.h"
 
 #include "editor_hooks.h"
@@ -280,7 +281,7 @@ void PlaceLayoutConfigDialog(QWidget *dialog)
 
 bool OpenGridColumnConfig(const QString &gridName)
 {
-    if (!HasRight(QStringLiteral("0103303"))) {
+    if (!HasRight(Rights::GridColumnsAdd)) {
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->表格列配置"), QStringLiteral("新增")));
         return false;
     }

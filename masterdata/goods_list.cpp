@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "forms/form_builders.h"
@@ -89,10 +90,10 @@ forms::ListSpec TFrm_AA_GoodsList::listSpec()
     s.sort = QStringLiteral("goodsid asc");
     s.layoutName = GridName;
     s.menuPath = QStringLiteral("基础数据->员工资料->产品目录");
-    s.addRight = QStringLiteral("0100903");
-    s.editRight = QStringLiteral("0100904");
-    s.deleteRight = QStringLiteral("0100905");
-    s.exportRight = QStringLiteral("0100906");
+    s.addRight = Rights::GoodsAdd;
+    s.editRight = Rights::GoodsModify;
+    s.deleteRight = Rights::GoodsDelete;
+    s.exportRight = Rights::GoodsExport;
     s.gridHint = true;
     s.paged = true;
     return s;
@@ -350,7 +351,7 @@ void TFrm_AA_GoodsList::BatchUpdate(const QString &field, int patchKind)
 
 void TFrm_AA_GoodsList::SpBtPrintClick()
 {
-    if (!passes(QStringLiteral("0100907"), QStringLiteral("打印")))
+    if (!passes(Rights::GoodsPrint, QStringLiteral("打印")))
         return;
     if (PrintRunActive()) {
         ShowMsg(PrintBusyMessage);

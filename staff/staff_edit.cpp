@@ -5,6 +5,7 @@
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/server_request.h"
 #include "core/sql_text.h"
@@ -46,8 +47,8 @@ forms::EditorSpec staffEditorSpec()
     s.table = QStringLiteral("aa_staff");
     s.view = QStringLiteral("v_aa_stafflist a");
     s.keyField = QStringLiteral("staffid");
-    s.addRight = QStringLiteral("0100303");
-    s.editRight = QStringLiteral("0100304");
+    s.addRight = Rights::StaffAdd;
+    s.editRight = Rights::StaffModify;
     s.labelLayout = QStringLiteral("员工目录主项");
     return s;
 }
@@ -300,7 +301,7 @@ void TFrm_AA_StaffEdit1::FormShow()
         Box_Education->addItem(education.at(i), i);
     if (IsModify == 1)
         BitBtn1->hide();
-    if (!HasRight(QStringLiteral("0104303"))) {
+    if (!HasRight(Rights::RightsSettingAdd)) {
         CB_Gly->setEnabled(false);
         cxPageControl1->removeTab(cxPageControl1->indexOf(TabRights));
         TabRights->hide();

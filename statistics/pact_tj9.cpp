@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_layout.h"
 #include "statistics/stat_painter.h"
@@ -53,7 +54,7 @@ const StatDescriptor &PactTJ9Descriptor()
     static const StatDescriptor d = [] {
         StatDescriptor d;
         d.className = QStringLiteral("TFrm_AA_PactTJ9");
-        d.modes = {{QStringLiteral("合同发货明细统计"), QStringLiteral("合同发货明细统计1"), QStringLiteral("0107206"),
+        d.modes = {{QStringLiteral("合同发货明细统计"), QStringLiteral("合同发货明细统计1"), Rights::PactSaleStatExport,
                     QStringLiteral("合同发货明细统计")}};
         d.types = {
             {"发货日期统计", QStringLiteral("by_m_billdate")},  {"发货年月统计", QStringLiteral("by_m_billym1")},

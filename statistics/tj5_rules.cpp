@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/pact_rates.h"
+#include "core/right_codes.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 
@@ -13,8 +14,8 @@ Tj5ModeInfo Tj5Mode(int statKind)
     Tj5ModeInfo m;
     if (statKind == 1) {
         m.caption = QStringLiteral("应付款汇总统计");
-        m.browseRight = QStringLiteral("0105802");
-        m.exportRight = QStringLiteral("0105806");
+        m.browseRight = Rights::PayableStatBrowse;
+        m.exportRight = Rights::PayableStatExport;
         m.balanceIndex = 2;
         m.balancePiece = QStringLiteral(" and a.balancetype=1");
         m.paidTitle = QStringLiteral("已付款");
@@ -24,8 +25,8 @@ Tj5ModeInfo Tj5Mode(int statKind)
         m.chartTitle = QStringLiteral("合同数量、合同金额、已付款、未付款统计图");
     } else {
         m.caption = QStringLiteral("应收款汇总统计");
-        m.browseRight = QStringLiteral("0105702");
-        m.exportRight = QStringLiteral("0105706");
+        m.browseRight = Rights::ReceivableStatBrowse;
+        m.exportRight = Rights::ReceivableStatExport;
         m.balanceIndex = 1;
         m.balancePiece = QStringLiteral(" and a.balancetype=0");
         m.paidTitle = QStringLiteral("已收款");
