@@ -33,8 +33,8 @@ bool a() { return HasRight(QStringLiteral("0101302")); }
 const char16_t *b = u"0101304";
 int n = 1'000; QColor c(1, 2, 3);
 QColor d = QColor(Qt::red);
-QString e = QStringLiteral("<a style=\"color:#808080\";>x</a>");
-QColor f{0x80, 0, 0};
+QString e = QStringLiteral("#808080");
+QColor f{0x80, 0, 0}; QColor f2(QStringLiteral("#ff0000"));
 const QColor g = QColor::fromRgb(255, 0, 0);
 C
 cat > "$tree/shell/passed.cpp" <<'C'
@@ -43,6 +43,7 @@ cat > "$tree/shell/passed.cpp" <<'C'
 QString a = QStringLiteral("01013020") + QStringLiteral("0201010") + QString::number(101302);
 QColor b = QColor(DataColour::Amount), c = QColor(), d(Qt::transparent);
 char e = '"'; QString f = QStringLiteral("color:") + QChar('#');
+QString h = QStringLiteral("<a style=\"color:#808080\";>Empty</a>");
 inline QColor HighlightColor1 = QColor(255, 140, 26);
 QString g = R"(#ffffff "0101302")";
 C
@@ -57,8 +58,9 @@ shell/refused.cpp:2: right code \"0101302\"
 shell/refused.cpp:3: right code u\"0101304\"
 shell/refused.cpp:4: colour QColor c(1, 2, 3);
 shell/refused.cpp:5: colour QColor(Qt::red);
-shell/refused.cpp:6: colour \"<a style=\\\"color:#808080\\\";>x</a>\"
-shell/refused.cpp:7: colour QColor f{0x80, 0, 0};
+shell/refused.cpp:6: colour \"#808080\"
+shell/refused.cpp:7: colour QColor f{0x80, 0, 0}; QColor f2(QStringLiteral(\"#ff0000\"));
+shell/refused.cpp:7: colour QColor f2(QStringLiteral(\"#ff0000\"));
 shell/refused.cpp:8: colour QColor::fromRgb(255, 0, 0);"
 got=$(grep -v '^check-literals:' <<<"$out")
 if [ "$rc" = 1 ] && [ "$got" = "$want" ]; then pass refused_and_where; else fail refused_and_where "exit $rc" "$out"; fi
