@@ -1,6 +1,8 @@
 #include "followups/project_batch.h"
 
+#include "core/data_colours.h"
 #include "followups/followup_widgets.h"
+#include "forms/form_style.h"
 
 #include "core/default_dict_values.h"
 #include "core/generic_senders.h"
@@ -108,8 +110,8 @@ using namespace followups;
 
 namespace {
 
-const QColor kBlue(0, 0, 255);
-const QColor kRed(255, 0, 0);
+const QColor kBlue(forms::colour::Action);
+const QColor kRed(DataColour::Emphasis);
 
 void paint(QWidget *w, const QColor &c, bool bold)
 {

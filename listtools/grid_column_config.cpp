@@ -1,4 +1,5 @@
 #include "grid_column_config.h"
+#include "core/data_colours.h"
 #include "core/right_codes.h"
 #include "core/save_result.h"
 
@@ -253,7 +254,7 @@ DataGrid *NewLayoutConfigGrid(QWidget *owner, MemTable *rows, const QStringList 
         if (!markedFields.contains(field))
             return std::nullopt;
         CellStyle s;
-        s.foreground = QColor(Qt::red);
+        s.foreground = QColor(DataColour::MarkedColumn);
         s.background = owner->palette().color(QPalette::Button);
         s.bold = true;
         return s;

@@ -1,5 +1,6 @@
 #include "masterdata/goods_list.h"
 
+#include "core/data_colours.h"
 #include "core/datamodule.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
@@ -233,13 +234,13 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpe
             || (value.canConvert<double>() && value.toDouble() == 0.0);
         if (field.compare(QLatin1String("costprice"), Qt::CaseInsensitive) == 0 && !zero) {
             CellStyle s;
-            s.foreground = QColor(Qt::red);
+            s.foreground = QColor(DataColour::Amount);
             s.bold = true;
             return s;
         }
         if (field.contains(QLatin1String("price"), Qt::CaseInsensitive) && value.isValid() && !value.isNull() && zero) {
             CellStyle s;
-            s.foreground = QColor(128, 128, 128);
+            s.foreground = QColor(DataColour::Zero);
             return s;
         }
         return std::nullopt;

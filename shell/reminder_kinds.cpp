@@ -1,6 +1,7 @@
 #include "shell/reminder_kinds.h"
 
 #include "core/account_settings.h"
+#include "core/data_colours.h"
 #include "core/globals.h"
 #include "core/right_codes.h"
 #include "core/rights.h"
@@ -137,23 +138,23 @@ std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const
     };
     const bool zero = text == u"0";
     const bool contractKinds = kind == 0 || kind == 3 || kind == 7 || kind == 8;
-    const QColor white(255, 255, 255);
+    const QColor white(DataColour::OnHighlight);
     if (field == u"balancetype")
-        apply(style(text == u"0" ? ReminderGreen : ReminderRed, std::nullopt, true));
+        apply(style(text == u"0" ? DataColour::ReceivingSide : DataColour::PayingSide, std::nullopt, true));
     if (field == u"billstate") {
         if (text == u"0")
-            apply(style(ReminderRed, std::nullopt, true));
+            apply(style(DataColour::StateNotStarted, std::nullopt, true));
         else if (text == u"1")
-            apply(style(ReminderTeal, std::nullopt, true));
+            apply(style(DataColour::StateRunning, std::nullopt, true));
         else if (text == u"2")
-            apply(style(ReminderFuchsia, std::nullopt, true));
+            apply(style(DataColour::StateStopped, std::nullopt, true));
     }
     if (field == u"pactflag" && text == u"1")
-        apply(style(ReminderPurple, std::nullopt, true));
+        apply(style(DataColour::SubContract, std::nullopt, true));
     if (field == u"by_totalfilecnt" && !zero)
-        apply(style(ReminderBlue, std::nullopt, true));
+        apply(style(DataColour::NonZeroCount, std::nullopt, true));
     if (field == u"amt" && !zero)
-        apply(style(ReminderRed, std::nullopt, true));
+        apply(style(DataColour::Amount, std::nullopt, true));
     if (contractKinds && !zero) {
         if (field == u"by_t_wskamt")
             apply(style(white, HighlightColor1, true));
@@ -169,10 +170,10 @@ std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const
     if (field == u"by_d_amt" && (kind == 5 || kind == 6) && !zero)
         apply(style(white, kind == 5 ? HighlightColor1 : HighlightColor2, true));
     if (field == u"by_d_wjamt" && !zero)
-        apply(style(ReminderRed, std::nullopt, true));
+        apply(style(DataColour::Amount, std::nullopt, true));
     if (zero
         && (field.contains(u"amt") || field.contains(u"by_t_") || field.contains(u"rate") || field.contains(u"fuserdef")
             || field == u"by_totalfilecnt"))
-        apply(CellStyle{ReminderGrey, std::nullopt, std::nullopt});
+        apply(CellStyle{DataColour::Zero, std::nullopt, std::nullopt});
     return out;
 }

@@ -1,6 +1,7 @@
 #include "staff/staff_edit.h"
 
 #include "core/data_changes.h"
+#include "core/data_colours.h"
 #include "core/date_utils.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
@@ -73,7 +74,7 @@ QLabel *caption(QWidget *parent, const QString &text, bool red = false)
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (red) {
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::red);
+        p.setColor(QPalette::WindowText, QColor(DataColour::Required));
         l->setPalette(p);
     }
     return l;
@@ -124,7 +125,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     Edit_Phone = textEdit(this, 100);
     for (QLineEdit *e : {Edit_Name, Edit_Code}) {
         QPalette p = e->palette();
-        p.setColor(QPalette::Text, Qt::red);
+        p.setColor(QPalette::Text, QColor(DataColour::Required));
         e->setPalette(p);
     }
     top->addWidget(LB_Name, 0, 0);
@@ -197,7 +198,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     bold.setBold(true);
     CB_Gly->setFont(bold);
     QPalette red = CB_Gly->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, QColor(DataColour::Emphasis));
     CB_Gly->setPalette(red);
     CB_Ywy = new QCheckBox(QStringLiteral("业务员标志"), basic);
     CB_Skr = new QCheckBox(QStringLiteral("收款人标志"), basic);

@@ -1,5 +1,6 @@
 #include "statistics/pact_tj9.h"
 
+#include "core/data_colours.h"
 #include "core/datamodule.h"
 #include "core/globals.h"
 #include "core/right_codes.h"
@@ -33,17 +34,17 @@ std::optional<CellStyle> ShipmentCellStyle(const QString &field, const QString &
     ContractBaseRules(field, value, s);
     const bool zero = value == u"0";
     if (!zero && field.compare(u"by_d_qty", Qt::CaseInsensitive) == 0) {
-        s.foreground = colour::Blue;
+        s.foreground = DataColour::NonZeroCount;
         s.bold = true;
     }
     if (!zero && field.compare(u"by_d_amt", Qt::CaseInsensitive) == 0) {
-        s.foreground = colour::White;
+        s.foreground = DataColour::OnHighlight;
         s.background = HighlightColor1;
         s.bold = true;
     }
     ZeroGreyRule(field, value, s);
     if (zero && field.contains(QLatin1String("qty"), Qt::CaseInsensitive))
-        s.foreground = colour::Grey;
+        s.foreground = DataColour::Zero;
     if (s.isEmpty())
         return std::nullopt;
     return s;

@@ -1,5 +1,6 @@
 #include "statistics/tj5_rules.h"
 
+#include "core/data_colours.h"
 #include "core/globals.h"
 #include "core/pact_rates.h"
 #include "core/right_codes.h"
@@ -110,20 +111,20 @@ std::optional<CellStyle> SummaryCellStyle(const QString &field, const QString &t
     CellStyle s;
     const bool zero = text == u"0";
     if (!zero && field == u"by_t_cnt") {
-        s.foreground = QColor(0, 0, 255);
+        s.foreground = QColor(DataColour::NonZeroCount);
         s.bold = true;
     } else if (!zero && field == u"by_t_amt") {
-        s.foreground = QColor(255, 0, 0);
+        s.foreground = QColor(DataColour::Amount);
         s.bold = true;
     } else if (!zero && (field == u"by_t_wskamt" || field == u"by_t_wfkamt")) {
-        s.foreground = QColor(Qt::white);
+        s.foreground = QColor(DataColour::OnHighlight);
         s.background = field == u"by_t_wskamt" ? HighlightColor1 : HighlightColor2;
         s.bold = true;
     } else if (!zero && (field == u"by_t_wskrate" || field == u"by_t_wfkrate")) {
         s.foreground = field == u"by_t_wskrate" ? HighlightColor1 : HighlightColor2;
         s.bold = true;
     } else if (zero && field != u"by_t_name") {
-        s.foreground = QColor(0x80, 0x80, 0x80);
+        s.foreground = QColor(DataColour::Zero);
     } else {
         return std::nullopt;
     }

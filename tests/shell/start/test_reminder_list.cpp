@@ -296,8 +296,8 @@ private slots:
             (GridModel::valueText(f.model()->cellValue(r, amt)) == u"0" ? zero : nonZero) = r;
         }
         QVERIFY(zero >= 0 && nonZero >= 0);
-        QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, ReminderGrey);
-        QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, ReminderRed);
+        QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, QColor(128, 128, 128));
+        QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, QColor(255, 0, 0));
         QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, HighlightColor1);
         f.list->resize(1100, 520);
         QTest::qWait(50);
