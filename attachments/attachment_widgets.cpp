@@ -1,5 +1,6 @@
 #include "attachments/attachment_widgets.h"
 
+#include "core/data_colours.h"
 #include "core/grid_helpers.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
@@ -131,7 +132,7 @@ void FillParticulars(QTextEdit *edit, const QList<QPair<QString, QString>> &line
     QTextCharFormat label;
     label.setForeground(edit->palette().color(QPalette::Active, QPalette::WindowText));
     QTextCharFormat value;
-    value.setForeground(QColor(Qt::red));
+    value.setForeground(QColor(DataColour::Emphasis));
     value.setFontWeight(QFont::Bold);
     for (int i = 0; i < lines.size(); ++i) {
         c.insertText(LangText(lines[i].first) + QStringLiteral("\n"), label);

@@ -9,6 +9,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "platform/grid/data_grid.h"
@@ -102,7 +103,7 @@ void TFrm_Clt_OutputFile1::loadExportList()
             ids.append(source->intValue(*it, keyCol));
     }
     const int kind = ReferBillType;
-    const bool secret = HasRight(QStringLiteral("0103402"));
+    const bool secret = HasRight(Rights::SecretFileBrowse);
     QPointer<TFrm_Clt_OutputFile1> self(this);
     RunWorker(this, WaitLoadingText, [self, ids, kind, secret](WorkerContext &ctx) {
         HttpClient client;

@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "platform/data/memtable.h"
@@ -338,11 +339,11 @@ QString TFrm_Clt_PicFile2::particulars() const { return RichEdit1->toPlainText()
 
 void TFrm_Clt_PicFile2::ToolButton5Click()
 {
-    if (ReferBillType == ReferPact && !HasRight(QStringLiteral("0101406"))) {
+    if (ReferBillType == ReferPact && !HasRight(Rights::PactFileExport)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("导出")));
         return;
     }
-    if (ReferBillType == ReferStaff && !HasRight(QStringLiteral("0100406"))) {
+    if (ReferBillType == ReferStaff && !HasRight(Rights::StaffFileExport)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("导出")));
         return;
     }

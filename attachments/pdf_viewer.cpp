@@ -4,6 +4,7 @@
 #include "attachments/pdf_pane.h"
 #include "attachments/picfile_rules.h"
 #include "attachments/picfile_senders.h"
+#include "core/data_colours.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
@@ -255,10 +256,10 @@ void TFrm_Clt_PicFilePDF::fillThumbnails()
         const QSizeF pt = m_pdf->pagePointSize(p);
         const QSize size = pt.isEmpty() ? QSize(96, 128) : pt.scaled(QSizeF(96, 128), Qt::KeepAspectRatio).toSize();
         QImage page(size, QImage::Format_ARGB32_Premultiplied);
-        page.fill(Qt::white);
+        page.fill(QColor(DataColour::PaperBack));
         QPainter painter(&page);
         painter.drawImage(0, 0, m_pdf->render(p, size)); // pages come transparent
-        painter.setPen(QColor(160, 160, 160));
+        painter.setPen(QColor(DataColour::PageFrame));
         painter.drawRect(page.rect().adjusted(0, 0, -1, -1));
         painter.end();
         m_thumbs->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(page)), QString::number(p + 1)));

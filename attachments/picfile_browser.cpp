@@ -8,11 +8,13 @@
 #include "attachments/picfile_editor.h"
 #include "attachments/picfile_senders.h"
 #include "attachments/thumbnail_loader.h"
+#include "core/data_colours.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/path_safety.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "forms/form_builders.h"
@@ -52,11 +54,11 @@ public:
         painter->save();
         if (option.state & QStyle::State_Selected) {
             // the current tile (the one "导出图文" and a double click act on) gets a red frame
-            painter->setPen(QPen(QColor(Qt::red), 3));
+            painter->setPen(QPen(QColor(DataColour::CurrentTile), 3));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(option.rect.adjusted(2, 2, -2, -2));
         }
-        painter->setPen(QColor(Qt::red));
+        painter->setPen(QColor(DataColour::TileRemark));
         const QRect bottom(option.rect.left(), option.rect.bottom() - 17, option.rect.width(), 17);
         painter->drawText(bottom, Qt::AlignCenter | Qt::TextSingleLine,
                           option.fontMetrics.elidedText(index.data(RemarkRole).toString(), Qt::ElideRight,
@@ -93,14 +95,14 @@ QPixmap placeholder(const QString &filetype)
         return pm;
     }
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(150, 150, 150), 2));
-    p.setBrush(QColor(245, 245, 245));
+    p.setPen(QPen(QColor(DataColour::PlaceholderLine), 2));
+    p.setBrush(QColor(DataColour::PlaceholderBack));
     p.drawRoundedRect(QRectF(64, 40, 128, 176), 8, 8);
     QFont f = p.font();
     f.setPixelSize(28);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(QColor(110, 110, 110));
+    p.setPen(QColor(DataColour::PlaceholderText));
     p.drawText(QRect(64, 40, 128, 176), Qt::AlignCenter, filetype.isEmpty() ? QStringLiteral("?") : filetype.toUpper());
     return pm;
 }
@@ -223,7 +225,7 @@ TFrm_Clt_PicFile1::~TFrm_Clt_PicFile1() { delete m_loader; }
 void TFrm_Clt_PicFile1::FormShow()
 {
     ListCondition = PicFileListCondition({ReferBillType, ReferMasterId, ReferDetailId},
-                                         HasRight(QStringLiteral("0103402")));
+                                         HasRight(Rights::SecretFileBrowse));
     LoadPicFileList();
 }
 

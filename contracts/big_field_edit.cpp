@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/server_request.h"
 #include "core/sql_text.h"
@@ -110,7 +111,7 @@ TFrm_Clt_EditBigFld1::TFrm_Clt_EditBigFld1(QWidget *owner) : forms::FormWindow(o
 
 void TFrm_Clt_EditBigFld1::FormShow()
 {
-    m_mayEdit = HasRight(QStringLiteral("0101304"));
+    m_mayEdit = HasRight(Rights::PactModify);
     const QString caption = BigFldCaption(EditTbFlag, EditFldFlag);
     if (!caption.isEmpty())
         setWindowTitle(caption);
@@ -174,7 +175,7 @@ void TFrm_Clt_EditBigFld1::BitBtn1Click()
         accept();
         return;
     }
-    const QString locked = BigFldLockText(CfgPactPassFlag != 0, m_passState, HasRight(QStringLiteral("0107104")));
+    const QString locked = BigFldLockText(CfgPactPassFlag != 0, m_passState, HasRight(Rights::PactApprovalModify));
     if (!locked.isEmpty()) {
         ShowMsg(locked);
         return;

@@ -1,8 +1,9 @@
 #include "contracts/pact_colors.h"
 
+#include "core/data_colours.h"
 #include "core/globals.h"
 
-using namespace PactColors;
+using namespace DataColour;
 
 namespace {
 
@@ -16,7 +17,7 @@ CellStyle boldIn(const QColor &c)
 
 CellStyle whiteOn(const QColor &background)
 {
-    CellStyle s = boldIn(White);
+    CellStyle s = boldIn(OnHighlight);
     s.background = background;
     return s;
 }
@@ -24,7 +25,7 @@ CellStyle whiteOn(const QColor &background)
 CellStyle greyText()
 {
     CellStyle s;
-    s.foreground = Grey;
+    s.foreground = Zero;
     return s;
 }
 
@@ -52,31 +53,31 @@ CellStyle contractRules(const ContractFields &f, const QString &field, const QSt
 {
     CellStyle s;
     if (field == f.balancetype)
-        s.merge(boldIn(v == u"0" ? Green : Red));
+        s.merge(boldIn(v == u"0" ? ReceivingSide : PayingSide));
     if (field == f.billstate) {
         if (v == u"0")
-            s.merge(boldIn(Red));
+            s.merge(boldIn(StateNotStarted));
         else if (v == u"1")
-            s.merge(boldIn(Teal));
+            s.merge(boldIn(StateRunning));
         else if (v == u"2")
-            s.merge(boldIn(Fuchsia));
+            s.merge(boldIn(StateStopped));
     }
     if (f.passState && field == u"pass_state") {
         if (v == u"0")
-            s.merge(boldIn(Red));
+            s.merge(boldIn(PassNotSubmitted));
         else if (v == u"1")
-            s.merge(boldIn(SkyBlue));
+            s.merge(boldIn(PassSubmitted));
         else if (v == u"2")
-            s.merge(boldIn(Teal));
+            s.merge(boldIn(PassApproved));
         else if (v == u"3")
-            s.merge(boldIn(Fuchsia));
+            s.merge(boldIn(PassRefused));
     }
     if (field == f.pactflag && v == u"1")
-        s.merge(boldIn(Purple));
+        s.merge(boldIn(SubContract));
     if (field == u"by_totalfilecnt" && !isZero(v))
-        s.merge(boldIn(Blue));
+        s.merge(boldIn(NonZeroCount));
     if (field == f.amt && !isZero(v))
-        s.merge(boldIn(Red));
+        s.merge(boldIn(Amount));
     if (field == f.wskamt && !isZero(v))
         s.merge(whiteOn(HighlightColor1));
     if (field == f.wskrate && !isZero(v))
@@ -129,7 +130,7 @@ std::optional<CellStyle> PactMoneyCellStyle(const QString &field, const QString 
     if (field == amountField && !isZero(value))
         s.merge(whiteOn(paying ? HighlightColor2 : HighlightColor1));
     if (hasOpenAmount && field == u"by_wjamt" && !isZero(value))
-        s.merge(boldIn(Red));
+        s.merge(boldIn(Amount));
     if (field.contains(u"amt") && isZero(value))
         s.merge(greyText());
     return nonEmpty(s);
@@ -138,7 +139,7 @@ std::optional<CellStyle> PactMoneyCellStyle(const QString &field, const QString 
 std::optional<CellStyle> PactDatedRecordCellStyle(const QString &field, const QString &value)
 {
     if (field == u"billdate")
-        return boldIn(Red);
+        return boldIn(Amount);
     return std::nullopt;
 }
 
@@ -146,7 +147,7 @@ std::optional<CellStyle> PactGoodsCellStyle(const QString &field, const QString 
 {
     CellStyle s;
     if (field == u"amt" && !isZero(value))
-        s.merge(boldIn(Red));
+        s.merge(boldIn(Amount));
     if ((field == u"qty" || field == u"by_referqty" || field == u"price" || field == u"amt") && isZero(value))
         s.merge(greyText());
     return nonEmpty(s);
@@ -156,7 +157,7 @@ std::optional<CellStyle> PactSaleCellStyle(const QString &field, const QString &
 {
     CellStyle s;
     if ((field == u"billdate" || field == u"totalamt") && !isZero(value))
-        s.merge(boldIn(Red));
+        s.merge(boldIn(Amount));
     if ((field == u"totalqty" || field == u"totalamt") && isZero(value))
         s.merge(greyText());
     return nonEmpty(s);

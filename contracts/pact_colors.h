@@ -14,18 +14,6 @@
 #include <QString>
 #include <optional>
 
-namespace PactColors {
-inline const QColor Green{0, 128, 0};
-inline const QColor Red{255, 0, 0};
-inline const QColor Teal{0, 128, 128};
-inline const QColor Fuchsia{255, 0, 255};
-inline const QColor SkyBlue{49, 152, 255};
-inline const QColor Purple{128, 0, 128};
-inline const QColor Blue{0, 0, 255};
-inline const QColor White{255, 255, 255};
-inline const QColor Grey{128, 128, 128};
-} // namespace PactColors
-
 // Master grid of the contract list. `archived` is whether the row's
 // "useflag" differs from 0 (false when the layout has no such column);
 // `buttonFace` is the background of archived rows.

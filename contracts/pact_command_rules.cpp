@@ -1,5 +1,6 @@
 #include "contracts/pact_command_rules.h"
 
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/sql_text.h"
 #include "platform/data/memtable.h"
@@ -35,10 +36,10 @@ PactTabCommands tab(int page, const char *menu, const char16_t *module, const ch
     return t;
 }
 
-PactTabCommands withCharge(PactTabCommands t, int context, const char *right)
+PactTabCommands withCharge(PactTabCommands t, int context, QLatin1StringView right)
 {
     t.chargeContext = context;
-    t.chargeRight = QString::fromLatin1(right);
+    t.chargeRight = right;
     return t;
 }
 
@@ -52,18 +53,18 @@ const std::vector<PactTabCommands> &PactTabCommandList()
             u"合同目录收款单明细", 2),
         withCharge(tab(1, "Pop_Detail2", u"收款发票", "01016", true, E::Invoice, 0, true, true, "aa_pactinvoice",
                        "pactinvoiceid", u"合同目录收款发票明细", 3),
-                   1, "0101503"),
+                   1, Rights::ReceiptAdd),
         withCharge(tab(2, "Pop_Detail10", u"收款计划", "01046", false, E::Project, 0, true, false, "aa_pactproject",
                        "pactprojectid", u"合同目录收款计划明细", 4),
-                   2, "0101503"),
+                   2, Rights::ReceiptAdd),
         tab(3, "Pop_Detail3", u"付款单", "01017", true, E::Charge, 1, true, true, "aa_pactcharge", "pactchargeid",
             u"合同目录付款单明细", 5),
         withCharge(tab(4, "Pop_Detail4", u"付款发票", "01018", true, E::Invoice, 1, true, true, "aa_pactinvoice",
                        "pactinvoiceid", u"合同目录付款发票明细", 6),
-                   1, "0101703"),
+                   1, Rights::PaymentAdd),
         withCharge(tab(5, "Pop_Detail11", u"付款计划", "01047", false, E::Project, 1, true, false, "aa_pactproject",
                        "pactprojectid", u"合同目录付款计划明细", 7),
-                   2, "0101703"),
+                   2, Rights::PaymentAdd),
         tab(6, "Pop_Detail5", u"合同执行情况", "01019", false, E::Exec, 0, false, false, "aa_pactexec", "pactexecid",
             u"合同目录执行情况明细", 8),
         tab(7, "Pop_Detail6", u"合同自定义提醒", "01020", false, E::DefineWarn, 0, false, false, "aa_pactdefinewarn",

@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/text_utils.h"
 #include "core/worker_road.h"
@@ -197,8 +198,8 @@ void TFrm_AA_PactEdit1::showEvent(QShowEvent *event)
 
 void TFrm_AA_PactEdit1::FormShow()
 {
-    BitBtn1->setEnabled(HasRight(QStringLiteral("0101303")));
-    BitBtn2->setEnabled(HasRight(QStringLiteral("0101304")));
+    BitBtn1->setEnabled(HasRight(Rights::PactAdd));
+    BitBtn2->setEnabled(HasRight(Rights::PactModify));
     m_saveExitOnShow = BitBtn2->isEnabled();
     if (IsModify == 0)
         PactId = 0;
@@ -445,7 +446,7 @@ void TFrm_AA_PactEdit1::applyLock()
         passState = c < 0 ? 0 : int(FDM_Edit1.intValue(0, c));
     }
     const PactLockState s = PactApprovalLock(CfgPactPassFlag != 0, IsModify == 0 || PactId == 0, passState,
-                                             m_saveExitOnShow, HasRight(QStringLiteral("0107104")));
+                                             m_saveExitOnShow, HasRight(Rights::PactApprovalModify));
     Box_PactState->setEnabled(s.stateEditable);
     BitBtn2->setEnabled(s.saveExitEnabled);
     setFormReadOnly(s.readOnly);
@@ -472,7 +473,7 @@ void TFrm_AA_PactEdit1::setFormReadOnly(bool on)
     for (QWidget *w : std::initializer_list<QWidget *>{Box_Balancetype, Box_PactFlag, CheckBox2, BtAddGoods,
                                                        BtDeleteGoods, BtAddRefer, BtDeleteRefer})
         w->setEnabled(!on);
-    CheckBox1->setEnabled(!on && HasRight(QStringLiteral("0103804")));
+    CheckBox1->setEnabled(!on && HasRight(Rights::PactArchiveModify));
     for (DataGrid *g : {cxGrid2, cxGrid3}) {
         g->cancelEdit();
         GridOptions o = g->options();

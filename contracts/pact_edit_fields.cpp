@@ -1,6 +1,7 @@
 // The form of the contract editor: header, the five tabs, the right panel
 // with the archive box and the buttons, and the hidden lookup popups.
 #include "contracts/pact_edit.h"
+#include "core/data_colours.h"
 
 #include "contracts/pact_edit_widgets.h"
 #include "contracts/pact_lines.h"
@@ -31,13 +32,13 @@
 namespace {
 
 // Caption colours of the field groups (red, green, blue components).
-const QColor kRed(255, 0, 0);
-const QColor kPartyA(0, 128, 0);
-const QColor kPartyB(128, 0, 255);
-const QColor kBlue(0, 0, 255);
-const QColor kTeal(0, 128, 128);
-const QColor kPurple(128, 0, 128);
-const QColor kOlive(128, 128, 0);
+const QColor kRed(DataColour::GroupMain);
+const QColor kPartyA(DataColour::GroupPartyA);
+const QColor kPartyB(DataColour::GroupPartyB);
+const QColor kBlue(DataColour::GroupAmounts);
+const QColor kTeal(DataColour::GroupStates);
+const QColor kPurple(DataColour::GroupLink);
+const QColor kOlive(DataColour::GroupUser);
 
 void paint(QWidget *w, const QColor &c, bool bold)
 {

@@ -2,6 +2,7 @@
 
 #include "contracts/pact_colors.h"
 #include "contracts/pact_grids.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/sql_text.h"
 #include "platform/data/memtable.h"
@@ -14,15 +15,15 @@ const PactLineSpec &PactLineSpecOf(PactLineKind kind)
                                     QStringLiteral("v_aa_pactgoodslist a"),
                                     QStringLiteral("by_goodsno asc"),
                                     QStringLiteral("by_goodsno"),
-                                    QStringLiteral("0102103"),
-                                    QStringLiteral("0102105"),
+                                    Rights::PactGoodsAdd,
+                                    Rights::PactGoodsDelete,
                                     QStringLiteral("合同产品明细")};
     static const PactLineSpec refer{QStringLiteral("合同目录关联子合同"),
                                     QStringLiteral("v_aa_pactreferlist a"),
                                     QStringLiteral("by_pactno asc"),
                                     QStringLiteral("by_pactno"),
-                                    QStringLiteral("0104503"),
-                                    QStringLiteral("0104505"),
+                                    Rights::SubPactAdd,
+                                    Rights::SubPactDelete,
                                     QStringLiteral("关联子合同")};
     return kind == PactLineKind::Goods ? goods : refer;
 }

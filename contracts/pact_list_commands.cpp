@@ -11,6 +11,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "forms/paging.h"
 #include "forms/source_view.h"
@@ -51,7 +52,7 @@ int TFrm_AA_PactList::focusedPactId() const
 
 void TFrm_AA_PactList::SpBtAddClick()
 {
-    if (!HasRight(QStringLiteral("0101303"))) {
+    if (!HasRight(Rights::PactAdd)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("新增")));
         return;
     }
@@ -60,7 +61,7 @@ void TFrm_AA_PactList::SpBtAddClick()
 
 void TFrm_AA_PactList::SpBtEditClick()
 {
-    if (!HasRight(QStringLiteral("0101304"))) {
+    if (!HasRight(Rights::PactModify)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("修改")));
         return;
     }
@@ -145,7 +146,7 @@ void TFrm_AA_PactList::openBigField(int fieldFlag)
 void TFrm_AA_PactList::openBatchPlans(int billType)
 {
     const QString module = billType == 0 ? QStringLiteral("收款计划") : QStringLiteral("付款计划");
-    if (!HasRight(billType == 0 ? QStringLiteral("0104603") : QStringLiteral("0104703"))) {
+    if (!HasRight(billType == 0 ? Rights::ReceiptPlanAdd : Rights::PaymentPlanAdd)) {
         ShowMsg(PactDenial(module, QStringLiteral("新增")));
         return;
     }
@@ -190,7 +191,7 @@ void TFrm_AA_PactList::N5Click()
 
 void TFrm_AA_PactList::N8Click()
 {
-    if (!HasRight(QStringLiteral("0101306"))) {
+    if (!HasRight(Rights::PactExport)) {
         ShowMsg(PactDenial(QStringLiteral("合同目录"), QStringLiteral("导出")));
         return;
     }
@@ -384,7 +385,7 @@ void TFrm_AA_PactList::ColumnConfigClick()
 // 个人二维码: guarded by the list's export right, on the whole table the list holds.
 void TFrm_AA_PactList::N73Click()
 {
-    if (!HasRight(QStringLiteral("0101306"))) {
+    if (!HasRight(Rights::PactExport)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("导出")));
         return;
     }

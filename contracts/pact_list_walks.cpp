@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "forms/list_window.h"
@@ -118,7 +119,7 @@ void TFrm_AA_PactList::ShowFailureList(const QString &lines)
 
 void TFrm_AA_PactList::SpBtDeleteClick()
 {
-    if (!HasRight(QStringLiteral("0101305"))) {
+    if (!HasRight(Rights::PactDelete)) {
         ShowMsg(PactDenial(kPactModule, QStringLiteral("删除")));
         return;
     }
@@ -177,7 +178,7 @@ void TFrm_AA_PactList::PactPassAction(int action)
         ShowMsg(PactPassOffText);
         return;
     }
-    if ((action == PassApprove || action == PassReject) && !HasRight(QStringLiteral("0107103"))) {
+    if ((action == PassApprove || action == PassReject) && !HasRight(Rights::PactApprovalAdd)) {
         ShowMsg(PactDenial(QStringLiteral("合同审批"), QStringLiteral("新增")));
         return;
     }
@@ -221,13 +222,13 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::PactPassSelected(int action, const QStr
 
 void TFrm_AA_PactList::BatchUpdateColumn(int patchKind, const QString &column)
 {
-    if (!HasRight(QStringLiteral("0101304"))) {
+    if (!HasRight(Rights::PactModify)) {
         ShowMsg(PactDenial(kPactModule, QStringLiteral("修改")));
         return;
     }
     // archiving takes the right of the editor's archive box as well
-    if (column == u"useflag" && !HasRight(QStringLiteral("0103804"))) {
-        ShowMsg(PactDenial(RightModuleName(QStringLiteral("0103804")), QStringLiteral("修改")));
+    if (column == u"useflag" && !HasRight(Rights::PactArchiveModify)) {
+        ShowMsg(PactDenial(RightModuleName(Rights::PactArchiveModify), QStringLiteral("修改")));
         return;
     }
     if (!FDM_Master1.isOpen() || FDM_Master1.isEmpty())
@@ -251,7 +252,7 @@ void TFrm_AA_PactList::BatchUpdateColumn(int patchKind, const QString &column)
 
 void TFrm_AA_PactList::BatchUpdateCategory(bool itemTree)
 {
-    if (!HasRight(QStringLiteral("0101304"))) {
+    if (!HasRight(Rights::PactModify)) {
         ShowMsg(PactDenial(kPactModule, QStringLiteral("修改")));
         return;
     }
@@ -275,7 +276,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::BatchUpdateSelected(const QString &colu
     walk.kind = PactWalkKind::Update;
     walk.waitText = TextOr(WaitSavingText, "正在保存数据，请稍候......");
     walk.targets = SelectedTargets();
-    const bool approvedChange = HasRight(QStringLiteral("0107104"));
+    const bool approvedChange = HasRight(Rights::PactApprovalModify);
     for (PactWalkTarget &t : walk.targets)
         t.refusal = PactLockRefusal(passStateOf(FDM_Master1, cxGrid1->rowOfKey(t.key)), approvedChange);
     walk.send = [set](HttpClient &client, int key) {

@@ -11,6 +11,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "forms/document_window.h"
 #include "listtools/code_lookup_frame.h"
@@ -348,7 +349,7 @@ bool TFrm_AA_PactList::eventFilter(QObject *watched, QEvent *event)
 
 void TFrm_AA_PactList::SpeedButton19Click()
 {
-    if (!HasRight(QStringLiteral("0101307"))) {
+    if (!HasRight(Rights::PactPrint)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同目录"), QStringLiteral("打印")));
         return;
     }

@@ -1,5 +1,7 @@
 #include "bill_info_dialog.h"
 
+#include "core/data_colours.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,7 +30,7 @@ TFrm_Clt_ShowBillInfo::TFrm_Clt_ShowBillInfo(QWidget *owner)
     bold.setBold(true);
     Label1->setFont(bold);
     QPalette red = Label1->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, QColor(DataColour::Emphasis));
     Label1->setPalette(red);
     Label2 = new QLabel(QStringLiteral("的记录："), this);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -1,5 +1,6 @@
 #include "datamodule.h"
 
+#include "core/data_colours.h"
 #include "globals.h"
 #include "startup.h"
 #include "platform/os/signature_check.h"
@@ -144,21 +145,21 @@ void TClt_DM1::makeStyles()
     Style_Content = style(window, windowText, false);
     Style_ContentEven = style(none, windowText, false);
     Style_ContentOdd = style(infoBk, windowText, false);
-    Style_Content_ReadOnly = style(none, QColor(128, 128, 128), false);
-    Style_Selection = style(QColor(255, 255, 0), QColor(128, 0, 0), true);
+    Style_Content_ReadOnly = style(none, QColor(DataColour::Zero), false);
+    Style_Selection = style(QColor(DataColour::SelectionBack), QColor(DataColour::SelectionText), true);
     Style_Header = style(none, windowText, false);
-    Style_Footer = style(window, QColor(255, 0, 0), true);
+    Style_Footer = style(window, QColor(DataColour::FooterText), true);
     Style_Indicator = style(btnHighlight, windowText, true);
-    Style_Group = style(window, QColor(0, 0, 255), true);
-    Style_GroupSummary = style(QColor(255, 255, 128), QColor(255, 0, 255), true);
+    Style_Group = style(window, QColor(DataColour::GroupText), true);
+    Style_GroupSummary = style(QColor(DataColour::GroupSummaryBack), QColor(DataColour::GroupSummaryText), true);
     Style_Background = style(window, none, false);
     Style_Header_Band = style(none, windowText, false);
-    Style_Background_Band1 = style(QColor(138, 197, 255), windowText, true);
-    Style_Background_Band2 = style(QColor(255, 214, 172), windowText, true);
-    Style_Background_Band3 = style(QColor(225, 225, 255), QColor(255, 0, 0), true);
-    Style_Background_Band4 = style(QColor(225, 225, 255), windowText, true);
+    Style_Background_Band1 = style(QColor(DataColour::Band1Back), windowText, true);
+    Style_Background_Band2 = style(QColor(DataColour::Band2Back), windowText, true);
+    Style_Background_Band3 = style(QColor(DataColour::Band3Back), QColor(DataColour::Band3Text), true);
+    Style_Background_Band4 = style(QColor(DataColour::Band4Back), windowText, true);
     Style_Footer_Band = style(window, windowText, true);
-    Style_Fixcol_Band = style(QColor(0, 255, 255), windowText, true);
+    Style_Fixcol_Band = style(QColor(DataColour::FixedColumnBand), windowText, true);
 }
 
 GridStyles TClt_DM1::SharedGridStyles() const

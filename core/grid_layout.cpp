@@ -1,5 +1,6 @@
 #include "grid_layout.h"
 
+#include "core/data_colours.h"
 #include "datamodule.h"
 #include "generic_senders.h"
 #include "globals.h"
@@ -266,17 +267,17 @@ bool StringGridDrawCell(QPainter *p, const QStyleOptionViewItem &option, int col
             return false;
         }
         p->fillRect(r, pal.base());
-        p->setPen(QColor(255, 0, 0));
+        p->setPen(QColor(DataColour::LayoutCaption));
         p->setFont(bold);
         p->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
     } else if (column == 1) {
         p->fillRect(r, pal.button());
-        p->setPen(QColor(0, 0, 0));
+        p->setPen(QColor(DataColour::LayoutText));
         p->setFont(plain);
         p->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     } else {
         p->fillRect(r, option.backgroundBrush.style() != Qt::NoBrush ? option.backgroundBrush : pal.base());
-        p->setPen(QColor(255, 0, 0));
+        p->setPen(QColor(DataColour::LayoutCaption));
         p->setFont(bold);
         p->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
     }

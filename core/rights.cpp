@@ -1,5 +1,6 @@
 #include "rights.h"
 
+#include "core/right_codes.h"
 #include "globals.h"
 #include "messages.h"
 
@@ -110,14 +111,14 @@ bool HasRight(const QString &rightCode)
 
 QString StaffScopeCondition()
 {
-    if (IsAdministrator() || HasRight(QStringLiteral("0103602")) || OpId == 0)
+    if (IsAdministrator() || HasRight(Rights::OtherSalesmanPactsBrowse) || OpId == 0)
         return {};
     return QStringLiteral("staffid=") + QString::number(OpId);
 }
 
 QString DepartmentScopeCondition(const QString &prefix)
 {
-    if (IsAdministrator() || HasRight(QStringLiteral("0103702")) || OpDepartmentId == 0)
+    if (IsAdministrator() || HasRight(Rights::OtherDepartmentPactsBrowse) || OpDepartmentId == 0)
         return {};
     return prefix + QStringLiteral("departmentid=") + QString::number(OpDepartmentId);
 }
@@ -127,15 +128,15 @@ QString PactScopeCondition()
     if (IsAdministrator())
         return {};
     QString s;
-    if (!HasRight(QStringLiteral("0103502")))
+    if (!HasRight(Rights::OtherOperatorPactsBrowse))
         s += QStringLiteral(" and a.opid=") + QString::number(OpId);
-    if (!HasRight(QStringLiteral("0103602")))
+    if (!HasRight(Rights::OtherSalesmanPactsBrowse))
         s += QStringLiteral(" and a.salesmanid=") + QString::number(OpId);
-    if (!HasRight(QStringLiteral("0103702")))
+    if (!HasRight(Rights::OtherDepartmentPactsBrowse))
         s += QStringLiteral(" and a.departmentid=") + QString::number(OpDepartmentId);
-    if (HasRight(QStringLiteral("0106802")))
+    if (HasRight(Rights::NoReceivingPactsBrowse))
         s += QStringLiteral(" and a.balancetype=1");
-    if (HasRight(QStringLiteral("0106902")))
+    if (HasRight(Rights::NoPayingPactsBrowse))
         s += QStringLiteral(" and a.balancetype=0");
     return s;
 }
@@ -166,11 +167,11 @@ void SetOpLogWindow(OpLogWindow window)
 
 void OpenPicFiles(int kind, int masterId, int detailId)
 {
-    if (kind == 0 && !HasRight(QStringLiteral("0101402"))) {
+    if (kind == 0 && !HasRight(Rights::PactFileBrowse)) {
         ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("浏览")));
         return;
     }
-    if (kind == 1 && !HasRight(QStringLiteral("0100402"))) {
+    if (kind == 1 && !HasRight(Rights::StaffFileBrowse)) {
         ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("浏览")));
         return;
     }
@@ -184,11 +185,11 @@ void OpenPicFiles(int kind, int masterId, int detailId)
 
 void OpenOutputFile(int kind, MemTable *table, DataGrid *view)
 {
-    if (kind == 0 && !HasRight(QStringLiteral("0101406"))) {
+    if (kind == 0 && !HasRight(Rights::PactFileExport)) {
         ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("导出")));
         return;
     }
-    if (kind == 1 && !HasRight(QStringLiteral("0100406"))) {
+    if (kind == 1 && !HasRight(Rights::StaffFileExport)) {
         ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("导出")));
         return;
     }

@@ -1,6 +1,7 @@
 #include "wait_box.h"
 
 #include "globals.h"
+#include "platform/widgets/style_colours.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QCloseEvent>
@@ -12,7 +13,7 @@
 #include <QTimer>
 
 namespace {
-const QColor kBoxColour(78, 124, 181);
+const QColor kBoxColour(style::colour::WaitBoxBack);
 }
 
 TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *owner)
@@ -24,7 +25,7 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *owner)
     setWindowOpacity(234.0 / 255.0);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kBoxColour);
-    pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::WindowText, QColor(style::colour::WaitBoxText));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -39,7 +40,7 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget *owner)
 
     ActivityIndicator1 = new WaitSpinner(this);
     ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
-    ActivityIndicator1->setColor(Qt::white);
+    ActivityIndicator1->setColor(QColor(style::colour::WaitBoxText));
     ActivityIndicator1->setFixedSize(64, 64);
     grid->addWidget(ActivityIndicator1, 0, 0, Qt::AlignCenter);
 

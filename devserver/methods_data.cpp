@@ -1,4 +1,5 @@
 // AA_GetPackData, AA_Insert1, AA_Update1, AA_Delete1.
+#include "core/right_codes.h"
 #include "dataset_builder.h"
 #include "http_routes.h"
 #include "methods.h"
@@ -32,7 +33,7 @@ QString readScope(const QString &table, const QString &qualifier, const Operator
         return scope;
     const QString scope = pactReadScope(table, qualifier, op);
     // Confidential attachments only for operators with 查看保密图文.
-    if ((table == u"aa_picfile" || table == u"v_aa_picfilelist") && !hasRight(op, QStringLiteral("0103402")))
+    if ((table == u"aa_picfile" || table == u"v_aa_picfilelist") && !hasRight(op, Rights::SecretFileBrowse))
         return QStringLiteral("%1.bm = 0").arg(qualifier) + (scope.isEmpty() ? QString() : QStringLiteral(" and ") + scope);
     return scope;
 }

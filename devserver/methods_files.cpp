@@ -1,4 +1,5 @@
 // AA_GetFile_Thread, AA_PostFile, AA_InputFile: attachment files and records.
+#include "core/right_codes.h"
 #include "http_routes.h"
 #include "methods.h"
 #include "pact_scope.h"
@@ -237,8 +238,8 @@ QJsonObject inputFile(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
-    if (!hasRight(*op, QStringLiteral("0102303")))
-        return answerOf(denialText(QStringLiteral("0102303"), QStringLiteral("新增")));
+    if (!hasRight(*op, Rights::PactFileImportAdd))
+        return answerOf(denialText(Rights::PactFileImportAdd, QStringLiteral("新增")));
     const QString filename = r.text(QStringLiteral("filename")).trimmed();
     if (!isNewFileName(filename))
         return answerOf(QStringLiteral("文件名称无效！"));

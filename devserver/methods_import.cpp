@@ -8,6 +8,7 @@
 // Records of a contract (3-7) name it by its number and reach only the
 // contracts of the operator's data scope; one out of his scope reads as
 // missing.
+#include "core/right_codes.h"
 #include "database.h"
 #include "methods.h"
 #include "pact_log.h"
@@ -297,8 +298,9 @@ const QList<FieldMap> &productLineFields()
     return f;
 }
 
-const char *const kImportRights[8] = {"0101003", "0100703", "0102203", "0105203",
-                                      "0105303", "0105403", "0105503", "0107003"};
+const QLatin1StringView kImportRights[8] = {
+    Rights::GoodsImportAdd,   Rights::CustomerImportAdd,       Rights::PactImportAdd,           Rights::ReceiptImportAdd,
+    Rights::PaymentImportAdd, Rights::ReceiptInvoiceImportAdd, Rights::PaymentInvoiceImportAdd, Rights::PactGoodsImportAdd};
 
 struct ImportRow {
     ServerContext &ctx;
@@ -550,7 +552,7 @@ QJsonObject importProductLine(const ImportRow &in)
                                  {goodsCode});
     if (!goodsId.isValid() || goodsId.isNull()) {
         const TableRule goodsRule = tableRule(db, QStringLiteral("aa_goods"));
-        const QString right = QStringLiteral("%1|%2").arg(QLatin1String(kImportRights[0]), goodsRule.addRight);
+        const QString right = QStringLiteral("%1|%2").arg(kImportRights[0], goodsRule.addRight);
         if (!hasRight(in.op, right))
             return msgAnswer(QStringLiteral("产品编号不存在：%1\r\n").arg(goodsCode) + denialText(right, QStringLiteral("新增")));
         qint64 id = 0;
@@ -578,8 +580,8 @@ QJsonObject importRow(ServerContext &ctx, const Request &r)
     const qint64 kind = r.integer(QStringLiteral("inflag"), &ok);
     if (!ok || kind < 0 || kind > 7)
         return msgAnswer(QStringLiteral("导入类别不正确！"));
-    if (!hasRight(*op, QString::fromLatin1(kImportRights[kind])))
-        return msgAnswer(denialText(QString::fromLatin1(kImportRights[kind]), QStringLiteral("新增")));
+    if (!hasRight(*op, QString(kImportRights[kind])))
+        return msgAnswer(denialText(QString(kImportRights[kind]), QStringLiteral("新增")));
     const QJsonArray fields = r.body().value(QStringLiteral("inputfld")).toArray();
     const QJsonArray values = r.body().value(QStringLiteral("inputdata")).toArray();
     const qint64 count = r.integer(QStringLiteral("fldcnt"));

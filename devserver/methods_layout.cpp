@@ -1,4 +1,5 @@
 // XT_ColCfg, XT_ColCopy: an operator's grid layouts in aa_stafflvcfg.
+#include "core/right_codes.h"
 #include "methods.h"
 #include "server_context.h"
 
@@ -25,7 +26,7 @@ QJsonObject colCfg(ServerContext &ctx, const Request &r)
     if (!op)
         return answer;
     const bool qrStyle = r.text(QStringLiteral("qrcodeflag")).trimmed() == u"1";
-    const QString right = qrStyle ? QStringLiteral("0103102") : QStringLiteral("0103303");
+    const QString right = qrStyle ? Rights::PrintStyleBrowse : Rights::GridColumnsAdd;
     if (!hasRight(*op, right))
         return msgAnswer(denialText(right, QStringLiteral("新增")));
     const QString grid = r.text(QStringLiteral("gridname"));
@@ -99,8 +100,8 @@ QJsonObject colCopy(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
-    if (!hasRight(*op, QStringLiteral("0103303")))
-        return msgAnswer(denialText(QStringLiteral("0103303"), QStringLiteral("新增")));
+    if (!hasRight(*op, Rights::GridColumnsAdd))
+        return msgAnswer(denialText(Rights::GridColumnsAdd, QStringLiteral("新增")));
     const QString grid = r.text(QStringLiteral("gridname"));
     const qint64 source = r.integer(QStringLiteral("souid"));
     bool ok = false;

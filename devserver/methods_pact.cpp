@@ -1,5 +1,6 @@
 // AA_EditMulit, OP_PactPass, AA_EditBigFld: the saves of contracts and
 // shipments with their lines, approval steps and the long texts of a contract.
+#include "core/right_codes.h"
 #include "detail_delta.h"
 #include "methods.h"
 #include "pact_log.h"
@@ -203,8 +204,8 @@ QJsonObject pactPass(ServerContext &ctx, const Request &r)
     if (!ok || flag < 0 || flag > 3)
         return msgAnswer(QStringLiteral("不支持的审批操作：%1").arg(r.text(QStringLiteral("flag"))));
     const Step &step = steps[flag];
-    if (flag >= 2 && !hasRight(*op, QStringLiteral("0107103")))
-        return msgAnswer(denialText(QStringLiteral("0107103"), QString::fromUtf16(step.name)));
+    if (flag >= 2 && !hasRight(*op, Rights::PactApprovalAdd))
+        return msgAnswer(denialText(Rights::PactApprovalAdd, QString::fromUtf16(step.name)));
     const qint64 pactId = r.integer(QStringLiteral("pactid"));
     const QString rows = QStringLiteral("pactid = %1").arg(pactId);
     if (const QString refusal = pactWriteRefusal(ctx.db, QStringLiteral("aa_pact"), rows, *op, PactWrite::Other);
@@ -266,8 +267,8 @@ QJsonObject editBigField(ServerContext &ctx, const Request &r)
         return msgAnswer(QStringLiteral("没有要保存的内容"));
     sets.append(QStringLiteral("updateopid = %1").arg(op->staffId));
     const qint64 pactId = r.integer(QStringLiteral("tbid"));
-    if (!hasRight(*op, QStringLiteral("0101304")))
-        return msgAnswer(denialText(QStringLiteral("0101304"), QStringLiteral("修改")));
+    if (!hasRight(*op, Rights::PactModify))
+        return msgAnswer(denialText(Rights::PactModify, QStringLiteral("修改")));
     const QString rows = QStringLiteral("pactid = %1").arg(pactId);
     if (const QString refusal = pactWriteRefusal(ctx.db, QStringLiteral("aa_pact"), rows, *op, PactWrite::Update);
         !refusal.isEmpty())

@@ -1,5 +1,6 @@
 // PR_Print (the data sets of the report kinds) and PR_File (an uploaded
 // print style with its template), and the demonstration report styles.
+#include "core/right_codes.h"
 #include "dataset_builder.h"
 #include "methods.h"
 #include "report_sources.h"
@@ -165,8 +166,8 @@ QJsonObject printFile(ServerContext &ctx, const Request &r)
     if (!op)
         return answer;
     // the right of the print style list's upload command
-    if (!hasRight(*op, QStringLiteral("0103103")))
-        return msgAnswer(denialText(QStringLiteral("0103103"), QStringLiteral("新增")));
+    if (!hasRight(*op, Rights::PrintStyleAdd))
+        return msgAnswer(denialText(Rights::PrintStyleAdd, QStringLiteral("新增")));
     const QString file = plainName(r.text(QStringLiteral("printfile")));
     if (file.isEmpty())
         return msgAnswer(QStringLiteral("打印文件名称无效！"));

@@ -1,4 +1,5 @@
 // RE_Report, XT_Warn, PR_Warn.
+#include "core/right_codes.h"
 #include "dataset_builder.h"
 #include "http_routes.h"
 #include "methods.h"
@@ -100,7 +101,7 @@ QJsonObject report(ServerContext &ctx, const Request &r)
 struct ReminderCount {
     const char *field;
     int flag;
-    const char *right;
+    QLatin1StringView right;
     QString where;
 };
 
@@ -108,7 +109,7 @@ struct ReminderCount {
 // same where text and his data scope; 0 without the right to open the list.
 qint64 reminderCount(Database &db, const OperatorInfo &op, const ReminderCount &c)
 {
-    if (!hasRight(op, QString::fromLatin1(c.right)))
+    if (!hasRight(op, c.right))
         return 0;
     const ReportSource *src = reportSource(c.flag);
     QString where;
@@ -146,30 +147,31 @@ QJsonObject warn(ServerContext &ctx, const Request &r)
     // Each with the browse right of its list: a list the operator may not
     // open counts nothing for him.
     const QList<ReminderCount> counts = {
-        {"ht_htjz", 5, "0103902", QStringLiteral("a.billstate=1 and ") + ahead(QStringLiteral("a"), QStringLiteral("enddate"),
-                                                                     ctx.setting(QStringLiteral("htjz_day"), 0), true)},
-        {"ht_skfp", 2, "0104002", invoice(0, ctx.setting(QStringLiteral("skfp_day"), 0))},
-        {"ht_fkfp", 2, "0104102", invoice(1, ctx.setting(QStringLiteral("fkfp_day"), 0))},
-        {"ht_zdytx", 4, "0104202", QStringLiteral("b.useflag=0 and a.billstate=1 and ")
-                            + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
-                                    ctx.setting(QStringLiteral("zdytx_day"), 0), false)},
-        {"yg_ygsr", 6, "0100302",
+        {"ht_htjz", 5, Rights::PactEndWarnBrowse,
+         QStringLiteral("a.billstate=1 and ")
+             + ahead(QStringLiteral("a"), QStringLiteral("enddate"), ctx.setting(QStringLiteral("htjz_day"), 0), true)},
+        {"ht_skfp", 2, Rights::ReceiptInvoiceWarnBrowse, invoice(0, ctx.setting(QStringLiteral("skfp_day"), 0))},
+        {"ht_fkfp", 2, Rights::PaymentInvoiceWarnBrowse, invoice(1, ctx.setting(QStringLiteral("fkfp_day"), 0))},
+        {"ht_zdytx", 4, Rights::ReminderWarnBrowse,
+         QStringLiteral("b.useflag=0 and a.billstate=1 and ")
+             + ahead(QStringLiteral("b"), QStringLiteral("billdate"), ctx.setting(QStringLiteral("zdytx_day"), 0), false)},
+        {"yg_ygsr", 6, Rights::StaffBrowse,
          QStringLiteral("a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,birthday,'%1'),"
                         "birthday) between '%1' and '%2' or dateadd(year,datediff(year,birthday,'%2'),birthday) "
                         "between '%1' and '%2')")
              .arg(t, e)},
-        {"ht_skjh", 7, "0104802", QStringLiteral("b.useflag=0 and b.billtype=0 and a.billstate=1 and ")
-                           + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
-                                   ctx.setting(QStringLiteral("skjh_day"), 0), false)},
-        {"ht_fkjh", 7, "0104902", QStringLiteral("b.useflag=0 and b.billtype=1 and a.billstate=1 and ")
-                           + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
-                                   ctx.setting(QStringLiteral("fkjh_day"), 0), false)},
-        {"ht_zxqk", 8, "0105602", QStringLiteral("b.useflag=0 and a.billstate=1 and ")
-                           + ahead(QStringLiteral("b"), QStringLiteral("billdate"),
-                                   ctx.setting(QStringLiteral("zxqk_day"), 0), false)},
-        {"ht_zbdq", 5, "0106502", QStringLiteral("a.billstate=1 and a.warrantyflag=0 and ")
-                           + ahead(QStringLiteral("a"), QStringLiteral("warrantydate"),
-                                   ctx.setting(QStringLiteral("zbdq_day"), 0), true)},
+        {"ht_skjh", 7, Rights::ReceiptPlanWarnBrowse,
+         QStringLiteral("b.useflag=0 and b.billtype=0 and a.billstate=1 and ")
+             + ahead(QStringLiteral("b"), QStringLiteral("billdate"), ctx.setting(QStringLiteral("skjh_day"), 0), false)},
+        {"ht_fkjh", 7, Rights::PaymentPlanWarnBrowse,
+         QStringLiteral("b.useflag=0 and b.billtype=1 and a.billstate=1 and ")
+             + ahead(QStringLiteral("b"), QStringLiteral("billdate"), ctx.setting(QStringLiteral("fkjh_day"), 0), false)},
+        {"ht_zxqk", 8, Rights::PactExecWarnBrowse,
+         QStringLiteral("b.useflag=0 and a.billstate=1 and ")
+             + ahead(QStringLiteral("b"), QStringLiteral("billdate"), ctx.setting(QStringLiteral("zxqk_day"), 0), false)},
+        {"ht_zbdq", 5, Rights::WarrantyWarnBrowse,
+         QStringLiteral("a.billstate=1 and a.warrantyflag=0 and ")
+             + ahead(QStringLiteral("a"), QStringLiteral("warrantydate"), ctx.setting(QStringLiteral("zbdq_day"), 0), true)},
     };
     std::vector<ColumnDef> cols;
     for (const ReminderCount &c : counts)

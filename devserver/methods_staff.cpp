@@ -1,6 +1,7 @@
 // Staff saves with their rights ("AA_EditMulit/"), the rights copy
 // ("XT_RightCopy/") and the mark of a password reset, which the sign-in
 // answer reports and a change of the password clears.
+#include "core/right_codes.h"
 #include "database.h"
 #include "methods.h"
 #include "server_context.h"
@@ -15,7 +16,7 @@ namespace devserver {
 namespace {
 
 const QString kRightsTable = QStringLiteral("xt_authoritydetail");
-const QString kRightsRight = QStringLiteral("0104303");
+const QString kRightsRight = Rights::RightsSettingAdd;
 
 // The client's change rows of the rights table, in the only forms the staff
 // editor writes: an appended row with its code, a deleted row by its key.

@@ -1,4 +1,5 @@
 // XT_Refresh, XT_BakMyData, AA_GetFile.
+#include "core/right_codes.h"
 #include "methods.h"
 #include "picfile_store.h"
 #include "pinyin.h"
@@ -101,8 +102,8 @@ QJsonObject backup(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
-    if (!hasRight(*op, QStringLiteral("0103203")))
-        return msgAnswer(denialText(QStringLiteral("0103203"), QStringLiteral("新增")));
+    if (!hasRight(*op, Rights::BackupAdd))
+        return msgAnswer(denialText(Rights::BackupAdd, QStringLiteral("新增")));
     const QDir dir(ctx.backupDir());
     if (!dir.mkpath(QStringLiteral("."))) {
         answer = msgAnswer(QStringLiteral("备份失败：无法创建备份文件夹"));

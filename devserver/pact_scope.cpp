@@ -1,5 +1,6 @@
 #include "pact_scope.h"
 
+#include "core/right_codes.h"
 #include "database.h"
 #include "report_sources.h"
 #include "server_context.h"
@@ -73,12 +74,21 @@ const OwnedTable *ownedTable(const QString &table)
 // receiving, 1 paying) to add, modify and delete.
 struct SideRights {
     const char *table;
-    const char *rights[3][2];
+    QLatin1StringView rights[3][2];
 };
 const SideRights kSideRights[] = {
-    {"aa_pactcharge", {{"0101503", "0101703"}, {"0101504", "0101704"}, {"0101505", "0101705"}}},
-    {"aa_pactinvoice", {{"0101603", "0101803"}, {"0101604", "0101804"}, {"0101605", "0101805"}}},
-    {"aa_pactproject", {{"0104603", "0104703"}, {"0104604", "0104704"}, {"0104605", "0104705"}}},
+    {"aa_pactcharge",
+     {{Rights::ReceiptAdd, Rights::PaymentAdd},
+      {Rights::ReceiptModify, Rights::PaymentModify},
+      {Rights::ReceiptDelete, Rights::PaymentDelete}}},
+    {"aa_pactinvoice",
+     {{Rights::ReceiptInvoiceAdd, Rights::PaymentInvoiceAdd},
+      {Rights::ReceiptInvoiceModify, Rights::PaymentInvoiceModify},
+      {Rights::ReceiptInvoiceDelete, Rights::PaymentInvoiceDelete}}},
+    {"aa_pactproject",
+     {{Rights::ReceiptPlanAdd, Rights::PaymentPlanAdd},
+      {Rights::ReceiptPlanModify, Rights::PaymentPlanModify},
+      {Rights::ReceiptPlanDelete, Rights::PaymentPlanDelete}}},
 };
 
 } // namespace
@@ -89,11 +99,11 @@ PactScopeRule pactScopeRule(const OperatorInfo &op)
     r.everything = op.admin;
     r.staffId = op.staffId;
     r.departmentId = op.departmentId;
-    r.ownOnly = !hasRight(op, QStringLiteral("0103502"));
-    r.ownSalesOnly = !hasRight(op, QStringLiteral("0103602"));
-    r.departmentOnly = !hasRight(op, QStringLiteral("0103702"));
-    r.payingOnly = hasRight(op, QStringLiteral("0106802"));
-    r.receivingOnly = hasRight(op, QStringLiteral("0106902"));
+    r.ownOnly = !hasRight(op, Rights::OtherOperatorPactsBrowse);
+    r.ownSalesOnly = !hasRight(op, Rights::OtherSalesmanPactsBrowse);
+    r.departmentOnly = !hasRight(op, Rights::OtherDepartmentPactsBrowse);
+    r.payingOnly = hasRight(op, Rights::NoReceivingPactsBrowse);
+    r.receivingOnly = hasRight(op, Rights::NoPayingPactsBrowse);
     return r;
 }
 
@@ -163,7 +173,7 @@ QString pactOwnedRowsRefusal(Database &db, const QString &tableName, const QStri
         return QStringLiteral("合同已提交审批，不能%1！").arg(verb);
     // Lines and links are the contract's content: approved, they change
     // only with 0107104, as the contract's own fields do.
-    if (owned->lock == Lock::Content && !hasRight(op, QStringLiteral("0107104")) && count(locked.arg(owners).arg(2)) != 0)
+    if (owned->lock == Lock::Content && !hasRight(op, Rights::PactApprovalModify) && count(locked.arg(owners).arg(2)) != 0)
         return QStringLiteral("合同已审批通过，不能%1！").arg(verb);
     return QString();
 }
@@ -215,7 +225,7 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
             continue;
         const int action = kind == PactWrite::Insert ? 0 : (kind == PactWrite::Update ? 1 : 2);
         for (int billtype = 0; billtype < 2; ++billtype) {
-            const QString right = QString::fromLatin1(side.rights[action][billtype]);
+            const QString right = QString(side.rights[action][billtype]);
             if (!hasRight(op, right) && count(QStringLiteral("billtype = %1").arg(billtype)) != 0)
                 return denialText(right, QString::fromUtf16(action == 0 ? u"新增" : (action == 1 ? u"修改" : u"删除")));
         }
@@ -225,7 +235,7 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
         if (count(QStringLiteral("pass_state = 1")) != 0)
             return QStringLiteral("合同已提交审批，不能%1！").arg(verb);
         // an approved contract is changed only with 0107104, and never deleted
-        if ((kind == PactWrite::Delete || !hasRight(op, QStringLiteral("0107104")))
+        if ((kind == PactWrite::Delete || !hasRight(op, Rights::PactApprovalModify))
             && count(QStringLiteral("pass_state = 2")) != 0)
             return QStringLiteral("合同已审批通过，不能%1！").arg(verb);
     }
@@ -266,7 +276,7 @@ QString pactSetRefusal(Database &db, const QString &table, const QString &setLis
 
 QString pactArchiveRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op)
 {
-    if (table.trimmed().toLower() != u"aa_pact" || hasRight(op, QStringLiteral("0103804")))
+    if (table.trimmed().toLower() != u"aa_pact" || hasRight(op, Rights::PactArchiveModify))
         return QString();
     QList<devsql::Assignment> items;
     QString error;
@@ -274,7 +284,7 @@ QString pactArchiveRefusal(Database &db, const QString &table, const QString &se
         return QString();  // the write itself refuses the list
     for (const devsql::Assignment &a : items) {
         if (a.column.trimmed().toLower() == u"useflag")
-            return denialText(QStringLiteral("0103804"), QStringLiteral("修改"));
+            return denialText(Rights::PactArchiveModify, QStringLiteral("修改"));
     }
     return QString();
 }

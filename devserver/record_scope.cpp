@@ -1,5 +1,6 @@
 #include "record_scope.h"
 
+#include "core/right_codes.h"
 #include "pact_scope.h"
 #include "report_sources.h"
 #include "server_context.h"
@@ -29,7 +30,7 @@ QString rightsReadScope(const QString &table, const QString &qualifier, const Op
     if (table.toLower() != u"xt_authoritydetail" || op.admin)
         return QString();
     // the holder of the rights right edits the rights of members who are no administrators
-    if (hasRight(op, QStringLiteral("0104303")))
+    if (hasRight(op, Rights::RightsSettingAdd))
         return QStringLiteral("(%1.staffid = %2 or %1.staffid in (select s.staffid from aa_staff s where s.gly_flag = 0))")
             .arg(qualifier)
             .arg(op.staffId);

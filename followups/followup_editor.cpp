@@ -1,4 +1,5 @@
 #include "followups/followup_editor.h"
+#include "core/data_colours.h"
 #include "core/save_result.h"
 
 #include "core/generic_senders.h"
@@ -43,7 +44,7 @@ forms::EditorSpec editorSpec(FollowupKind kind, int billType)
     return s;
 }
 
-const QColor kMainColour(255, 0, 0);
+const QColor kMainColour(DataColour::Required);
 
 } // namespace
 

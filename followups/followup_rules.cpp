@@ -2,6 +2,7 @@
 
 #include "core/date_utils.h"
 #include "core/number_utils.h"
+#include "core/right_codes.h"
 #include "core/sql_text.h"
 #include "platform/grid/number_format.h"
 
@@ -38,18 +39,19 @@ const FollowupKindInfo &followupKindInfo(FollowupKind kind)
 {
     static const FollowupKindInfo kinds[] = {
         makeKind("aa_pactcharge", "v_aa_pactchargelist", "pactchargeid", {"收款单", "付款单"},
-                 {"0101503", "0101703"}, {"0101504", "0101704"}, {"合同目录收款单明细", "合同目录付款单明细"}, 7, 0,
-                 true),
+                 {Rights::ReceiptAdd, Rights::PaymentAdd}, {Rights::ReceiptModify, Rights::PaymentModify},
+                 {"合同目录收款单明细", "合同目录付款单明细"}, 7, 0, true),
         makeKind("aa_pactinvoice", "v_aa_pactinvoicelist", "pactinvoiceid", {"收款发票", "付款发票"},
-                 {"0101603", "0101803"}, {"0101604", "0101804"}, {"合同目录收款发票明细", "合同目录付款发票明细"}, 5,
-                 2, true),
+                 {Rights::ReceiptInvoiceAdd, Rights::PaymentInvoiceAdd},
+                 {Rights::ReceiptInvoiceModify, Rights::PaymentInvoiceModify}, {"合同目录收款发票明细", "合同目录付款发票明细"},
+                 5, 2, true),
         makeKind("aa_pactproject", "v_aa_pactprojectlist", "pactprojectid", {"收款计划", "付款计划"},
-                 {"0104603", "0104703"}, {"0104604", "0104704"}, {"合同目录收款计划明细", "合同目录付款计划明细"},
-                 12, 7, true),
-        makeKind("aa_pactexec", "v_aa_pactexeclist", "pactexecid", {"合同执行情况"}, {"0101903"}, {"0101904"},
-                 {"合同目录执行情况明细"}, 9, 8, false),
+                 {Rights::ReceiptPlanAdd, Rights::PaymentPlanAdd}, {Rights::ReceiptPlanModify, Rights::PaymentPlanModify},
+                 {"合同目录收款计划明细", "合同目录付款计划明细"}, 12, 7, true),
+        makeKind("aa_pactexec", "v_aa_pactexeclist", "pactexecid", {"合同执行情况"}, {Rights::PactExecAdd},
+                 {Rights::PactExecModify}, {"合同目录执行情况明细"}, 9, 8, false),
         makeKind("aa_pactdefinewarn", "v_aa_pactdefinewarnlist", "pactdefinewarnid", {"合同自定义提醒"},
-                 {"0102003"}, {"0102004"}, {"合同目录自定义提醒明细"}, 10, 4, false),
+                 {Rights::PactReminderAdd}, {Rights::PactReminderModify}, {"合同目录自定义提醒明细"}, 10, 4, false),
     };
     return kinds[int(kind)];
 }

@@ -1,12 +1,15 @@
 #include "followups/project_batch.h"
 
+#include "core/data_colours.h"
 #include "followups/followup_widgets.h"
+#include "forms/form_style.h"
 
 #include "core/default_dict_values.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/grid_helpers.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/sql_text.h"
 #include "core/worker_road.h"
@@ -107,8 +110,8 @@ using namespace followups;
 
 namespace {
 
-const QColor kBlue(0, 0, 255);
-const QColor kRed(255, 0, 0);
+const QColor kBlue(forms::colour::Action);
+const QColor kRed(DataColour::Emphasis);
 
 void paint(QWidget *w, const QColor &c, bool bold)
 {
@@ -270,7 +273,7 @@ void TFrm_AA_PactProject2::showEvent(QShowEvent *event)
     setWindowTitle(paying ? QStringLiteral("批量生成付款计划") : QStringLiteral("批量生成收款计划"));
     LB_Currency->setText(paying ? QStringLiteral("付款币种：") : QStringLiteral("收款币种："));
     LB_Chargetype->setText(paying ? QStringLiteral("付款方式：") : QStringLiteral("收款方式："));
-    BtSave->setEnabled(HasRight(paying ? QStringLiteral("0104703") : QStringLiteral("0104603")));
+    BtSave->setEnabled(HasRight(paying ? Rights::PaymentPlanAdd : Rights::ReceiptPlanAdd));
     LoadPlanContract();
 }
 

@@ -2,6 +2,7 @@
 // "AA_EditMulit/" and reloads the row, and the hand-back.
 #include "followups/sale_edit.h"
 
+#include "core/right_codes.h"
 #include "followups/sale_rules.h"
 #include "core/error_log.h"
 #include "core/generic_senders.h"
@@ -46,7 +47,7 @@ void TFrm_AA_PactSale1::BitBtn1Click()
     if (!BitBtn1->isEnabled() || m_saving)
         return;
     const bool modify = IsModify == 1;
-    if (!HasRight(modify ? QStringLiteral("0104404") : QStringLiteral("0104403"))) {
+    if (!HasRight(modify ? Rights::SaleModify : Rights::SaleAdd)) {
         ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->发货单"),
                                 modify ? QStringLiteral("修改") : QStringLiteral("新增")));
         return;

@@ -1,4 +1,5 @@
 #include "followups/sale_rules.h"
+#include "core/data_colours.h"
 #include "core/save_result.h"
 
 #include "core/change_capture.h"
@@ -368,14 +369,14 @@ std::optional<CellStyle> SaleLineCellStyle(const QString &field, const QString &
     std::optional<CellStyle> style;
     if (field.compare(u"qty", Qt::CaseInsensitive) == 0 && text != u"0") {
         style = CellStyle{};
-        style->foreground = QColor(255, 0, 0);
+        style->foreground = QColor(DataColour::Amount);
         style->bold = true;
     }
     static const char16_t *const numbers[] = {u"by_pactqty", u"by_referqty", u"qty", u"price", u"amt"};
     for (const char16_t *n : numbers) {
         if (field.compare(QStringView(n), Qt::CaseInsensitive) == 0 && text == u"0") {
             style = CellStyle{};
-            style->foreground = QColor(128, 128, 128);
+            style->foreground = QColor(DataColour::Zero);
         }
     }
     return style;

@@ -3,6 +3,7 @@
 #include "editor_hooks.h"
 
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "platform/grid/data_grid.h"
 
@@ -180,7 +181,7 @@ void TFrm_AA_OneQuery::SpBtAddClick()
     };
     request.typedName = Edit1->text();
     if (SourceTable == kDepartmentTable) {
-        if (!HasRight(QStringLiteral("0100203"))) {
+        if (!HasRight(Rights::DepartmentAdd)) {
             ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->部门目录"), QStringLiteral("新增")));
             return;
         }
@@ -191,7 +192,7 @@ void TFrm_AA_OneQuery::SpBtAddClick()
     // extended from a lookup.
     if (!FindDictionaryCaption(SourceTable))
         return;
-    if (!HasRight(QStringLiteral("0100103"))) {
+    if (!HasRight(Rights::DictionaryAdd)) {
         ShowMsg(LangText(RightDenialText(QStringLiteral("基础数据->员工资料->系统字典"), QStringLiteral("新增"))));
         return;
     }

@@ -3,6 +3,7 @@
 #include "editor_hooks.h"
 
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "platform/grid/data_grid.h"
 
@@ -553,9 +554,9 @@ void TFrm_AA_TwoQuery::SpBtAddClick()
         LookupAddKind kind;
     };
     static const AddEntry entries[] = {
-        {QStringLiteral("aa_staff"), QStringLiteral("0100303"), QStringLiteral("员工目录"), LookupAddKind::Staff},
-        {QStringLiteral("aa_company"), QStringLiteral("0100603"), QStringLiteral("客户目录"), LookupAddKind::Company},
-        {QStringLiteral("aa_goods"), QStringLiteral("0100903"), QStringLiteral("产品目录"), LookupAddKind::Goods},
+        {QStringLiteral("aa_staff"), Rights::StaffAdd, QStringLiteral("员工目录"), LookupAddKind::Staff},
+        {QStringLiteral("aa_company"), Rights::CustomerAdd, QStringLiteral("客户目录"), LookupAddKind::Company},
+        {QStringLiteral("aa_goods"), Rights::GoodsAdd, QStringLiteral("产品目录"), LookupAddKind::Goods},
     };
     for (const AddEntry &e : entries) {
         if (e.table != AddTable)

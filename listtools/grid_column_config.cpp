@@ -1,4 +1,6 @@
 #include "grid_column_config.h"
+#include "core/data_colours.h"
+#include "core/right_codes.h"
 #include "core/save_result.h"
 
 #include "editor_hooks.h"
@@ -252,7 +254,7 @@ DataGrid *NewLayoutConfigGrid(QWidget *owner, MemTable *rows, const QStringList 
         if (!markedFields.contains(field))
             return std::nullopt;
         CellStyle s;
-        s.foreground = QColor(Qt::red);
+        s.foreground = QColor(DataColour::MarkedColumn);
         s.background = owner->palette().color(QPalette::Button);
         s.bold = true;
         return s;
@@ -280,7 +282,7 @@ void PlaceLayoutConfigDialog(QWidget *dialog)
 
 bool OpenGridColumnConfig(const QString &gridName)
 {
-    if (!HasRight(QStringLiteral("0103303"))) {
+    if (!HasRight(Rights::GridColumnsAdd)) {
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->表格列配置"), QStringLiteral("新增")));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "lookup_edit.h"
 
 #include "platform/data/decimal.h"
+#include "platform/widgets/style_colours.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -22,7 +23,7 @@ QIcon DropDownArrowIcon()
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(80, 80, 80));
+    p.setBrush(QColor(style::colour::LookupGlyph));
     const QPointF tri[3] = {QPointF(2, 4), QPointF(10, 4), QPointF(6, 9)};
     p.drawPolygon(tri, 3);
     return QIcon(pm);

@@ -7,6 +7,7 @@
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/style_colours.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QEvent>
@@ -119,7 +120,7 @@ LookupFrameBase::LookupFrameBase(QWidget *parent) : QFrame(parent)
 
     AID_PopData = new WaitSpinner(cxGrid1);
     AID_PopData->setObjectName(QStringLiteral("AID_PopData"));
-    AID_PopData->setColor(QColor(0x2d, 0x7d, 0xd2));
+    AID_PopData->setColor(QColor(style::colour::ListSpinner));
     AID_PopData->hide();
 
     auto *top = new QHBoxLayout;

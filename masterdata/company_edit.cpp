@@ -3,6 +3,7 @@
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
+#include "core/right_codes.h"
 #include "core/worker_road.h"
 #include "forms/record_text.h"
 #include "masterdata/category_drop_down.h"
@@ -25,9 +26,9 @@ forms::EditorSpec companySpec()
     s.table = QStringLiteral("aa_company");
     s.view = QStringLiteral("v_aa_companylist a");
     s.keyField = QStringLiteral("companyid");
-    s.addRight = QStringLiteral("0100603");
+    s.addRight = Rights::CustomerAdd;
     s.buttonsBeside = true;
-    s.editRight = QStringLiteral("0100604");
+    s.editRight = Rights::CustomerModify;
     return s;
 }
 

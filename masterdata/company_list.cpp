@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "forms/form_builders.h"
 #include "forms/record_text.h"
 #include "masterdata/category_pages.h"
@@ -34,10 +35,10 @@ forms::ListSpec TFrm_Clt_CompanyList::listSpec()
     s.sort = QStringLiteral("companyid asc");
     s.layoutName = QStringLiteral("客户目录主项");
     s.menuPath = QStringLiteral("基础数据->员工资料->客户目录");
-    s.addRight = QStringLiteral("0100603");
-    s.editRight = QStringLiteral("0100604");
-    s.deleteRight = QStringLiteral("0100605");
-    s.exportRight = QStringLiteral("0100606");
+    s.addRight = Rights::CustomerAdd;
+    s.editRight = Rights::CustomerModify;
+    s.deleteRight = Rights::CustomerDelete;
+    s.exportRight = Rights::CustomerExport;
     s.gridHint = true;
     s.paged = true;
     return s;

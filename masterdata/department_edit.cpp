@@ -1,5 +1,6 @@
 #include "masterdata/department_edit.h"
 
+#include "core/right_codes.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
@@ -20,8 +21,8 @@ forms::EditorSpec departmentSpec()
     s.table = QStringLiteral("aa_department");
     s.view = QStringLiteral("aa_department");
     s.keyField = QStringLiteral("departmentid");
-    s.addRight = QStringLiteral("0100203");
-    s.editRight = QStringLiteral("0100204");
+    s.addRight = Rights::DepartmentAdd;
+    s.editRight = Rights::DepartmentModify;
     s.buttonsBeside = true;
     return s;
 }

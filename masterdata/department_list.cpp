@@ -1,5 +1,6 @@
 #include "masterdata/department_list.h"
 
+#include "core/right_codes.h"
 #include "masterdata/department_edit.h"
 #include "masterdata/masterdata_ui.h"
 
@@ -12,10 +13,10 @@ forms::ListSpec TFrm_Clt_DepartmentList::listSpec()
     s.keyField = QStringLiteral("departmentid");
     s.sort = QStringLiteral("name asc");
     s.menuPath = QStringLiteral("基础数据->员工资料->部门目录");
-    s.addRight = QStringLiteral("0100203");
-    s.editRight = QStringLiteral("0100204");
-    s.deleteRight = QStringLiteral("0100205");
-    s.exportRight = QStringLiteral("0100206");
+    s.addRight = Rights::DepartmentAdd;
+    s.editRight = Rights::DepartmentModify;
+    s.deleteRight = Rights::DepartmentDelete;
+    s.exportRight = Rights::DepartmentExport;
     s.gridHint = true;
     s.columns = {
         md::listColumn("name", u"名称", 150),           md::listColumn("namecode", u"助记码", 80),

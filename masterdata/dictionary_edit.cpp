@@ -1,6 +1,7 @@
 #include "masterdata/dictionary_edit.h"
 
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "masterdata/masterdata_ui.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
@@ -21,8 +22,8 @@ forms::EditorSpec dictSpec(const QString &table, const QString &key, const QStri
     s.table = table;
     s.view = table;
     s.keyField = key;
-    s.addRight = QStringLiteral("0100103");
-    s.editRight = QStringLiteral("0100104");
+    s.addRight = Rights::DictionaryAdd;
+    s.editRight = Rights::DictionaryModify;
     s.buttonsBeside = true;
     return s;
 }

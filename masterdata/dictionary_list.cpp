@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "masterdata/dictionary_edit.h"
 #include "masterdata/masterdata_ui.h"
 
@@ -13,10 +14,10 @@ forms::ListSpec TFrm_AA_BaseList::listSpec()
     s.caption = QStringLiteral("系统字典");
     s.sort = QStringLiteral("defaultflag desc,name asc");
     s.menuPath = QStringLiteral("权限组->基础数据->系统字典");
-    s.addRight = QStringLiteral("0100103");
-    s.editRight = QStringLiteral("0100104");
-    s.deleteRight = QStringLiteral("0100105");
-    s.exportRight = QStringLiteral("0100106");
+    s.addRight = Rights::DictionaryAdd;
+    s.editRight = Rights::DictionaryModify;
+    s.deleteRight = Rights::DictionaryDelete;
+    s.exportRight = Rights::DictionaryExport;
     s.gridHint = true;
     s.columns = {
         md::listColumn("name", u"名称", 168),

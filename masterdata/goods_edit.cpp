@@ -3,6 +3,7 @@
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
+#include "core/right_codes.h"
 #include "core/worker_road.h"
 #include "forms/record_text.h"
 #include "masterdata/category_drop_down.h"
@@ -24,9 +25,9 @@ forms::EditorSpec goodsSpec()
     s.table = QStringLiteral("aa_goods");
     s.view = QStringLiteral("v_aa_goodslist a");
     s.keyField = QStringLiteral("goodsid");
-    s.addRight = QStringLiteral("0100903");
+    s.addRight = Rights::GoodsAdd;
     s.buttonsBeside = true;
-    s.editRight = QStringLiteral("0100904");
+    s.editRight = Rights::GoodsModify;
     return s;
 }
 

@@ -1,9 +1,11 @@
 #include "masterdata/goods_list.h"
 
+#include "core/data_colours.h"
 #include "core/datamodule.h"
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/sql_text.h"
 #include "core/worker_road.h"
 #include "forms/form_builders.h"
@@ -89,10 +91,10 @@ forms::ListSpec TFrm_AA_GoodsList::listSpec()
     s.sort = QStringLiteral("goodsid asc");
     s.layoutName = GridName;
     s.menuPath = QStringLiteral("基础数据->员工资料->产品目录");
-    s.addRight = QStringLiteral("0100903");
-    s.editRight = QStringLiteral("0100904");
-    s.deleteRight = QStringLiteral("0100905");
-    s.exportRight = QStringLiteral("0100906");
+    s.addRight = Rights::GoodsAdd;
+    s.editRight = Rights::GoodsModify;
+    s.deleteRight = Rights::GoodsDelete;
+    s.exportRight = Rights::GoodsExport;
     s.gridHint = true;
     s.paged = true;
     return s;
@@ -232,13 +234,13 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpe
             || (value.canConvert<double>() && value.toDouble() == 0.0);
         if (field.compare(QLatin1String("costprice"), Qt::CaseInsensitive) == 0 && !zero) {
             CellStyle s;
-            s.foreground = QColor(Qt::red);
+            s.foreground = QColor(DataColour::Amount);
             s.bold = true;
             return s;
         }
         if (field.contains(QLatin1String("price"), Qt::CaseInsensitive) && value.isValid() && !value.isNull() && zero) {
             CellStyle s;
-            s.foreground = QColor(128, 128, 128);
+            s.foreground = QColor(DataColour::Zero);
             return s;
         }
         return std::nullopt;
@@ -350,7 +352,7 @@ void TFrm_AA_GoodsList::BatchUpdate(const QString &field, int patchKind)
 
 void TFrm_AA_GoodsList::SpBtPrintClick()
 {
-    if (!passes(QStringLiteral("0100907"), QStringLiteral("打印")))
+    if (!passes(Rights::GoodsPrint, QStringLiteral("打印")))
         return;
     if (PrintRunActive()) {
         ShowMsg(PrintBusyMessage);

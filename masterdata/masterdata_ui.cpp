@@ -1,5 +1,6 @@
 #include "masterdata/masterdata_ui.h"
 
+#include "core/data_colours.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/text_utils.h"
@@ -116,8 +117,8 @@ QLabel *requiredLabel(const QString &text, QWidget *parent)
 void markRequired(QWidget *field)
 {
     QPalette p = field->palette();
-    p.setColor(QPalette::WindowText, Qt::red);
-    p.setColor(QPalette::Text, Qt::red);
+    p.setColor(QPalette::WindowText, QColor(DataColour::Required));
+    p.setColor(QPalette::Text, QColor(DataColour::Required));
     field->setPalette(p);
 }
 

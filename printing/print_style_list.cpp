@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/server_request.h"
 #include "core/worker_road.h"
@@ -157,9 +158,9 @@ void TFrm_PR_PrintCfgList::LoadPrintStyles(int recId)
         cxGDBTV_M->focusFirstRow();
 }
 
-bool TFrm_PR_PrintCfgList::passes(const char *right, const QString &operation)
+bool TFrm_PR_PrintCfgList::passes(const QString &right, const QString &operation)
 {
-    if (HasRight(QString::fromLatin1(right)))
+    if (HasRight(right))
         return true;
     ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->打印配置"), operation));
     return false;
@@ -195,7 +196,7 @@ void TFrm_PR_PrintCfgList::openEditor(int isModify, const QString &source, const
 
 void TFrm_PR_PrintCfgList::BtnDesignClick()
 {
-    if (!passes("0103104", QStringLiteral("修改")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleModify, QStringLiteral("修改")) || Query_Print.isEmpty())
         return;
     if (focusedText("PrintFile").isEmpty()) {
         ShowMsg(QStringLiteral("请选择您要编辑的报表！"));
@@ -211,19 +212,19 @@ void TFrm_PR_PrintCfgList::BtnDesignClick()
 
 void TFrm_PR_PrintCfgList::BtnAddClick()
 {
-    if (passes("0103103", QStringLiteral("新增")))
+    if (passes(Rights::PrintStyleAdd, QStringLiteral("新增")))
         openEditor(0, QString(), QString());
 }
 
 void TFrm_PR_PrintCfgList::BtnTitleClick()
 {
-    if (passes("0103104", QStringLiteral("修改")) && !Query_Print.isEmpty())
+    if (passes(Rights::PrintStyleModify, QStringLiteral("修改")) && !Query_Print.isEmpty())
         openEditor(1, QString(), QString());
 }
 
 void TFrm_PR_PrintCfgList::BtnImportClick(const QString &chosenFile)
 {
-    if (!passes("0103103", QStringLiteral("新增")))
+    if (!passes(Rights::PrintStyleAdd, QStringLiteral("新增")))
         return;
     const QString file = !chosenFile.isEmpty()
         ? chosenFile
@@ -235,7 +236,7 @@ void TFrm_PR_PrintCfgList::BtnImportClick(const QString &chosenFile)
 
 void TFrm_PR_PrintCfgList::BtnExportClick(const QString &chosenPath)
 {
-    if (!passes("0103106", QStringLiteral("导出")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleExport, QStringLiteral("导出")) || Query_Print.isEmpty())
         return;
     const QString path = !chosenPath.isEmpty()
         ? chosenPath
@@ -256,7 +257,7 @@ void TFrm_PR_PrintCfgList::BtnExportClick(const QString &chosenPath)
 
 void TFrm_PR_PrintCfgList::BtnRestoreClick()
 {
-    if (!passes("0103104", QStringLiteral("修改")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleModify, QStringLiteral("修改")) || Query_Print.isEmpty())
         return;
     if (!AskYesNo(QStringLiteral("是否确定恢复默认样式？"), this))
         return;
@@ -280,7 +281,7 @@ void TFrm_PR_PrintCfgList::BtnRestoreClick()
 
 void TFrm_PR_PrintCfgList::BtnDeleteClick()
 {
-    if (!passes("0103105", QStringLiteral("删除")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleDelete, QStringLiteral("删除")) || Query_Print.isEmpty())
         return;
     if (!AskYesNo(QStringLiteral("是否确定删除？"), this))
         return;
@@ -316,7 +317,7 @@ void TFrm_PR_PrintCfgList::BtnPreviewClick()
 
 void TFrm_PR_PrintCfgList::BtnUploadClick()
 {
-    if (Query_Print.isEmpty() || !passes("0103103", QStringLiteral("新增")))
+    if (Query_Print.isEmpty() || !passes(Rights::PrintStyleAdd, QStringLiteral("新增")))
         return;
     if (!AskYesNo(QStringLiteral("是否确定上传样式？"), this))
         return;

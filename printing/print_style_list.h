@@ -37,7 +37,7 @@ public:
     void BtnUploadClick();
 
 private:
-    bool passes(const char *right, const QString &operation);
+    bool passes(const QString &right, const QString &operation);
     int focusedRecId() const;
     QString focusedText(const char *column) const;
     // AppPath/Print/<PrintFile> of the focused row, or empty when the name

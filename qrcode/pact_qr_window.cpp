@@ -1,6 +1,7 @@
 #include "qrcode/pact_qr_window.h"
 
 #include "core/config_ini.h"
+#include "core/data_colours.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/messages.h"
@@ -79,7 +80,7 @@ TFrm_Clt_PicFile6::TFrm_Clt_PicFile6(QWidget *owner) : QDialog(owner)
     f.setBold(true);
     RichEdit1->setFont(f);
     QPalette pal = RichEdit1->palette();
-    pal.setColor(QPalette::Text, Qt::red);
+    pal.setColor(QPalette::Text, QColor(DataColour::Emphasis));
     RichEdit1->setPalette(pal);
 
     auto *middle = new QWidget(this);
@@ -353,7 +354,7 @@ void TFrm_Clt_PicFile6::BuildViewDataLink()
     QTextCharFormat caption;
     caption.setForeground(palette().color(QPalette::WindowText));
     QTextCharFormat valueFormat;
-    valueFormat.setForeground(QColor(Qt::red));
+    valueFormat.setForeground(QColor(DataColour::Emphasis));
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
             cursor.insertBlock();

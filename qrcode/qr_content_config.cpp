@@ -1,4 +1,5 @@
 #include "qrcode/qr_content_config.h"
+#include "core/right_codes.h"
 #include "core/save_result.h"
 
 #include "core/generic_senders.h"
@@ -228,7 +229,7 @@ void TFrm_Clt_PicFile7::BuildQrPreview()
 
 void TFrm_Clt_PicFile7::BitBtn1Click()
 {
-    if (!HasRight(QStringLiteral("0103103"))) {
+    if (!HasRight(Rights::PrintStyleAdd)) {
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->打印配置"), QStringLiteral("新增")));
         return;
     }

@@ -33,17 +33,17 @@ QPixmap headerPicture(qreal ratio)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, kWidth, kPictureHeight);
-    g.setColorAt(0, QColor(0x1f, 0x5f, 0x99));
-    g.setColorAt(1, QColor(0x3a, 0x8e, 0xf0));
+    g.setColorAt(0, QColor(forms::colour::AboutPictureTop));
+    g.setColorAt(1, QColor(forms::colour::AboutPictureBottom));
     p.fillRect(QRect(0, 0, kWidth, kPictureHeight), g);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 22));
+    p.setBrush(QColor::fromRgba(forms::colour::AboutGlow));
     p.drawEllipse(QPointF(kWidth - 60, -10), 120, 120);
     p.drawEllipse(QPointF(kWidth - 10, kPictureHeight + 20), 80, 80);
 
     QPainterPath tile;
     tile.addRoundedRect(QRectF(28, 27, 64, 64), 14, 14);
-    p.fillPath(tile, QColor(255, 255, 255, 235));
+    p.fillPath(tile, QColor::fromRgba(forms::colour::AboutTile));
     QSvgRenderer mark(QStringLiteral(":/shell/icons/contract.svg"));
     mark.render(&p, QRectF(40, 39, 40, 40));
 
@@ -51,14 +51,14 @@ QPixmap headerPicture(qreal ratio)
     title.setPixelSize(24);
     title.setBold(true);
     p.setFont(title);
-    p.setPen(Qt::white);
+    p.setPen(QColor(forms::colour::AboutTitle));
     const QString name = ProductTitle.isEmpty() ? QStringLiteral("合同管理系统") : ProductTitle;
     p.drawText(QRectF(110, 30, kWidth - 130, 34), Qt::AlignLeft | Qt::AlignVCenter, name);
     QFont sub = title;
     sub.setPixelSize(13);
     sub.setBold(false);
     p.setFont(sub);
-    p.setPen(QColor(0xdc, 0xea, 0xf8));
+    p.setPen(QColor(forms::colour::AboutSubtitle));
     p.drawText(QRectF(110, 64, kWidth - 130, 24), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("合同登记 · 收付款跟踪 · 提醒与统计"));
     return pm;

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/sql_text.h"
 #include "forms/datetime_box.h"
 #include "forms/record_text.h"
@@ -22,8 +23,8 @@ OfficeEditorSpec callboardEditorSpec()
     s.table = QStringLiteral("oa_callboard");
     s.view = QStringLiteral("v_oa_callboard");
     s.keyField = QStringLiteral("callboardid");
-    s.addRight = QStringLiteral("0103003");
-    s.editRight = QStringLiteral("0103004");
+    s.addRight = Rights::CallboardAdd;
+    s.editRight = Rights::CallboardModify;
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/callboard_list.h"
 
+#include "core/right_codes.h"
 #include "shell/callboard_edit.h"
 
 forms::ListSpec TFrm_Clt_CallboardList::listSpec()
@@ -12,10 +13,10 @@ forms::ListSpec TFrm_Clt_CallboardList::listSpec()
     s.nameFields = {QStringLiteral("title")};
     s.deleteFocusedWhenNoneTicked = true;
     s.menuPath = QStringLiteral("基础数据->员工资料->内部公告");
-    s.addRight = QStringLiteral("0103003");
-    s.editRight = QStringLiteral("0103004");
-    s.deleteRight = QStringLiteral("0103005");
-    s.exportRight = QStringLiteral("0103006");
+    s.addRight = Rights::CallboardAdd;
+    s.editRight = Rights::CallboardModify;
+    s.deleteRight = Rights::CallboardDelete;
+    s.exportRight = Rights::CallboardExport;
     s.ownerField = QStringLiteral("opid");
     s.notOwnEditText = QStringLiteral("该公告信息不是由您所新增，不能修改！");
     s.notOwnDeleteText = QStringLiteral("该公告信息不是由您所新增，不能删除！");

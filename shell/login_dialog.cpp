@@ -223,7 +223,7 @@ void TFrm_Clt_LoginUser::buildPicker()
 
     AID_PopData = new WaitSpinner(PL_Login);
     AID_PopData->setObjectName(QStringLiteral("AID_PopData"));
-    AID_PopData->setColor(QColor(78, 124, 181));
+    AID_PopData->setColor(QColor(forms::colour::LoginBlue));
     AID_PopData->setFixedSize(48, 48);
     AID_PopData->move((300 - 48) / 2, (260 - 48) / 2);
     AID_PopData->stop();

@@ -36,7 +36,7 @@ QPixmap smallEmblem()
     p.setBrush(kBlue);
     p.drawRoundedRect(QRectF(2, 2, side - 4, side - 4), 12, 12);
     // a sheet of paper with lines: a contract
-    p.setBrush(Qt::white);
+    p.setBrush(QColor(forms::colour::LoginPaper));
     p.drawRect(QRectF(17, 12, 22, 30));
     p.setPen(QPen(kBlue, 2));
     for (int y = 19; y <= 35; y += 5)
@@ -144,7 +144,7 @@ void LoginSidePicture::paintEvent(QPaintEvent *)
     p.drawImage(0, 0, *m_background);
     p.setRenderHint(QPainter::Antialiasing);
 
-    p.setPen(Qt::white);
+    p.setPen(QColor(forms::colour::LoginPaper));
     QFont title = font();
     title.setPixelSize(26);
     title.setBold(true);
@@ -155,7 +155,7 @@ void LoginSidePicture::paintEvent(QPaintEvent *)
         QFont sub = font();
         sub.setPixelSize(15);
         p.setFont(sub);
-        p.setPen(QColor(255, 255, 255, 210));
+        p.setPen(QColor::fromRgba(forms::colour::LoginSubtitle));
         p.drawText(QRect(24, height() / 2 + 16, width() - 48, 30), Qt::AlignCenter, m_subtitle);
     }
 }
@@ -198,7 +198,7 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     setFixedSize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, QColor(forms::colour::LoginPaper));
     setPalette(pal);
 
     auto *outer = new QHBoxLayout(this);
@@ -274,7 +274,7 @@ void LoginFrameDialog::paintEvent(QPaintEvent *event)
     QDialog::paintEvent(event);
     // A thin frame stands in for the window shadow of a borderless window.
     QPainter p(this);
-    p.setPen(QColor(160, 170, 185));
+    p.setPen(QColor(forms::colour::LoginFrame));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -1,6 +1,7 @@
 // Session start of the main window: account settings, caption and status
 // bar, idle lock, and at the first start the default dictionary values and
 // the start page.
+#include "platform/widgets/style_colours.h"
 #include "shell/main_window.h"
 
 #include "core/account_settings.h"
@@ -138,7 +139,7 @@ void TFrm_Main::OpenStartPage()
         w->setObjectName(QStringLiteral("EmptyStartPage"));
         w->setAutoFillBackground(true);
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, QColor(0xf7, 0xf9, 0xfb));
+        pal.setColor(QPalette::Window, QColor(style::colour::EmptyStartPage));
         w->setPalette(pal);
         return w;
     });

@@ -1,6 +1,7 @@
 #include "shell/navigator_page.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "platform/data/memtable.h"
 
 #include <QDir>
@@ -24,10 +25,10 @@ NavigatorIconLink icon(const char16_t *link, const char16_t *caption, const char
     return {QString::fromUtf16(link), QString::fromUtf16(caption), QString::fromUtf16(handler)};
 }
 
-NavigatorWarnLink warn(const char16_t *link, const char16_t *field, int kind, const char16_t *right,
+NavigatorWarnLink warn(const char16_t *link, const char16_t *field, int kind, QLatin1StringView right,
                        const char16_t *pathWord)
 {
-    return {QString::fromUtf16(link), QString::fromUtf16(field), kind, QString::fromUtf16(right),
+    return {QString::fromUtf16(link), QString::fromUtf16(field), kind, QString(right),
             QString::fromUtf16(pathWord)};
 }
 
@@ -89,15 +90,15 @@ const QList<NavigatorIconLink> &NavigatorIconLinks()
 const QList<NavigatorWarnLink> &NavigatorWarnLinks()
 {
     static const QList<NavigatorWarnLink> links = {
-        warn(u"ShowForm_HTJZ", u"ht_htjz", 0, u"0103902", u"查看合同截止提醒"),
-        warn(u"ShowForm_SKFP", u"ht_skfp", 1, u"0104002", u"查看收款发票提醒"),
-        warn(u"ShowForm_FKFP", u"ht_fkfp", 2, u"0104102", u"查看付款发票提醒"),
-        warn(u"ShowForm_ZDYTX", u"ht_zdytx", 3, u"0104202", u"查看自定义提醒"),
-        warn(u"ShowForm_YGSR", u"yg_ygsr", 4, u"0100302", u"员工目录"),
-        warn(u"ShowForm_SKJH", u"ht_skjh", 5, u"0104802", u"查看收款计划提醒"),
-        warn(u"ShowForm_FKJH", u"ht_fkjh", 6, u"0104902", u"查看付款计划提醒"),
-        warn(u"ShowForm_ZXQK", u"ht_zxqk", 7, u"0105602", u"查看执行情况提醒"),
-        warn(u"ShowForm_ZBDQ", u"ht_zbdq", 8, u"0106502", u"查看合同质保到期提醒"),
+        warn(u"ShowForm_HTJZ", u"ht_htjz", 0, Rights::PactEndWarnBrowse, u"查看合同截止提醒"),
+        warn(u"ShowForm_SKFP", u"ht_skfp", 1, Rights::ReceiptInvoiceWarnBrowse, u"查看收款发票提醒"),
+        warn(u"ShowForm_FKFP", u"ht_fkfp", 2, Rights::PaymentInvoiceWarnBrowse, u"查看付款发票提醒"),
+        warn(u"ShowForm_ZDYTX", u"ht_zdytx", 3, Rights::ReminderWarnBrowse, u"查看自定义提醒"),
+        warn(u"ShowForm_YGSR", u"yg_ygsr", 4, Rights::StaffBrowse, u"员工目录"),
+        warn(u"ShowForm_SKJH", u"ht_skjh", 5, Rights::ReceiptPlanWarnBrowse, u"查看收款计划提醒"),
+        warn(u"ShowForm_FKJH", u"ht_fkjh", 6, Rights::PaymentPlanWarnBrowse, u"查看付款计划提醒"),
+        warn(u"ShowForm_ZXQK", u"ht_zxqk", 7, Rights::PactExecWarnBrowse, u"查看执行情况提醒"),
+        warn(u"ShowForm_ZBDQ", u"ht_zbdq", 8, Rights::WarrantyWarnBrowse, u"查看合同质保到期提醒"),
     };
     return links;
 }

@@ -1,6 +1,7 @@
 #include "shell/note_edit.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "core/sql_text.h"
 #include "forms/record_text.h"
 #include "forms/link_text_view.h"
@@ -17,8 +18,8 @@ OfficeEditorSpec noteEditorSpec()
     s.table = QStringLiteral("oa_note");
     s.view = QStringLiteral("v_oa_note");
     s.keyField = QStringLiteral("noteid");
-    s.addRight = QStringLiteral("0102903");
-    s.editRight = QStringLiteral("0102904");
+    s.addRight = Rights::NoteAdd;
+    s.editRight = Rights::NoteModify;
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/note_list.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "core/sql_text.h"
 #include "shell/note_edit.h"
 
@@ -14,10 +15,10 @@ forms::ListSpec TFrm_Clt_NoteList::listSpec()
     s.nameFields = {QStringLiteral("title")};
     s.deleteFocusedWhenNoneTicked = true;
     s.menuPath = QStringLiteral("基础数据->员工资料->记事本");
-    s.addRight = QStringLiteral("0102903");
-    s.editRight = QStringLiteral("0102904");
-    s.deleteRight = QStringLiteral("0102905");
-    s.exportRight = QStringLiteral("0102906");
+    s.addRight = Rights::NoteAdd;
+    s.editRight = Rights::NoteModify;
+    s.deleteRight = Rights::NoteDelete;
+    s.exportRight = Rights::NoteExport;
     s.ownerField = QStringLiteral("opid");
     s.notOwnEditText = QStringLiteral("该记事信息不是由您所新增，不能修改！");
     s.notOwnDeleteText = QStringLiteral("该记事信息不是由您所新增，不能删除！");

@@ -1,13 +1,15 @@
 #include "shell/reminder_kinds.h"
 
 #include "core/account_settings.h"
+#include "core/data_colours.h"
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 
 namespace {
 
 ReminderKindInfo info(int kind, const char16_t *caption, const char16_t *layout, int flag, const char16_t *sort,
-                      const char16_t *group, const char16_t *browse, const char16_t *exportRight,
+                      const char16_t *group, QLatin1StringView browse, QLatin1StringView exportRight,
                       const char16_t *pathWord)
 {
     return {kind,
@@ -16,8 +18,8 @@ ReminderKindInfo info(int kind, const char16_t *caption, const char16_t *layout,
             flag,
             QString::fromUtf16(sort),
             QString::fromUtf16(group),
-            QString::fromUtf16(browse),
-            QString::fromUtf16(exportRight),
+            QString(browse),
+            QString(exportRight),
             QString::fromUtf16(pathWord)};
 }
 
@@ -56,15 +58,15 @@ CellStyle style(std::optional<QColor> fg, std::optional<QColor> bg, bool bold)
 const ReminderKindInfo &ReminderKindOf(int kind)
 {
     static const ReminderKindInfo kinds[ReminderKindCount] = {
-        info(0, u"执行中合同到期提醒", u"合同截止提醒1", 5, u"a.enddate asc", u"enddate", u"0103902", u"0103906", u"查看合同截止提醒"),
-        info(1, u"执行中合同收款发票提醒", u"合同收款发票提醒1", 2, u"b.billdate asc", u"tablecode", u"0104002", u"0104006", u"查看收款发票提醒"),
-        info(2, u"执行中合同付款发票提醒", u"合同付款发票提醒1", 2, u"b.billdate asc", u"tablecode", u"0104102", u"0104106", u"查看付款发票提醒"),
-        info(3, u"执行中合同自定义提醒", u"合同自定义提醒1", 4, u"b.billdate asc", u"tablecode", u"0104202", u"0104206", u"查看自定义提醒"),
-        info(4, u"员工生日提醒", u"员工生日提醒1", 6, u"a.by_birthday asc", u"", u"0100302", u"0100306", u"员工目录"),
-        info(5, u"执行中合同收款计划提醒", u"合同收款计划提醒1", 7, u"b.billdate asc", u"tablecode", u"0104802", u"0104806", u"查看收款计划提醒"),
-        info(6, u"执行中合同付款计划提醒", u"合同付款计划提醒1", 7, u"b.billdate asc", u"tablecode", u"0104902", u"0104906", u"查看付款计划提醒"),
-        info(7, u"执行中合同执行情况提醒", u"合同执行情况提醒1", 8, u"b.billdate asc", u"tablecode", u"0105602", u"0105606", u"查看执行情况提醒"),
-        info(8, u"执行中合同质保到期提醒", u"合同质保到期提醒1", 5, u"a.warrantydate asc", u"warrantydate", u"0106502", u"0106506", u"查看合同质保到期提醒"),
+        info(0, u"执行中合同到期提醒", u"合同截止提醒1", 5, u"a.enddate asc", u"enddate", Rights::PactEndWarnBrowse, Rights::PactEndWarnExport, u"查看合同截止提醒"),
+        info(1, u"执行中合同收款发票提醒", u"合同收款发票提醒1", 2, u"b.billdate asc", u"tablecode", Rights::ReceiptInvoiceWarnBrowse, Rights::ReceiptInvoiceWarnExport, u"查看收款发票提醒"),
+        info(2, u"执行中合同付款发票提醒", u"合同付款发票提醒1", 2, u"b.billdate asc", u"tablecode", Rights::PaymentInvoiceWarnBrowse, Rights::PaymentInvoiceWarnExport, u"查看付款发票提醒"),
+        info(3, u"执行中合同自定义提醒", u"合同自定义提醒1", 4, u"b.billdate asc", u"tablecode", Rights::ReminderWarnBrowse, Rights::ReminderWarnExport, u"查看自定义提醒"),
+        info(4, u"员工生日提醒", u"员工生日提醒1", 6, u"a.by_birthday asc", u"", Rights::StaffBrowse, Rights::StaffExport, u"员工目录"),
+        info(5, u"执行中合同收款计划提醒", u"合同收款计划提醒1", 7, u"b.billdate asc", u"tablecode", Rights::ReceiptPlanWarnBrowse, Rights::ReceiptPlanWarnExport, u"查看收款计划提醒"),
+        info(6, u"执行中合同付款计划提醒", u"合同付款计划提醒1", 7, u"b.billdate asc", u"tablecode", Rights::PaymentPlanWarnBrowse, Rights::PaymentPlanWarnExport, u"查看付款计划提醒"),
+        info(7, u"执行中合同执行情况提醒", u"合同执行情况提醒1", 8, u"b.billdate asc", u"tablecode", Rights::PactExecWarnBrowse, Rights::PactExecWarnExport, u"查看执行情况提醒"),
+        info(8, u"执行中合同质保到期提醒", u"合同质保到期提醒1", 5, u"a.warrantydate asc", u"warrantydate", Rights::WarrantyWarnBrowse, Rights::WarrantyWarnExport, u"查看合同质保到期提醒"),
     };
     return kinds[kind >= 0 && kind < ReminderKindCount ? kind : 0];
 }
@@ -136,23 +138,23 @@ std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const
     };
     const bool zero = text == u"0";
     const bool contractKinds = kind == 0 || kind == 3 || kind == 7 || kind == 8;
-    const QColor white(255, 255, 255);
+    const QColor white(DataColour::OnHighlight);
     if (field == u"balancetype")
-        apply(style(text == u"0" ? ReminderGreen : ReminderRed, std::nullopt, true));
+        apply(style(text == u"0" ? DataColour::ReceivingSide : DataColour::PayingSide, std::nullopt, true));
     if (field == u"billstate") {
         if (text == u"0")
-            apply(style(ReminderRed, std::nullopt, true));
+            apply(style(DataColour::StateNotStarted, std::nullopt, true));
         else if (text == u"1")
-            apply(style(ReminderTeal, std::nullopt, true));
+            apply(style(DataColour::StateRunning, std::nullopt, true));
         else if (text == u"2")
-            apply(style(ReminderFuchsia, std::nullopt, true));
+            apply(style(DataColour::StateStopped, std::nullopt, true));
     }
     if (field == u"pactflag" && text == u"1")
-        apply(style(ReminderPurple, std::nullopt, true));
+        apply(style(DataColour::SubContract, std::nullopt, true));
     if (field == u"by_totalfilecnt" && !zero)
-        apply(style(ReminderBlue, std::nullopt, true));
+        apply(style(DataColour::NonZeroCount, std::nullopt, true));
     if (field == u"amt" && !zero)
-        apply(style(ReminderRed, std::nullopt, true));
+        apply(style(DataColour::Amount, std::nullopt, true));
     if (contractKinds && !zero) {
         if (field == u"by_t_wskamt")
             apply(style(white, HighlightColor1, true));
@@ -168,10 +170,10 @@ std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const
     if (field == u"by_d_amt" && (kind == 5 || kind == 6) && !zero)
         apply(style(white, kind == 5 ? HighlightColor1 : HighlightColor2, true));
     if (field == u"by_d_wjamt" && !zero)
-        apply(style(ReminderRed, std::nullopt, true));
+        apply(style(DataColour::Amount, std::nullopt, true));
     if (zero
         && (field.contains(u"amt") || field.contains(u"by_t_") || field.contains(u"rate") || field.contains(u"fuserdef")
             || field == u"by_totalfilecnt"))
-        apply(CellStyle{ReminderGrey, std::nullopt, std::nullopt});
+        apply(CellStyle{DataColour::Zero, std::nullopt, std::nullopt});
     return out;
 }

@@ -37,12 +37,3 @@ QString ReminderCondition(int kind, const QDate &today);
 // number for image-combo columns); nullopt keeps the grid's look, as it
 // does for an empty cell.
 std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const QString &text);
-
-// Colours of the rules.
-inline const QColor ReminderGreen = QColor(0, 128, 0);
-inline const QColor ReminderRed = QColor(255, 0, 0);
-inline const QColor ReminderTeal = QColor(0, 128, 128);
-inline const QColor ReminderFuchsia = QColor(255, 0, 255);
-inline const QColor ReminderPurple = QColor(128, 0, 128);
-inline const QColor ReminderBlue = QColor(0, 0, 255);
-inline const QColor ReminderGrey = QColor(128, 128, 128);

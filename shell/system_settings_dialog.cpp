@@ -70,8 +70,8 @@ GridModel::CellStyleHook readOnlyTint(QStringList readOnlyFields)
         if (!readOnlyFields.contains(field, Qt::CaseInsensitive))
             return std::nullopt;
         CellStyle s;
-        s.background = QColor(0xf3, 0xf5, 0xf8);
-        s.foreground = QColor(0x50, 0x57, 0x63);
+        s.background = QColor(forms::colour::SettingsFixedBack);
+        s.foreground = QColor(forms::colour::SettingsFixedText);
         return s;
     };
 }
@@ -139,7 +139,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
 
     AID_Tree = new WaitSpinner(this);
     AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
-    AID_Tree->setColor(QColor(0x2d, 0x7d, 0xd2));
+    AID_Tree->setColor(QColor(forms::colour::ListSpinner));
     AID_Tree->setFixedSize(22, 22);
     AID_Tree->hide();
 

@@ -1,5 +1,6 @@
 #include "shell/update_log_viewer.h"
 
+#include "core/data_colours.h"
 #include "core/error_log.h"
 #include "core/globals.h"
 #include "core/startup.h"
@@ -95,7 +96,7 @@ void TFrm_Clt_UpdateLog::ColourLog()
     QTextDocument *doc = RichEdit1->document();
     RichEdit1->setUpdatesEnabled(false);
     // a fixed stretch of the file's header
-    colourStretch(doc, 171, 83, QColor(0, 128, 0), false);
+    colourStretch(doc, 171, 83, QColor(DataColour::LogHeader), false);
     const QString text = doc->toPlainText();
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QTextDocument::FindFlags how = QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords;
@@ -104,10 +105,10 @@ void TFrm_Clt_UpdateLog::ColourLog()
         QColor colour;
         if (line.contains(QStringLiteral("升级内容："))) {
             length = 13;
-            colour = QColor(255, 0, 0);
+            colour = QColor(DataColour::LogContent);
         } else if (line.contains(QStringLiteral("正式版发布！"))) {
             length = 14;
-            colour = QColor(128, 0, 0);
+            colour = QColor(DataColour::LogRelease);
         } else {
             continue;
         }

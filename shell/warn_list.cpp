@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "forms/form_style.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
@@ -75,13 +76,13 @@ std::optional<EditorOfKind> editorOfKind(int kind)
 {
     switch (kind) {
     case 0:
-    case 8: return EditorOfKind{ReminderEditor::Contract, QStringLiteral("0101304"), QStringLiteral("合同目录")};
-    case 1: return EditorOfKind{ReminderEditor::Invoice, QStringLiteral("0101604"), QStringLiteral("收款发票")};
-    case 2: return EditorOfKind{ReminderEditor::Invoice, QStringLiteral("0101804"), QStringLiteral("付款发票")};
-    case 3: return EditorOfKind{ReminderEditor::DefineWarn, QStringLiteral("0102004"), QStringLiteral("合同自定义提醒")};
-    case 5: return EditorOfKind{ReminderEditor::Project, QStringLiteral("0104604"), QStringLiteral("收款计划")};
-    case 6: return EditorOfKind{ReminderEditor::Project, QStringLiteral("0104704"), QStringLiteral("付款计划")};
-    case 7: return EditorOfKind{ReminderEditor::Exec, QStringLiteral("0101904"), QStringLiteral("合同执行情况")};
+    case 8: return EditorOfKind{ReminderEditor::Contract, Rights::PactModify, QStringLiteral("合同目录")};
+    case 1: return EditorOfKind{ReminderEditor::Invoice, Rights::ReceiptInvoiceModify, QStringLiteral("收款发票")};
+    case 2: return EditorOfKind{ReminderEditor::Invoice, Rights::PaymentInvoiceModify, QStringLiteral("付款发票")};
+    case 3: return EditorOfKind{ReminderEditor::DefineWarn, Rights::PactReminderModify, QStringLiteral("合同自定义提醒")};
+    case 5: return EditorOfKind{ReminderEditor::Project, Rights::ReceiptPlanModify, QStringLiteral("收款计划")};
+    case 6: return EditorOfKind{ReminderEditor::Project, Rights::PaymentPlanModify, QStringLiteral("付款计划")};
+    case 7: return EditorOfKind{ReminderEditor::Exec, Rights::PactExecModify, QStringLiteral("合同执行情况")};
     default: return std::nullopt;
     }
 }
@@ -408,7 +409,7 @@ void TFrm_XT_WarnList1::N7Click()
         return;
     SetFieldsReadOnly(FDM_Master1, false);
     const bool paying = ReminderKind == 2 || ReminderKind == 6;
-    if (!HasRight(paying ? QStringLiteral("0101703") : QStringLiteral("0101503"))) {
+    if (!HasRight(paying ? Rights::PaymentAdd : Rights::ReceiptAdd)) {
         ShowMsg(RightDenialText(kEditorMenuPath + (paying ? QStringLiteral("付款单") : QStringLiteral("收款单")),
                                 QStringLiteral("新增")));
         return;

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
+#include "platform/widgets/style_colours.h"
 #include "platform/widgets/wait_spinner.h"
 #include "shell/main_window.h"
 #include "shell/navigator_page.h"
@@ -67,7 +68,7 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
     WebViewOptions options;
     options.objectName = QStringLiteral("CppWebBrowser1");
     options.localContentCanAccessFileUrls = true;
-    options.background = QColor(0xee, 0xf3, 0xf8);
+    options.background = QColor(style::colour::WelcomeBack);
     m_pageFolder = NavigatorFolder();
     QString error;
     CppWebBrowser1 = CreateWebView(this, options, &error);
@@ -87,7 +88,7 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
 
     AID_Tree = new WaitSpinner(this);
     AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
-    AID_Tree->setColor(QColor(0x2f, 0x78, 0xd8));
+    AID_Tree->setColor(QColor(style::colour::WelcomeSpinner));
     AID_Tree->setFixedSize(32, 32);
     AID_Tree->move(10, 10);
     AID_Tree->hide();

@@ -1,5 +1,7 @@
 #include "staff/import_kinds.h"
 
+#include "core/right_codes.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,12 +46,12 @@ QStringList invoiceFields()
 
 QList<ImportKindInfo> makeKinds()
 {
-    auto k = [](int kind, const QString &command, const char *right, const QString &module, const QString &box,
+    auto k = [](int kind, const QString &command, QLatin1StringView right, const QString &module, const QString &box,
                 const QString &caption, const QString &file, QStringList fields) {
         ImportKindInfo i;
         i.kind = kind;
         i.command = command;
-        i.right = QString::fromLatin1(right);
+        i.right = right;
         i.moduleName = module;
         i.boxItem = box;
         i.caption = caption;
@@ -61,21 +63,21 @@ QList<ImportKindInfo> makeKinds()
     QStringList pactGoods = QStringList {"*合同编号"} + goods
                             + QStringList {"合同数量", "单价", "金额", "含税单价", "含税金额", "说明", "序列号"};
     QList<ImportKindInfo> kinds = {
-        k(0, QStringLiteral("导入产品"), "0101003", QStringLiteral("导入产品资料"), QStringLiteral("产品资料"), QStringLiteral("导入产品资料"), QStringLiteral("产品资料导入模板.xls"), goods),
-        k(1, QStringLiteral("导入客户"), "0100703", QStringLiteral("导入客户资料"), QStringLiteral("客户资料"), QStringLiteral("导入客户资料"), QStringLiteral("客户资料导入模板.xls"),
+        k(0, QStringLiteral("导入产品"), Rights::GoodsImportAdd, QStringLiteral("导入产品资料"), QStringLiteral("产品资料"), QStringLiteral("导入产品资料"), QStringLiteral("产品资料导入模板.xls"), goods),
+        k(1, QStringLiteral("导入客户"), Rights::CustomerImportAdd, QStringLiteral("导入客户资料"), QStringLiteral("客户资料"), QStringLiteral("导入客户资料"), QStringLiteral("客户资料导入模板.xls"),
           {"*客户编号", "*客户名称", "联系电话", "类别", "联系人", "微信", "邮编", "地址", "网址", "邮箱", "QQ", "传真",
            "税号", "开户帐号", "开户行", "备注"}),
-        k(2, QStringLiteral("导入合同资料"), "0102203", QStringLiteral("导入合同资料"), QStringLiteral("合同资料1"), QStringLiteral("导入合同资料"), QStringLiteral("合同资料导入模板.xls"),
+        k(2, QStringLiteral("导入合同资料"), Rights::PactImportAdd, QStringLiteral("导入合同资料"), QStringLiteral("合同资料1"), QStringLiteral("导入合同资料"), QStringLiteral("合同资料导入模板.xls"),
           contractFields()),
-        k(3, QStringLiteral("导入收款单"), "0105203", QStringLiteral("导入收款单"), QStringLiteral("收款单"), QStringLiteral("导入收款单资料"), QStringLiteral("收款单导入模板.xls"),
+        k(3, QStringLiteral("导入收款单"), Rights::ReceiptImportAdd, QStringLiteral("导入收款单"), QStringLiteral("收款单"), QStringLiteral("导入收款单资料"), QStringLiteral("收款单导入模板.xls"),
           billFields(QStringLiteral("收款"))),
-        k(4, QStringLiteral("导入付款单"), "0105303", QStringLiteral("导入付款单"), QStringLiteral("付款单"), QStringLiteral("导入付款单资料"), QStringLiteral("付款单导入模板.xls"),
+        k(4, QStringLiteral("导入付款单"), Rights::PaymentImportAdd, QStringLiteral("导入付款单"), QStringLiteral("付款单"), QStringLiteral("导入付款单资料"), QStringLiteral("付款单导入模板.xls"),
           billFields(QStringLiteral("付款"))),
-        k(5, QStringLiteral("导入收款发票"), "0105403", QStringLiteral("导入收款发票"), QStringLiteral("收款发票"), QStringLiteral("导入收款发票资料"), QStringLiteral("收款发票导入模板.xls"),
+        k(5, QStringLiteral("导入收款发票"), Rights::ReceiptInvoiceImportAdd, QStringLiteral("导入收款发票"), QStringLiteral("收款发票"), QStringLiteral("导入收款发票资料"), QStringLiteral("收款发票导入模板.xls"),
           invoiceFields()),
-        k(6, QStringLiteral("导入付款发票"), "0105503", QStringLiteral("导入付款发票"), QStringLiteral("付款发票"), QStringLiteral("导入付款发票资料"), QStringLiteral("付款发票导入模板.xls"),
+        k(6, QStringLiteral("导入付款发票"), Rights::PaymentInvoiceImportAdd, QStringLiteral("导入付款发票"), QStringLiteral("付款发票"), QStringLiteral("导入付款发票资料"), QStringLiteral("付款发票导入模板.xls"),
           invoiceFields()),
-        k(7, QStringLiteral("导入合同产品"), "0107003", QStringLiteral("导入合同产品"), QStringLiteral("合同产品"), QStringLiteral("导入合同产品资料"), QStringLiteral("合同产品导入模板.xls"),
+        k(7, QStringLiteral("导入合同产品"), Rights::PactGoodsImportAdd, QStringLiteral("导入合同产品"), QStringLiteral("合同产品"), QStringLiteral("导入合同产品资料"), QStringLiteral("合同产品导入模板.xls"),
           pactGoods),
     };
     kinds[7].needed = {QStringLiteral("合同数量")};

@@ -1,5 +1,6 @@
 #include "staff/rights_grid.h"
 
+#include "core/data_colours.h"
 #include "core/rights.h"
 
 #include <QHeaderView>
@@ -29,7 +30,7 @@ RightsGrid::RightsGrid(QWidget *parent) : QTableWidget(RightsMatrix::ModuleCount
     // a selected cell keeps the window colour and its red mark
     QPalette p = palette();
     p.setColor(QPalette::Highlight, p.color(QPalette::Base));
-    p.setColor(QPalette::HighlightedText, Qt::red);
+    p.setColor(QPalette::HighlightedText, QColor(DataColour::RightTicked));
     setPalette(p);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -51,7 +52,7 @@ RightsGrid::RightsGrid(QWidget *parent) : QTableWidget(RightsMatrix::ModuleCount
         for (int c = kFixedColumns; c < columnCount(); ++c) {
             auto *cell = new QTableWidgetItem;
             cell->setTextAlignment(Qt::AlignCenter);
-            cell->setForeground(QColor(Qt::red));
+            cell->setForeground(QColor(DataColour::RightTicked));
             cell->setFont(bold);
             cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             setItem(r, c, cell);

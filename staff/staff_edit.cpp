@@ -1,10 +1,12 @@
 #include "staff/staff_edit.h"
 
 #include "core/data_changes.h"
+#include "core/data_colours.h"
 #include "core/date_utils.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/server_request.h"
 #include "core/sql_text.h"
@@ -46,8 +48,8 @@ forms::EditorSpec staffEditorSpec()
     s.table = QStringLiteral("aa_staff");
     s.view = QStringLiteral("v_aa_stafflist a");
     s.keyField = QStringLiteral("staffid");
-    s.addRight = QStringLiteral("0100303");
-    s.editRight = QStringLiteral("0100304");
+    s.addRight = Rights::StaffAdd;
+    s.editRight = Rights::StaffModify;
     s.labelLayout = QStringLiteral("员工目录主项");
     return s;
 }
@@ -72,7 +74,7 @@ QLabel *caption(QWidget *parent, const QString &text, bool red = false)
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (red) {
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::red);
+        p.setColor(QPalette::WindowText, QColor(DataColour::Required));
         l->setPalette(p);
     }
     return l;
@@ -123,7 +125,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     Edit_Phone = textEdit(this, 100);
     for (QLineEdit *e : {Edit_Name, Edit_Code}) {
         QPalette p = e->palette();
-        p.setColor(QPalette::Text, Qt::red);
+        p.setColor(QPalette::Text, QColor(DataColour::Required));
         e->setPalette(p);
     }
     top->addWidget(LB_Name, 0, 0);
@@ -196,7 +198,7 @@ void TFrm_AA_StaffEdit1::buildFields(QVBoxLayout *root)
     bold.setBold(true);
     CB_Gly->setFont(bold);
     QPalette red = CB_Gly->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, QColor(DataColour::Emphasis));
     CB_Gly->setPalette(red);
     CB_Ywy = new QCheckBox(QStringLiteral("业务员标志"), basic);
     CB_Skr = new QCheckBox(QStringLiteral("收款人标志"), basic);
@@ -300,7 +302,7 @@ void TFrm_AA_StaffEdit1::FormShow()
         Box_Education->addItem(education.at(i), i);
     if (IsModify == 1)
         BitBtn1->hide();
-    if (!HasRight(QStringLiteral("0104303"))) {
+    if (!HasRight(Rights::RightsSettingAdd)) {
         CB_Gly->setEnabled(false);
         cxPageControl1->removeTab(cxPageControl1->indexOf(TabRights));
         TabRights->hide();

@@ -1,4 +1,5 @@
 #include "staff/staff_list.h"
+#include "core/right_codes.h"
 #include "core/save_result.h"
 
 #include "core/generic_senders.h"
@@ -42,10 +43,10 @@ forms::ListSpec TFrm_Clt_StaffList::listSpec()
     s.sort = QStringLiteral("staffid asc");
     s.layoutName = QStringLiteral("员工目录主项");
     s.menuPath = kMenuPath;
-    s.addRight = QStringLiteral("0100303");
-    s.editRight = QStringLiteral("0100304");
-    s.deleteRight = QStringLiteral("0100305");
-    s.exportRight = QStringLiteral("0100306");
+    s.addRight = Rights::StaffAdd;
+    s.editRight = Rights::StaffModify;
+    s.deleteRight = Rights::StaffDelete;
+    s.exportRight = Rights::StaffExport;
     s.gridHint = true;
     s.paged = true;
     return s;
@@ -281,7 +282,7 @@ void TFrm_Clt_StaffList::N2Click()
 
 void TFrm_Clt_StaffList::N3Click()
 {
-    if (!HasRight(QStringLiteral("0104303")) && !IsAdministrator()) {
+    if (!HasRight(Rights::RightsSettingAdd) && !IsAdministrator()) {
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->权限设置"), QStringLiteral("新增")));
         return;
     }

@@ -1,5 +1,6 @@
 #include "statistics/pact_tj1.h"
 
+#include "core/right_codes.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_painter.h"
 
@@ -10,7 +11,7 @@ const StatDescriptor &PactTJ1Descriptor()
     static const StatDescriptor d = [] {
         StatDescriptor d;
         d.className = QStringLiteral("TFrm_AA_PactTJ1");
-        d.modes = {{QStringLiteral("合同明细统计"), QStringLiteral("合同明细统计1"), QStringLiteral("0102406"),
+        d.modes = {{QStringLiteral("合同明细统计"), QStringLiteral("合同明细统计1"), Rights::PactStatExport,
                     QStringLiteral("合同明细统计")}};
         d.types = {
             {"合同编号统计", QStringLiteral("tablecode")},

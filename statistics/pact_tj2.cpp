@@ -1,6 +1,7 @@
 #include "statistics/pact_tj2.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_painter.h"
 
@@ -11,9 +12,9 @@ const StatDescriptor &PactTJ2Descriptor()
     static const StatDescriptor d = [] {
         StatDescriptor d;
         d.className = QStringLiteral("TFrm_AA_PactTJ2");
-        d.modes = {{QStringLiteral("收款单统计"), QStringLiteral("收款单统计1"), QStringLiteral("0102506"),
+        d.modes = {{QStringLiteral("收款单统计"), QStringLiteral("收款单统计1"), Rights::ReceiptStatExport,
                     QStringLiteral("收款单统计")},
-                   {QStringLiteral("付款单统计"), QStringLiteral("付款单统计1"), QStringLiteral("0102706"),
+                   {QStringLiteral("付款单统计"), QStringLiteral("付款单统计1"), Rights::PaymentStatExport,
                     QStringLiteral("付款单统计")}};
         d.types = {
             {{QStringLiteral("收款日期统计"), QStringLiteral("付款日期统计")}, QStringLiteral("by_d_billdate")},

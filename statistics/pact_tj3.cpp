@@ -1,6 +1,7 @@
 #include "statistics/pact_tj3.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_painter.h"
 
@@ -11,9 +12,9 @@ const StatDescriptor &PactTJ3Descriptor()
     static const StatDescriptor d = [] {
         StatDescriptor d;
         d.className = QStringLiteral("TFrm_AA_PactTJ3");
-        d.modes = {{QStringLiteral("收款发票统计"), QStringLiteral("收款发票统计1"), QStringLiteral("0102606"),
+        d.modes = {{QStringLiteral("收款发票统计"), QStringLiteral("收款发票统计1"), Rights::ReceiptInvoiceStatExport,
                     QStringLiteral("收款发票统计")},
-                   {QStringLiteral("付款发票统计"), QStringLiteral("付款发票统计1"), QStringLiteral("0102806"),
+                   {QStringLiteral("付款发票统计"), QStringLiteral("付款发票统计1"), Rights::PaymentInvoiceStatExport,
                     QStringLiteral("付款发票统计")}};
         // the same list in both modes ("发票类别统计" third)
         d.types = {

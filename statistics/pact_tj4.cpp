@@ -1,6 +1,7 @@
 #include "statistics/pact_tj4.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_painter.h"
 
@@ -11,9 +12,9 @@ const StatDescriptor &PactTJ4Descriptor()
     static const StatDescriptor d = [] {
         StatDescriptor d;
         d.className = QStringLiteral("TFrm_AA_PactTJ4");
-        d.modes = {{QStringLiteral("收款计划统计"), QStringLiteral("收款计划统计1"), QStringLiteral("0105006"),
+        d.modes = {{QStringLiteral("收款计划统计"), QStringLiteral("收款计划统计1"), Rights::ReceiptPlanStatExport,
                     QStringLiteral("收款计划统计")},
-                   {QStringLiteral("付款计划统计"), QStringLiteral("付款计划统计1"), QStringLiteral("0105106"),
+                   {QStringLiteral("付款计划统计"), QStringLiteral("付款计划统计1"), Rights::PaymentPlanStatExport,
                     QStringLiteral("付款计划统计")}};
         d.types = {
             {"计划日期统计", QStringLiteral("by_d_billdate")},

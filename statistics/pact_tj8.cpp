@@ -1,6 +1,7 @@
 #include "statistics/pact_tj8.h"
 
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "platform/grid/data_grid.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_painter.h"
@@ -12,9 +13,9 @@ StatDescriptor PactTJ8Descriptor(int mode)
     const bool reminders = mode == 1;
     StatDescriptor d;
     d.className = QStringLiteral("TFrm_AA_PactTJ8");
-    d.modes = {{QStringLiteral("合同执行情况统计"), QStringLiteral("合同执行情况统计1"), QStringLiteral("0106606"),
+    d.modes = {{QStringLiteral("合同执行情况统计"), QStringLiteral("合同执行情况统计1"), Rights::PactExecStatExport,
                 QStringLiteral("合同执行情况统计")},
-               {QStringLiteral("合同自定义提醒统计"), QStringLiteral("合同自定义提醒统计1"), QStringLiteral("0106706"),
+               {QStringLiteral("合同自定义提醒统计"), QStringLiteral("合同自定义提醒统计1"), Rights::PactReminderStatExport,
                 QStringLiteral("合同自定义提醒统计")}};
     d.types = {
         {ByMode{QStringLiteral("执行日期统计"), QStringLiteral("提醒日期统计")}, QStringLiteral("by_d_billdate")},

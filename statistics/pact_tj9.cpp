@@ -1,7 +1,9 @@
 #include "statistics/pact_tj9.h"
 
+#include "core/data_colours.h"
 #include "core/datamodule.h"
 #include "core/globals.h"
+#include "core/right_codes.h"
 #include "statistics/stat_filters.h"
 #include "statistics/stat_layout.h"
 #include "statistics/stat_painter.h"
@@ -32,17 +34,17 @@ std::optional<CellStyle> ShipmentCellStyle(const QString &field, const QString &
     ContractBaseRules(field, value, s);
     const bool zero = value == u"0";
     if (!zero && field.compare(u"by_d_qty", Qt::CaseInsensitive) == 0) {
-        s.foreground = colour::Blue;
+        s.foreground = DataColour::NonZeroCount;
         s.bold = true;
     }
     if (!zero && field.compare(u"by_d_amt", Qt::CaseInsensitive) == 0) {
-        s.foreground = colour::White;
+        s.foreground = DataColour::OnHighlight;
         s.background = HighlightColor1;
         s.bold = true;
     }
     ZeroGreyRule(field, value, s);
     if (zero && field.contains(QLatin1String("qty"), Qt::CaseInsensitive))
-        s.foreground = colour::Grey;
+        s.foreground = DataColour::Zero;
     if (s.isEmpty())
         return std::nullopt;
     return s;
@@ -53,7 +55,7 @@ const StatDescriptor &PactTJ9Descriptor()
     static const StatDescriptor d = [] {
         StatDescriptor d;
         d.className = QStringLiteral("TFrm_AA_PactTJ9");
-        d.modes = {{QStringLiteral("合同发货明细统计"), QStringLiteral("合同发货明细统计1"), QStringLiteral("0107206"),
+        d.modes = {{QStringLiteral("合同发货明细统计"), QStringLiteral("合同发货明细统计1"), Rights::PactSaleStatExport,
                     QStringLiteral("合同发货明细统计")}};
         d.types = {
             {"发货日期统计", QStringLiteral("by_m_billdate")},  {"发货年月统计", QStringLiteral("by_m_billym1")},

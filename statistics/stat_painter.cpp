@@ -1,5 +1,6 @@
 #include "statistics/stat_painter.h"
 
+#include "core/data_colours.h"
 #include "core/globals.h"
 
 namespace stats {
@@ -24,7 +25,7 @@ void font(CellStyle &s, const QColor &c)
 
 void highlight(CellStyle &s, const QColor &back)
 {
-    s.foreground = colour::White;
+    s.foreground = DataColour::OnHighlight;
     s.bold = true;
     s.background = back;
 }
@@ -46,21 +47,21 @@ std::optional<CellStyle> result(const CellStyle &s)
 void ContractBaseRules(const QString &field, const QString &value, CellStyle &s)
 {
     if (is(field, u"balancetype"))
-        font(s, zero(value) ? colour::Green : colour::Red);
+        font(s, zero(value) ? DataColour::ReceivingSide : DataColour::PayingSide);
     if (is(field, u"billstate")) {
         if (value == QLatin1String("0"))
-            font(s, colour::Red);
+            font(s, DataColour::StateNotStarted);
         else if (value == QLatin1String("1"))
-            font(s, colour::Teal);
+            font(s, DataColour::StateRunning);
         else if (value == QLatin1String("2"))
-            font(s, colour::Fuchsia);
+            font(s, DataColour::StateStopped);
     }
     if (is(field, u"pactflag") && value == QLatin1String("1"))
-        font(s, colour::Purple);
+        font(s, DataColour::SubContract);
     if (is(field, u"by_totalfilecnt") && !zero(value))
-        font(s, colour::Blue);
+        font(s, DataColour::NonZeroCount);
     if (is(field, u"amt") && !zero(value))
-        font(s, colour::Red);
+        font(s, DataColour::Amount);
 }
 
 void ZeroGreyRule(const QString &field, const QString &value, CellStyle &s)
@@ -70,7 +71,7 @@ void ZeroGreyRule(const QString &field, const QString &value, CellStyle &s)
     const QString f = field.toLower();
     if (f.contains(QLatin1String("amt")) || f.contains(QLatin1String("by_t_")) || f.contains(QLatin1String("rate"))
         || f.contains(QLatin1String("fuserdef")) || f == QLatin1String("by_totalfilecnt"))
-        s.foreground = colour::Grey;
+        s.foreground = DataColour::Zero;
 }
 
 std::optional<CellStyle> ContractDetailCellStyle(const QString &field, const QString &value)
@@ -104,7 +105,7 @@ std::optional<CellStyle> recordCellStyle(const QString &field, const QString &va
         if (is(field, amount))
             highlight(s, sideColour(mode));
         if (!open.isEmpty() && is(field, open))
-            font(s, colour::Red);
+            font(s, DataColour::Amount);
     }
     ZeroGreyRule(field, value, s);
     return result(s);

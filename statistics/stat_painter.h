@@ -12,18 +12,6 @@
 
 namespace stats {
 
-namespace colour {
-// Windows colour values of the rules, as RGB.
-inline const QColor Green{0, 128, 0};
-inline const QColor Red{255, 0, 0};
-inline const QColor Teal{0, 128, 128};
-inline const QColor Fuchsia{255, 0, 255};
-inline const QColor Purple{128, 0, 128};
-inline const QColor Blue{0, 0, 255};
-inline const QColor White{255, 255, 255};
-inline const QColor Grey{128, 128, 128};
-} // namespace colour
-
 // Rules 1 to 5 of every statistics grid: side, state, sub-contract,
 // attachments, amount. Applied onto `style`.
 void ContractBaseRules(const QString &field, const QString &value, CellStyle &style);

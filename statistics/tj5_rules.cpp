@@ -1,7 +1,9 @@
 #include "statistics/tj5_rules.h"
 
+#include "core/data_colours.h"
 #include "core/globals.h"
 #include "core/pact_rates.h"
+#include "core/right_codes.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 
@@ -13,8 +15,8 @@ Tj5ModeInfo Tj5Mode(int statKind)
     Tj5ModeInfo m;
     if (statKind == 1) {
         m.caption = QStringLiteral("应付款汇总统计");
-        m.browseRight = QStringLiteral("0105802");
-        m.exportRight = QStringLiteral("0105806");
+        m.browseRight = Rights::PayableStatBrowse;
+        m.exportRight = Rights::PayableStatExport;
         m.balanceIndex = 2;
         m.balancePiece = QStringLiteral(" and a.balancetype=1");
         m.paidTitle = QStringLiteral("已付款");
@@ -24,8 +26,8 @@ Tj5ModeInfo Tj5Mode(int statKind)
         m.chartTitle = QStringLiteral("合同数量、合同金额、已付款、未付款统计图");
     } else {
         m.caption = QStringLiteral("应收款汇总统计");
-        m.browseRight = QStringLiteral("0105702");
-        m.exportRight = QStringLiteral("0105706");
+        m.browseRight = Rights::ReceivableStatBrowse;
+        m.exportRight = Rights::ReceivableStatExport;
         m.balanceIndex = 1;
         m.balancePiece = QStringLiteral(" and a.balancetype=0");
         m.paidTitle = QStringLiteral("已收款");
@@ -109,20 +111,20 @@ std::optional<CellStyle> SummaryCellStyle(const QString &field, const QString &t
     CellStyle s;
     const bool zero = text == u"0";
     if (!zero && field == u"by_t_cnt") {
-        s.foreground = QColor(0, 0, 255);
+        s.foreground = QColor(DataColour::NonZeroCount);
         s.bold = true;
     } else if (!zero && field == u"by_t_amt") {
-        s.foreground = QColor(255, 0, 0);
+        s.foreground = QColor(DataColour::Amount);
         s.bold = true;
     } else if (!zero && (field == u"by_t_wskamt" || field == u"by_t_wfkamt")) {
-        s.foreground = QColor(Qt::white);
+        s.foreground = QColor(DataColour::OnHighlight);
         s.background = field == u"by_t_wskamt" ? HighlightColor1 : HighlightColor2;
         s.bold = true;
     } else if (!zero && (field == u"by_t_wskrate" || field == u"by_t_wfkrate")) {
         s.foreground = field == u"by_t_wskrate" ? HighlightColor1 : HighlightColor2;
         s.bold = true;
     } else if (zero && field != u"by_t_name") {
-        s.foreground = QColor(0x80, 0x80, 0x80);
+        s.foreground = QColor(DataColour::Zero);
     } else {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "statistics/tj6_pivot.h"
 
+#include "core/right_codes.h"
+
 #include <QHash>
 #include <array>
 
@@ -7,19 +9,19 @@ namespace {
 
 struct ModeRow {
     const char16_t *caption;
-    const char *browse;
-    const char *exportRight;
+    QLatin1StringView browse;
+    QLatin1StringView exportRight;
     int flagBase;
     const char16_t *category;
 };
 
 constexpr std::array<ModeRow, 6> kModes = {{
-    {u"执行节点应收款汇总统计", "0105902", "0105906", 30, u"执行节点分类"},
-    {u"执行节点应付款汇总统计", "0106002", "0106006", 30, u"执行节点分类"},
-    {u"回款节点应收款汇总统计", "0106102", "0106106", 40, u"回款节点分类"},
-    {u"回款节点应付款汇总统计", "0106202", "0106206", 40, u"回款节点分类"},
-    {u"执行异常应收款汇总统计", "0106302", "0106306", 50, u"执行异常分类"},
-    {u"执行异常应付款汇总统计", "0106402", "0106406", 50, u"执行异常分类"},
+    {u"执行节点应收款汇总统计", Rights::ExecNodeReceivableStatBrowse, Rights::ExecNodeReceivableStatExport, 30, u"执行节点分类"},
+    {u"执行节点应付款汇总统计", Rights::ExecNodePayableStatBrowse, Rights::ExecNodePayableStatExport, 30, u"执行节点分类"},
+    {u"回款节点应收款汇总统计", Rights::CollectionNodeReceivableStatBrowse, Rights::CollectionNodeReceivableStatExport, 40, u"回款节点分类"},
+    {u"回款节点应付款汇总统计", Rights::CollectionNodePayableStatBrowse, Rights::CollectionNodePayableStatExport, 40, u"回款节点分类"},
+    {u"执行异常应收款汇总统计", Rights::ExecAbnormalReceivableStatBrowse, Rights::ExecAbnormalReceivableStatExport, 50, u"执行异常分类"},
+    {u"执行异常应付款汇总统计", Rights::ExecAbnormalPayableStatBrowse, Rights::ExecAbnormalPayableStatExport, 50, u"执行异常分类"},
 }};
 
 } // namespace
@@ -32,8 +34,8 @@ Tj6ModeInfo Tj6Mode(int statKind)
     Tj6ModeInfo m;
     m.caption = QString::fromUtf16(r.caption);
     m.layoutName = m.caption + QLatin1Char('1');
-    m.browseRight = QString::fromLatin1(r.browse);
-    m.exportRight = QString::fromLatin1(r.exportRight);
+    m.browseRight = r.browse;
+    m.exportRight = r.exportRight;
     m.flagBase = r.flagBase;
     m.categoryCaption = QString::fromUtf16(r.category);
     const bool payable = statKind % 2 == 1;

@@ -1,5 +1,7 @@
 #include "statistics/tj7_rules.h"
 
+#include "core/right_codes.h"
+
 #include <array>
 
 namespace {
@@ -7,20 +9,20 @@ namespace {
 struct ModeRow {
     const char16_t *caption;
     int layout;         // 2 or 3
-    const char *right;
+    QLatin1StringView right;
     const char *node;
     const char16_t *module;
 };
 
 constexpr std::array<ModeRow, 8> kModes = {{
-    {u"执行节点应收款明细", 2, "0105906", "by_execnode", u"执行节点应收款汇总统计"},
-    {u"执行节点应付款明细", 3, "0106006", "by_execnode", u"执行节点应付款汇总统计"},
-    {u"回款节点应收款明细", 2, "0106106", "by_collectionsnode", u"回款节点应收款汇总统计"},
-    {u"回款节点应付款明细", 3, "0106206", "by_collectionsnode", u"回款节点应付款汇总统计"},
-    {u"执行异常应收款明细", 2, "0106306", "by_execabnormal", u"执行异常应收款汇总统计"},
-    {u"执行异常应付款明细", 3, "0106406", "by_execabnormal", u"执行异常应付款汇总统计"},
-    {u"应收款明细", 2, "0105706", "", u"应收款汇总统计"},
-    {u"应付款明细", 3, "0105806", "", u"应付款汇总统计"},
+    {u"执行节点应收款明细", 2, Rights::ExecNodeReceivableStatExport, "by_execnode", u"执行节点应收款汇总统计"},
+    {u"执行节点应付款明细", 3, Rights::ExecNodePayableStatExport, "by_execnode", u"执行节点应付款汇总统计"},
+    {u"回款节点应收款明细", 2, Rights::CollectionNodeReceivableStatExport, "by_collectionsnode", u"回款节点应收款汇总统计"},
+    {u"回款节点应付款明细", 3, Rights::CollectionNodePayableStatExport, "by_collectionsnode", u"回款节点应付款汇总统计"},
+    {u"执行异常应收款明细", 2, Rights::ExecAbnormalReceivableStatExport, "by_execabnormal", u"执行异常应收款汇总统计"},
+    {u"执行异常应付款明细", 3, Rights::ExecAbnormalPayableStatExport, "by_execabnormal", u"执行异常应付款汇总统计"},
+    {u"应收款明细", 2, Rights::ReceivableStatExport, "", u"应收款汇总统计"},
+    {u"应付款明细", 3, Rights::PayableStatExport, "", u"应付款汇总统计"},
 }};
 
 constexpr std::array<const char *, 4> kGroupFields = {"by_salesman", "by_department", "by_pacttype", "by_itemtype"};
@@ -36,7 +38,7 @@ std::optional<DetailModeInfo> DetailModeOf(int detailMode)
     DetailModeInfo info;
     info.caption = QString::fromUtf16(m.caption);
     info.layoutName = QStringLiteral("合同明细统计%1").arg(m.layout);
-    info.exportRight = QString::fromLatin1(m.right);
+    info.exportRight = m.right;
     info.nodeField = QString::fromLatin1(m.node);
     info.moduleName = QString::fromUtf16(m.module);
     return info;

@@ -40,7 +40,33 @@ inline constexpr QRgb LoginVersion = 0xffffff; // over the picture
 inline constexpr QRgb LoginCaption = 0xffffff; // the ownership caption over the picture,
 inline constexpr int LoginCaptionAlpha = 200;  // a little see-through
 
+// The sign-in window's picture and emblem, and its frame.
+inline constexpr QRgb LoginPaper = 0xffffff;      // the emblem's sheet, the title, the panel
+inline constexpr QRgb LoginSubtitle = qRgba(0xff, 0xff, 0xff, 210);
+inline constexpr QRgb LoginFrame = 0xa0aab9;      // stands in for the borderless window's shadow
+
+// The wait box: text and spinner over the sign-in blue.
+inline constexpr QRgb WaitBoxBack = LoginBlue;
+inline constexpr QRgb WaitBoxText = 0xffffff;
+
+// Spinners of the lists and the settings tree, of the start page.
+inline constexpr QRgb ListSpinner = 0x2d7dd2;
+inline constexpr QRgb WelcomeSpinner = 0x2f78d8;
+inline constexpr QRgb WelcomeBack = 0xeef3f8;    // the start page before it has loaded
+inline constexpr QRgb EmptyStartPage = 0xf7f9fb;
+// The drop-down glyph of a lookup field.
+inline constexpr QRgb LookupGlyph = 0x505050;
+// The settings table's fixed cells.
+inline constexpr QRgb SettingsFixedBack = 0xf3f5f8;
+inline constexpr QRgb SettingsFixedText = 0x505763;
+
 // The about box.
+inline constexpr QRgb AboutPictureTop = 0x1f5f99;
+inline constexpr QRgb AboutPictureBottom = 0x3a8ef0;
+inline constexpr QRgb AboutGlow = qRgba(0xff, 0xff, 0xff, 22);
+inline constexpr QRgb AboutTile = qRgba(0xff, 0xff, 0xff, 235);
+inline constexpr QRgb AboutTitle = 0xffffff;
+inline constexpr QRgb AboutSubtitle = 0xdceaf8;
 inline constexpr QRgb AboutCaption = 0x5b6b7c; // "版本：", "联系电话：" …
 inline constexpr QRgb AboutOwnership = 0x30455c;
 inline constexpr QRgb AboutWebLink = 0x1f63c6;

@@ -2,6 +2,7 @@
 // is denied or stopped by the approval gate; the delete, approval and batch
 // update walks with refusals; detail records opened through the registered
 // editors and deleted; the scan and batch queries.
+#include "core/right_codes.h"
 #include "platform/widgets/date_box.h"
 #include "contracts/pact_batch_query.h"
 #include "contracts/pact_detail_editors.h"
@@ -293,7 +294,7 @@ void TestPactCommands::printRoad_data()
     QTest::addColumn<QString>("condition");
     QTest::newRow("no print right") << QStringLiteral("0101301,0101302") << QList<int>{} << QString();
     QTest::newRow("nothing ticked: the focused one") << QStringLiteral("admin") << QList<int>{} << QStringLiteral(" a.pactid=2");
-    QTest::newRow("two ticked, the last first") << QStringLiteral("0101307") << QList<int>{0, 2}
+    QTest::newRow("two ticked, the last first") << QString(Rights::PactPrint) << QList<int>{0, 2}
                                                 << QStringLiteral(" a.pactid=3 or a.pactid=1");
 }
 
@@ -471,7 +472,7 @@ void TestPactCommands::batchUpdateWithRefusals()
 {
     CommandFixture f;
     CfgPactPassFlag = 1;
-    f.asOperator(QStringLiteral("0101304"));
+    f.asOperator(Rights::PactModify);
     // 7 is approved and the operator may not change approved contracts
     f.load(contractsIn({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 2}}));
     for (int key = 6; key >= 1; --key)

@@ -5,6 +5,7 @@
 #include "listtools_fixture.h"
 
 #include "core/grid_layout.h"
+#include "core/right_codes.h"
 #include "listtools/editor_hooks.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
@@ -446,7 +447,7 @@ void TestGridColumnConfig::copy()
 void TestGridColumnConfig::openerTestsTheRight()
 {
     ListToolsFixture fx;
-    ListToolsFixture::signInAs(QStringLiteral("0100102"), 0);
+    ListToolsFixture::signInAs(Rights::DictionaryBrowse, 0);
     QVERIFY(!OpenGridColumnConfig(QStringLiteral("产品目录主项")));
     QCOMPARE(fx.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->"

@@ -2,6 +2,7 @@
 // source sends (search columns, literal wildcards and quotes, scopes), the
 // keyboard flow of a drop-down, what a pick writes into edits and grid
 // lines, "清空数据" and "退出", "新增", and overlapping loads.
+#include "core/right_codes.h"
 #include "listtools_fixture.h"
 
 #include "listtools/code_lookup_frame.h"
@@ -772,13 +773,13 @@ void TestLookupFrames::addButtonOpensEditor()
     QVERIFY(h.one->SpBtAdd->isEnabled());
 
     // Without the add right: the denial text, no editor.
-    ListToolsFixture::signInAs(QStringLiteral("0100102"), 0);
+    ListToolsFixture::signInAs(Rights::DictionaryBrowse, 0);
     h.one->SpBtAdd->click();
     QCOMPARE(fx.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->系统字典中添加【新增】权限！")});
     QVERIFY(opened.isEmpty());
 
-    ListToolsFixture::signInAs(QStringLiteral("0100103"), 0);
+    ListToolsFixture::signInAs(Rights::DictionaryAdd, 0);
     h.one->SpBtAdd->click();
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].first, LookupAddKind::Dictionary);
@@ -804,13 +805,13 @@ void TestLookupFrames::addButtonOpensEditor()
     h.one->SpBtAdd->click();
     QCOMPARE(fx.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->部门目录中添加【新增】权限！")});
-    ListToolsFixture::signInAs(QStringLiteral("0100203"), 0);
+    ListToolsFixture::signInAs(Rights::DepartmentAdd, 0);
     h.one->SpBtAdd->click();
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[1].first, LookupAddKind::Department);
 
     // A customer lookup opens the customer editor with the search text.
-    ListToolsFixture::signInAs(QStringLiteral("0100603"), 0);
+    ListToolsFixture::signInAs(Rights::CustomerAdd, 0);
     h.two->OpenLookup(h.PL_TwoQuery, h.edit, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("*"),
                       QStringLiteral("jflag=1"));
     QVERIFY(waitLoaded(h.two));

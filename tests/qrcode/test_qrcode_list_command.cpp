@@ -2,6 +2,7 @@
 // (its export right, nothing on an empty list, the window opened on the
 // focused contract with the list's whole table) and the ribbon's
 // 打印二维码内容配置.
+#include "core/right_codes.h"
 #include "qrcode/pact_qr_window.h"
 #include "shell/qrcode_commands.h"
 #include "shell/ribbon_commands.h"
@@ -40,7 +41,7 @@ void TestQrCodeListCommand::guardedByTheExportRight()
     PactListFixture f;
     TFrm_AA_PactList w;
     OpRightName = QStringLiteral("业务员");
-    OpRightDetail = QStringLiteral("0101307");   // printing is not enough
+    OpRightDetail = Rights::PactPrint;   // printing is not enough
     QAction *qr = qrCommand(w);
     QVERIFY(qr);
     QCOMPARE(qr->text(), QStringLiteral("个人二维码"));

@@ -4,6 +4,7 @@
 #include "core/config_ini.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
+#include "core/right_codes.h"
 #include "platform/concurrency/worker_thread.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
@@ -404,7 +405,7 @@ void TestQrCodeWindows::saveNeedsItsRight()
     w.show();
     QVERIFY(waitIdle(w));
     OpRightName = QStringLiteral("业务员");
-    OpRightDetail = QStringLiteral("0103102");
+    OpRightDetail = Rights::PrintStyleBrowse;
     w.BitBtn1->click();
     QCOMPARE(fx.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->打印配置中添加【新增】权限！")});

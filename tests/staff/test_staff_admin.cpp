@@ -3,6 +3,7 @@
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
+#include "core/right_codes.h"
 #include "listtools/lookup_edit.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/data_grid.h"
@@ -348,7 +349,7 @@ private slots:
         // an ordinary operator may neither reset nor copy
         OpRightName = QStringLiteral("普通权限");
         const QString detail = OpRightDetail;
-        OpRightDetail = QStringLiteral("0100302");
+        OpRightDetail = Rights::StaffBrowse;
         messages.clear();
         list.N2Click();
         list.N3Click();

@@ -3,6 +3,7 @@
 // and the browse right is tested first.
 #include "core/globals.h"
 #include "core/message_capture.h"
+#include "core/right_codes.h"
 #include "platform/concurrency/worker_thread.h"
 #include "shell/main_window.h"
 #include "shell/ribbon_commands.h"
@@ -59,7 +60,7 @@ void TestStatCommands::commandsOpenTheirWindows()
         };
         // without the browse right: the denial, no window
         OpRightName = QStringLiteral("业务员");
-        OpRightDetail = QStringLiteral("0102502");
+        OpRightDetail = Rights::ReceiptStatBrowse;
         main.RunCommand(QStringLiteral("B_H_HttjClick"));
         QCOMPARE(messages.infoTexts().size(), 1);
         QVERIFY(messages.infoTexts().first().contains(QStringLiteral("合同明细统计")));

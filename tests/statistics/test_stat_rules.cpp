@@ -16,6 +16,19 @@ using namespace stats;
 
 namespace {
 
+// The colours the grids must show, written out so that a change of the
+// colour table shows here.
+namespace colour {
+const QColor Green{0, 128, 0};
+const QColor Red{255, 0, 0};
+const QColor Teal{0, 128, 128};
+const QColor Fuchsia{255, 0, 255};
+const QColor Purple{128, 0, 128};
+const QColor Blue{0, 0, 255};
+const QColor White{255, 255, 255};
+const QColor Grey{128, 128, 128};
+} // namespace colour
+
 const QDate kToday(2026, 12, 17);
 const QString kMonth = QStringLiteral(" and convert(nvarchar,b.billdate,23)>='2026-12-01' and "
                                       "convert(nvarchar,b.billdate,23)<='2026-12-17'");

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/grid_layout.h"
 #include "core/message_capture.h"
+#include "core/right_codes.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "statistics/pact_tj5.h"
@@ -122,7 +123,7 @@ void TestStatWindow::reportBodyPerWindowAndMode()
 void TestStatWindow::controlsChangeTheQuery()
 {
     OpRightName = QStringLiteral("业务员");
-    OpRightDetail = QStringLiteral("0102402");
+    OpRightDetail = Rights::PactStatBrowse;
     OpDepartmentId = 3;
     std::unique_ptr<StatWindow> w = makeStatWindow(1, 0);
     w->show();

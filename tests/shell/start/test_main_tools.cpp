@@ -1,5 +1,6 @@
 // The refresh commands and the backup with its download, through the main
 // window against the fake server.
+#include "core/right_codes.h"
 #include "start_fixture.h"
 
 #include "shell/main_tools.h"
@@ -113,7 +114,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QString, message);
         MainToolsFixture f;
-        StartFixture::setOperator(role, QStringLiteral("0103203"));
+        StartFixture::setOperator(role, Rights::BackupAdd);
         OpName = QStringLiteral("张伟");
         f.server.reply(QStringLiteral("XT_BakMyData/"), reply);
         StartBackup(f.main);

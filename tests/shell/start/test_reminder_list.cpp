@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_export.h"
@@ -295,8 +296,8 @@ private slots:
             (GridModel::valueText(f.model()->cellValue(r, amt)) == u"0" ? zero : nonZero) = r;
         }
         QVERIFY(zero >= 0 && nonZero >= 0);
-        QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, ReminderGrey);
-        QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, ReminderRed);
+        QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, QColor(128, 128, 128));
+        QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, QColor(255, 0, 0));
         QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, HighlightColor1);
         f.list->resize(1100, 520);
         QTest::qWait(50);
@@ -382,7 +383,7 @@ private slots:
         QFETCH(QString, pathWord);
         ListFixture f;
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
-        StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0101302"));
+        StartFixture::setOperator(QStringLiteral("业务员"), Rights::PactBrowse);
         f.open(kind);
         const int row = f.model()->rowOfTableRow(0);
         QVERIFY(f.list->cxGrid1->focusRow(0));
@@ -578,7 +579,7 @@ private slots:
     {
         ListFixture f;
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
-        StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0104002"));
+        StartFixture::setOperator(QStringLiteral("业务员"), Rights::ReceiptInvoiceWarnBrowse);
         f.open(1);
         int asked = 0;
         const auto previous = setGridExportFileChooser([&asked](const QString &, GridExportFormat *) {
@@ -600,7 +601,7 @@ private slots:
             return file;
         });
         f.messages.clear();
-        StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0104006"));
+        StartFixture::setOperator(QStringLiteral("业务员"), Rights::ReceiptInvoiceWarnExport);
         // the list has check boxes: none ticked means the whole list
         f.list->SpeedButton2->click();
         QCOMPARE(asked, 1);

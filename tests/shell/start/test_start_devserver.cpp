@@ -8,6 +8,7 @@
 #include "start_page_script.h"
 
 #include "core/generic_senders.h"
+#include "core/right_codes.h"
 #include "core/rights.h"
 #include "followups/dated_note_edit.h"
 #include "followups/project_edit.h"
@@ -299,7 +300,7 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
     main.B_S_ChangeOPClick();
     QVERIFY(WaitInEventLoop([&] { return rebuilt.count() > 0 && !page->isLoading() && !main.isSessionStarting(); }, 30000));
     QCOMPARE(OpName, QStringLiteral("张伟"));
-    QVERIFY(!HasRight(QStringLiteral("0105602")));
+    QVERIFY(!HasRight(Rights::PactExecWarnBrowse));
     QCOMPARE(count("ht_zxqk"), 0);
     mismatch = countsMatchTheLists();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
