@@ -13,6 +13,9 @@ function(add_folder_library target)
   endif()
   add_library(${target} STATIC ${cpps} ${others})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(CLIENT_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CLIENT_UNITY_BATCH})
+  endif()
   # The libraries share two precompiled headers, the lighter one where no
   # widgets are used.
   _add_pch_hosts()

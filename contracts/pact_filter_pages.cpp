@@ -61,7 +61,7 @@ QCheckBox *check(QWidget *parent, const char *name)
     return c;
 }
 
-QLabel *caption(QWidget *parent, const QString &text)
+QLabel *filterCaption(QWidget *parent, const QString &text)
 {
     return new QLabel(text, parent);
 }
@@ -152,7 +152,7 @@ void PactFilterPages::buildDates(QWidget *page)
             datePickers[size_t(2 * i + k)] = d;
             h->addWidget(d);
         }
-        QLabel *label = caption(page, QString::fromUtf8(kDateCaptions[i]));
+        QLabel *label = filterCaption(page, QString::fromUtf8(kDateCaptions[i]));
         label->setBuddy(pair);
         addRow(g, dateChecks[size_t(i)], label, pair);
     }
@@ -165,14 +165,14 @@ void PactFilterPages::buildNumbers(QWidget *page, LookupPanel *onePanel, TFrm_AA
     QGridLayout *g = rowsOf(page);
     CheckBox2 = check(page, "CheckBox2");
     Edit5 = lineEdit(page, "Edit5");
-    addRow(g, CheckBox2, caption(page, QStringLiteral("合同编号：")), Edit5);
+    addRow(g, CheckBox2, filterCaption(page, QStringLiteral("合同编号：")), Edit5);
     CheckBox3 = check(page, "CheckBox3");
     Edit2 = lineEdit(page, "Edit2");
-    addRow(g, CheckBox3, caption(page, QStringLiteral("合同名称：")), Edit2);
+    addRow(g, CheckBox3, filterCaption(page, QStringLiteral("合同名称：")), Edit2);
     CheckBox4 = check(page, "CheckBox4");
     Edit3 = lineEdit(page, "Edit3");
     Edit3->setText(QStringLiteral("0"));
-    addRow(g, CheckBox4, caption(page, QStringLiteral("合同金额：")), Edit3);
+    addRow(g, CheckBox4, filterCaption(page, QStringLiteral("合同金额：")), Edit3);
 
     // the reference rows; 执行节点 … 执行异常 stand on 条件3 (built with it)
     for (int r = 0; r < PactIdRowCount; ++r) {
@@ -200,7 +200,7 @@ void PactFilterPages::buildNumbers(QWidget *page, LookupPanel *onePanel, TFrm_AA
             });
         }
         if (parent)
-            addRow(g, c, caption(page, QString::fromUtf8(info.caption)), box);
+            addRow(g, c, filterCaption(page, QString::fromUtf8(info.caption)), box);
     }
     g->setRowStretch(g->rowCount(), 1);
 }
@@ -211,36 +211,36 @@ void PactFilterPages::buildStates(QWidget *page, LookupPanel *, TFrm_AA_OneQuery
     for (int r = PactExecNode; r <= PactExecAbnormal; ++r) {
         idChecks[size_t(r)]->setParent(page);
         idBoxes[size_t(r)]->setParent(page);
-        addRow(g, idChecks[size_t(r)], caption(page, QString::fromUtf8(kIdRows[r].caption)), idBoxes[size_t(r)]);
+        addRow(g, idChecks[size_t(r)], filterCaption(page, QString::fromUtf8(kIdRows[r].caption)), idBoxes[size_t(r)]);
     }
     CheckBox14 = check(page, "CheckBox14");
     Edit8 = lineEdit(page, "Edit8");
-    addRow(g, CheckBox14, caption(page, QStringLiteral("备注：")), Edit8);
+    addRow(g, CheckBox14, filterCaption(page, QStringLiteral("备注：")), Edit8);
     CheckBox29 = check(page, "CheckBox29");
     Box_Warrantyflag = threeItems(page, "Box_Warrantyflag", QStringLiteral("未提醒"), QStringLiteral("已提醒"));
-    addRow(g, CheckBox29, caption(page, QStringLiteral("质保到期已提醒：")), Box_Warrantyflag);
+    addRow(g, CheckBox29, filterCaption(page, QStringLiteral("质保到期已提醒：")), Box_Warrantyflag);
     CheckBox27 = check(page, "CheckBox27");
     Box_Balancetype = threeItems(page, "Box_Balancetype", QStringLiteral("收款"), QStringLiteral("付款"));
-    addRow(g, CheckBox27, caption(page, QStringLiteral("收付类型：")), Box_Balancetype);
+    addRow(g, CheckBox27, filterCaption(page, QStringLiteral("收付类型：")), Box_Balancetype);
     CheckBox15 = check(page, "CheckBox15");
     CheckBox15->setChecked(true);
     buildCheckList(Box_PactState, page,
                    {QStringLiteral("未开始"), QStringLiteral("执行中"), QStringLiteral("已中止"), QStringLiteral("已完成")});
     Box_PactState.button->setObjectName(QStringLiteral("Box_PactState"));
-    addRow(g, CheckBox15, caption(page, QStringLiteral("合同状态：")), Box_PactState.button);
+    addRow(g, CheckBox15, filterCaption(page, QStringLiteral("合同状态：")), Box_PactState.button);
     CheckBox22 = check(page, "CheckBox22");
     Box_Pactflag = threeItems(page, "Box_Pactflag", QStringLiteral("主合同"), QStringLiteral("子合同"));
-    addRow(g, CheckBox22, caption(page, QStringLiteral("合同属性：")), Box_Pactflag);
+    addRow(g, CheckBox22, filterCaption(page, QStringLiteral("合同属性：")), Box_Pactflag);
     CheckBox30 = check(page, "CheckBox30");
     buildCheckList(Box_PassStatus, page,
                    {QStringLiteral("未提交"), QStringLiteral("已提交"), QStringLiteral("已通过"), QStringLiteral("未通过")});
     Box_PassStatus.button->setObjectName(QStringLiteral("Box_PassStatus"));
-    addRow(g, CheckBox30, caption(page, QStringLiteral("审批状态：")), Box_PassStatus.button);
+    addRow(g, CheckBox30, filterCaption(page, QStringLiteral("审批状态：")), Box_PassStatus.button);
     CheckBox17 = check(page, "CheckBox17");
     CheckBox17->setChecked(true);
     CheckBox17->setEnabled(false);
     Box_UseFlag = threeItems(page, "Box_UseFlag", QStringLiteral("未归档"), QStringLiteral("已归档"));
-    addRow(g, CheckBox17, caption(page, QStringLiteral("归档标志：")), Box_UseFlag);
+    addRow(g, CheckBox17, filterCaption(page, QStringLiteral("归档标志：")), Box_UseFlag);
     CheckBox16 = check(page, "CheckBox16");
     Edit9 = lineEdit(page, "Edit9");
     LB_FixedFlag_Like = new QLabel(QStringLiteral("模糊查询："), page);

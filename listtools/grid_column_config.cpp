@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
+const QString kGridCfgLoadingText = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
 const QString kRestoringText = QStringLiteral("正在恢复默认列配置，请稍候......");
 const QString kCopyingText = QStringLiteral("正在复制数据，请稍候......");
@@ -402,7 +402,7 @@ void TFrm_Clt_GridCfg::startLoad()
     HttpClient client = NHP_Edit1;
     QPointer<TFrm_Clt_GridCfg> self(this);
     WorkerOptions options;
-    options.waitText = kLoadingText;
+    options.waitText = kGridCfgLoadingText;
     options.onBusy = [self](bool busy) {
         if (self)
             self->setBusy(busy);
@@ -505,7 +505,7 @@ void TFrm_Clt_GridCfg::BitBtn1Click()
         ctx.sync([&] { self->GridCfgChanged = 1; });
         ctx.setMessage(QStringLiteral("保存成功！"));
         // What is shown is what the server now holds.
-        ctx.setWaitText(kLoadingText);
+        ctx.setWaitText(kGridCfgLoadingText);
         const GridCfgResult loaded = LoadGridCfg(gridName, false, client);
         MemTable fresh = GridLayoutTable(loaded.rows);
         ctx.sync([&] { self->applyRows(std::move(fresh), loaded.source); });
@@ -535,7 +535,7 @@ void TFrm_Clt_GridCfg::SpeedButton7Click()
             ctx.setMessage(result);
             return;
         }
-        ctx.setWaitText(kLoadingText);
+        ctx.setWaitText(kGridCfgLoadingText);
         const GridCfgResult loaded = LoadGridCfg(gridName, false, client);
         MemTable fresh = GridLayoutTable(loaded.rows);
         ctx.sync([&] { self->applyRows(std::move(fresh), loaded.source); });

@@ -9,7 +9,7 @@ DictionaryEntry entry(const char16_t *node, const char *table, const char *key, 
     return {QString::fromUtf16(node), QString::fromLatin1(table), QString::fromLatin1(key), QString::fromUtf16(caption)};
 }
 
-QString flag(bool on)
+QString flagText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -62,8 +62,8 @@ InsertPlan DictionaryInsertPlan(const QString &table, const QString &keyField, c
     InsertPlan p;
     p.tbname = table;
     p.fldname = QStringLiteral("name,namecode,defaultflag,useflag");
-    p.fldcontent = SqlText(typed.name) + u',' + SqlText(typed.namecode) + u',' + flag(typed.defaultFlag) + u','
-        + flag(typed.useFlag);
+    p.fldcontent = SqlText(typed.name) + u',' + SqlText(typed.namecode) + u',' + flagText(typed.defaultFlag) + u','
+        + flagText(typed.useFlag);
     p.condition = QStringLiteral("name=") + SqlText(typed.name);
     p.repeat = caption;
     p.tbid = keyField;
@@ -90,9 +90,9 @@ UpdatePlan DictionaryUpdatePlan(const QString &table, const QString &keyField, q
     if (typed.namecode != loaded.namecode)
         set += QStringLiteral("namecode=") + SqlText(typed.namecode) + u',';
     if (typed.defaultFlag != loaded.defaultFlag)
-        set += QStringLiteral("defaultflag=") + flag(typed.defaultFlag) + u',';
+        set += QStringLiteral("defaultflag=") + flagText(typed.defaultFlag) + u',';
     if (typed.useFlag != loaded.useFlag)
-        set += QStringLiteral("useflag=") + flag(typed.useFlag) + u',';
+        set += QStringLiteral("useflag=") + flagText(typed.useFlag) + u',';
     p.fldcontent = DropTrailingComma(set);
     p.checkfld = typed.name != loaded.name ? QStringLiteral("name=") + SqlText(typed.name) : keyField + QStringLiteral("<0");
     return p;

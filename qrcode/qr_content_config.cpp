@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kLoadingText = QStringLiteral("正在加载数据，请稍候......");
+const QString kQrLoadingText = QStringLiteral("正在加载数据，请稍候......");
 const QString kSavingText = QStringLiteral("正在保存数据，请稍候......");
 
 } // namespace
@@ -190,7 +190,7 @@ void TFrm_Clt_PicFile7::LoadQrLayout()
     HttpClient client = NHP_Edit1;
     QPointer<TFrm_Clt_PicFile7> self(this);
     WorkerOptions options;
-    options.waitText = kLoadingText;
+    options.waitText = kQrLoadingText;
     options.onBusy = [self](bool busy) {
         if (self)
             self->setBusy(busy);
@@ -255,7 +255,7 @@ void TFrm_Clt_PicFile7::BitBtn1Click()
             return;
         }
         ctx.setMessage(LangText(QStringLiteral("保存成功！")));
-        ctx.setWaitText(kLoadingText);
+        ctx.setWaitText(kQrLoadingText);
         QString source;
         MemTable fresh = loadStyleRows(client, gridName, style, &source);
         ctx.sync([&] { self->applyRows(std::move(fresh), source); });

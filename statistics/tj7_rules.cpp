@@ -6,7 +6,7 @@
 
 namespace {
 
-struct ModeRow {
+struct Tj7ModeRow {
     const char16_t *caption;
     int layout;         // 2 or 3
     QLatin1StringView right;
@@ -14,7 +14,7 @@ struct ModeRow {
     const char16_t *module;
 };
 
-constexpr std::array<ModeRow, 8> kModes = {{
+constexpr std::array<Tj7ModeRow, 8> kTj7Modes = {{
     {u"执行节点应收款明细", 2, Rights::ExecNodeReceivableStatExport, "by_execnode", u"执行节点应收款汇总统计"},
     {u"执行节点应付款明细", 3, Rights::ExecNodePayableStatExport, "by_execnode", u"执行节点应付款汇总统计"},
     {u"回款节点应收款明细", 2, Rights::CollectionNodeReceivableStatExport, "by_collectionsnode", u"回款节点应收款汇总统计"},
@@ -32,9 +32,9 @@ constexpr std::array<const char *, 4> kKeyColumns = {"a.salesmanid", "a.departme
 
 std::optional<DetailModeInfo> DetailModeOf(int detailMode)
 {
-    if (detailMode < 0 || detailMode >= int(kModes.size()))
+    if (detailMode < 0 || detailMode >= int(kTj7Modes.size()))
         return std::nullopt;
-    const ModeRow &m = kModes[size_t(detailMode)];
+    const Tj7ModeRow &m = kTj7Modes[size_t(detailMode)];
     DetailModeInfo info;
     info.caption = QString::fromUtf16(m.caption);
     info.layoutName = QStringLiteral("合同明细统计%1").arg(m.layout);

@@ -74,11 +74,6 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-constexpr qint64 kPow10[19] = {
-    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
-    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
-    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
-    1000000000000000000LL};
 
 // At most 18 digits after an optional minus: the common integer, read
 // without the general paths (no overflow possible). False when not that form.
@@ -124,9 +119,9 @@ bool parseInteger(std::string_view s, bool unsigned64, qint64 &v)
             return true;
     }
     const auto d = Decimal::parse(s.data(), s.size(), Decimal::kMaxScale);
-    if (!d || d->scale < 0 || d->scale > Decimal::kMaxScale || d->units % kPow10[d->scale] != 0)
+    if (!d || d->scale < 0 || d->scale > Decimal::kMaxScale || d->units % Decimal::kPow10[d->scale] != 0)
         return false;
-    v = d->units / kPow10[d->scale];
+    v = d->units / Decimal::kPow10[d->scale];
     return !unsigned64 || v >= 0;
 }
 
@@ -166,7 +161,7 @@ inline bool plainUnits(std::string_view s, int scale, qint64 &units)
     }
     if (p != e || intDigits == 0 || intDigits > 18 || fracDigits > scale || intDigits + scale > 18)
         return false;
-    x *= kPow10[scale - fracDigits];
+    x *= Decimal::kPow10[scale - fracDigits];
     units = neg ? -x : x;
     return true;
 }
@@ -183,7 +178,7 @@ bool parseUnits(std::string_view s, int scale, qint64 &units)
         units = d->rescaled(scale).units;
         return true;
     }
-    return !__builtin_mul_overflow(d->units, kPow10[scale - d->scale], &units);
+    return !__builtin_mul_overflow(d->units, Decimal::kPow10[scale - d->scale], &units);
 }
 
 bool parseFloat(std::string_view s, double &v)

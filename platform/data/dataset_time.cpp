@@ -60,7 +60,7 @@ inline bool digits(std::string_view s, size_t &i, unsigned &v)
     return true;
 }
 
-std::string_view trimmed(std::string_view s)
+std::string_view trimBlanks(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -207,7 +207,7 @@ namespace DatasetTime {
 
 bool parseDate(std::string_view s, qint64 &julianDay)
 {
-    s = trimmed(s);
+    s = trimBlanks(s);
     size_t i = 0;
     if (!datePart(s, i, julianDay))
         return false;
@@ -226,7 +226,7 @@ bool parseDate(std::string_view s, qint64 &julianDay)
 
 bool parseTime(std::string_view s, qint64 &msOfDay)
 {
-    s = trimmed(s);
+    s = trimBlanks(s);
     size_t i = 0;
     if (i < s.size() && (s[i] == 'T' || s[i] == 't'))
         ++i;
@@ -237,7 +237,7 @@ bool parseTime(std::string_view s, qint64 &msOfDay)
 
 bool parseDateTime(std::string_view s, qint64 &raw)
 {
-    s = trimmed(s);
+    s = trimBlanks(s);
     size_t i = 0;
     qint64 jd, ms = 0;
     if (!datePart(s, i, jd))

@@ -5,11 +5,6 @@
 
 namespace {
 
-constexpr qint64 kPow10[19] = {
-    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
-    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
-    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
-    1000000000000000000LL};
 
 bool mulOverflow(qint64 a, qint64 b, qint64 *r) { return __builtin_mul_overflow(a, b, r); }
 bool addOverflow(qint64 a, qint64 b, qint64 *r) { return __builtin_add_overflow(a, b, r); }
@@ -20,7 +15,7 @@ qint64 scaleUp(qint64 u, int n)
     qint64 r;
     if (n <= 0)
         return u;
-    if (n > 18 || mulOverflow(u, kPow10[n], &r))
+    if (n > 18 || mulOverflow(u, Decimal::kPow10[n], &r))
         return u < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return r;
 }
@@ -32,7 +27,7 @@ qint64 scaleDown(qint64 u, int n)
         return u;
     if (n > 18)
         return 0;
-    const qint64 p = kPow10[n];
+    const qint64 p = Decimal::kPow10[n];
     qint64 q = u / p;
     qint64 rem = u % p;
     if (rem < 0)
@@ -117,7 +112,7 @@ std::optional<Decimal> parseImpl(const Ch *s, size_t n, int maxScale)
                 }
                 if (e > 0) {
                     qint64 r;
-                    if (e > 18 || mulOverflow(units, kPow10[e], &r))
+                    if (e > 18 || mulOverflow(units, Decimal::kPow10[e], &r))
                         return std::nullopt;
                     units = r;
                 }
@@ -178,7 +173,7 @@ double Decimal::toDouble() const
 
 qint64 Decimal::toInt() const
 {
-    return scale == 0 ? units : units / kPow10[scale];
+    return scale == 0 ? units : units / Decimal::kPow10[scale];
 }
 
 QString Decimal::toString() const

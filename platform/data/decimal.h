@@ -12,6 +12,12 @@ struct Decimal {
     int scale = 0; // 0..18
 
     static constexpr int kMaxScale = 18;
+    // 10^n for n in 0..18.
+    static constexpr qint64 kPow10[19] = {
+        1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+        1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+        100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+        1000000000000000000LL};
 
     Decimal() = default;
     Decimal(qint64 u, int s) : units(u), scale(s) {}

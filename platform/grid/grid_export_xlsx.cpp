@@ -130,7 +130,7 @@ private:
     QHash<QString, lxw_format *> m_cache;
 };
 
-FormatCache::Look lookOf(GridExportSheet::RowKind k)
+FormatCache::Look formatLookOf(GridExportSheet::RowKind k)
 {
     switch (k) {
     case GridExportSheet::RowKind::Group: return FormatCache::Look::Group;
@@ -214,7 +214,7 @@ QString writeGridXlsxReference(const GridExportSheet &sheet, const QString &file
     for (int r = 0; r < rows; ++r) {
         const lxw_row_t xr = lxw_row_t(headerRows + r);
         const GridExportSheet::RowKind kind = sheet.rowKind(r);
-        const FormatCache::Look look = lookOf(kind);
+        const FormatCache::Look look = formatLookOf(kind);
         const bool data = look == FormatCache::Look::Data;
         lxw_format *plain = data ? nullptr : formats.get(look, QString());
         for (int c = 0; c < cols; ++c) {
