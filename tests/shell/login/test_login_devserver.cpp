@@ -102,10 +102,10 @@ void TestLoginDevserver::connectAndSignIn()
     // Change the password, then sign in with the new one.
     TFrm_Clt_UserChangePWD pwd;
     pwd.show();
-    pwd.MaskEdit1->setText(m_adminPassword);
-    pwd.MaskEdit2->setText(QStringLiteral("new-Pass-1"));
-    pwd.MaskEdit3->setText(QStringLiteral("new-Pass-1"));
-    QTest::mouseClick(pwd.BitBtn1, Qt::LeftButton);
+    pwd.MaskEdit1()->setText(m_adminPassword);
+    pwd.MaskEdit2()->setText(QStringLiteral("new-Pass-1"));
+    pwd.MaskEdit3()->setText(QStringLiteral("new-Pass-1"));
+    QTest::mouseClick(pwd.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!pwd.isVisible(), 15000);
     QCOMPARE(pwd.result(), int(QDialog::Accepted));
 
@@ -166,7 +166,7 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     LoginOk = false;
     // leaving the change keeps her out and ends the new session
     signInAsLi(login, [](TFrm_Clt_UserChangePWD *dlg) {
-        QVERIFY(!dlg->SpeedButton1->isVisible());   // no reset to empty
+        QVERIFY(!dlg->SpeedButton1()->isVisible());   // no reset to empty
         SaveScreenshot(dlg, QStringLiteral("forced_password_change.png"));
         dlg->reject();
     });
@@ -177,12 +177,12 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     // an empty new password is refused in the dialog, a real one lets her in
     fx.messages.clear();
     signInAsLi(login, [&](TFrm_Clt_UserChangePWD *dlg) {
-        dlg->MaskEdit2->clear();
-        dlg->MaskEdit3->clear();
+        dlg->MaskEdit2()->clear();
+        dlg->MaskEdit3()->clear();
         dlg->BitBtn1Click();
         QCOMPARE(fx.messages.infoTexts().size(), 1);
-        dlg->MaskEdit2->setText(QStringLiteral("li-own-2"));
-        dlg->MaskEdit3->setText(QStringLiteral("li-own-2"));
+        dlg->MaskEdit2()->setText(QStringLiteral("li-own-2"));
+        dlg->MaskEdit3()->setText(QStringLiteral("li-own-2"));
         dlg->BitBtn1Click();
     });
     QVERIFY(LoginOk);
