@@ -132,8 +132,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QSignalSpy rows(list.get(), &TFrm_XT_WarnList1::rowsLoaded);
     QVERIFY(rows.wait(20000));
     QCOMPARE(list->windowTitle(), QStringLiteral("员工生日提醒"));
-    QCOMPARE(list->FDM_Master1.recordCount(), 1);
-    QCOMPARE(list->FDM_Master1.field(u"name").asString(), QStringLiteral("王芳"));
+    QCOMPARE(list->FDM_Master1().recordCount(), 1);
+    QCOMPARE(list->FDM_Master1().field(u"name").asString(), QStringLiteral("王芳"));
     list->resize(1100, 560);
     QTest::qWait(100);
     SaveScreenshot(list.get(), QStringLiteral("reminder_birthdays.png"));
@@ -233,7 +233,7 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
         list.ReminderKind = kind;
         QSignalSpy rows(&list, &TFrm_XT_WarnList1::rowsLoaded);
         list.show();
-        return rows.wait(20000) ? list.FDM_Master1.recordCount() : -1;
+        return rows.wait(20000) ? list.FDM_Master1().recordCount() : -1;
     };
     struct Reminder {
         int kind;
