@@ -49,6 +49,7 @@ QString PatchDateLabel(int kind);
 // departments (9) and salesmen (10), then "useflag=0".
 QString PatchLookupCondition(int kind);
 
+// Not on a forms/ base: listtools/ sits below forms/, whose list window opens it
 class TFrm_AA_PatchEdit1 : public QDialog {
     Q_OBJECT
 public:

@@ -60,6 +60,7 @@ std::vector<int> LayoutConfigWidths();
 // least form size, centred on its screen.
 void PlaceLayoutConfigDialog(QWidget *dialog);
 
+// Not on a forms/ base: listtools/ sits below forms/, whose list window opens it
 class TFrm_Clt_GridCfg : public QDialog {
     Q_OBJECT
 public:
