@@ -585,10 +585,10 @@ void TestUpdateDialog::updateLogColours()
     TFrm_Clt_UpdateLog log;
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
-    QTextDocument *doc = log.RichEdit1->document();
+    QTextDocument *doc = log.RichEdit1()->document();
     const QString shown = doc->toPlainText();
     QCOMPARE(shown, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(log.RichEdit1->isReadOnly());
+    QVERIFY(log.RichEdit1()->isReadOnly());
 
     const QColor green(0, 128, 0), red(255, 0, 0), maroon(128, 0, 0);
     QCOMPARE(colourAt(doc, 171), green);
@@ -607,7 +607,7 @@ void TestUpdateDialog::updateLogColours()
     QCOMPARE(colourAt(doc, rel), maroon);
     QVERIFY(isBold(doc, rel + 13));
     QVERIFY(!isBold(doc, rel + 14));
-    QCOMPARE(log.RichEdit1->textCursor().position(), 0);
+    QCOMPARE(log.RichEdit1()->textCursor().position(), 0);
 }
 
 void TestUpdateDialog::updateLogMissingOrShort()
@@ -616,13 +616,13 @@ void TestUpdateDialog::updateLogMissingOrShort()
     {
         TFrm_Clt_UpdateLog missing;
         missing.show();
-        QVERIFY(missing.RichEdit1->toPlainText().isEmpty());
+        QVERIFY(missing.RichEdit1()->toPlainText().isEmpty());
     }
     const QString text = QStringLiteral("7.1(Build1)升级内容：\n短日志");
     QVERIFY(writeFile(fx.app.filePath(QStringLiteral("KQ_updatelog7.1.txt")), text.toUtf8()));
     TFrm_Clt_UpdateLog shortLog;
     shortLog.show();
-    QTextDocument *doc = shortLog.RichEdit1->document();
+    QTextDocument *doc = shortLog.RichEdit1()->document();
     QCOMPARE(doc->toPlainText(), text);
     QCOMPARE(colourAt(doc, 0), QColor(255, 0, 0));
     QVERIFY(colourAt(doc, int(text.size()) - 1) != QColor(0, 128, 0));
