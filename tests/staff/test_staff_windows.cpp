@@ -128,7 +128,7 @@ private slots:
         wizard.BitBtn2Click();
         QCOMPARE(wizard.currentPage(), 1);
         const int quantityRow = 20;     // after *合同编号 and the 19 product captions
-        QCOMPARE(wizard.ValueListEditor1->item(quantityRow, 0)->text(), QStringLiteral("*合同数量"));
+        QCOMPARE(wizard.ValueListEditor1()->item(quantityRow, 0)->text(), QStringLiteral("*合同数量"));
         QCOMPARE(wizard.pairedColumn(quantityRow), QStringLiteral("数量"));
         QCOMPARE(wizard.pairedColumn(quantityRow + 1), QStringLiteral("单价"));
         SaveScreenshot(&wizard, "import_contract_products.png");
