@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/server_request.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/path_safety.h"
+#include "forms/enter_chain.h"
 #include "platform/localdb/localdb.h"
 
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "forms/form_style.h"
 
 #include <QGridLayout>

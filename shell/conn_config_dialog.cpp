@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "platform/localdb/localdb.h"
 #include "platform/os/data_protection.h"
 
