@@ -133,11 +133,11 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     TFrm_Clt_GridCfg dlg;
     dlg.GridName = kGrid;
     dlg.show();
-    QVERIFY(QTest::qWaitFor([&] { return dlg.FDM_Master1.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return dlg.FDM_Master1().isOpen(); }, 20000));
     QVERIFY(waitIdle(dlg));
     // no rows of his own yet: the local defaults
     QCOMPARE(dlg.windowTitle(), QStringLiteral("表格列配置(当前：默认配置)"));
-    MemTable &rows = dlg.FDM_Master1;
+    MemTable &rows = dlg.FDM_Master1();
     QCOMPARE(rows.recordCount(), 9);
     QCOMPARE(column(rows, u"m_colcaption").first(), QStringLiteral("工号"));
     SaveScreenshot(&dlg, QStringLiteral("grid_column_config.png"));
@@ -147,7 +147,7 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     rows.setValue(0, rows.findColumn(u"m_colwidth"), 150);
     rows.setValue(2, rows.findColumn(u"m_showflag"), false);
     rows.setValue(8, rows.findColumn(u"m_colno"), 0);
-    dlg.BitBtn1->click();
+    dlg.BitBtn1()->click();
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{QStringLiteral("保存成功！")}, 20000);
     QVERIFY(waitIdle(dlg));
     QCOMPARE(dlg.GridCfgChanged, 1);
@@ -170,11 +170,11 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     TFrm_Clt_GridCfg copier;
     copier.GridName = kGrid;
     copier.show();
-    QVERIFY(QTest::qWaitFor([&] { return copier.FDM_Master1.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return copier.FDM_Master1().isOpen(); }, 20000));
     QVERIFY(waitIdle(copier));
     messages.clear();
     messages.answerNext(true);
-    copier.SpeedButton6->click();
+    copier.SpeedButton6()->click();
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{QStringLiteral("复制成功！")}, 20000);
     QVERIFY(waitIdle(copier));
     MemTable his;
@@ -189,7 +189,7 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     // restored: his own rows are gone, the defaults come back
     messages.clear();
     messages.answerNext(true);
-    dlg.SpeedButton7->click();
+    dlg.SpeedButton7()->click();
     QTRY_COMPARE_WITH_TIMEOUT(dlg.windowTitle(), QStringLiteral("表格列配置(当前：默认配置)"), 20000);
     QVERIFY(waitIdle(dlg));
     QVERIFY(messages.infoTexts().isEmpty());
