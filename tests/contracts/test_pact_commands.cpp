@@ -478,8 +478,8 @@ void TestPactCommands::batchUpdateWithRefusals()
         f.server.reply(QStringLiteral("AA_Update1/"),
                        {{"msg", key % 2 ? QStringLiteral("拒绝%1").arg(key) : QString()}});
     auto picker = onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *d) {
-        d->DateTimePicker1->setDate(QDate(2026, 3, 1));
-        d->BitBtn2->click();
+        d->DateTimePicker1()->setDate(QDate(2026, 3, 1));
+        d->BitBtn2()->click();
     });
     FailureList failures;
     f.w.BatchUpdateColumn(100, QStringLiteral("signdate"));

@@ -206,8 +206,8 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     tick(w, keys);
     {
         onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *p) {
-            p->DateTimePicker1->setDate(QDate(2026, 5, 20));
-            p->BitBtn2->click();
+            p->DateTimePicker1()->setDate(QDate(2026, 5, 20));
+            p->BitBtn2()->click();
         });
         FailureList failures(QStringLiteral("pact_batch_update_failures.png"));
         w.BatchUpdateColumn(100, QStringLiteral("signdate"));

@@ -299,18 +299,18 @@ void TestListToolsDevserver::pickerReadsTheServer()
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading() && dlg.isEnabled(); }, 20000));
-        QStringList got = entries(dlg.BoxGoodsFlag);
+        QStringList got = entries(dlg.BoxGoodsFlag());
         QStringList want = c.items;
         // the server sorts by name in its own collation: compare as sets after the empty entry
         QCOMPARE(got.value(0), QString());
         got.sort();
         want.sort();
         QCOMPARE(got, want);
-        QVERIFY(dlg.BitBtn2->isEnabled());
+        QVERIFY(dlg.BitBtn2()->isEnabled());
         if (c.kind == 4)
             SaveScreenshot(&dlg, QStringLiteral("batch_picker_colour.png"));
-        dlg.BoxGoodsFlag->setCurrentIndex(1);
-        dlg.BitBtn2->click();
+        dlg.BoxGoodsFlag()->setCurrentIndex(1);
+        dlg.BitBtn2()->click();
         QCOMPARE(dlg.Confirmed, 1);
         QVERIFY(dlg.ChosenId > 0);
     }
@@ -338,7 +338,7 @@ void TestListToolsDevserver::pickerReadsTheServer()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{PatchLoadFailedText}, 20000);
     QVERIFY(QTest::qWaitFor([&] { return dlg.isEnabled(); }, 20000));
-    QVERIFY(!dlg.BitBtn2->isEnabled());
+    QVERIFY(!dlg.BitBtn2()->isEnabled());
     SaveScreenshot(&dlg, QStringLiteral("batch_picker_failed.png"));
     SrvUrl = url;
 }
