@@ -153,15 +153,6 @@ void cutAt(Edit *edit, int limit)
 void limitTextLength(QTextEdit *edit, int limit) { cutAt(edit, limit); }
 void limitTextLength(QPlainTextEdit *edit, int limit) { cutAt(edit, limit); }
 
-GridOptions listGridOptions()
-{
-    GridOptions o;
-    o.checkBoxes = true;
-    o.autoRowHeight = true;
-    o.editable = false;
-    return o;
-}
-
 GridColumn listColumn(const char *field, const char *caption, int width)
 {
     GridColumn c;

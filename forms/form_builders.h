@@ -72,10 +72,6 @@ std::vector<QLabel *> addFieldRows(QGridLayout *grid, int &row, const std::vecto
 void limitTextLength(QTextEdit *edit, int limit);
 void limitTextLength(QPlainTextEdit *edit, int limit);
 
-// The options of a read-only list grid: the indicator with check boxes, the
-// footer with group footers when expanded, rows that grow to their text.
-GridOptions listGridOptions();
-
 // A read-only list column of the given design width, header centred.
 GridColumn listColumn(const char *field, const char *caption, int width);
 

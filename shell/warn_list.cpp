@@ -5,7 +5,7 @@
 #include "core/datamodule.h"
 #include "core/generic_senders.h"
 #include "core/globals.h"
-#include "forms/form_builders.h"
+#include "forms/list_grid_options.h"
 #include "forms/form_style.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"

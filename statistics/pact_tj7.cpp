@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "forms/form_builders.h"
+#include "forms/list_grid_options.h"
 #include "forms/form_style.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
