@@ -31,7 +31,7 @@ public:
     QCheckBox *CB_Group() const { return m_CB_Group; }
     QPushButton *SpeedButton2() const { return m_SpeedButton2; } // 导出
     DataGrid *cxGrid1() const { return m_cxGrid1; }
-    const MemTable &FDM_Master1() const { return m_FDM_Master1; }
+    MemTable &FDM_Master1() { return m_FDM_Master1; }
     QAction *Refresh1() const { return m_Refresh1; } // 刷新
     QAction *N2() const { return m_N2; }             // 收拢
     QAction *N3() const { return m_N3; }             // 展开

@@ -146,9 +146,9 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     contracts->resize(1100, 560);
     contracts->show();
     QVERIFY(contractRows.wait(20000));
-    QVERIFY(contracts->FDM_Master1.isOpen());
-    QCOMPARE(contracts->FDM_Master1.recordCount(), 9);
-    QVERIFY(contracts->cxGrid1->columnCount() > 5);
+    QVERIFY(contracts->FDM_Master1().isOpen());
+    QCOMPARE(contracts->FDM_Master1().recordCount(), 9);
+    QVERIFY(contracts->cxGrid1()->columnCount() > 5);
     SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts.png"));
     contracts.reset();
 
