@@ -15,6 +15,9 @@ function(add_folder_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   if(CLIENT_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CLIENT_UNITY_BATCH})
+    # a batch includes its .cpp files, so the compiler takes each one for a
+    # header and warns of its own file-local types
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   # The libraries share two precompiled headers, the lighter one where no
   # widgets are used.

@@ -1,11 +1,11 @@
 #pragma once
 // Contract approval: the action dialog TFrm_AA_PactPass1 (date, with or
 // without the time, and the advice) and the "OP_PactPass/" request.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
 
-#include <QDialog>
 #include <QString>
 
 class QCheckBox;
@@ -26,7 +26,7 @@ JsonRequest PactPassBody(const JsonRequest &head, int action, int pactId, const 
 // "操作失败！" when the request failed or its answer could not be read.
 QString SrvPactPass(HttpClient &client, int action, int pactId, const QString &date, const QString &advice);
 
-class TFrm_AA_PactPass1 : public QDialog {
+class TFrm_AA_PactPass1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_AA_PactPass1(QWidget *owner = nullptr);
@@ -41,32 +41,33 @@ public:
     QString PassAdvice;
     int Confirmed = 0;
 
-    QCheckBox *CheckBox1 = nullptr;         // 日期包含时间
-    QDateTimeEdit *DateTimePicker1 = nullptr;
-    QLabel *Label3 = nullptr;               // 审批意见：
-    QComboBox *Box_Advice = nullptr;
-    WaitSpinner *AID_DefaultData = nullptr;
-    QPushButton *BitBtn2 = nullptr;         // 确定(&O)
-    QPushButton *BitBtn3 = nullptr;         // 取消(&C)
-    MemTable FDM_DefaultData;
-    HttpClient NHP_DefaultData;
+    QCheckBox *CheckBox1() const { return m_CheckBox1; } // 日期包含时间
+    QDateTimeEdit *DateTimePicker1() const { return m_DateTimePicker1; }
+    QComboBox *Box_Advice() const { return m_Box_Advice; }
+    QPushButton *BitBtn2() const { return m_BitBtn2; } // 确定(&O)
+    QPushButton *BitBtn3() const { return m_BitBtn3; } // 取消(&C)
 
-    void FormShow();
     void CheckBox1Click();
     void BitBtn2Click();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return isBusy(); }
 
 signals:
     void adviceLoaded();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
 
 private:
     void startAdviceLoad();
 
-    bool m_shown = false;
-    bool m_loading = false;
+    QCheckBox *m_CheckBox1 = nullptr;
+    QDateTimeEdit *m_DateTimePicker1 = nullptr;
+    QLabel *m_Label3 = nullptr;               // 审批意见：
+    QComboBox *m_Box_Advice = nullptr;
+    WaitSpinner *m_AID_DefaultData = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
+    QPushButton *m_BitBtn3 = nullptr;
+    MemTable FDM_DefaultData;
+    HttpClient NHP_DefaultData;
 };

@@ -8,7 +8,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// Not on a forms/ base: core/ sits below forms/
+// Not on a forms/ base: a message box of core/ (below forms/), shown by forms/ and the subsystems alike
 class TFrm_Clt_ShowBillInfo : public QDialog {
     Q_OBJECT
 public:

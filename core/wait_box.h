@@ -8,7 +8,7 @@ class QLabel;
 class QTimer;
 class WaitSpinner;
 
-// Not on a forms/ base: a frameless wait overlay, and core/ sits below forms/
+// Not on a forms/ base: the wait box of the worker road in core/, below forms/
 class TFrm_WaitLoading1 : public QWidget {
     Q_OBJECT
 public:

@@ -121,38 +121,38 @@ TFrm_AA_PatchEdit1::TFrm_AA_PatchEdit1(QWidget *owner) : QDialog(owner)
     NHP_Master1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
     NHP_Master1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
 
-    Label4 = new QLabel(QStringLiteral("名称："), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    BoxGoodsFlag = new QComboBox(this);
-    BoxGoodsFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
-    BoxGoodsFlag->setEditable(false);
-    BoxGoodsFlag->setMaxVisibleItems(20);
-    BoxGoodsFlag->setMinimumWidth(200);
-    DateTimePicker1 = new DateBox(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setMinimumWidth(200);
-    DateTimePicker1->hide();
+    m_Label4 = new QLabel(QStringLiteral("名称："), this);
+    m_Label4->setObjectName(QStringLiteral("Label4"));
+    m_BoxGoodsFlag = new QComboBox(this);
+    m_BoxGoodsFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
+    m_BoxGoodsFlag->setEditable(false);
+    m_BoxGoodsFlag->setMaxVisibleItems(20);
+    m_BoxGoodsFlag->setMinimumWidth(200);
+    m_DateTimePicker1 = new DateBox(this);
+    m_DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    m_DateTimePicker1->setMinimumWidth(200);
+    m_DateTimePicker1->hide();
 
-    BitBtn2 = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    m_BitBtn2 = new QPushButton(QStringLiteral("确定(&O)"), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_BitBtn3 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     // Enter in the list or the date only moves to "确定" (event filter), so
     // nothing is confirmed by accident; Enter on a focused button presses it.
-    BitBtn2->setAutoDefault(true);
-    BitBtn3->setAutoDefault(true);
+    m_BitBtn2->setAutoDefault(true);
+    m_BitBtn3->setAutoDefault(true);
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(Label4);
-    row->addWidget(BoxGoodsFlag, 2);
-    row->addWidget(DateTimePicker1, 2);
+    row->addWidget(m_Label4);
+    row->addWidget(m_BoxGoodsFlag, 2);
+    row->addWidget(m_DateTimePicker1, 2);
     row->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(m_BitBtn2);
     buttons->addSpacing(24);
-    buttons->addWidget(BitBtn3);
+    buttons->addWidget(m_BitBtn3);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 24, 16, 18);
@@ -160,10 +160,10 @@ TFrm_AA_PatchEdit1::TFrm_AA_PatchEdit1(QWidget *owner) : QDialog(owner)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    BoxGoodsFlag->installEventFilter(this);
-    DateTimePicker1->installEventFilter(this);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { reject(); });
+    m_BoxGoodsFlag->installEventFilter(this);
+    m_DateTimePicker1->installEventFilter(this);
+    connect(m_BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(m_BitBtn3, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 TFrm_AA_PatchEdit1::~TFrm_AA_PatchEdit1() = default;
@@ -184,40 +184,40 @@ void TFrm_AA_PatchEdit1::FormShow()
     LookupCondition.clear();
     DisplayField.clear();
     m_loadError.clear();
-    BoxGoodsFlag->clear();
+    m_BoxGoodsFlag->clear();
     const bool isDate = PatchKind >= 100;
-    BoxGoodsFlag->setVisible(!isDate);
-    DateTimePicker1->setVisible(isDate);
+    m_BoxGoodsFlag->setVisible(!isDate);
+    m_DateTimePicker1->setVisible(isDate);
 
     if (const auto fixed = PatchFixedListOf(PatchKind)) {
         for (int i = 0; i < fixed->entries.size(); ++i)
-            BoxGoodsFlag->addItem(fixed->entries[i], i);
-        Label4->setText(fixed->label);
-        BoxGoodsFlag->setCurrentIndex(fixed->selected);
-        BitBtn2->setEnabled(true);
-        BoxGoodsFlag->setFocus();
+            m_BoxGoodsFlag->addItem(fixed->entries[i], i);
+        m_Label4->setText(fixed->label);
+        m_BoxGoodsFlag->setCurrentIndex(fixed->selected);
+        m_BitBtn2->setEnabled(true);
+        m_BoxGoodsFlag->setFocus();
     } else if (const QString label = PatchDateLabel(PatchKind); !label.isEmpty()) {
-        Label4->setText(label);
-        DateTimePicker1->setDate(QDate::currentDate());
-        BitBtn2->setEnabled(true);
-        DateTimePicker1->setFocus();
+        m_Label4->setText(label);
+        m_DateTimePicker1->setDate(QDate::currentDate());
+        m_BitBtn2->setEnabled(true);
+        m_DateTimePicker1->setFocus();
     } else if (const auto code = PatchCodeTableOf(PatchKind)) {
         LookupTable = code->table;
         LookupKeyField = code->keyField;
         DisplayField = code->displayField;
-        Label4->setText(code->label);
+        m_Label4->setText(code->label);
         LookupCondition = PatchLookupCondition(PatchKind);
         startLoad();
     } else {
         // A kind nobody defined offers nothing to confirm.
-        BitBtn2->setEnabled(false);
+        m_BitBtn2->setEnabled(false);
     }
 }
 
 void TFrm_AA_PatchEdit1::startLoad()
 {
     m_loading = true;
-    BitBtn2->setEnabled(false);
+    m_BitBtn2->setEnabled(false);
     const QString table = LookupTable;
     const QString fields = QStringLiteral("name,") + LookupKeyField;
     const QString condition = LookupCondition;
@@ -235,12 +235,12 @@ void TFrm_AA_PatchEdit1::startLoad()
         if (*loaded) {
             self->fillList(*rows);
         } else {
-            self->BoxGoodsFlag->clear();
+            self->m_BoxGoodsFlag->clear();
             // Says in the dialog itself why there is nothing to choose.
-            self->BoxGoodsFlag->setPlaceholderText(QStringLiteral("（加载失败）"));
+            self->m_BoxGoodsFlag->setPlaceholderText(QStringLiteral("（加载失败）"));
             self->m_loadError = PatchLoadFailedText;
         }
-        self->BitBtn2->setEnabled(*loaded);
+        self->m_BitBtn2->setEnabled(*loaded);
         emit self->loadFinished();
     };
     RunWorker(this, std::move(options), [rows, loaded, table, fields, condition, client](WorkerContext &ctx) mutable {
@@ -252,37 +252,37 @@ void TFrm_AA_PatchEdit1::startLoad()
 
 void TFrm_AA_PatchEdit1::fillList(const MemTable &rows)
 {
-    BoxGoodsFlag->clear();
-    BoxGoodsFlag->addItem(QString(), 0);
+    m_BoxGoodsFlag->clear();
+    m_BoxGoodsFlag->addItem(QString(), 0);
     const int nameCol = rows.findColumn(u"name");
     const int keyCol = rows.findColumn(LookupKeyField);
     if (rows.isOpen() && nameCol >= 0 && keyCol >= 0) {
         for (int r = 0; r < rows.recordCount(); ++r)
-            BoxGoodsFlag->addItem(rows.text(r, nameCol), int(rows.intValue(r, keyCol)));
+            m_BoxGoodsFlag->addItem(rows.text(r, nameCol), int(rows.intValue(r, keyCol)));
     }
-    FDM_Master1.close();
-    BoxGoodsFlag->setCurrentIndex(0);
-    BoxGoodsFlag->setFocus();
+    m_FDM_Master1.close();
+    m_BoxGoodsFlag->setCurrentIndex(0);
+    m_BoxGoodsFlag->setFocus();
 }
 
 void TFrm_AA_PatchEdit1::BitBtn2Click()
 {
-    if (!BitBtn2->isEnabled())
+    if (!m_BitBtn2->isEnabled())
         return;
     if (PatchKind >= 100) {
         // a date that is none would be written into every ticked row
-        if (!DateTimePicker1->isAcceptable()) {
-            ShowMsg(DateEntryMessage(Label4->text()));
-            DateTimePicker1->setFocus();
+        if (!m_DateTimePicker1->isAcceptable()) {
+            ShowMsg(DateEntryMessage(m_Label4->text()));
+            m_DateTimePicker1->setFocus();
             return;
         }
         ChosenId = kDateChosenId;
-        ChosenText = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+        ChosenText = m_DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
     } else {
-        if (BoxGoodsFlag->currentIndex() < 0)
+        if (m_BoxGoodsFlag->currentIndex() < 0)
             return;
-        ChosenId = BoxGoodsFlag->currentData().toInt();
-        ChosenText = BoxGoodsFlag->currentText();
+        ChosenId = m_BoxGoodsFlag->currentData().toInt();
+        ChosenText = m_BoxGoodsFlag->currentText();
     }
     Confirmed = 1;
     accept();
@@ -290,11 +290,11 @@ void TFrm_AA_PatchEdit1::BitBtn2Click()
 
 bool TFrm_AA_PatchEdit1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == BoxGoodsFlag || watched == DateTimePicker1)) {
+    if (event->type() == QEvent::KeyPress && (watched == m_BoxGoodsFlag || watched == m_DateTimePicker1)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (BitBtn2->isEnabled())
-                BitBtn2->setFocus(Qt::TabFocusReason);
+            if (m_BitBtn2->isEnabled())
+                m_BitBtn2->setFocus(Qt::TabFocusReason);
             return true;
         }
     }

@@ -49,7 +49,7 @@ QString PatchDateLabel(int kind);
 // departments (9) and salesmen (10), then "useflag=0".
 QString PatchLookupCondition(int kind);
 
-// Not on a forms/ base: listtools/ sits below forms/
+// Not on a forms/ base: listtools/ sits below forms/, whose list window opens it
 class TFrm_AA_PatchEdit1 : public QDialog {
     Q_OBJECT
 public:
@@ -69,13 +69,12 @@ public:
     QString LookupCondition;
     QString DisplayField;
 
-    QLabel *Label4 = nullptr;
-    QComboBox *BoxGoodsFlag = nullptr;
-    DateBox *DateTimePicker1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;  // "确定(&O)"
-    QPushButton *BitBtn3 = nullptr;  // "取消(&C)"
-    MemTable FDM_Master1;
-    HttpClient NHP_Master1;
+    QLabel *Label4() const { return m_Label4; }
+    QComboBox *BoxGoodsFlag() const { return m_BoxGoodsFlag; }
+    DateBox *DateTimePicker1() const { return m_DateTimePicker1; }
+    QPushButton *BitBtn2() const { return m_BitBtn2; } // "确定(&O)"
+    QPushButton *BitBtn3() const { return m_BitBtn3; } // "取消(&C)"
+    const MemTable &FDM_Master1() const { return m_FDM_Master1; }
 
     void FormShow();
     void BitBtn2Click();
@@ -94,6 +93,14 @@ protected:
 private:
     void startLoad();
     void fillList(const MemTable &rows);
+
+    QLabel *m_Label4 = nullptr;
+    QComboBox *m_BoxGoodsFlag = nullptr;
+    DateBox *m_DateTimePicker1 = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
+    QPushButton *m_BitBtn3 = nullptr;
+    MemTable m_FDM_Master1;
+    HttpClient NHP_Master1;
 
     bool m_shown = false;
     bool m_loading = false;

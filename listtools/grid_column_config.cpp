@@ -300,8 +300,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
     NHP_Edit1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
     NHP_Edit1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
 
-    cxGrid1 = NewLayoutConfigGrid(this, &FDM_Master1, {QStringLiteral("d_colcaption")});
-    cxGDBTV_M = cxGrid1;
+    m_cxGrid1 = NewLayoutConfigGrid(this, &m_FDM_Master1, {QStringLiteral("d_colcaption")});
+    m_cxGDBTV_M = m_cxGrid1;
 
     auto greenButton = [this](const QString &name, const QString &text) {
         auto *b = new QToolButton(this);
@@ -313,41 +313,41 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(QWidget *owner) : QDialog(owner)
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
     };
-    SpeedButton7 = greenButton(QStringLiteral("SpeedButton7"), QStringLiteral("恢复默认列配置"));
-    SpeedButton6 = greenButton(QStringLiteral("SpeedButton6"), QStringLiteral("复制操作员列配置"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setAutoDefault(false);
+    m_SpeedButton7 = greenButton(QStringLiteral("SpeedButton7"), QStringLiteral("恢复默认列配置"));
+    m_SpeedButton6 = greenButton(QStringLiteral("SpeedButton6"), QStringLiteral("复制操作员列配置"));
+    m_BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn1->setAutoDefault(false);
+    m_BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    m_BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    m_BitBtn3->setAutoDefault(false);
     if (!HasStaffSelector()) {
-        SpeedButton6->setEnabled(false);
-        SpeedButton6->setToolTip(EditorMissingTip);
+        m_SpeedButton6->setEnabled(false);
+        m_SpeedButton6->setToolTip(EditorMissingTip);
     }
 
     auto *side = new QVBoxLayout;
     side->setContentsMargins(6, 6, 6, 6);
-    side->addWidget(SpeedButton7);
-    side->addWidget(SpeedButton6);
+    side->addWidget(m_SpeedButton7);
+    side->addWidget(m_SpeedButton6);
     side->addStretch(1);
-    side->addWidget(BitBtn1);
-    side->addWidget(BitBtn3);
+    side->addWidget(m_BitBtn1);
+    side->addWidget(m_BitBtn3);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(cxGrid1, 1);
+    layout->addWidget(m_cxGrid1, 1);
     layout->addLayout(side);
-    BitBtn1->setMinimumWidth(120);
+    m_BitBtn1->setMinimumWidth(120);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { reject(); });
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(m_BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(m_BitBtn3, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(m_SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
 }
 
 TFrm_Clt_GridCfg::~TFrm_Clt_GridCfg()
 {
-    cxGrid1->setTable(nullptr);
+    m_cxGrid1->setTable(nullptr);
 }
 
 void TFrm_Clt_GridCfg::showEvent(QShowEvent *event)
@@ -373,26 +373,26 @@ void TFrm_Clt_GridCfg::resizeEvent(QResizeEvent *event)
 
 void TFrm_Clt_GridCfg::fitColumns()
 {
-    FitGridColumns(cxGrid1, LayoutConfigWidths());
+    FitGridColumns(m_cxGrid1, LayoutConfigWidths());
 }
 
 void TFrm_Clt_GridCfg::setBusy(bool busy)
 {
     m_busy = busy;
     if (!busy) {
-        FocusFirstGridRow(cxGrid1);
+        FocusFirstGridRow(m_cxGrid1);
         emit workFinished();
     }
 }
 
 void TFrm_Clt_GridCfg::applyRows(MemTable &&rows, const QString &kind)
 {
-    FDM_Master1 = std::move(rows);
+    m_FDM_Master1 = std::move(rows);
     ConfigKind = kind;
     setWindowTitle(LangText(QStringLiteral("表格列配置(当前：")) + LangText(ConfigKind) + QStringLiteral(")"));
     const bool fixed = FixedColumnGrids().contains(GridName);
-    cxGrid1->setColumnVisible(cxGrid1->columnOfField(u"m_colfixleft"), fixed);
-    cxGrid1->setColumnVisible(cxGrid1->columnOfField(u"m_colfixright"), fixed);
+    m_cxGrid1->setColumnVisible(m_cxGrid1->columnOfField(u"m_colfixleft"), fixed);
+    m_cxGrid1->setColumnVisible(m_cxGrid1->columnOfField(u"m_colfixright"), fixed);
     fitColumns();
 }
 
@@ -427,16 +427,16 @@ QList<int> RenumberedColumnOrder(const QList<qint64> &orders)
 
 int TFrm_Clt_GridCfg::invalidRow(QString *message) const
 {
-    if (!FDM_Master1.isOpen())
+    if (!m_FDM_Master1.isOpen())
         return -1;
-    const int widthCol = FDM_Master1.findColumn(u"m_colwidth");
-    const int orderCol = FDM_Master1.findColumn(u"m_colno");
-    const int captionCol = FDM_Master1.findColumn(u"d_colcaption");
-    for (int r = 0; r < FDM_Master1.recordCount(); ++r) {
-        const QString caption = captionCol >= 0 ? FDM_Master1.text(r, captionCol) : QString();
+    const int widthCol = m_FDM_Master1.findColumn(u"m_colwidth");
+    const int orderCol = m_FDM_Master1.findColumn(u"m_colno");
+    const int captionCol = m_FDM_Master1.findColumn(u"d_colcaption");
+    for (int r = 0; r < m_FDM_Master1.recordCount(); ++r) {
+        const QString caption = captionCol >= 0 ? m_FDM_Master1.text(r, captionCol) : QString();
         if (widthCol >= 0) {
-            const qint64 w = FDM_Master1.intValue(r, widthCol);
-            if (FDM_Master1.isNull(r, widthCol) || w < 0 || w > kMaxColumnWidth) {
+            const qint64 w = m_FDM_Master1.intValue(r, widthCol);
+            if (m_FDM_Master1.isNull(r, widthCol) || w < 0 || w > kMaxColumnWidth) {
                 if (message)
                     *message = QStringLiteral("第%1行【%2】的自定义列宽必须是0到%3之间的整数！")
                                    .arg(r + 1)
@@ -446,8 +446,8 @@ int TFrm_Clt_GridCfg::invalidRow(QString *message) const
             }
         }
         if (orderCol >= 0) {
-            const qint64 n = FDM_Master1.intValue(r, orderCol);
-            if (FDM_Master1.isNull(r, orderCol) || n < -99999 || n > 99999) {
+            const qint64 n = m_FDM_Master1.intValue(r, orderCol);
+            if (m_FDM_Master1.isNull(r, orderCol) || n < -99999 || n > 99999) {
                 if (message)
                     *message = QStringLiteral("第%1行【%2】的自定义顺序必须是整数！").arg(r + 1).arg(caption);
                 return r;
@@ -459,7 +459,7 @@ int TFrm_Clt_GridCfg::invalidRow(QString *message) const
 
 QString TFrm_Clt_GridCfg::SaveConfig(HttpClient &client) const
 {
-    return postColCfg(client, GridName, FDM_Master1);
+    return postColCfg(client, GridName, m_FDM_Master1);
 }
 
 QString TFrm_Clt_GridCfg::CopyConfig(HttpClient &client) const
@@ -469,25 +469,25 @@ QString TFrm_Clt_GridCfg::CopyConfig(HttpClient &client) const
 
 void TFrm_Clt_GridCfg::BitBtn1Click()
 {
-    cxGrid1->commitEdit();
+    m_cxGrid1->commitEdit();
     QString problem;
     const int bad = invalidRow(&problem);
     if (bad >= 0) {
         ShowWarningMsg(problem);
-        cxGrid1->focusRow(bad);
+        m_cxGrid1->focusRow(bad);
         return;
     }
-    if (const int orderCol = FDM_Master1.findColumn(u"m_colno"); orderCol >= 0) {
+    if (const int orderCol = m_FDM_Master1.findColumn(u"m_colno"); orderCol >= 0) {
         QList<qint64> orders;
-        for (int r = 0; r < FDM_Master1.recordCount(); ++r)
-            orders << FDM_Master1.intValue(r, orderCol);
+        for (int r = 0; r < m_FDM_Master1.recordCount(); ++r)
+            orders << m_FDM_Master1.intValue(r, orderCol);
         const QList<int> numbers = RenumberedColumnOrder(orders);
         for (int r = 0; r < numbers.size(); ++r)
             if (numbers[r] != orders[r])
-                FDM_Master1.setValue(r, orderCol, numbers[r]);
+                m_FDM_Master1.setValue(r, orderCol, numbers[r]);
     }
     const QString gridName = GridName;
-    const MemTable rows = FDM_Master1;
+    const MemTable rows = m_FDM_Master1;
     HttpClient client = NHP_Edit1;
     QPointer<TFrm_Clt_GridCfg> self(this);
     WorkerOptions options;
@@ -516,7 +516,7 @@ void TFrm_Clt_GridCfg::SpeedButton7Click()
 {
     if (!AskYesNo(QStringLiteral("是否确定恢复默认列配置？"), this))
         return;
-    cxGrid1->commitEdit();
+    m_cxGrid1->commitEdit();
     GridCfgChanged = 1;
     const QString gridName = GridName;
     const QString condition =

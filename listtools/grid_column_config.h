@@ -60,7 +60,7 @@ std::vector<int> LayoutConfigWidths();
 // least form size, centred on its screen.
 void PlaceLayoutConfigDialog(QWidget *dialog);
 
-// Not on a forms/ base: listtools/ sits below forms/
+// Not on a forms/ base: listtools/ sits below forms/, whose list window opens it
 class TFrm_Clt_GridCfg : public QDialog {
     Q_OBJECT
 public:
@@ -77,14 +77,11 @@ public:
     int SourceOperatorId = 0;
     QStringList CopyTargets;
 
-    MemTable FDM_Master1;
-    HttpClient NHP_Edit1;
-    DataGrid *cxGrid1 = nullptr;
-    DataGrid *cxGDBTV_M = nullptr;   // the same grid
-    QToolButton *SpeedButton7 = nullptr;  // "恢复默认列配置"
-    QToolButton *SpeedButton6 = nullptr;  // "复制操作员列配置"
-    QPushButton *BitBtn1 = nullptr;       // "保存(&S)"
-    QPushButton *BitBtn3 = nullptr;       // "退出(&C)"
+    MemTable &FDM_Master1() { return m_FDM_Master1; }
+    DataGrid *cxGDBTV_M() const { return m_cxGDBTV_M; }
+    QToolButton *SpeedButton7() const { return m_SpeedButton7; } // "恢复默认列配置"
+    QToolButton *SpeedButton6() const { return m_SpeedButton6; } // "复制操作员列配置"
+    QPushButton *BitBtn1() const { return m_BitBtn1; }           // "保存(&S)"
 
     void FormShow();
     void BitBtn1Click();
@@ -112,6 +109,15 @@ private:
     void applyRows(MemTable &&rows, const QString &kind);
     void fitColumns();
     void setBusy(bool busy);
+
+    MemTable m_FDM_Master1;
+    HttpClient NHP_Edit1;
+    DataGrid *m_cxGrid1 = nullptr;
+    DataGrid *m_cxGDBTV_M = nullptr;   // the same grid
+    QToolButton *m_SpeedButton7 = nullptr;
+    QToolButton *m_SpeedButton6 = nullptr;
+    QPushButton *m_BitBtn1 = nullptr;
+    QPushButton *m_BitBtn3 = nullptr;
 
     bool m_shown = false;
     bool m_busy = false;

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/path_safety.h"
+#include "forms/enter_chain.h"
 #include "platform/localdb/localdb.h"
 
 #include <QCheckBox>
@@ -18,29 +19,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrm_PR_PrintCfgEdit1::TFrm_PR_PrintCfgEdit1(QWidget *owner) : QDialog(owner)
+TFrm_PR_PrintCfgEdit1::TFrm_PR_PrintCfgEdit1(QWidget *owner) : forms::FormWindow(owner)
 {
     setWindowTitle(QStringLiteral("打印资料"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    sizeToMainOnShow = false;
+    leastSize = {};
     setFixedSize(347, 396);
     auto *form = new QFormLayout;
-    Box_Kind = new QComboBox(this);
-    Box_Kind->setEnabled(false);
-    Box_Kind->setMaxVisibleItems(20);
-    Edit_Name = new QLineEdit(this);
-    Edit_Title = new QLineEdit(this);
-    Edit_Remark = new QLineEdit(this);
-    Edit_File = new QLineEdit(this);
-    Edit_File->setReadOnly(true);
-    for (QLineEdit *e : {Edit_Name, Edit_Title, Edit_Remark})
+    m_Box_Kind = new QComboBox(this);
+    m_Box_Kind->setEnabled(false);
+    m_Box_Kind->setMaxVisibleItems(20);
+    m_Edit_Name = new QLineEdit(this);
+    m_Edit_Title = new QLineEdit(this);
+    m_Edit_Remark = new QLineEdit(this);
+    m_Edit_File = new QLineEdit(this);
+    m_Edit_File->setReadOnly(true);
+    for (QLineEdit *e : {m_Edit_Name, m_Edit_Title, m_Edit_Remark})
         e->setMaxLength(50);
-    CB_Default = new QCheckBox(QStringLiteral("默认样式"), this);
-    form->addRow(QStringLiteral("样式类型："), Box_Kind);
-    form->addRow(QStringLiteral("样式名称："), Edit_Name);
-    form->addRow(QStringLiteral("自定义抬头："), Edit_Title);
-    form->addRow(QStringLiteral("说明："), Edit_Remark);
-    form->addRow(QStringLiteral("打印文件名称："), Edit_File);
-    form->addRow(QString(), CB_Default);
+    m_CB_Default = new QCheckBox(QStringLiteral("默认样式"), this);
+    form->addRow(QStringLiteral("样式类型："), m_Box_Kind);
+    form->addRow(QStringLiteral("样式名称："), m_Edit_Name);
+    form->addRow(QStringLiteral("自定义抬头："), m_Edit_Title);
+    form->addRow(QStringLiteral("说明："), m_Edit_Remark);
+    form->addRow(QStringLiteral("打印文件名称："), m_Edit_File);
+    form->addRow(QString(), m_CB_Default);
     auto *save = new QPushButton(QStringLiteral("保存(&S)"), this);
     auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     auto *buttons = new QHBoxLayout;
@@ -56,18 +59,16 @@ TFrm_PR_PrintCfgEdit1::TFrm_PR_PrintCfgEdit1(QWidget *owner) : QDialog(owner)
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter walks the fields
-    connect(Edit_Name, &QLineEdit::returnPressed, Edit_Title, qOverload<>(&QWidget::setFocus));
-    connect(Edit_Title, &QLineEdit::returnPressed, Edit_Remark, qOverload<>(&QWidget::setFocus));
-    connect(Edit_Remark, &QLineEdit::returnPressed, save, qOverload<>(&QWidget::setFocus));
+    // Enter walks the fields, then to 保存
+    chainOnEnter({m_Edit_Name, m_Edit_Title, m_Edit_Remark});
+    enterChain().setTail([save] { return save; });
     save->setAutoDefault(false);
     cancel->setAutoDefault(false);
 }
 
-void TFrm_PR_PrintCfgEdit1::showEvent(QShowEvent *e)
+void TFrm_PR_PrintCfgEdit1::FormShow()
 {
     fill();
-    QDialog::showEvent(e);
 }
 
 void TFrm_PR_PrintCfgEdit1::fill()
@@ -76,11 +77,11 @@ void TFrm_PR_PrintCfgEdit1::fill()
         return;
     m_filled = true;
     for (int k = 0; k < 4; ++k)
-        Box_Kind->addItem(PrintKindName(k), k);
+        m_Box_Kind->addItem(PrintKindName(k), k);
     if (Flag1 == 0)
-        Box_Kind->setCurrentIndex(Flag2);
-    Edit_Title->setText(Box_Kind->currentText());
-    Edit_Name->setText(PresetName);
+        m_Box_Kind->setCurrentIndex(Flag2);
+    m_Edit_Title->setText(m_Box_Kind->currentText());
+    m_Edit_Name->setText(PresetName);
     if (IsModify == 1) {
         LocalDb db;
         if (OpenPrintCfgDb(db)) {
@@ -89,17 +90,17 @@ void TFrm_PR_PrintCfgEdit1::fill()
                                        {RecID});
             if (rows && !rows->rows.isEmpty()) {
                 const QVariantList &r = rows->rows.front();
-                Edit_Name->setText(r.value(0).toString());
-                Edit_Title->setText(r.value(1).toString());
-                Edit_File->setText(r.value(2).toString());
-                Edit_Remark->setText(r.value(3).toString());
-                CB_Default->setChecked(r.value(4).toBool());
-                Box_Kind->setCurrentIndex(Box_Kind->findText(r.value(5).toString()));
+                m_Edit_Name->setText(r.value(0).toString());
+                m_Edit_Title->setText(r.value(1).toString());
+                m_Edit_File->setText(r.value(2).toString());
+                m_Edit_Remark->setText(r.value(3).toString());
+                m_CB_Default->setChecked(r.value(4).toBool());
+                m_Box_Kind->setCurrentIndex(m_Box_Kind->findText(r.value(5).toString()));
             }
         }
     }
-    Edit_Name->setFocus();
-    Edit_Name->end(false);
+    m_Edit_Name->setFocus();
+    m_Edit_Name->end(false);
 }
 
 bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
@@ -111,8 +112,8 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
         ShowMsg(QStringLiteral("保存失败！") + err);
         return false;
     }
-    const QString name = Edit_Name->text();
-    PrintStyleInput in{name, Edit_Title->text(), Edit_Remark->text(), CB_Default->isChecked()};
+    const QString name = m_Edit_Name->text();
+    PrintStyleInput in{name, m_Edit_Title->text(), m_Edit_Remark->text(), m_CB_Default->isChecked()};
     auto nameTaken = [&] {
         const auto rows = db.query(QStringLiteral("select count(RecID) from printcfg where stylename=? and flag1=? and flag2=? "
                                                   "and RecID<>?"),
@@ -123,7 +124,7 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
         const QString e = PrintStyleInputError(in, nameTaken());
         if (!e.isEmpty()) {
             ShowMsg(e);
-            Edit_Name->setFocus();
+            m_Edit_Name->setFocus();
             return false;
         }
         if (!db.exec(QStringLiteral("update printcfg set stylename=?, defaultstyle=?, MydefineName=?, remark=? where RecID=?"),
@@ -136,7 +137,7 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
     }
     if (name.trimmed().isEmpty()) {
         ShowMsg(PrintStyleInputError(in, false));
-        Edit_Name->setFocus();
+        m_Edit_Name->setFocus();
         return false;
     }
     const QString source = SourceFile.isEmpty() ? AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2) : SourceFile;
@@ -146,7 +147,7 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
     }
     if (nameTaken()) {
         ShowMsg(PrintStyleInputError(in, true));
-        Edit_Name->setFocus();
+        m_Edit_Name->setFocus();
         return false;
     }
     const auto maxRows = db.query(QStringLiteral("select max(curno) from printcfg where flag1=? and flag2=?"), {Flag1, Flag2});

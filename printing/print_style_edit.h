@@ -2,13 +2,13 @@
 // TFrm_PR_PrintCfgEdit1 ("打印资料"): a new print style from its kind's sample
 // or an imported file, or the name, title, description and default flag of
 // an existing one. Saves into the local table and hands the RecID back.
-#include <QDialog>
+#include "forms/form_window.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class TFrm_PR_PrintCfgEdit1 : public QDialog {
+class TFrm_PR_PrintCfgEdit1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_PR_PrintCfgEdit1(QWidget *owner = nullptr);
@@ -25,18 +25,23 @@ public:
     // Runs the save; false keeps the editor open (the message was shown).
     bool BtnSaveClick();
 
-    QComboBox *Box_Kind;
-    QLineEdit *Edit_Name;
-    QLineEdit *Edit_Title;
-    QLineEdit *Edit_Remark;
-    QLineEdit *Edit_File;
-    QCheckBox *CB_Default;
+    QLineEdit *Edit_Name() const { return m_Edit_Name; }
+    QLineEdit *Edit_Title() const { return m_Edit_Title; }
+    QLineEdit *Edit_File() const { return m_Edit_File; }
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void FormShow() override;
 
 private:
+    // Once, on the first show or the first save, whichever comes first.
     void fill();
+
+    QComboBox *m_Box_Kind;
+    QLineEdit *m_Edit_Name;
+    QLineEdit *m_Edit_Title;
+    QLineEdit *m_Edit_Remark;
+    QLineEdit *m_Edit_File;
+    QCheckBox *m_CB_Default;
     bool m_filled = false;
     int m_saved = 0;
 };

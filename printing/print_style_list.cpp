@@ -49,23 +49,26 @@ QString fileData(const QByteArray &bytes)
 
 } // namespace
 
-TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget *owner) : QDialog(owner)
+TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget *owner) : forms::FormWindow(owner)
 {
+    // sized here, once, to the screen and then to the main window
+    sizeToMainOnShow = false;
+    leastSize = {};
     setWindowTitle(QStringLiteral("打印配置"));
     report::FitDialogToScreen(this, 1000, 600);
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setFrameShape(QFrame::NoFrame);
-    TreeView1->setMaximumWidth(180);
+    m_TreeView1 = new QTreeWidget(this);
+    m_TreeView1->setHeaderHidden(true);
+    m_TreeView1->setFrameShape(QFrame::NoFrame);
+    m_TreeView1->setMaximumWidth(180);
     for (int k = 0; k < 4; ++k) {
-        auto *item = new QTreeWidgetItem(TreeView1, {PrintKindName(k)});
+        auto *item = new QTreeWidgetItem(m_TreeView1, {PrintKindName(k)});
         item->setData(0, Qt::UserRole, k);
     }
-    cxGDBTV_M = new DataGrid(this);
+    m_cxGDBTV_M = new DataGrid(this);
     GridOptions o;
     o.checkBoxes = true;
     o.footer = false;
-    cxGDBTV_M->setOptions(o);
+    m_cxGDBTV_M->setOptions(o);
     GridDefinition def;
     auto col = [&](const char *field, const char16_t *caption, int width, GridEditorKind editor = GridEditorKind::Text) {
         GridColumn c;
@@ -83,9 +86,9 @@ TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget *owner) : QDialog(owner)
     col("postop", u"更新人", 120);
     col("defaultstyle", u"默认", 80, GridEditorKind::CheckBox);
     col("PrintFile", u"打印文件名称", 160);
-    cxGDBTV_M->setDefinition(def);
-    cxGDBTV_M->setKeyField(QStringLiteral("RecID"));
-    cxGDBTV_M->setTable(&Query_Print);
+    m_cxGDBTV_M->setDefinition(def);
+    m_cxGDBTV_M->setKeyField(QStringLiteral("RecID"));
+    m_cxGDBTV_M->setTable(&m_Query_Print);
 
     auto *buttons = new QVBoxLayout;
     auto button = [&](const char16_t *caption) {
@@ -94,36 +97,36 @@ TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget *owner) : QDialog(owner)
         buttons->addWidget(b);
         return b;
     };
-    BtnDesign = button(u"编辑样式");
-    BtnAdd = button(u"新增样式");
-    BtnTitle = button(u"修改抬头");
-    BtnImport = button(u"导入样式");
-    BtnExport = button(u"导出样式");
-    BtnRestore = button(u"恢复默认样式");
-    BtnDelete = button(u"删除样式");
-    BtnPreview = button(u"预览样式");
-    BtnUpload = button(u"上传样式");
+    m_BtnDesign = button(u"编辑样式");
+    m_BtnAdd = button(u"新增样式");
+    m_BtnTitle = button(u"修改抬头");
+    m_BtnImport = button(u"导入样式");
+    m_BtnExport = button(u"导出样式");
+    m_BtnRestore = button(u"恢复默认样式");
+    m_BtnDelete = button(u"删除样式");
+    m_BtnPreview = button(u"预览样式");
+    m_BtnUpload = button(u"上传样式");
     buttons->addStretch();
-    BtnClose = button(u"退出(&C)");
+    m_BtnClose = button(u"退出(&C)");
     auto *lay = new QHBoxLayout(this);
-    lay->addWidget(TreeView1);
-    lay->addWidget(cxGDBTV_M, 1);
+    lay->addWidget(m_TreeView1);
+    lay->addWidget(m_cxGDBTV_M, 1);
     lay->addLayout(buttons);
 
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
+    connect(m_TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { selectKind(item->data(0, Qt::UserRole).toInt()); });
-    connect(BtnDesign, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnDesignClick);
-    connect(BtnAdd, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnAddClick);
-    connect(BtnTitle, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnTitleClick);
-    connect(BtnImport, &QPushButton::clicked, this, [this] { BtnImportClick(); });
-    connect(BtnExport, &QPushButton::clicked, this, [this] { BtnExportClick(); });
-    connect(BtnRestore, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnRestoreClick);
-    connect(BtnDelete, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnDeleteClick);
-    connect(BtnPreview, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnPreviewClick);
-    connect(BtnUpload, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnUploadClick);
-    connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_BtnDesign, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnDesignClick);
+    connect(m_BtnAdd, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnAddClick);
+    connect(m_BtnTitle, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnTitleClick);
+    connect(m_BtnImport, &QPushButton::clicked, this, [this] { BtnImportClick(); });
+    connect(m_BtnExport, &QPushButton::clicked, this, [this] { BtnExportClick(); });
+    connect(m_BtnRestore, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnRestoreClick);
+    connect(m_BtnDelete, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnDeleteClick);
+    connect(m_BtnPreview, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnPreviewClick);
+    connect(m_BtnUpload, &QPushButton::clicked, this, &TFrm_PR_PrintCfgList::BtnUploadClick);
+    connect(m_BtnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    TreeView1->setCurrentItem(TreeView1->topLevelItem(1));
+    m_TreeView1->setCurrentItem(m_TreeView1->topLevelItem(1));
     LoadPrintStyles();
     if (owner) {
         SizeFormToMain(this);
@@ -136,8 +139,8 @@ void TFrm_PR_PrintCfgList::selectKind(int flag2)
     Flag1 = 0;
     Flag2 = flag2;
     ListCondition = QStringLiteral(" 1=1");
-    if (QTreeWidgetItem *it = TreeView1->topLevelItem(flag2))
-        TreeView1->setCurrentItem(it);
+    if (QTreeWidgetItem *it = m_TreeView1->topLevelItem(flag2))
+        m_TreeView1->setCurrentItem(it);
     LoadPrintStyles();
 }
 
@@ -145,17 +148,17 @@ void TFrm_PR_PrintCfgList::LoadPrintStyles(int recId)
 {
     // A local file: read on the main thread, it takes no time.
     LocalDb db;
-    Query_Print.close();
+    m_Query_Print.close();
     if (OpenPrintCfgDb(db))
-        db.queryInto(Query_Print, QStringLiteral("select * from printcfg where") + ListCondition
+        db.queryInto(m_Query_Print, QStringLiteral("select * from printcfg where") + ListCondition
                                       + QStringLiteral(" and flag1=? and flag2=? order by defaultstyle,curno asc"),
                      {Flag1, Flag2});
-    cxGDBTV_M->setTable(&Query_Print);
-    cxGDBTV_M->clearSortOrder();
-    if (recId > 0 && cxGDBTV_M->focusKey(recId))
+    m_cxGDBTV_M->setTable(&m_Query_Print);
+    m_cxGDBTV_M->clearSortOrder();
+    if (recId > 0 && m_cxGDBTV_M->focusKey(recId))
         return;
-    if (Query_Print.recordCount() > 0)
-        cxGDBTV_M->focusFirstRow();
+    if (m_Query_Print.recordCount() > 0)
+        m_cxGDBTV_M->focusFirstRow();
 }
 
 bool TFrm_PR_PrintCfgList::passes(const QString &right, const QString &operation)
@@ -168,12 +171,12 @@ bool TFrm_PR_PrintCfgList::passes(const QString &right, const QString &operation
 
 int TFrm_PR_PrintCfgList::focusedRecId() const
 {
-    return cxGDBTV_M->focusedKey().toInt();
+    return m_cxGDBTV_M->focusedKey().toInt();
 }
 
 QString TFrm_PR_PrintCfgList::focusedText(const char *column) const
 {
-    return cxGDBTV_M->focusedValue(QString::fromLatin1(column)).toString();
+    return m_cxGDBTV_M->focusedValue(QString::fromLatin1(column)).toString();
 }
 
 QString TFrm_PR_PrintCfgList::focusedFile() const
@@ -196,7 +199,7 @@ void TFrm_PR_PrintCfgList::openEditor(int isModify, const QString &source, const
 
 void TFrm_PR_PrintCfgList::BtnDesignClick()
 {
-    if (!passes(Rights::PrintStyleModify, QStringLiteral("修改")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleModify, QStringLiteral("修改")) || m_Query_Print.isEmpty())
         return;
     if (focusedText("PrintFile").isEmpty()) {
         ShowMsg(QStringLiteral("请选择您要编辑的报表！"));
@@ -218,7 +221,7 @@ void TFrm_PR_PrintCfgList::BtnAddClick()
 
 void TFrm_PR_PrintCfgList::BtnTitleClick()
 {
-    if (passes(Rights::PrintStyleModify, QStringLiteral("修改")) && !Query_Print.isEmpty())
+    if (passes(Rights::PrintStyleModify, QStringLiteral("修改")) && !m_Query_Print.isEmpty())
         openEditor(1, QString(), QString());
 }
 
@@ -236,7 +239,7 @@ void TFrm_PR_PrintCfgList::BtnImportClick(const QString &chosenFile)
 
 void TFrm_PR_PrintCfgList::BtnExportClick(const QString &chosenPath)
 {
-    if (!passes(Rights::PrintStyleExport, QStringLiteral("导出")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleExport, QStringLiteral("导出")) || m_Query_Print.isEmpty())
         return;
     const QString path = !chosenPath.isEmpty()
         ? chosenPath
@@ -257,7 +260,7 @@ void TFrm_PR_PrintCfgList::BtnExportClick(const QString &chosenPath)
 
 void TFrm_PR_PrintCfgList::BtnRestoreClick()
 {
-    if (!passes(Rights::PrintStyleModify, QStringLiteral("修改")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleModify, QStringLiteral("修改")) || m_Query_Print.isEmpty())
         return;
     if (!AskYesNo(QStringLiteral("是否确定恢复默认样式？"), this))
         return;
@@ -281,7 +284,7 @@ void TFrm_PR_PrintCfgList::BtnRestoreClick()
 
 void TFrm_PR_PrintCfgList::BtnDeleteClick()
 {
-    if (!passes(Rights::PrintStyleDelete, QStringLiteral("删除")) || Query_Print.isEmpty())
+    if (!passes(Rights::PrintStyleDelete, QStringLiteral("删除")) || m_Query_Print.isEmpty())
         return;
     if (!AskYesNo(QStringLiteral("是否确定删除？"), this))
         return;
@@ -301,7 +304,7 @@ void TFrm_PR_PrintCfgList::BtnDeleteClick()
 
 void TFrm_PR_PrintCfgList::BtnPreviewClick()
 {
-    if (Query_Print.isEmpty())
+    if (m_Query_Print.isEmpty())
         return;
     if (focusedText("PrintFile").isEmpty()) {
         ShowMsg(QStringLiteral("请选择您要预览的样式！"));
@@ -317,7 +320,7 @@ void TFrm_PR_PrintCfgList::BtnPreviewClick()
 
 void TFrm_PR_PrintCfgList::BtnUploadClick()
 {
-    if (Query_Print.isEmpty() || !passes(Rights::PrintStyleAdd, QStringLiteral("新增")))
+    if (m_Query_Print.isEmpty() || !passes(Rights::PrintStyleAdd, QStringLiteral("新增")))
         return;
     if (!AskYesNo(QStringLiteral("是否确定上传样式？"), this))
         return;
@@ -331,9 +334,9 @@ void TFrm_PR_PrintCfgList::BtnUploadClick()
     req.addString(QStringLiteral("mydefinename"), text("MydefineName"));
     req.addString(QStringLiteral("printfile"), text("PrintFile"));
     for (const char *c : {"flag1", "flag2", "qty", "curno"})
-        req.addString(QString::fromLatin1(c), QString::number(cxGDBTV_M->focusedValue(QString::fromLatin1(c)).toInt()));
+        req.addString(QString::fromLatin1(c), QString::number(m_cxGDBTV_M->focusedValue(QString::fromLatin1(c)).toInt()));
     req.addString(QStringLiteral("defaultstyle"),
-                  cxGDBTV_M->focusedValue(u"defaultstyle").toBool() ? QStringLiteral("-1") : QStringLiteral("0"));
+                  m_cxGDBTV_M->focusedValue(u"defaultstyle").toBool() ? QStringLiteral("-1") : QStringLiteral("0"));
     req.addString(QStringLiteral("remark"), text("remark"));
     const QString opName = OpName;
     auto client = std::make_shared<HttpClient>(Clt_DM1 ? Clt_DM1->NHP_File1 : HttpClient());

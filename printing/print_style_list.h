@@ -1,24 +1,20 @@
 #pragma once
 // TFrm_PR_PrintCfgList ("打印配置"): the local print styles per report kind,
 // with design, new, title, import, export, restore, delete, preview and upload.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
-
-#include <QDialog>
 
 class DataGrid;
 class QPushButton;
 class QTreeWidget;
 
-class TFrm_PR_PrintCfgList : public QDialog {
+class TFrm_PR_PrintCfgList : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_PR_PrintCfgList(QWidget *owner = nullptr);
 
-    QTreeWidget *TreeView1;
-    DataGrid *cxGDBTV_M;
-    MemTable Query_Print;
-    QPushButton *BtnDesign, *BtnAdd, *BtnTitle, *BtnImport, *BtnExport, *BtnRestore, *BtnDelete, *BtnPreview,
-        *BtnUpload, *BtnClose;
+    DataGrid *cxGDBTV_M() const { return m_cxGDBTV_M; }
+    const MemTable &Query_Print() const { return m_Query_Print; }
     int Flag1 = 0, Flag2 = 1;    // PrintStyleKind
     QString ListCondition = QStringLiteral(" 1=1");
 
@@ -37,6 +33,12 @@ public:
     void BtnUploadClick();
 
 private:
+    QTreeWidget *m_TreeView1;
+    DataGrid *m_cxGDBTV_M;
+    MemTable m_Query_Print;
+    QPushButton *m_BtnDesign, *m_BtnAdd, *m_BtnTitle, *m_BtnImport, *m_BtnExport, *m_BtnRestore, *m_BtnDelete,
+        *m_BtnPreview, *m_BtnUpload, *m_BtnClose;
+
     bool passes(const QString &right, const QString &operation);
     int focusedRecId() const;
     QString focusedText(const char *column) const;

@@ -83,68 +83,70 @@ QLabel *value(const QString &name, QWidget *parent)
 
 } // namespace
 
-TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
+TFrm_About::TFrm_About(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_About"));
     setWindowTitle(QStringLiteral("关于我们"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    sizeToMainOnShow = false;
+    leastSize = {};
     setFixedSize(kWidth, kHeight);
     setStyleSheet(QStringLiteral("QDialog#Frm_About { background: %1; }").arg(forms::css(forms::colour::PanelBack)));
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(kWidth, kPictureHeight);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(headerPicture(devicePixelRatioF()));
-    v->addWidget(Image1);
+    m_Image1 = new QLabel(this);
+    m_Image1->setObjectName(QStringLiteral("Image1"));
+    m_Image1->setFixedSize(kWidth, kPictureHeight);
+    m_Image1->setScaledContents(true);
+    m_Image1->setPixmap(headerPicture(devicePixelRatioF()));
+    v->addWidget(m_Image1);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("GridPanel1"));
-    GridPanel1 = new QGridLayout(panel);
-    GridPanel1->setContentsMargins(36, 22, 36, 18);
-    GridPanel1->setHorizontalSpacing(12);
-    GridPanel1->setVerticalSpacing(15);
-    GridPanel1->setColumnStretch(0, 2);
-    GridPanel1->setColumnStretch(1, 5);
-    GridPanel1->setColumnStretch(2, 1);
+    m_GridPanel1 = new QGridLayout(panel);
+    m_GridPanel1->setContentsMargins(36, 22, 36, 18);
+    m_GridPanel1->setHorizontalSpacing(12);
+    m_GridPanel1->setVerticalSpacing(15);
+    m_GridPanel1->setColumnStretch(0, 2);
+    m_GridPanel1->setColumnStretch(1, 5);
+    m_GridPanel1->setColumnStretch(2, 1);
 
-    LB_Ownership = value(QStringLiteral("LB_Ownership"), panel);
-    LB_Ownership->setAlignment(Qt::AlignCenter);
-    LB_Ownership->setWordWrap(true);
-    LB_Ownership->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::AboutOwnership)));
-    GridPanel1->addWidget(LB_Ownership, 0, 0, 1, 3);
+    m_LB_Ownership = value(QStringLiteral("LB_Ownership"), panel);
+    m_LB_Ownership->setAlignment(Qt::AlignCenter);
+    m_LB_Ownership->setWordWrap(true);
+    m_LB_Ownership->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::AboutOwnership)));
+    m_GridPanel1->addWidget(m_LB_Ownership, 0, 0, 1, 3);
 
-    LB_Ver = value(QStringLiteral("LB_Ver"), panel);
-    LB_Phone = value(QStringLiteral("LB_Phone"), panel);
-    LB_QQ = value(QStringLiteral("LB_QQ"), panel);
-    LB_OfficialURL = value(QStringLiteral("LB_OfficialURL"), panel);
-    GridPanel1->addWidget(caption(QStringLiteral("版本："), panel), 1, 0);
-    GridPanel1->addWidget(LB_Ver, 1, 1, 1, 2);
-    GridPanel1->addWidget(caption(QStringLiteral("联系电话："), panel), 2, 0);
-    GridPanel1->addWidget(LB_Phone, 2, 1, 1, 2);
-    GridPanel1->addWidget(caption(QStringLiteral("QQ："), panel), 3, 0);
-    GridPanel1->addWidget(LB_QQ, 3, 1, 1, 2);
-    GridPanel1->addWidget(caption(QStringLiteral("官方网站："), panel), 4, 0);
-    GridPanel1->addWidget(LB_OfficialURL, 4, 1, 1, 2);
-    GridPanel1->setRowStretch(5, 1);
+    m_LB_Ver = value(QStringLiteral("LB_Ver"), panel);
+    m_LB_Phone = value(QStringLiteral("LB_Phone"), panel);
+    m_LB_QQ = value(QStringLiteral("LB_QQ"), panel);
+    m_LB_OfficialURL = value(QStringLiteral("LB_OfficialURL"), panel);
+    m_GridPanel1->addWidget(caption(QStringLiteral("版本："), panel), 1, 0);
+    m_GridPanel1->addWidget(m_LB_Ver, 1, 1, 1, 2);
+    m_GridPanel1->addWidget(caption(QStringLiteral("联系电话："), panel), 2, 0);
+    m_GridPanel1->addWidget(m_LB_Phone, 2, 1, 1, 2);
+    m_GridPanel1->addWidget(caption(QStringLiteral("QQ："), panel), 3, 0);
+    m_GridPanel1->addWidget(m_LB_QQ, 3, 1, 1, 2);
+    m_GridPanel1->addWidget(caption(QStringLiteral("官方网站："), panel), 4, 0);
+    m_GridPanel1->addWidget(m_LB_OfficialURL, 4, 1, 1, 2);
+    m_GridPanel1->setRowStretch(5, 1);
 
-    LB_QQ->setCursor(Qt::PointingHandCursor);
-    LB_QQ->setToolTip(QStringLiteral("点击联系我们"));
-    LB_QQ->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::WebLink)));
-    LB_OfficialURL->setCursor(Qt::PointingHandCursor);
-    LB_OfficialURL->setToolTip(QStringLiteral("访问官方网站"));
-    LB_OfficialURL->setStyleSheet(
+    m_LB_QQ->setCursor(Qt::PointingHandCursor);
+    m_LB_QQ->setToolTip(QStringLiteral("点击联系我们"));
+    m_LB_QQ->setStyleSheet(QStringLiteral("color:%1;").arg(forms::css(forms::colour::WebLink)));
+    m_LB_OfficialURL->setCursor(Qt::PointingHandCursor);
+    m_LB_OfficialURL->setToolTip(QStringLiteral("访问官方网站"));
+    m_LB_OfficialURL->setStyleSheet(
         QStringLiteral("color:%1; text-decoration: underline;").arg(forms::css(forms::colour::AboutWebLink)));
-    LB_QQ->installEventFilter(this);
-    LB_OfficialURL->installEventFilter(this);
+    m_LB_QQ->installEventFilter(this);
+    m_LB_OfficialURL->installEventFilter(this);
     v->addWidget(panel, 1);
 
-    LB_OfficialURL->setText(OfficialUrl);
-    LB_Phone->setText(ContactPhone);
-    LB_QQ->setText(ContactQQ);
+    m_LB_OfficialURL->setText(OfficialUrl);
+    m_LB_Phone->setText(ContactPhone);
+    m_LB_QQ->setText(ContactQQ);
 }
 
 QString TFrm_About::VersionLabelText()
@@ -174,19 +176,21 @@ QString TFrm_About::QQContactUrl()
 
 void TFrm_About::FormShow()
 {
-    LB_Ownership->setText(OwnershipNotice);
-    LB_Ver->setText(VersionLabelText());
+    m_LB_Ownership->setText(OwnershipNotice);
+    m_LB_Ver->setText(VersionLabelText());
 }
 
 void TFrm_About::showEvent(QShowEvent *event)
 {
-    FormShow();
-    QDialog::showEvent(event);
+    // the first show's FormShow is the base's
+    if (wasShown())
+        FormShow();
+    forms::FormWindow::showEvent(event);
 }
 
 void TFrm_About::LB_OfficialURLClick()
 {
-    QGuiApplication::clipboard()->setText(LB_OfficialURL->text());
+    QGuiApplication::clipboard()->setText(m_LB_OfficialURL->text());
     const QString url = OfficialUrl.trimmed();
     if (url.isEmpty())
         return;
@@ -196,7 +200,7 @@ void TFrm_About::LB_OfficialURLClick()
 
 void TFrm_About::LB_QQClick()
 {
-    QGuiApplication::clipboard()->setText(LB_QQ->text());
+    QGuiApplication::clipboard()->setText(m_LB_QQ->text());
     const QString url = QQContactUrl();
     if (!url.isEmpty())
         OpenWebAddress(url);
@@ -206,14 +210,14 @@ bool TFrm_About::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == LB_OfficialURL) {
+        if (watched == m_LB_OfficialURL) {
             LB_OfficialURLClick();
             return true;
         }
-        if (watched == LB_QQ) {
+        if (watched == m_LB_QQ) {
             LB_QQClick();
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return forms::FormWindow::eventFilter(watched, event);
 }

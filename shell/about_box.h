@@ -3,25 +3,22 @@
 // databases, contact telephone, QQ number and the official web site. The
 // QQ number and the web address are copied to the clipboard when clicked
 // and opened in the default browser, as http or https addresses only.
-#include <QDialog>
+#include "forms/form_window.h"
 
 class QGridLayout;
 class QLabel;
 
-class TFrm_About : public QDialog {
+class TFrm_About : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_About(QWidget *owner = nullptr);
 
-    QLabel *Image1 = nullptr;
-    QGridLayout *GridPanel1 = nullptr;
-    QLabel *LB_Ownership = nullptr;
-    QLabel *LB_Ver = nullptr;
-    QLabel *LB_Phone = nullptr;
-    QLabel *LB_QQ = nullptr;
-    QLabel *LB_OfficialURL = nullptr;
+    QLabel *LB_Ownership() const { return m_LB_Ownership; }
+    QLabel *LB_Ver() const { return m_LB_Ver; }
+    QLabel *LB_Phone() const { return m_LB_Phone; }
+    QLabel *LB_QQ() const { return m_LB_QQ; }
+    QLabel *LB_OfficialURL() const { return m_LB_OfficialURL; }
 
-    void FormShow();
     void LB_OfficialURLClick();
     void LB_QQClick();
 
@@ -32,6 +29,17 @@ public:
     static QString QQContactUrl();
 
 protected:
+    // Every show: the versions follow the server connected last.
+    void FormShow() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_Image1 = nullptr;
+    QGridLayout *m_GridPanel1 = nullptr;
+    QLabel *m_LB_Ownership = nullptr;
+    QLabel *m_LB_Ver = nullptr;
+    QLabel *m_LB_Phone = nullptr;
+    QLabel *m_LB_QQ = nullptr;
+    QLabel *m_LB_OfficialURL = nullptr;
 };

@@ -17,10 +17,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : forms::FormWindow(owner)
 {
     setWindowTitle(QStringLiteral("公告信息"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -32,51 +32,41 @@ TFrm_Clt_CallboardQuery1::TFrm_Clt_CallboardQuery1(QWidget *owner) : QDialog(own
     auto *head = new QVBoxLayout(top);
     head->setContentsMargins(24, 18, 24, 10);
     head->setSpacing(10);
-    LB_Title = new QLabel(top);
-    LB_Title->setAlignment(Qt::AlignCenter);
-    LB_Title->setWordWrap(true);
-    LB_Title->setTextFormat(Qt::PlainText);
-    LB_Title->setFont(forms::headingFont(LB_Title->font()));
-    head->addWidget(LB_Title);
-    AID_Tree = new WaitSpinner(top);
-    AID_Tree->setFixedSize(22, 22);
-    AID_Tree->setColor(QColor(forms::colour::Spinner));
-    AID_Tree->hide();
-    head->addWidget(AID_Tree, 0, Qt::AlignHCenter);
-    LB_Viewcnt = new QLabel(top);
-    LB_Viewcnt->setAlignment(Qt::AlignCenter);
-    LB_Viewcnt->setTextFormat(Qt::PlainText);
-    forms::setTextRole(LB_Viewcnt, forms::TextRole::Hint);
-    head->addWidget(LB_Viewcnt);
+    m_LB_Title = new QLabel(top);
+    m_LB_Title->setAlignment(Qt::AlignCenter);
+    m_LB_Title->setWordWrap(true);
+    m_LB_Title->setTextFormat(Qt::PlainText);
+    m_LB_Title->setFont(forms::headingFont(m_LB_Title->font()));
+    head->addWidget(m_LB_Title);
+    m_AID_Tree = new WaitSpinner(top);
+    m_AID_Tree->setFixedSize(22, 22);
+    m_AID_Tree->setColor(QColor(forms::colour::Spinner));
+    m_AID_Tree->hide();
+    head->addWidget(m_AID_Tree, 0, Qt::AlignHCenter);
+    m_LB_Viewcnt = new QLabel(top);
+    m_LB_Viewcnt->setAlignment(Qt::AlignCenter);
+    m_LB_Viewcnt->setTextFormat(Qt::PlainText);
+    forms::setTextRole(m_LB_Viewcnt, forms::TextRole::Hint);
+    head->addWidget(m_LB_Viewcnt);
     root->addWidget(top);
 
-    cxRichEdit1 = new LinkTextView(this);
-    cxRichEdit1->setFrameShape(QFrame::NoFrame);
-    cxRichEdit1->document()->setDocumentMargin(18);
-    root->addWidget(cxRichEdit1, 1);
+    m_cxRichEdit1 = new LinkTextView(this);
+    m_cxRichEdit1->setFrameShape(QFrame::NoFrame);
+    m_cxRichEdit1->document()->setDocumentMargin(18);
+    root->addWidget(m_cxRichEdit1, 1);
 
+    // least size and the main window's size come from the base on the first show
     resize(forms::MinFormWidth, forms::MinFormHeight + 60);
-    setMinimumSize(forms::MinFormWidth, forms::MinFormHeight);
+    setMinimumSize(leastSize);
 }
 
-void TFrm_Clt_CallboardQuery1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TFrm_Clt_CallboardQuery1::done(int r)
+void TFrm_Clt_CallboardQuery1::FormClose()
 {
     FDM_Master1.close();
-    QDialog::done(r);
 }
 
 void TFrm_Clt_CallboardQuery1::FormShow()
 {
-    SizeFormToMain(this);
     LoadNotice();
     CountReading();
 }
@@ -110,6 +100,7 @@ void TFrm_Clt_CallboardQuery1::LoadNotice()
         self->m_loading = false;
         emit self->loadFinished();
     };
+    countBusy(options);
     RunWorker(this, std::move(options), [self, client, condition](WorkerContext &ctx) mutable {
         MemTable notice;
         SrvGetPackData(notice, client, 0, QStringLiteral("v_oa_callboard"), QStringLiteral("*"),
@@ -117,9 +108,9 @@ void TFrm_Clt_CallboardQuery1::LoadNotice()
         ctx.sync([&] {
             self->FDM_Master1 = std::move(notice);
             MemTable &t = self->FDM_Master1;
-            self->LB_Title->setText(forms::columnText(t, QStringLiteral("title")));
-            self->cxRichEdit1->setPlainContent(forms::columnText(t, QStringLiteral("content")));
-            self->LB_Viewcnt->setText(InfoLine(t));
+            self->m_LB_Title->setText(forms::columnText(t, QStringLiteral("title")));
+            self->m_cxRichEdit1->setPlainContent(forms::columnText(t, QStringLiteral("content")));
+            self->m_LB_Viewcnt->setText(InfoLine(t));
         });
     });
 }
@@ -138,15 +129,16 @@ void TFrm_Clt_CallboardQuery1::CountReading()
         if (!self)
             return;
         if (busy) {
-            ShowActivityIndicator(self->AID_Tree, true);
+            ShowActivityIndicator(self->m_AID_Tree, true);
             return;
         }
-        ShowActivityIndicator(self->AID_Tree, false);
+        ShowActivityIndicator(self->m_AID_Tree, false);
         self->m_counting = false;
         emit self->countFinished();
     };
     // A reading is counted without touching the update columns; the reply
     // is not looked at.
+    countBusy(options);
     RunWorker(this, std::move(options), [client, key](WorkerContext &) mutable {
         MemTable unused;
         SrvUpdate1(0, unused, client, QStringLiteral("oa_callboard"), QStringLiteral("viewcnt=viewcnt+1"), key,

@@ -2,33 +2,26 @@
 // The reader of one notice ("公告信息"), opened from the start page: the
 // title, a line with author, time, readings and length, and the text.
 // Every opening counts one reading on the server.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
-
-#include <QDialog>
 
 class LinkTextView;
 class QLabel;
 class WaitSpinner;
 
-class TFrm_Clt_CallboardQuery1 : public QDialog {
+class TFrm_Clt_CallboardQuery1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_CallboardQuery1(QWidget *owner = nullptr);
 
     int CallboardId = 0;   // set by the opener
 
-    MemTable FDM_Master1;
-    HttpClient NHP_Master1;
-    MemTable FDM_Edit1;
-    HttpClient NHP_Edit1;
+    QLabel *LB_Title() const { return m_LB_Title; }
+    QLabel *LB_Viewcnt() const { return m_LB_Viewcnt; }
+    WaitSpinner *AID_Tree() const { return m_AID_Tree; }
+    LinkTextView *cxRichEdit1() const { return m_cxRichEdit1; }
 
-    QLabel *LB_Title;
-    QLabel *LB_Viewcnt;
-    WaitSpinner *AID_Tree;
-    LinkTextView *cxRichEdit1;
-
-    void FormShow();
     void LoadNotice();
     void CountReading();
 
@@ -45,11 +38,20 @@ Q_SIGNALS:
     void countFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int r) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
-    bool m_shown = false;
+    MemTable FDM_Master1;
+    HttpClient NHP_Master1;
+    MemTable FDM_Edit1;
+    HttpClient NHP_Edit1;
+
+    QLabel *m_LB_Title;
+    QLabel *m_LB_Viewcnt;
+    WaitSpinner *m_AID_Tree;
+    LinkTextView *m_cxRichEdit1;
+
     bool m_loading = false;
     bool m_counting = false;
 };

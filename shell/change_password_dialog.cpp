@@ -6,11 +6,11 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "forms/form_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,9 +22,11 @@ namespace {
 constexpr int kMaxPasswordLength = 50;
 }
 
-TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner) : forms::FormWindow(owner)
 {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    sizeToMainOnShow = false;
+    leastSize = {};
     setObjectName(QStringLiteral("Frm_Clt_UserChangePWD"));
     setWindowTitle(QStringLiteral("更改登陆密码"));
     resize(347, 301);
@@ -36,108 +38,111 @@ TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner)
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(14);
     grid->setHorizontalSpacing(8);
-    ComboBox1 = new QLineEdit(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setReadOnly(true);
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    MaskEdit2 = new QLineEdit(this);
-    MaskEdit2->setObjectName(QStringLiteral("MaskEdit2"));
-    MaskEdit3 = new QLineEdit(this);
-    MaskEdit3->setObjectName(QStringLiteral("MaskEdit3"));
-    for (QLineEdit *e : {MaskEdit1, MaskEdit2, MaskEdit3}) {
+    m_ComboBox1 = new QLineEdit(this);
+    m_ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    m_ComboBox1->setReadOnly(true);
+    m_MaskEdit1 = new QLineEdit(this);
+    m_MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    m_MaskEdit2 = new QLineEdit(this);
+    m_MaskEdit2->setObjectName(QStringLiteral("MaskEdit2"));
+    m_MaskEdit3 = new QLineEdit(this);
+    m_MaskEdit3->setObjectName(QStringLiteral("MaskEdit3"));
+    for (QLineEdit *e : {m_MaskEdit1, m_MaskEdit2, m_MaskEdit3}) {
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(kMaxPasswordLength);
     }
     const QList<QPair<QString, QLineEdit *>> rows = {
-        {QStringLiteral("操作员："), ComboBox1},
-        {QStringLiteral("旧密码："), MaskEdit1},
-        {QStringLiteral("新密码："), MaskEdit2},
-        {QStringLiteral("重复新密码："), MaskEdit3},
+        {QStringLiteral("操作员："), m_ComboBox1},
+        {QStringLiteral("旧密码："), m_MaskEdit1},
+        {QStringLiteral("新密码："), m_MaskEdit2},
+        {QStringLiteral("重复新密码："), m_MaskEdit3},
     };
     for (int i = 0; i < rows.size(); ++i) {
         auto *label = new QLabel(rows[i].first, this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(label, i, 0);
         rows[i].second->setMinimumHeight(26);
-        rows[i].second->installEventFilter(this);
         grid->addWidget(rows[i].second, i, 1);
     }
     col->addLayout(grid);
 
-    SpeedButton1 = new QPushButton(QStringLiteral("重置密码为空"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setFlat(true);
-    SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton1->setStyleSheet(
+    m_SpeedButton1 = new QPushButton(QStringLiteral("重置密码为空"), this);
+    m_SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    m_SpeedButton1->setFlat(true);
+    m_SpeedButton1->setCursor(Qt::PointingHandCursor);
+    m_SpeedButton1->setAutoDefault(false);
+    m_SpeedButton1->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(forms::css(forms::colour::RedLink)));
     auto *reset = new QHBoxLayout;
     reset->addStretch(1);
-    reset->addWidget(SpeedButton1);
+    reset->addWidget(m_SpeedButton1);
     col->addLayout(reset);
     col->addStretch(1);
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+    for (QPushButton *b : {m_BitBtn1, m_BitBtn2}) {
         b->setAutoDefault(false);
         b->setMinimumHeight(30);
         buttons->addWidget(b);
     }
     col->addLayout(buttons);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_UserChangePWD::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_UserChangePWD::SpeedButton1Click);
+    // Enter moves on; it never saves by itself.
+    chainOnEnter({m_ComboBox1, m_MaskEdit1, m_MaskEdit2, m_MaskEdit3});
+    enterChain().setTail([this] { return m_BitBtn1; });
+
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_UserChangePWD::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_UserChangePWD::SpeedButton1Click);
 }
 
 void TFrm_Clt_UserChangePWD::setForcedChange(const QString &oneTimePassword)
 {
     m_forced = true;
     setWindowTitle(QStringLiteral("请修改登陆密码"));
-    MaskEdit1->setText(oneTimePassword);
-    MaskEdit1->setReadOnly(true);
-    SpeedButton1->hide();
-    if (!LB_Forced) {
-        LB_Forced = new QLabel(QStringLiteral("管理员已重置您的登陆密码，请设置新密码后再进入系统。"), this);
-        LB_Forced->setWordWrap(true);
-        forms::setTextRole(LB_Forced, forms::TextRole::UpdateLog);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, LB_Forced);
+    m_MaskEdit1->setText(oneTimePassword);
+    m_MaskEdit1->setReadOnly(true);
+    m_SpeedButton1->hide();
+    if (!m_LB_Forced) {
+        m_LB_Forced = new QLabel(QStringLiteral("管理员已重置您的登陆密码，请设置新密码后再进入系统。"), this);
+        m_LB_Forced->setWordWrap(true);
+        forms::setTextRole(m_LB_Forced, forms::TextRole::UpdateLog);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_LB_Forced);
     }
 }
 
 void TFrm_Clt_UserChangePWD::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    ComboBox1->setText(OpName);
+    forms::FormWindow::showEvent(event);
+    m_ComboBox1->setText(OpName);
     if (m_forced)
-        MaskEdit2->setFocus();
+        m_MaskEdit2->setFocus();
     else
-        MaskEdit1->setFocus();
+        m_MaskEdit1->setFocus();
 }
 
 void TFrm_Clt_UserChangePWD::BitBtn1Click()
 {
-    if (m_saving)
+    if (isBusy())
         return;
-    if (MaskEdit3->text() != MaskEdit2->text()) {
+    if (m_MaskEdit3->text() != m_MaskEdit2->text()) {
         ShowWarningMsg(QStringLiteral("两次新密码不一致，请重新输入！"));
-        MaskEdit2->setFocus();
+        m_MaskEdit2->setFocus();
         return;
     }
-    if (MaskEdit2->text().size() > kMaxPasswordLength) {
+    if (m_MaskEdit2->text().size() > kMaxPasswordLength) {
         ShowWarningMsg(QStringLiteral("新密码内容太长，请重新输入！"));
-        MaskEdit2->setFocus();
+        m_MaskEdit2->setFocus();
         return;
     }
-    if (m_forced && (MaskEdit2->text().isEmpty() || MaskEdit2->text() == MaskEdit1->text())) {
+    if (m_forced && (m_MaskEdit2->text().isEmpty() || m_MaskEdit2->text() == m_MaskEdit1->text())) {
         ShowWarningMsg(QStringLiteral("请输入一个新的登陆密码（不能为空，也不能与一次性密码相同）！"));
-        MaskEdit2->setFocus();
+        m_MaskEdit2->setFocus();
         return;
     }
     PasswordEditFlag = 2;
@@ -146,7 +151,7 @@ void TFrm_Clt_UserChangePWD::BitBtn1Click()
 
 void TFrm_Clt_UserChangePWD::SpeedButton1Click()
 {
-    if (m_saving || m_forced)
+    if (isBusy() || m_forced)
         return;
     if (!AskYesNo(LangText(QStringLiteral("是否确定重置登陆密码为空？")), this))
         return;
@@ -156,10 +161,9 @@ void TFrm_Clt_UserChangePWD::SpeedButton1Click()
 
 void TFrm_Clt_UserChangePWD::SavePassword()
 {
-    m_saving = true;
     const int editflag = PasswordEditFlag;
-    const QString oldpwd = MaskEdit1->text();
-    const QString newpwd = MaskEdit2->text();
+    const QString oldpwd = m_MaskEdit1->text();
+    const QString newpwd = m_MaskEdit2->text();
     const int opId = OpId;
     const int accountId = AccountId;
     HttpClient client = NHP_Edit1;
@@ -177,7 +181,6 @@ void TFrm_Clt_UserChangePWD::SavePassword()
         self->setEnabled(!busy);
         if (busy)
             return;
-        self->m_saving = false;
         self->activateWindow();
         self->setFocus();
         if (!result->isEmpty()) {
@@ -189,31 +192,8 @@ void TFrm_Clt_UserChangePWD::SavePassword()
         self->ChangedPassword = editflag == 2 ? newpwd : QString();
         self->accept();
     };
+    countBusy(options);
     RunWorker(this, std::move(options), [result, client, editflag, oldpwd, newpwd, opId](WorkerContext &) mutable {
         *result = SrvLoginPwd(client, editflag, oldpwd, newpwd, opId);
     });
-}
-
-bool TFrm_Clt_UserChangePWD::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter moves on; it never saves by itself.
-            QWidget *next = nullptr;
-            if (watched == ComboBox1)
-                next = MaskEdit1;
-            else if (watched == MaskEdit1)
-                next = MaskEdit2;
-            else if (watched == MaskEdit2)
-                next = MaskEdit3;
-            else if (watched == MaskEdit3)
-                next = BitBtn1;
-            if (next) {
-                next->setFocus();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -9,13 +9,13 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "platform/localdb/localdb.h"
 #include "platform/os/data_protection.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,66 +133,69 @@ TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner) : LoginFrameDialog(owner, ConCf
     setWindowTitle(QStringLiteral("服务器配置"));
     NHP_Conn.setConnectionTimeout(5000);
     NHP_Conn.setResponseTimeout(30000);
-    static_cast<LoginSidePicture *>(Image1)->setSubtitle(QStringLiteral("服务器配置"));
+    static_cast<LoginSidePicture *>(Image1())->setSubtitle(QStringLiteral("服务器配置"));
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(12);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setToolTip(QStringLiteral("*选择一种连接到服务器的方式"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setToolTip(QStringLiteral("*服务器IP或域名或解析帐号"));
-    Edit1->setPlaceholderText(QStringLiteral("*服务器IP或域名或解析帐号"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setEchoMode(QLineEdit::Password);
-    Edit3->setToolTip(QStringLiteral("*在服务器中设置，默认为空"));
-    Edit3->setPlaceholderText(QStringLiteral("*在服务器中设置，默认为空"));
+    m_ComboBox1 = new QComboBox(this);
+    m_ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    m_ComboBox1->setToolTip(QStringLiteral("*选择一种连接到服务器的方式"));
+    m_Edit1 = new QLineEdit(this);
+    m_Edit1->setObjectName(QStringLiteral("Edit1"));
+    m_Edit1->setToolTip(QStringLiteral("*服务器IP或域名或解析帐号"));
+    m_Edit1->setPlaceholderText(QStringLiteral("*服务器IP或域名或解析帐号"));
+    m_Edit2 = new QLineEdit(this);
+    m_Edit2->setObjectName(QStringLiteral("Edit2"));
+    m_Edit3 = new QLineEdit(this);
+    m_Edit3->setObjectName(QStringLiteral("Edit3"));
+    m_Edit3->setEchoMode(QLineEdit::Password);
+    m_Edit3->setToolTip(QStringLiteral("*在服务器中设置，默认为空"));
+    m_Edit3->setPlaceholderText(QStringLiteral("*在服务器中设置，默认为空"));
     const QList<QPair<QString, QWidget *>> rows = {
-        {QStringLiteral("连接方式："), ComboBox1},
-        {QStringLiteral("连接地址："), Edit1},
-        {QStringLiteral("端口号："), Edit2},
-        {QStringLiteral("验证码："), Edit3},
+        {QStringLiteral("连接方式："), m_ComboBox1},
+        {QStringLiteral("连接地址："), m_Edit1},
+        {QStringLiteral("端口号："), m_Edit2},
+        {QStringLiteral("验证码："), m_Edit3},
     };
     addFieldRows(grid, rows);
     contentLayout()->addSpacing(6);
     contentLayout()->addLayout(grid);
 
-    BitBtn1 = new QPushButton(QStringLiteral("连接服务器(&O)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setMinimumHeight(32);
-    BitBtn1->setAutoDefault(false);
-    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setMinimumHeight(32);
-    BitBtn2->setAutoDefault(false);
+    m_BitBtn1 = new QPushButton(QStringLiteral("连接服务器(&O)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn1->setMinimumHeight(32);
+    m_BitBtn1->setAutoDefault(false);
+    m_BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_BitBtn2->setMinimumHeight(32);
+    m_BitBtn2->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    buttons->addWidget(BitBtn1, 1);
-    buttons->addWidget(BitBtn2, 1);
+    buttons->addWidget(m_BitBtn1, 1);
+    buttons->addWidget(m_BitBtn2, 1);
     contentLayout()->addSpacing(8);
     contentLayout()->addLayout(buttons);
 
-    SpeedButton1 = MakeRedLinkButton(QStringLiteral("点击试用"), QStringLiteral("点击连接到官方试用服务器"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    m_SpeedButton1 = MakeRedLinkButton(QStringLiteral("点击试用"), QStringLiteral("点击连接到官方试用服务器"), this);
+    m_SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     auto *trial = new QHBoxLayout;
     trial->addStretch(1);
-    trial->addWidget(SpeedButton1);
+    trial->addWidget(m_SpeedButton1);
     contentLayout()->addLayout(trial);
 
-    setTabOrder(ComboBox1, Edit1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(m_ComboBox1, m_Edit1);
+    setTabOrder(m_Edit1, m_Edit2);
+    setTabOrder(m_Edit2, m_Edit3);
+    setTabOrder(m_Edit3, m_BitBtn1);
+    setTabOrder(m_BitBtn1, m_BitBtn2);
+    // Enter moves on; it never connects by itself.
+    chainOnEnter({m_ComboBox1, m_Edit1, m_Edit2, m_Edit3});
+    enterChain().setTail([this] { return m_BitBtn1; });
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_ConCfg::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_ConCfg::SpeedButton1Click);
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_ConCfg::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_ConCfg::SpeedButton1Click);
 }
 
 TFrm_Clt_ConCfg::~TFrm_Clt_ConCfg() = default;
@@ -203,18 +206,14 @@ QString TFrm_Clt_ConCfg::ConnectFailedText()
                                    "2、IP/域名不正确；\r\n\r\n3、验证码不正确。\r\n\r\n建议：请检查是否正确配置！"));
 }
 
-void TFrm_Clt_ConCfg::showEvent(QShowEvent *event)
+void TFrm_Clt_ConCfg::FormShow()
 {
-    LoginFrameDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    ComboBox1->clear();
-    ComboBox1->addItems({LangText(QStringLiteral("IP地址")), LangText(QStringLiteral("域名")),
+    m_ComboBox1->clear();
+    m_ComboBox1->addItems({LangText(QStringLiteral("IP地址")), LangText(QStringLiteral("域名")),
                          LangText(QStringLiteral("帐号"))});
     const QString portHint = LangText(QStringLiteral("*在服务器中设置，默认")) + QString::number(SrvPort);
-    Edit2->setToolTip(portHint);
-    Edit2->setPlaceholderText(portHint);
+    m_Edit2->setToolTip(portHint);
+    m_Edit2->setPlaceholderText(portHint);
     if (ConfigMode != 0) {
         ShowConfig(SrvFlag, SrvHost, SrvPort, SrvCode);
         focusAddress();
@@ -224,27 +223,26 @@ void TFrm_Clt_ConCfg::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { ConnectServer(); });
 }
 
-void TFrm_Clt_ConCfg::done(int result)
+void TFrm_Clt_ConCfg::FormClose()
 {
     // Once closed, the dialog is a window of the main form like any other.
     ConCfgAtStartup = false;
-    LoginFrameDialog::done(result);
 }
 
 void TFrm_Clt_ConCfg::ShowConfig(int srvFlag, const QString &srvName, int srvPort, const QString &srvCode)
 {
-    ComboBox1->setCurrentIndex(srvFlag >= 0 && srvFlag < ComboBox1->count() ? srvFlag : ComboBox1->count() - 1);
-    Edit1->setText(srvName);
-    Edit2->setText(QString::number(srvPort));
-    Edit3->setText(srvCode);
+    m_ComboBox1->setCurrentIndex(srvFlag >= 0 && srvFlag < m_ComboBox1->count() ? srvFlag : m_ComboBox1->count() - 1);
+    m_Edit1->setText(srvName);
+    m_Edit2->setText(QString::number(srvPort));
+    m_Edit3->setText(srvCode);
 }
 
 void TFrm_Clt_ConCfg::focusAddress()
 {
-    Edit1->setFocus();
-    Edit1->end(false);
+    m_Edit1->setFocus();
+    m_Edit1->end(false);
     // Gaining the focus with the window may select the text again.
-    QTimer::singleShot(0, Edit1, [edit = Edit1] {
+    QTimer::singleShot(0, m_Edit1, [edit = m_Edit1] {
         if (edit->hasSelectedText())
             edit->end(false);
     });
@@ -252,16 +250,16 @@ void TFrm_Clt_ConCfg::focusAddress()
 
 void TFrm_Clt_ConCfg::BitBtn1Click()
 {
-    if (m_connecting)
+    if (isBusy())
         return;
-    if (Edit1->text().isEmpty()) {
+    if (m_Edit1->text().isEmpty()) {
         ShowWarningMsg(QStringLiteral("请重新输入服务器IP/域名/帐号！"));
-        Edit1->setFocus();
+        m_Edit1->setFocus();
         return;
     }
-    if (!ParseServerPort(Edit2->text(), nullptr)) {
+    if (!ParseServerPort(m_Edit2->text(), nullptr)) {
         ShowWarningMsg(QStringLiteral("端口号应为整数！"));
-        Edit2->setFocus();
+        m_Edit2->setFocus();
         return;
     }
     ConnectServer();
@@ -269,22 +267,21 @@ void TFrm_Clt_ConCfg::BitBtn1Click()
 
 void TFrm_Clt_ConCfg::SpeedButton1Click()
 {
-    if (m_connecting)
+    if (isBusy())
         return;
     if (!AskYesNo(LangText(QStringLiteral("是否确定连接到官方试用服务器？")), this))
         return;
-    ComboBox1->setCurrentIndex(0);
-    Edit1->setText(GetTestIp());
-    Edit2->setText(QString::number(SrvPort));
-    Edit3->clear();
+    m_ComboBox1->setCurrentIndex(0);
+    m_Edit1->setText(GetTestIp());
+    m_Edit2->setText(QString::number(SrvPort));
+    m_Edit3->clear();
     BitBtn1Click();
 }
 
 void TFrm_Clt_ConCfg::ConnectServer()
 {
-    if (m_connecting)
+    if (isBusy())
         return;
-    m_connecting = true;
     auto result = std::make_shared<AttemptResult>();
     const bool loadStored = ConfigMode == 0 && !ConnectAttempted;
     HttpClient client = NHP_Conn; // the worker's own copy
@@ -301,7 +298,6 @@ void TFrm_Clt_ConCfg::ConnectServer()
         self->setEnabled(!busy);
         if (busy)
             return;
-        self->m_connecting = false;
         self->ConnectAttempted = true;
         if (result->success) {
             SrvUrl = result->url;
@@ -319,6 +315,7 @@ void TFrm_Clt_ConCfg::ConnectServer()
             self->focusAddress();
     };
 
+    countBusy(options);
     RunWorker(this, std::move(options), [self, result, loadStored, client](WorkerContext &ctx) mutable {
         QString error;
         bool refused = false;
@@ -339,10 +336,10 @@ void TFrm_Clt_ConCfg::ConnectServer()
             int flag = 0;
             QString address, portText, code;
             if (!ctx.sync([&] {
-                    flag = self->ComboBox1->currentIndex();
-                    address = self->Edit1->text();
-                    portText = self->Edit2->text();
-                    code = self->Edit3->text();
+                    flag = self->m_ComboBox1->currentIndex();
+                    address = self->m_Edit1->text();
+                    portText = self->m_Edit2->text();
+                    code = self->m_Edit3->text();
                 }))
                 return; // the dialog went away
             int port = 0;
@@ -388,28 +385,4 @@ void TFrm_Clt_ConCfg::ConnectServer()
                           refused ? kRefusedLogText : QString::fromStdString(e.what()));
         }
     });
-}
-
-bool TFrm_Clt_ConCfg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter moves on; it never connects by itself.
-            QWidget *next = nullptr;
-            if (watched == ComboBox1)
-                next = Edit1;
-            else if (watched == Edit1)
-                next = Edit2;
-            else if (watched == Edit2)
-                next = Edit3;
-            else if (watched == Edit3)
-                next = BitBtn1;
-            if (next) {
-                next->setFocus();
-                return true;
-            }
-        }
-    }
-    return LoginFrameDialog::eventFilter(watched, event);
 }

@@ -33,29 +33,33 @@ public:
     // Puts the connection type, address, port and code into the fields.
     void ShowConfig(int srvFlag, const QString &srvName, int srvPort, const QString &srvCode);
     // True while an attempt runs.
-    bool isConnecting() const { return m_connecting; }
+    bool isConnecting() const { return isBusy(); }
 
     // The failure text shown after any failed attempt.
     static QString ConnectFailedText();
 
-    QComboBox *ComboBox1 = nullptr;
-    QLineEdit *Edit1 = nullptr;   // address
-    QLineEdit *Edit2 = nullptr;   // port
-    QLineEdit *Edit3 = nullptr;   // verification code
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QPushButton *SpeedButton1 = nullptr;
-    HttpClient NHP_Conn;
+    QComboBox *ComboBox1() const { return m_ComboBox1; }
+    QLineEdit *Edit1() const { return m_Edit1; } // address
+    QLineEdit *Edit2() const { return m_Edit2; } // port
+    QLineEdit *Edit3() const { return m_Edit3; } // verification code
+    QPushButton *BitBtn1() const { return m_BitBtn1; }
+    QPushButton *BitBtn2() const { return m_BitBtn2; }
+    QPushButton *SpeedButton1() const { return m_SpeedButton1; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     void ConnectServer();
     void focusAddress();
 
-    bool m_shownOnce = false;
-    bool m_connecting = false;
+    QComboBox *m_ComboBox1 = nullptr;
+    QLineEdit *m_Edit1 = nullptr;
+    QLineEdit *m_Edit2 = nullptr;
+    QLineEdit *m_Edit3 = nullptr;
+    QPushButton *m_BitBtn1 = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
+    QPushButton *m_SpeedButton1 = nullptr;
+    HttpClient NHP_Conn;
 };

@@ -102,43 +102,43 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner,
         c->setResponseTimeout(30000);
     }
 
-    LB_Ver = new ClickLabel(QString(), Image1);
-    LB_Ver->setObjectName(QStringLiteral("LB_Ver"));
-    LB_Ver->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginVersion)));
-    LB_Ver->move(12, 10);
-    connect(LB_Ver, &ClickLabel::clicked, this, [this] { ShowMsg(LB_Ver->text()); });
+    m_LB_Ver = new ClickLabel(QString(), Image1());
+    m_LB_Ver->setObjectName(QStringLiteral("LB_Ver"));
+    m_LB_Ver->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginVersion)));
+    m_LB_Ver->move(12, 10);
+    connect(m_LB_Ver, &ClickLabel::clicked, this, [this] { ShowMsg(m_LB_Ver->text()); });
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(14);
-    Box_LoginAct = new LoginPickerEdit(this);
-    Box_LoginAct->setObjectName(QStringLiteral("Box_LoginAct"));
-    Box_LoginUser = new LoginPickerEdit(this);
-    Box_LoginUser->setObjectName(QStringLiteral("Box_LoginUser"));
-    Box_LoginUser->setPlaceholderText(QStringLiteral("请选择操作员"));
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    MaskEdit1->setEchoMode(QLineEdit::Password);
-    MaskEdit1->setPlaceholderText(QStringLiteral("请输入密码"));
+    m_Box_LoginAct = new LoginPickerEdit(this);
+    m_Box_LoginAct->setObjectName(QStringLiteral("Box_LoginAct"));
+    m_Box_LoginUser = new LoginPickerEdit(this);
+    m_Box_LoginUser->setObjectName(QStringLiteral("Box_LoginUser"));
+    m_Box_LoginUser->setPlaceholderText(QStringLiteral("请选择操作员"));
+    m_MaskEdit1 = new QLineEdit(this);
+    m_MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    m_MaskEdit1->setEchoMode(QLineEdit::Password);
+    m_MaskEdit1->setPlaceholderText(QStringLiteral("请输入密码"));
     const QList<QPair<QString, QWidget *>> rows = {
-        {QStringLiteral("账   套："), Box_LoginAct},
-        {QStringLiteral("操作员："), Box_LoginUser},
-        {QStringLiteral("密   码："), MaskEdit1},
+        {QStringLiteral("账   套："), m_Box_LoginAct},
+        {QStringLiteral("操作员："), m_Box_LoginUser},
+        {QStringLiteral("密   码："), m_MaskEdit1},
     };
     addFieldRows(grid, rows);
-    CheckBox1 = new QCheckBox(QStringLiteral("记住密码"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    grid->addWidget(CheckBox1, int(rows.size()), 1);
+    m_CheckBox1 = new QCheckBox(QStringLiteral("记住密码"), this);
+    m_CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    grid->addWidget(m_CheckBox1, int(rows.size()), 1);
     contentLayout()->addSpacing(6);
     contentLayout()->addLayout(grid);
 
-    BitBtn1 = new QPushButton(QStringLiteral("登陆(&O)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_BitBtn1 = new QPushButton(QStringLiteral("登陆(&O)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+    for (QPushButton *b : {m_BitBtn1, m_BitBtn2}) {
         b->setMinimumHeight(32);
         b->setAutoDefault(false);
         buttons->addWidget(b, 1);
@@ -146,27 +146,27 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner,
     contentLayout()->addSpacing(4);
     contentLayout()->addLayout(buttons);
 
-    SpeedButton1 = MakeRedLinkButton(QStringLiteral("修改服务器配置"), QStringLiteral("点击修改服务器配置"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setVisible(false);
+    m_SpeedButton1 = MakeRedLinkButton(QStringLiteral("修改服务器配置"), QStringLiteral("点击修改服务器配置"), this);
+    m_SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    m_SpeedButton1->setVisible(false);
     auto *server = new QHBoxLayout;
     server->addStretch(1);
-    server->addWidget(SpeedButton1);
+    server->addWidget(m_SpeedButton1);
     contentLayout()->addLayout(server);
 
-    setTabOrder(Box_LoginAct, Box_LoginUser);
-    setTabOrder(Box_LoginUser, MaskEdit1);
-    setTabOrder(MaskEdit1, CheckBox1);
-    setTabOrder(CheckBox1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(m_Box_LoginAct, m_Box_LoginUser);
+    setTabOrder(m_Box_LoginUser, m_MaskEdit1);
+    setTabOrder(m_MaskEdit1, m_CheckBox1);
+    setTabOrder(m_CheckBox1, m_BitBtn1);
+    setTabOrder(m_BitBtn1, m_BitBtn2);
 
     // Enter signs in from any field that does not use it itself (记住密码).
-    BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn2Click);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::SpeedButton1Click);
-    connect(Box_LoginAct, &LoginPickerEdit::dropDownRequested, this, [this] { OpenPicker(0); });
-    connect(Box_LoginUser, &LoginPickerEdit::dropDownRequested, this, [this] { OpenPicker(1); });
+    m_BitBtn1->setDefault(true);
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::BitBtn2Click);
+    connect(m_SpeedButton1, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::SpeedButton1Click);
+    connect(m_Box_LoginAct, &LoginPickerEdit::dropDownRequested, this, [this] { OpenPicker(0); });
+    connect(m_Box_LoginUser, &LoginPickerEdit::dropDownRequested, this, [this] { OpenPicker(1); });
 
     buildPicker();
 }
@@ -175,109 +175,105 @@ TFrm_Clt_LoginUser::~TFrm_Clt_LoginUser() = default;
 
 void TFrm_Clt_LoginUser::buildPicker()
 {
-    PL_Login = new QFrame(this, Qt::Popup);
-    PL_Login->setObjectName(QStringLiteral("PL_Login"));
-    PL_Login->setFrameShape(QFrame::Box);
-    PL_Login->resize(300, 260);
-    auto *col = new QVBoxLayout(PL_Login);
+    m_PL_Login = new QFrame(this, Qt::Popup);
+    m_PL_Login->setObjectName(QStringLiteral("PL_Login"));
+    m_PL_Login->setFrameShape(QFrame::Box);
+    m_PL_Login->resize(300, 260);
+    auto *col = new QVBoxLayout(m_PL_Login);
     col->setContentsMargins(3, 3, 3, 3);
     col->setSpacing(3);
 
     auto *top = new QHBoxLayout;
-    Edit1 = new QLineEdit(PL_Login);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setToolTip(QStringLiteral("按回车(Enter)选择数据......"));
-    Edit1->setPlaceholderText(QStringLiteral("请输入查询内容"));
-    Edit1->installEventFilter(this);
-    SpBtClear = new QPushButton(QStringLiteral("清空数据"), PL_Login);
-    SpBtClear->setObjectName(QStringLiteral("SpBtClear"));
-    SpBtClear->setToolTip(QStringLiteral("清空已选数据"));
-    top->addWidget(Edit1, 1);
-    top->addWidget(SpBtClear);
+    m_Edit1 = new QLineEdit(m_PL_Login);
+    m_Edit1->setObjectName(QStringLiteral("Edit1"));
+    m_Edit1->setToolTip(QStringLiteral("按回车(Enter)选择数据......"));
+    m_Edit1->setPlaceholderText(QStringLiteral("请输入查询内容"));
+    m_Edit1->installEventFilter(this);
+    m_SpBtClear = new QPushButton(QStringLiteral("清空数据"), m_PL_Login);
+    m_SpBtClear->setObjectName(QStringLiteral("SpBtClear"));
+    m_SpBtClear->setToolTip(QStringLiteral("清空已选数据"));
+    top->addWidget(m_Edit1, 1);
+    top->addWidget(m_SpBtClear);
     col->addLayout(top);
 
-    cxGrid1 = new QTableWidget(PL_Login);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setToolTip(QStringLiteral("双击选择数据......"));
-    cxGrid1->horizontalHeader()->setVisible(false);
-    cxGrid1->horizontalHeader()->setSectionsMovable(false);
-    cxGrid1->verticalHeader()->setFixedWidth(25);
-    cxGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    cxGrid1->verticalHeader()->setDefaultSectionSize(22);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1->installEventFilter(this);
-    col->addWidget(cxGrid1, 1);
+    m_cxGrid1 = new QTableWidget(m_PL_Login);
+    m_cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    m_cxGrid1->setToolTip(QStringLiteral("双击选择数据......"));
+    m_cxGrid1->horizontalHeader()->setVisible(false);
+    m_cxGrid1->horizontalHeader()->setSectionsMovable(false);
+    m_cxGrid1->verticalHeader()->setFixedWidth(25);
+    m_cxGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_cxGrid1->verticalHeader()->setDefaultSectionSize(22);
+    m_cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cxGrid1->installEventFilter(this);
+    col->addWidget(m_cxGrid1, 1);
 
     auto *bottom = new QHBoxLayout;
-    SpBtRefresh = new QPushButton(QStringLiteral("刷新"), PL_Login);
-    SpBtRefresh->setObjectName(QStringLiteral("SpBtRefresh"));
-    SpBtClose = new QPushButton(QStringLiteral("退出"), PL_Login);
-    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    m_SpBtRefresh = new QPushButton(QStringLiteral("刷新"), m_PL_Login);
+    m_SpBtRefresh->setObjectName(QStringLiteral("SpBtRefresh"));
+    m_SpBtClose = new QPushButton(QStringLiteral("退出"), m_PL_Login);
+    m_SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
     bottom->addStretch(1);
-    bottom->addWidget(SpBtRefresh);
-    bottom->addWidget(SpBtClose);
+    bottom->addWidget(m_SpBtRefresh);
+    bottom->addWidget(m_SpBtClose);
     col->addLayout(bottom);
 
-    AID_PopData = new WaitSpinner(PL_Login);
-    AID_PopData->setObjectName(QStringLiteral("AID_PopData"));
-    AID_PopData->setColor(QColor(forms::colour::LoginBlue));
-    AID_PopData->setFixedSize(48, 48);
-    AID_PopData->move((300 - 48) / 2, (260 - 48) / 2);
-    AID_PopData->stop();
-    AID_PopData->hide();
+    m_AID_PopData = new WaitSpinner(m_PL_Login);
+    m_AID_PopData->setObjectName(QStringLiteral("AID_PopData"));
+    m_AID_PopData->setColor(QColor(forms::colour::LoginBlue));
+    m_AID_PopData->setFixedSize(48, 48);
+    m_AID_PopData->move((300 - 48) / 2, (260 - 48) / 2);
+    m_AID_PopData->stop();
+    m_AID_PopData->hide();
 
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
-    connect(cxGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        cxGrid1->selectRow(row);
+    connect(m_Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
+    connect(m_cxGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        m_cxGrid1->selectRow(row);
         PickCurrent();
     });
-    connect(SpBtRefresh, &QPushButton::clicked, this, [this] {
-        if (PickerKind == 1 && Box_LoginAct->tag() < 1) {
+    connect(m_SpBtRefresh, &QPushButton::clicked, this, [this] {
+        if (PickerKind == 1 && m_Box_LoginAct->tag() < 1) {
             ShowWarningMsg(QStringLiteral("请先选择账套！"));
             return;
         }
         LoadPicker();
     });
-    connect(SpBtClear, &QPushButton::clicked, this, [this] {
+    connect(m_SpBtClear, &QPushButton::clicked, this, [this] {
         clearPicked();
         ClosePicker();
     });
-    connect(SpBtClose, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::ClosePicker);
+    connect(m_SpBtClose, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::ClosePicker);
 }
 
-void TFrm_Clt_LoginUser::showEvent(QShowEvent *event)
+void TFrm_Clt_LoginUser::FormShow()
 {
-    LoginFrameDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    cxGrid1->setMouseTracking(true);
-    SpeedButton1->setVisible(LoginMode == 1);
-    LB_Ver->setText(QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build")
+    m_cxGrid1->setMouseTracking(true);
+    m_SpeedButton1->setVisible(LoginMode == 1);
+    m_LB_Ver->setText(QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build")
                     + QString::number(ClientBuild) + QStringLiteral(")") + QStringLiteral("[A")
                     + QString::number(SrvActDbVer) + QStringLiteral("-S") + QString::number(SrvSysDbVer)
                     + QStringLiteral("]"));
-    LB_Ver->adjustSize();
+    m_LB_Ver->adjustSize();
 
     if (LoginMode == 3) {
         setWindowTitle(LangText(QStringLiteral("离开锁定")));
-        static_cast<LoginSidePicture *>(Image1)->setSubtitle(LangText(QStringLiteral("离开锁定")));
-        Box_LoginAct->setPick(AccountId, AccountName);
-        Box_LoginAct->setEnabled(false);
-        Box_LoginUser->setPick(OpId, OpName);
-        Box_LoginUser->setEnabled(false);
-        MaskEdit1->clear();
-        CheckBox1->setEnabled(false);
-        MaskEdit1->setFocus();
+        static_cast<LoginSidePicture *>(Image1())->setSubtitle(LangText(QStringLiteral("离开锁定")));
+        m_Box_LoginAct->setPick(AccountId, AccountName);
+        m_Box_LoginAct->setEnabled(false);
+        m_Box_LoginUser->setPick(OpId, OpName);
+        m_Box_LoginUser->setEnabled(false);
+        m_MaskEdit1->clear();
+        m_CheckBox1->setEnabled(false);
+        m_MaskEdit1->setFocus();
         return;
     }
-    static_cast<LoginSidePicture *>(Image1)->setSubtitle(QStringLiteral("系统登陆"));
-    Box_LoginAct->clearPick();
-    Box_LoginUser->clearPick();
-    MaskEdit1->clear();
+    static_cast<LoginSidePicture *>(Image1())->setSubtitle(QStringLiteral("系统登陆"));
+    m_Box_LoginAct->clearPick();
+    m_Box_LoginUser->clearPick();
+    m_MaskEdit1->clear();
     const RememberedLogin remembered = ReadRememberedLogin();
     RememberedAccountId = remembered.dbid;
     RememberedAccountName = remembered.dbname;
@@ -285,21 +281,21 @@ void TFrm_Clt_LoginUser::showEvent(QShowEvent *event)
     RememberedOpName = remembered.myname;
     RememberedPassword = remembered.mypwd;
     if (LoginMode == 2) {
-        Box_LoginAct->setPick(AccountId, AccountName);
+        m_Box_LoginAct->setPick(AccountId, AccountName);
         RememberedAccountId = AccountId;
-        Box_LoginUser->setFocus();
+        m_Box_LoginUser->setFocus();
     } else if (LoginMode == 1 && RememberedAccountId > 0) {
-        Box_LoginAct->setPick(RememberedAccountId, RememberedAccountName);
+        m_Box_LoginAct->setPick(RememberedAccountId, RememberedAccountName);
         if (RememberedOpId < 1) {
-            Box_LoginUser->setFocus();
+            m_Box_LoginUser->setFocus();
         } else {
-            Box_LoginUser->setPick(RememberedOpId, RememberedOpName);
-            MaskEdit1->setText(RememberedPassword);
-            CheckBox1->setChecked(true);
-            BitBtn1->setFocus();
+            m_Box_LoginUser->setPick(RememberedOpId, RememberedOpName);
+            m_MaskEdit1->setText(RememberedPassword);
+            m_CheckBox1->setChecked(true);
+            m_BitBtn1->setFocus();
         }
     } else {
-        Box_LoginAct->setFocus();
+        m_Box_LoginAct->setFocus();
         if (LoginMode == 1)
             preselectOnlyAccount();
     }
@@ -328,21 +324,20 @@ void TFrm_Clt_LoginUser::preselectOnlyAccount()
         const QString name = table.text(0, nameCol);
         ctx.sync([&] {
             // the user may have picked or started picking meanwhile
-            if (!self || self->Box_LoginAct->tag() > 0 || !self->Box_LoginAct->text().isEmpty()
+            if (!self || self->m_Box_LoginAct->tag() > 0 || !self->m_Box_LoginAct->text().isEmpty()
                 || self->isPickerOpen() || id <= 0)
                 return;
-            self->Box_LoginAct->setPick(id, name);
-            if (self->Box_LoginAct->hasFocus())
-                self->Box_LoginUser->setFocus();
+            self->m_Box_LoginAct->setPick(id, name);
+            if (self->m_Box_LoginAct->hasFocus())
+                self->m_Box_LoginUser->setFocus();
         });
     });
 }
 
-void TFrm_Clt_LoginUser::done(int result)
+void TFrm_Clt_LoginUser::FormClose()
 {
     ClosePicker();
     LoginAtStartup = false;
-    LoginFrameDialog::done(result);
 }
 
 // --- sign-in
@@ -351,11 +346,11 @@ void TFrm_Clt_LoginUser::BitBtn1Click()
 {
     if (m_signingIn)
         return;
-    if (Box_LoginAct->text().isEmpty()) {
+    if (m_Box_LoginAct->text().isEmpty()) {
         ShowWarningMsg(QStringLiteral("账套不能为空，请重新选择！"));
         return;
     }
-    if (Box_LoginUser->text().isEmpty()) {
+    if (m_Box_LoginUser->text().isEmpty()) {
         ShowWarningMsg(QStringLiteral("操作员不能为空，请重新选择！"));
         return;
     }
@@ -366,11 +361,11 @@ void TFrm_Clt_LoginUser::SrvLoginUser()
 {
     m_signingIn = true;
     LoginRequest request;
-    request.accountId = Box_LoginAct->tag();
+    request.accountId = m_Box_LoginAct->tag();
     request.loginMode = LoginMode;
-    request.newOpId = Box_LoginUser->tag();
+    request.newOpId = m_Box_LoginUser->tag();
     request.oldOpId = LoginMode == 2 ? OpId : request.newOpId;
-    request.password = MaskEdit1->text();
+    request.password = m_MaskEdit1->text();
     auto answer = std::make_shared<LoginAnswer>();
     HttpClient client = NHP_User;
     QPointer<TFrm_Clt_LoginUser> self(this);
@@ -399,8 +394,8 @@ void TFrm_Clt_LoginUser::SrvLoginUser()
         if (text.isEmpty())
             text = LangText(QStringLiteral("登陆错误！"));
         ShowErrorMsg(text);
-        if (self && self->MaskEdit1->isEnabled())
-            self->MaskEdit1->setFocus();
+        if (self && self->m_MaskEdit1->isEnabled())
+            self->m_MaskEdit1->setFocus();
     };
 
     RunWorker(this, std::move(options), [answer, client, request](WorkerContext &) mutable {
@@ -450,8 +445,8 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
     const SessionGlobals before;
     if (!answer.msg.isEmpty())
         ShowMsg(answer.msg);
-    const int accountId = Box_LoginAct->tag();
-    const int opId = Box_LoginUser->tag();
+    const int accountId = m_Box_LoginAct->tag();
+    const int opId = m_Box_LoginUser->tag();
     if (answer.hasSession) {
         OpRightName = answer.rightName;
         OpRightDetail = answer.rightDetail;
@@ -476,9 +471,9 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
         SessionToken = answer.sessionToken;
     else if (accountId != AccountId || opId != OpId)
         SessionToken.clear();
-    AccountName = Box_LoginAct->text();
+    AccountName = m_Box_LoginAct->text();
     AccountId = accountId;
-    OpName = Box_LoginUser->text();
+    OpName = m_Box_LoginUser->text();
     OpId = opId;
     if (answer.passwordReset) {
         // The one-time password of an administrator's reset opens nothing
@@ -489,8 +484,8 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
             SrvSignOut(NHP_User);
             before.restore();
             ShowWarningMsg(QStringLiteral("必须修改登陆密码后才能进入系统！"));
-            MaskEdit1->clear();
-            MaskEdit1->setFocus();
+            m_MaskEdit1->clear();
+            m_MaskEdit1->setFocus();
             return;
         }
         password = change.ChangedPassword;
@@ -498,7 +493,7 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
     LoginOk = true;
     if (LoginMode != 3) {
         RememberedLogin remembered;
-        if (CheckBox1->isChecked()) {
+        if (m_CheckBox1->isChecked()) {
             remembered.dbid = AccountId;
             remembered.dbname = AccountName;
             remembered.myid = OpId;
@@ -555,12 +550,12 @@ void TFrm_Clt_LoginUser::SpeedButton1Click()
 
 LoginPickerEdit *TFrm_Clt_LoginUser::currentPicker() const
 {
-    return PickerKind == 0 ? Box_LoginAct : Box_LoginUser;
+    return PickerKind == 0 ? m_Box_LoginAct : m_Box_LoginUser;
 }
 
 bool TFrm_Clt_LoginUser::isPickerOpen() const
 {
-    return PL_Login && PL_Login->isVisible();
+    return m_PL_Login && m_PL_Login->isVisible();
 }
 
 void TFrm_Clt_LoginUser::OpenPicker(int kind)
@@ -570,17 +565,17 @@ void TFrm_Clt_LoginUser::OpenPicker(int kind)
     PickerKind = kind;
     PickerSearch = QStringLiteral(" 1=1");
     PickerBuilding = true;
-    Edit1->clear();
+    m_Edit1->clear();
     PickerBuilding = false;
-    if (kind == 1 && Box_LoginAct->tag() < 1) {
-        Box_LoginAct->setFocus();
+    if (kind == 1 && m_Box_LoginAct->tag() < 1) {
+        m_Box_LoginAct->setFocus();
         ShowWarningMsg(QStringLiteral("请先选择账套！"));
         return;
     }
     LoginPickerEdit *picker = currentPicker();
-    PL_Login->move(picker->mapToGlobal(QPoint(0, picker->height())));
-    PL_Login->show();
-    Edit1->setFocus();
+    m_PL_Login->move(picker->mapToGlobal(QPoint(0, picker->height())));
+    m_PL_Login->show();
+    m_Edit1->setFocus();
     SetupPicker();
 }
 
@@ -588,16 +583,16 @@ void TFrm_Clt_LoginUser::SetupPicker()
 {
     PickerBuilding = true;
     FDM_Pop.close();
-    cxGrid1->clear();
-    cxGrid1->setRowCount(0);
+    m_cxGrid1->clear();
+    m_cxGrid1->setRowCount(0);
     const PickerColumn *cols = PickerKind == 0 ? kAccountColumns : kOperatorColumns;
     const int count = PickerKind == 0 ? int(std::size(kAccountColumns)) : int(std::size(kOperatorColumns));
-    cxGrid1->setColumnCount(count);
+    m_cxGrid1->setColumnCount(count);
     for (int i = 0; i < count; ++i) {
         auto *header = new QTableWidgetItem(QString::fromUtf8(cols[i].caption));
         header->setTextAlignment(Qt::AlignCenter);
-        cxGrid1->setHorizontalHeaderItem(i, header);
-        cxGrid1->setColumnWidth(i, cols[i].width);
+        m_cxGrid1->setHorizontalHeaderItem(i, header);
+        m_cxGrid1->setColumnWidth(i, cols[i].width);
     }
     LoadPicker();
     PickerBuilding = false;
@@ -607,24 +602,24 @@ void TFrm_Clt_LoginUser::searchChanged()
 {
     if (PickerBuilding)
         return;
-    PickerSearch = LoginPickerSearch(PickerKind, Edit1->text());
+    PickerSearch = LoginPickerSearch(PickerKind, m_Edit1->text());
     LoadPicker();
 }
 
 void TFrm_Clt_LoginUser::setPickerBusy(bool busy)
 {
     if (busy) {
-        cxGrid1->setUpdatesEnabled(false);
-        AID_PopData->raise();
-        AID_PopData->show();
-        AID_PopData->start();
+        m_cxGrid1->setUpdatesEnabled(false);
+        m_AID_PopData->raise();
+        m_AID_PopData->show();
+        m_AID_PopData->start();
         return;
     }
-    cxGrid1->setUpdatesEnabled(true);
-    if (cxGrid1->rowCount() > 0)
-        cxGrid1->selectRow(0);
-    AID_PopData->stop();
-    AID_PopData->hide();
+    m_cxGrid1->setUpdatesEnabled(true);
+    if (m_cxGrid1->rowCount() > 0)
+        m_cxGrid1->selectRow(0);
+    m_AID_PopData->stop();
+    m_AID_PopData->hide();
 }
 
 void TFrm_Clt_LoginUser::LoadPicker()
@@ -632,8 +627,8 @@ void TFrm_Clt_LoginUser::LoadPicker()
     PickerCondition = LoginPickerCondition(PickerKind, PickerSearch);
     const quint64 seq = ++m_pickerSeq;
     const int kind = PickerKind;
-    const int accountId = Box_LoginAct->tag();
-    const int opId = Box_LoginUser->tag();
+    const int accountId = m_Box_LoginAct->tag();
+    const int opId = m_Box_LoginUser->tag();
     const QString condition = PickerCondition;
     HttpClient client = NHP_Pop;
     QPointer<TFrm_Clt_LoginUser> self(this);
@@ -674,7 +669,7 @@ void TFrm_Clt_LoginUser::fillPickerGrid()
     const int count = PickerKind == 0 ? int(std::size(kAccountColumns)) : int(std::size(kOperatorColumns));
     const int keyCol = FDM_Pop.isOpen() ? FDM_Pop.findColumn(PickerKind == 0 ? u"sysinfoid" : u"staffid") : -1;
     const int rows = FDM_Pop.isOpen() ? FDM_Pop.recordCount() : 0;
-    cxGrid1->setRowCount(rows);
+    m_cxGrid1->setRowCount(rows);
     for (int c = 0; c < count; ++c) {
         const int src = FDM_Pop.isOpen() ? FDM_Pop.findColumn(QString::fromLatin1(cols[c].field)) : -1;
         for (int r = 0; r < rows; ++r) {
@@ -688,33 +683,33 @@ void TFrm_Clt_LoginUser::fillPickerGrid()
             }
             if (c == 0)
                 item->setData(Qt::UserRole, keyCol >= 0 ? FDM_Pop.intValue(r, keyCol) : 0);
-            cxGrid1->setItem(r, c, item);
+            m_cxGrid1->setItem(r, c, item);
         }
     }
     for (int r = 0; r < rows; ++r) {
         auto *number = new QTableWidgetItem(QString::number(r + 1));
         number->setTextAlignment(Qt::AlignCenter);
-        cxGrid1->setVerticalHeaderItem(r, number);
+        m_cxGrid1->setVerticalHeaderItem(r, number);
     }
     if (rows > 0)
-        cxGrid1->selectRow(0);
+        m_cxGrid1->selectRow(0);
 }
 
 void TFrm_Clt_LoginUser::PickCurrent()
 {
-    const int row = cxGrid1->currentRow();
-    const bool empty = cxGrid1->rowCount() == 0 || row < 0 || !FDM_Pop.isOpen();
+    const int row = m_cxGrid1->currentRow();
+    const bool empty = m_cxGrid1->rowCount() == 0 || row < 0 || !FDM_Pop.isOpen();
     if (empty) {
         clearPicked();
     } else {
-        const int id = cxGrid1->item(row, 0) ? cxGrid1->item(row, 0)->data(Qt::UserRole).toInt() : 0;
+        const int id = m_cxGrid1->item(row, 0) ? m_cxGrid1->item(row, 0)->data(Qt::UserRole).toInt() : 0;
         const int nameCol = FDM_Pop.findColumn(PickerKind == 0 ? u"accountname" : u"name");
         const QString name = nameCol >= 0 && row < FDM_Pop.recordCount() ? FDM_Pop.text(row, nameCol) : QString();
         if (PickerKind == 1) {
-            Box_LoginUser->setPick(id, name);
+            m_Box_LoginUser->setPick(id, name);
         } else {
-            Box_LoginAct->setPick(id, name);
-            Box_LoginUser->clearPick();
+            m_Box_LoginAct->setPick(id, name);
+            m_Box_LoginUser->clearPick();
         }
     }
     ClosePicker();
@@ -722,9 +717,9 @@ void TFrm_Clt_LoginUser::PickCurrent()
 
 void TFrm_Clt_LoginUser::clearPicked()
 {
-    Box_LoginUser->clearPick();
+    m_Box_LoginUser->clearPick();
     if (PickerKind == 0)
-        Box_LoginAct->clearPick();
+        m_Box_LoginAct->clearPick();
 }
 
 void TFrm_Clt_LoginUser::focusPicker()
@@ -736,8 +731,8 @@ void TFrm_Clt_LoginUser::focusPicker()
 
 void TFrm_Clt_LoginUser::ClosePicker()
 {
-    if (PL_Login && PL_Login->isVisible()) {
-        PL_Login->hide();
+    if (m_PL_Login && m_PL_Login->isVisible()) {
+        m_PL_Login->hide();
         focusPicker();
     }
 }
@@ -749,12 +744,12 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched == Edit1) {
+        if (watched == m_Edit1) {
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                const int rows = cxGrid1->rowCount();
+                const int rows = m_cxGrid1->rowCount();
                 if (rows > 0) {
-                    int row = cxGrid1->currentRow() + (key->key() == Qt::Key_Down ? 1 : -1);
-                    cxGrid1->selectRow(std::clamp(row, 0, rows - 1));
+                    int row = m_cxGrid1->currentRow() + (key->key() == Qt::Key_Down ? 1 : -1);
+                    m_cxGrid1->selectRow(std::clamp(row, 0, rows - 1));
                 }
                 return true;
             }
@@ -766,25 +761,26 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject *watched, QEvent *event)
                 ClosePicker();
                 return true;
             }
-        } else if (watched == cxGrid1 && enter) {
+        } else if (watched == m_cxGrid1 && enter) {
             PickCurrent();
             return true;
         } else if (enter) {
-            if (watched == Box_LoginAct) {
-                Box_LoginUser->setFocus();
+            // not the form's Enter chain: the pickers are read-only boxes that still take Enter
+            if (watched == m_Box_LoginAct) {
+                m_Box_LoginUser->setFocus();
                 return true;
             }
-            if (watched == Box_LoginUser) {
-                MaskEdit1->setFocus();
+            if (watched == m_Box_LoginUser) {
+                m_MaskEdit1->setFocus();
                 return true;
             }
-            if (watched == MaskEdit1) {
+            if (watched == m_MaskEdit1) {
                 BitBtn1Click();
                 return true;
             }
         }
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched == Edit1) {
-        Edit1->clear(); // searches again
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_Edit1) {
+        m_Edit1->clear(); // searches again
         return true;
     }
     return LoginFrameDialog::eventFilter(watched, event);

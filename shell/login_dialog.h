@@ -76,29 +76,23 @@ public:
     bool isPickerLoading() const { return m_pickerLoading > 0; }
     bool isSigningIn() const { return m_signingIn; }
 
-    LoginPickerEdit *Box_LoginAct = nullptr;
-    LoginPickerEdit *Box_LoginUser = nullptr;
-    QLineEdit *MaskEdit1 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QPushButton *SpeedButton1 = nullptr;
-    ClickLabel *LB_Ver = nullptr;
+    LoginPickerEdit *Box_LoginAct() const { return m_Box_LoginAct; }
+    LoginPickerEdit *Box_LoginUser() const { return m_Box_LoginUser; }
+    QLineEdit *MaskEdit1() const { return m_MaskEdit1; }
+    QCheckBox *CheckBox1() const { return m_CheckBox1; }
+    QPushButton *BitBtn1() const { return m_BitBtn1; }
+    QPushButton *BitBtn2() const { return m_BitBtn2; }
+    QPushButton *SpeedButton1() const { return m_SpeedButton1; }
+    ClickLabel *LB_Ver() const { return m_LB_Ver; }
     // The drop-down list
-    QFrame *PL_Login = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *SpBtClear = nullptr;
-    QPushButton *SpBtRefresh = nullptr;
-    QPushButton *SpBtClose = nullptr;
-    QTableWidget *cxGrid1 = nullptr;
-    WaitSpinner *AID_PopData = nullptr;
-    HttpClient NHP_User;
-    HttpClient NHP_Pop;
-    MemTable FDM_Pop;
+    QFrame *PL_Login() const { return m_PL_Login; }
+    QLineEdit *Edit1() const { return m_Edit1; }
+    QPushButton *SpBtClear() const { return m_SpBtClear; }
+    QTableWidget *cxGrid1() const { return m_cxGrid1; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormShow() override;
+    void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -114,7 +108,25 @@ private:
     void focusPicker();
     LoginPickerEdit *currentPicker() const;
 
-    bool m_shownOnce = false;
+    LoginPickerEdit *m_Box_LoginAct = nullptr;
+    LoginPickerEdit *m_Box_LoginUser = nullptr;
+    QLineEdit *m_MaskEdit1 = nullptr;
+    QCheckBox *m_CheckBox1 = nullptr;
+    QPushButton *m_BitBtn1 = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
+    QPushButton *m_SpeedButton1 = nullptr;
+    ClickLabel *m_LB_Ver = nullptr;
+    QFrame *m_PL_Login = nullptr;
+    QLineEdit *m_Edit1 = nullptr;
+    QPushButton *m_SpBtClear = nullptr;
+    QPushButton *m_SpBtRefresh = nullptr;
+    QPushButton *m_SpBtClose = nullptr;
+    QTableWidget *m_cxGrid1 = nullptr;
+    WaitSpinner *m_AID_PopData = nullptr;
+    HttpClient NHP_User;
+    HttpClient NHP_Pop;
+    MemTable FDM_Pop;
+
     bool m_signingIn = false;
     int m_pickerLoading = 0;
     quint64 m_pickerSeq = 0;

@@ -192,8 +192,11 @@ QPushButton *MakeRedLinkButton(const QString &text, const QString &hint, QWidget
 }
 
 LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
-    : QDialog(standalone ? nullptr : owner, Qt::Dialog | Qt::FramelessWindowHint)
+    : forms::FormWindow(standalone ? nullptr : owner)
 {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    sizeToMainOnShow = false;
+    leastSize = {};
     resize(kClientWidth, kClientHeight);
     setFixedSize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
@@ -207,7 +210,7 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
 
     auto *side = new LoginSidePicture(this);
     side->setFixedWidth(kPictureWidth - 1);
-    Image1 = side;
+    m_Image1 = side;
     outer->addWidget(side);
     addDragHandle(side);
 
@@ -217,61 +220,61 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     auto *col = new QVBoxLayout(right);
     col->setContentsMargins(28, 30, 28, 14);
     col->setSpacing(10);
-    Image2 = new QLabel(right);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(smallEmblem());
-    Image2->setAlignment(Qt::AlignCenter);
-    addDragHandle(Image2);
-    col->addWidget(Image2);
+    m_Image2 = new QLabel(right);
+    m_Image2->setObjectName(QStringLiteral("Image2"));
+    m_Image2->setPixmap(smallEmblem());
+    m_Image2->setAlignment(Qt::AlignCenter);
+    addDragHandle(m_Image2);
+    col->addWidget(m_Image2);
 
     m_content = new QVBoxLayout;
     m_content->setSpacing(10);
     col->addLayout(m_content);
     col->addStretch(1);
 
-    LB_UseDoc = new ClickLabel(QStringLiteral("使用说明"), right);
-    LB_UseDoc->setObjectName(QStringLiteral("LB_UseDoc"));
-    LB_UseDoc->setToolTip(QStringLiteral("点击查看软件使用说明"));
-    LB_UseDoc->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
-    LB_UseDoc->setVisible(!HelpFilePath().isEmpty());
-    connect(LB_UseDoc, &ClickLabel::clicked, this, [] { OpenHelpFile(); });
+    m_LB_UseDoc = new ClickLabel(QStringLiteral("使用说明"), right);
+    m_LB_UseDoc->setObjectName(QStringLiteral("LB_UseDoc"));
+    m_LB_UseDoc->setToolTip(QStringLiteral("点击查看软件使用说明"));
+    m_LB_UseDoc->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
+    m_LB_UseDoc->setVisible(!HelpFilePath().isEmpty());
+    connect(m_LB_UseDoc, &ClickLabel::clicked, this, [] { OpenHelpFile(); });
 
-    LB_OfficialURL = new ClickLabel(OfficialUrl, right);
-    LB_OfficialURL->setObjectName(QStringLiteral("LB_OfficialURL"));
-    LB_OfficialURL->setToolTip(QStringLiteral("点击打开官方网站"));
-    LB_OfficialURL->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
+    m_LB_OfficialURL = new ClickLabel(OfficialUrl, right);
+    m_LB_OfficialURL->setObjectName(QStringLiteral("LB_OfficialURL"));
+    m_LB_OfficialURL->setToolTip(QStringLiteral("点击打开官方网站"));
+    m_LB_OfficialURL->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
     // Only http and https addresses are opened, in the default browser.
-    connect(LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(OfficialUrl); });
+    connect(m_LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(OfficialUrl); });
 
     auto *links = new QHBoxLayout;
-    links->addWidget(LB_UseDoc);
+    links->addWidget(m_LB_UseDoc);
     links->addStretch(1);
-    links->addWidget(LB_OfficialURL);
+    links->addWidget(m_LB_OfficialURL);
     col->addLayout(links);
     outer->addWidget(right, 1);
 
     // The ownership caption sits over the bottom left of the picture.
-    LB_Ownership = new ClickLabel(LangText(OwnershipCaption), side);
-    LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
-    LB_Ownership->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
-    LB_Ownership->adjustSize();
-    connect(LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(OwnershipNotice); });
+    m_LB_Ownership = new ClickLabel(LangText(OwnershipCaption), side);
+    m_LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
+    m_LB_Ownership->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
+    m_LB_Ownership->adjustSize();
+    connect(m_LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(OwnershipNotice); });
 
     centreOnDesktop();
 }
 
 void LoginFrameDialog::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (LB_Ownership && Image1) {
-        LB_Ownership->adjustSize();
-        LB_Ownership->move(12, Image1->height() - LB_Ownership->height() - 10);
+    forms::FormWindow::resizeEvent(event);
+    if (m_LB_Ownership && m_Image1) {
+        m_LB_Ownership->adjustSize();
+        m_LB_Ownership->move(12, m_Image1->height() - m_LB_Ownership->height() - 10);
     }
 }
 
 void LoginFrameDialog::paintEvent(QPaintEvent *event)
 {
-    QDialog::paintEvent(event);
+    forms::FormWindow::paintEvent(event);
     // A thin frame stands in for the window shadow of a borderless window.
     QPainter p(this);
     p.setPen(QColor(forms::colour::LoginFrame));
@@ -351,7 +354,7 @@ bool LoginFrameDialog::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return forms::FormWindow::eventFilter(watched, event);
 }
 
 void LoginFrameDialog::keyPressEvent(QKeyEvent *event)
@@ -376,23 +379,23 @@ void LoginFrameDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    forms::FormWindow::keyPressEvent(event);
 }
 
 void LoginFrameDialog::mousePressEvent(QMouseEvent *event)
 {
     if (!dragPress(event))
-        QDialog::mousePressEvent(event);
+        forms::FormWindow::mousePressEvent(event);
 }
 
 void LoginFrameDialog::mouseMoveEvent(QMouseEvent *event)
 {
     if (!dragMove(event))
-        QDialog::mouseMoveEvent(event);
+        forms::FormWindow::mouseMoveEvent(event);
 }
 
 void LoginFrameDialog::mouseReleaseEvent(QMouseEvent *event)
 {
     m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
+    forms::FormWindow::mouseReleaseEvent(event);
 }

@@ -3,7 +3,8 @@
 // 680 by 518 with a picture on the left 388 pixels, a small picture above
 // the fields, the help, web-site and ownership labels, and moving the window
 // by pressing on the pictures, the background or the field labels.
-#include <QDialog>
+#include "forms/form_window.h"
+
 #include <QLabel>
 #include <QSet>
 
@@ -46,7 +47,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-class LoginFrameDialog : public QDialog {
+class LoginFrameDialog : public forms::FormWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 680;
@@ -56,11 +57,8 @@ public:
     // standalone: no owner window (its own task-bar button), as at start-up.
     LoginFrameDialog(QWidget *owner, bool standalone);
 
-    QWidget *Image1 = nullptr;
-    QLabel *Image2 = nullptr;
-    ClickLabel *LB_UseDoc = nullptr;
-    ClickLabel *LB_OfficialURL = nullptr;
-    ClickLabel *LB_Ownership = nullptr;
+    // The left picture (a LoginSidePicture).
+    QWidget *Image1() const { return m_Image1; }
 
 protected:
     // The right-hand column, between Image2 and the labels at the bottom.
@@ -87,6 +85,11 @@ private:
     bool dragPress(QMouseEvent *event);
     bool dragMove(QMouseEvent *event);
 
+    QWidget *m_Image1 = nullptr;
+    QLabel *m_Image2 = nullptr;
+    ClickLabel *m_LB_UseDoc = nullptr;
+    ClickLabel *m_LB_OfficialURL = nullptr;
+    ClickLabel *m_LB_Ownership = nullptr;
     QVBoxLayout *m_content = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;

@@ -25,7 +25,7 @@ struct RibbonCommand;
 // The caption of the start page: the tab that never closes.
 inline const QString StartPageCaption = QStringLiteral("导航窗口");
 
-// Not on a forms/ base: the application window itself (ribbon, document tabs, status bar) is a QMainWindow
+// Not on a forms/ base: the main window that hosts the forms (menus, ribbon, document area)
 class TFrm_Main : public QMainWindow {
     Q_OBJECT
 public:

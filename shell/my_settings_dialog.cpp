@@ -36,9 +36,11 @@ QString MyCfgFieldContent(int minutes, int printWayId, bool keepPrintWay)
            + (printWayId != 0 ? QString::number(printWayId) : QStringLiteral("null"));
 }
 
-TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget *owner) : forms::FormWindow(owner)
 {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    sizeToMainOnShow = false;
+    leastSize = {};
     setObjectName(QStringLiteral("Frm_Clt_MyCfg"));
     setWindowTitle(QStringLiteral("我的设置"));
     for (HttpClient *c : {&NHP_Master1, &NHP_Edit1}) {
@@ -46,35 +48,37 @@ TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget *owner)
         c->setResponseTimeout(30000);
     }
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumHeight(26);
-    Edit1->setPlaceholderText(QStringLiteral("0 表示不锁定"));
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    ComboBox1->setMaxVisibleItems(20);
-    ComboBox1->setMinimumHeight(26);
-    Edit1->installEventFilter(this);
-    ComboBox1->installEventFilter(this);
+    m_Edit1 = new QLineEdit(this);
+    m_Edit1->setObjectName(QStringLiteral("Edit1"));
+    m_Edit1->setMinimumHeight(26);
+    m_Edit1->setPlaceholderText(QStringLiteral("0 表示不锁定"));
+    m_ComboBox1 = new QComboBox(this);
+    m_ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    m_ComboBox1->setEditable(false);
+    m_ComboBox1->setMaxVisibleItems(20);
+    m_ComboBox1->setMinimumHeight(26);
+    m_Edit1->installEventFilter(this);
+    m_ComboBox1->installEventFilter(this);
+    // Enter in the list saves (below): no tail, so the chain lets it through
+    chainOnEnter({m_Edit1, m_ComboBox1});
 
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
     fields->setVerticalSpacing(6);
     fields->addWidget(new QLabel(QStringLiteral("离开锁定时间："), this), 0, 0, 1, 2);
-    fields->addWidget(Edit1, 1, 0);
+    fields->addWidget(m_Edit1, 1, 0);
     fields->addWidget(new QLabel(QStringLiteral("分钟"), this), 1, 1);
     fields->addItem(new QSpacerItem(0, 8), 2, 0);
     fields->addWidget(new QLabel(QStringLiteral("打印通道："), this), 3, 0, 1, 2);
-    fields->addWidget(ComboBox1, 4, 0, 1, 2);
+    fields->addWidget(m_ComboBox1, 4, 0, 1, 2);
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+    for (QPushButton *b : {m_BitBtn1, m_BitBtn2}) {
         b->setAutoDefault(false);
         b->setMinimumSize(88, 30);
         buttons->addWidget(b);
@@ -87,45 +91,35 @@ TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget *owner)
     col->addLayout(buttons);
     setFixedSize(320, 220);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_MyCfg::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFrm_Clt_MyCfg::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    FormShow();
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_MyCfg::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFrm_Clt_MyCfg::focusMinutes()
 {
-    Edit1->setFocus();
-    Edit1->setCursorPosition(int(Edit1->text().size()));
+    m_Edit1->setFocus();
+    m_Edit1->setCursorPosition(int(m_Edit1->text().size()));
 }
 
 void TFrm_Clt_MyCfg::fillPrintWays(const MemTable &rows)
 {
-    ComboBox1->clear();
-    ComboBox1->addItem(QString(), 0);
+    m_ComboBox1->clear();
+    m_ComboBox1->addItem(QString(), 0);
     const int idCol = rows.findColumn(u"printwayid");
     const int nameCol = rows.findColumn(u"name");
     if (rows.isOpen() && idCol >= 0 && nameCol >= 0) {
         for (int r = 0; r < rows.recordCount(); ++r)
-            ComboBox1->addItem(rows.text(r, nameCol), int(rows.intValue(r, idCol)));
+            m_ComboBox1->addItem(rows.text(r, nameCol), int(rows.intValue(r, idCol)));
     }
     // No entry at all when the operator's print way is not offered (any more).
-    ComboBox1->setCurrentIndex(ComboBox1->findData(OpPrintWayId));
+    m_ComboBox1->setCurrentIndex(m_ComboBox1->findData(OpPrintWayId));
 }
 
 void TFrm_Clt_MyCfg::FormShow()
 {
-    Edit1->setText(QString::number(IdleLockMinutes));
+    m_Edit1->setText(QString::number(IdleLockMinutes));
     // The list shows at least the empty entry while the load runs.
     fillPrintWays(MemTable());
-    m_busy = true;
     HttpClient client = NHP_Master1;
     const QPointer<TFrm_Clt_MyCfg> self(this);
     WorkerOptions o;
@@ -135,10 +129,10 @@ void TFrm_Clt_MyCfg::FormShow()
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
-        self->m_busy = false;
         self->setEnabled(true);
         self->focusMinutes();
     };
+    countBusy(o);
     RunWorker(this, std::move(o), [self, client](WorkerContext &ctx) mutable {
         MemTable rows;
         SrvGetPackData(rows, client, 0, QStringLiteral("aa_printway"), QStringLiteral("printwayid,name"),
@@ -153,23 +147,22 @@ void TFrm_Clt_MyCfg::FormShow()
 void TFrm_Clt_MyCfg::Edit1Exit()
 {
     int v = 0;
-    if (!ParseSettingNumber(Edit1->text(), &v) || v < 0)
-        Edit1->setText(QStringLiteral("0"));
+    if (!ParseSettingNumber(m_Edit1->text(), &v) || v < 0)
+        m_Edit1->setText(QStringLiteral("0"));
 }
 
 void TFrm_Clt_MyCfg::BitBtn1Click()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     Edit1Exit();
-    const int minutes = IdleMinutesFromText(Edit1->text());
-    const bool keep = ComboBox1->currentIndex() < 0;
-    const int printWayId = keep ? OpPrintWayId : ComboBox1->currentData().toInt();
-    const QString printWayName = keep ? OpPrintWayName : (printWayId != 0 ? ComboBox1->currentText() : QString());
+    const int minutes = IdleMinutesFromText(m_Edit1->text());
+    const bool keep = m_ComboBox1->currentIndex() < 0;
+    const int printWayId = keep ? OpPrintWayId : m_ComboBox1->currentData().toInt();
+    const QString printWayName = keep ? OpPrintWayName : (printWayId != 0 ? m_ComboBox1->currentText() : QString());
     const QString fldcontent = MyCfgFieldContent(minutes, printWayId, keep);
     const QString opCondition = QStringLiteral("staffid=") + QString::number(OpId);
 
-    m_busy = true;
     HttpClient client = NHP_Edit1;
     auto result = std::make_shared<QString>();
     const QPointer<TFrm_Clt_MyCfg> self(this);
@@ -180,7 +173,6 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
     o.onBusy = [self, result, minutes, printWayId, printWayName](bool busy) {
         if (!self || busy)
             return;
-        self->m_busy = false;
         self->setEnabled(true);
         if (!result->isEmpty()) {
             self->focusMinutes();
@@ -191,6 +183,7 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
         OpPrintWayName = printWayName;
         self->accept();
     };
+    countBusy(o);
     RunWorker(this, std::move(o), [client, result, fldcontent, opCondition](WorkerContext &ctx) mutable {
         MemTable edit;
         *result = SrvUpdate1(0, edit, client, QStringLiteral("aa_staff"), fldcontent, opCondition,
@@ -203,20 +196,14 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
 
 bool TFrm_Clt_MyCfg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit1 && event->type() == QEvent::FocusOut)
+    if (watched == m_Edit1 && event->type() == QEvent::FocusOut)
         Edit1Exit();
-    if (event->type() == QEvent::KeyPress) {
+    if (watched == m_ComboBox1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                ComboBox1->setFocus();
-                return true;
-            }
-            if (watched == ComboBox1) {
-                BitBtn1Click();
-                return true;
-            }
+            BitBtn1Click();
+            return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return forms::FormWindow::eventFilter(watched, event);
 }

@@ -5,7 +5,7 @@
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
+#include "forms/form_window.h"
 
 class QComboBox;
 class QLineEdit;
@@ -20,34 +20,34 @@ int IdleMinutesFromText(const QString &text);
 // the operator's print way is no longer offered, or the list did not load).
 QString MyCfgFieldContent(int minutes, int printWayId, bool keepPrintWay);
 
-class TFrm_Clt_MyCfg : public QDialog {
+class TFrm_Clt_MyCfg : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_MyCfg(QWidget *owner = nullptr);
 
-    QLineEdit *Edit1 = nullptr;      // 离开锁定时间
-    QComboBox *ComboBox1 = nullptr;  // 打印通道
-    QPushButton *BitBtn1 = nullptr;  // 保存(&S)
-    QPushButton *BitBtn2 = nullptr;  // 退出(&C)
+    QLineEdit *Edit1() const { return m_Edit1; }         // 离开锁定时间
+    QComboBox *ComboBox1() const { return m_ComboBox1; } // 打印通道
+    QPushButton *BitBtn1() const { return m_BitBtn1; }   // 保存(&S)
+    QPushButton *BitBtn2() const { return m_BitBtn2; }   // 退出(&C)
+
+    void Edit1Exit();
+    void BitBtn1Click();
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillPrintWays(const MemTable &rows);
+    void focusMinutes();
+
+    QLineEdit *m_Edit1 = nullptr;
+    QComboBox *m_ComboBox1 = nullptr;
+    QPushButton *m_BitBtn1 = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
 
     MemTable FDM_Master1;
     HttpClient NHP_Master1;
     MemTable FDM_Edit1;
     HttpClient NHP_Edit1;
-
-    void Edit1Exit();
-    void BitBtn1Click();
-    bool isBusy() const { return m_busy; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void FormShow();
-    void fillPrintWays(const MemTable &rows);
-    void focusMinutes();
-
-    bool m_busy = false;
-    bool m_shownOnce = false;
 };

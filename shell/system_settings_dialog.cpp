@@ -118,40 +118,41 @@ private:
     bool m_busy = false;
 };
 
-TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                         | Qt::WindowMaximizeButtonHint)
+TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner) : forms::FormWindow(owner)
 {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMaximizeButtonHint);
     setObjectName(QStringLiteral("Frm_Clt_SysCfg"));
     setWindowTitle(QStringLiteral("系统设置"));
     resize(1032, 545);
-    setMinimumSize(kMinWidth, kMinHeight);
+    leastSize = {kMinWidth, kMinHeight};
+    setMinimumSize(leastSize);
     ExampleDate = QDate::currentDate();
     for (HttpClient *c : {&NHP_Master1, &NHP_Master2, &NHP_Edit1}) {
         c->setConnectionTimeout(5000);
         c->setResponseTimeout(30000);
     }
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setDocumentMode(false);
+    m_PageControl1 = new QTabWidget(this);
+    m_PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    m_PageControl1->setDocumentMode(false);
     buildGrids();
 
-    AID_Tree = new WaitSpinner(this);
-    AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
-    AID_Tree->setColor(QColor(forms::colour::ListSpinner));
-    AID_Tree->setFixedSize(22, 22);
-    AID_Tree->hide();
+    m_AID_Tree = new WaitSpinner(this);
+    m_AID_Tree->setObjectName(QStringLiteral("AID_Tree"));
+    m_AID_Tree->setColor(QColor(forms::colour::ListSpinner));
+    m_AID_Tree->setFixedSize(22, 22);
+    m_AID_Tree->hide();
 
     auto *hint = new QLabel(QStringLiteral("双击单元格或按回车键修改，修改后点击“保存”生效。"), this);
     hint->setObjectName(QStringLiteral("LB_Hint"));
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::SettingsHint)));
 
-    BitBtn4 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn1 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    for (QPushButton *b : {BitBtn4, BitBtn1}) {
+    m_BitBtn4 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    m_BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    m_BitBtn1 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    for (QPushButton *b : {m_BitBtn4, m_BitBtn1}) {
         b->setAutoDefault(false);
         b->setMinimumSize(96, 30);
     }
@@ -159,53 +160,53 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner)
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(8);
-    bottom->addWidget(AID_Tree);
+    bottom->addWidget(m_AID_Tree);
     bottom->addWidget(hint);
     bottom->addStretch(1);
-    bottom->addWidget(BitBtn4);
-    bottom->addWidget(BitBtn1);
+    bottom->addWidget(m_BitBtn4);
+    bottom->addWidget(m_BitBtn1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(m_PageControl1, 1);
     layout->addLayout(bottom);
 
-    connect(BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::BitBtn4Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::reject);
+    connect(m_BitBtn4, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::BitBtn4Click);
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::reject);
 
-    m_rules1 = std::make_unique<RowRules>(FDM_Master1, [this](int row, int) { ApplyYesNoRule(FDM_Master1, row); });
-    m_rules2 = std::make_unique<RowRules>(FDM_Master2, [this](int row, int col) {
-        if (col != FDM_Master2.findColumn(u"example"))
-            ApplyNumberRule(FDM_Master2, row, ExampleDate);
+    m_rules1 = std::make_unique<RowRules>(m_FDM_Master1, [this](int row, int) { ApplyYesNoRule(m_FDM_Master1, row); });
+    m_rules2 = std::make_unique<RowRules>(m_FDM_Master2, [this](int row, int col) {
+        if (col != m_FDM_Master2.findColumn(u"example"))
+            ApplyNumberRule(m_FDM_Master2, row, ExampleDate);
     });
 }
 
 TFrm_Clt_SysCfg::~TFrm_Clt_SysCfg()
 {
     // The grids outlive the tables (children go with the base class).
-    cxGDBTV_M1->setTable(nullptr);
-    cxGDBTV_M2->setTable(nullptr);
+    m_cxGDBTV_M1->setTable(nullptr);
+    m_cxGDBTV_M2->setTable(nullptr);
 }
 
 void TFrm_Clt_SysCfg::buildGrids()
 {
 
-    cxGDBTV_M1 = new DataGrid(PageControl1);
-    cxGDBTV_M1->setObjectName(QStringLiteral("cxGDBTV_M1"));
+    m_cxGDBTV_M1 = new DataGrid(m_PageControl1);
+    m_cxGDBTV_M1->setObjectName(QStringLiteral("cxGDBTV_M1"));
     GridDefinition d1;
     d1.columns = {column(QStringLiteral("name"), QStringLiteral("功能名称"), 300, true),
                   column(QStringLiteral("cfgvalues"), QStringLiteral("值"), 200, false),
                   column(QStringLiteral("remark"), QStringLiteral("说明"), 400, true)};
-    cxGDBTV_M1->setOptions(editableGridOptions());
-    ApplyGridStyles(cxGDBTV_M1);
-    cxGDBTV_M1->setKeyField(QStringLiteral("accountsetid"));
-    cxGDBTV_M1->setTable(&FDM_Master1);
-    cxGDBTV_M1->setDefinition(d1);
-    cxGDBTV_M1->setCellStyleHook(readOnlyTint({QStringLiteral("name"), QStringLiteral("remark")}));
+    m_cxGDBTV_M1->setOptions(editableGridOptions());
+    ApplyGridStyles(m_cxGDBTV_M1);
+    m_cxGDBTV_M1->setKeyField(QStringLiteral("accountsetid"));
+    m_cxGDBTV_M1->setTable(&m_FDM_Master1);
+    m_cxGDBTV_M1->setDefinition(d1);
+    m_cxGDBTV_M1->setCellStyleHook(readOnlyTint({QStringLiteral("name"), QStringLiteral("remark")}));
 
-    cxGDBTV_M2 = new DataGrid(PageControl1);
-    cxGDBTV_M2->setObjectName(QStringLiteral("cxGDBTV_M2"));
+    m_cxGDBTV_M2 = new DataGrid(m_PageControl1);
+    m_cxGDBTV_M2->setObjectName(QStringLiteral("cxGDBTV_M2"));
     GridDefinition d2;
     d2.columns = {
         column(QStringLiteral("billtype"), QStringLiteral("单据类型"), 100, true),
@@ -218,23 +219,23 @@ void TFrm_Clt_SysCfg::buildGrids()
         column(QStringLiteral("departmentlimit"), QStringLiteral("按部门生成编号"), 100, false, GridEditorKind::CheckBox),
         column(QStringLiteral("example"), QStringLiteral("示例"), 200, true),
     };
-    cxGDBTV_M2->setOptions(editableGridOptions());
-    ApplyGridStyles(cxGDBTV_M2);
-    cxGDBTV_M2->setKeyField(QStringLiteral("billconfigid"));
-    cxGDBTV_M2->setTable(&FDM_Master2);
-    cxGDBTV_M2->setDefinition(d2);
-    cxGDBTV_M2->setCellStyleHook(readOnlyTint({QStringLiteral("billtype"), QStringLiteral("example")}));
+    m_cxGDBTV_M2->setOptions(editableGridOptions());
+    ApplyGridStyles(m_cxGDBTV_M2);
+    m_cxGDBTV_M2->setKeyField(QStringLiteral("billconfigid"));
+    m_cxGDBTV_M2->setTable(&m_FDM_Master2);
+    m_cxGDBTV_M2->setDefinition(d2);
+    m_cxGDBTV_M2->setCellStyleHook(readOnlyTint({QStringLiteral("billtype"), QStringLiteral("example")}));
 
-    PageControl1->addTab(cxGDBTV_M1, QStringLiteral("功能设置"));
-    PageControl1->addTab(cxGDBTV_M2, QStringLiteral("编号设置"));
+    m_PageControl1->addTab(m_cxGDBTV_M1, QStringLiteral("功能设置"));
+    m_PageControl1->addTab(m_cxGDBTV_M2, QStringLiteral("编号设置"));
     // A hidden page gets its size before its scroll bars settle: fit again when shown.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+    connect(m_PageControl1, &QTabWidget::currentChanged, this, [this](int) {
         QTimer::singleShot(0, this, [this] {
-            fitColumns(cxGDBTV_M1);
-            fitColumns(cxGDBTV_M2);
+            fitColumns(m_cxGDBTV_M1);
+            fitColumns(m_cxGDBTV_M2);
         });
     });
-    for (DataGrid *g : {cxGDBTV_M1, cxGDBTV_M2}) {
+    for (DataGrid *g : {m_cxGDBTV_M1, m_cxGDBTV_M2}) {
         g->viewport()->installEventFilter(this);
         g->setMinimumHeight(120);
     }
@@ -250,8 +251,8 @@ void TFrm_Clt_SysCfg::fitColumns(DataGrid *grid)
     std::vector<int> design(static_cast<size_t>(count));
     static const int widths1[] = {300, 200, 400};
     static const int widths2[] = {100, 100, 120, 90, 140, 100, 120, 100, 200};
-    const int *src = grid == cxGDBTV_M1 ? widths1 : widths2;
-    const int n = grid == cxGDBTV_M1 ? 3 : 9;
+    const int *src = grid == m_cxGDBTV_M1 ? widths1 : widths2;
+    const int n = grid == m_cxGDBTV_M1 ? 3 : 9;
     if (count != n) {
         m_fitting = false;
         return;
@@ -277,25 +278,25 @@ void TFrm_Clt_SysCfg::fitColumns(DataGrid *grid)
 bool TFrm_Clt_SysCfg::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == cxGDBTV_M1->viewport())
-            fitColumns(cxGDBTV_M1);
-        else if (watched == cxGDBTV_M2->viewport())
-            fitColumns(cxGDBTV_M2);
+        if (watched == m_cxGDBTV_M1->viewport())
+            fitColumns(m_cxGDBTV_M1);
+        else if (watched == m_cxGDBTV_M2->viewport())
+            fitColumns(m_cxGDBTV_M2);
     }
-    return QDialog::eventFilter(watched, event);
+    return forms::FormWindow::eventFilter(watched, event);
 }
 
 bool TFrm_Clt_SysCfg::hasUnsavedEdits() const
 {
-    return (FDM_Master1.isOpen() && FDM_Master1.hasChanges()) || (FDM_Master2.isOpen() && FDM_Master2.hasChanges());
+    return (m_FDM_Master1.isOpen() && m_FDM_Master1.hasChanges()) || (m_FDM_Master2.isOpen() && m_FDM_Master2.hasChanges());
 }
 
 bool TFrm_Clt_SysCfg::mayClose()
 {
     if (m_saving)
         return false;
-    cxGDBTV_M1->commitEdit();
-    cxGDBTV_M2->commitEdit();
+    m_cxGDBTV_M1->commitEdit();
+    m_cxGDBTV_M2->commitEdit();
     if (SettingsSaved == 1 || !hasUnsavedEdits())
         return true;
     switch (AskSaveChanges(this)) {
@@ -313,17 +314,12 @@ bool TFrm_Clt_SysCfg::mayClose()
 void TFrm_Clt_SysCfg::reject()
 {
     if (mayClose())
-        QDialog::reject();
+        forms::FormWindow::reject();
 }
 
-void TFrm_Clt_SysCfg::showEvent(QShowEvent *event)
+void TFrm_Clt_SysCfg::FormShow()
 {
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    SizeFormToMain(this);
-    EnsureMinFormSize(this);
+    // sized to the main window by the base
     if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr)
         move(host->geometry().center() - rect().center());
     StartLoad();
@@ -335,7 +331,6 @@ void TFrm_Clt_SysCfg::StartLoad()
 
     // Function settings: behind the shared wait box, the dialog disabled.
     {
-        ++m_loadsRunning;
         HttpClient client = NHP_Master1;
         WorkerOptions o;
         o.waitText = WaitLoadingText;
@@ -343,26 +338,24 @@ void TFrm_Clt_SysCfg::StartLoad()
         o.onBusy = [self](bool busy) {
             if (!self)
                 return;
-            self->cxGDBTV_M1->setUpdatesEnabled(!busy);
-            self->cxGDBTV_M2->setUpdatesEnabled(!busy);
-            if (!busy)
-                --self->m_loadsRunning;
+            self->m_cxGDBTV_M1->setUpdatesEnabled(!busy);
+            self->m_cxGDBTV_M2->setUpdatesEnabled(!busy);
         };
+        countBusy(o);
         RunWorker(this, std::move(o), [self, client](WorkerContext &ctx) mutable {
             MemTable table;
             SrvGetPackData(table, client, 0, QStringLiteral("xt_accountset"), QStringLiteral("*"),
                            QStringLiteral("remark asc,cfgkey asc"), 1, QStringLiteral("typeflag=0"));
             ctx.sync([&] {
-                self->FDM_Master1 = std::move(table);
-                ClearGridSortOrder(self->cxGDBTV_M1);
-                self->fitColumns(self->cxGDBTV_M1);
+                self->m_FDM_Master1 = std::move(table);
+                ClearGridSortOrder(self->m_cxGDBTV_M1);
+                self->fitColumns(self->m_cxGDBTV_M1);
             });
         });
     }
 
     // Number rules: beside it, with the small indicator only.
     {
-        ++m_loadsRunning;
         HttpClient client = NHP_Master2;
         WorkerOptions o;
         o.box = WaitBoxKind::None;
@@ -371,19 +364,18 @@ void TFrm_Clt_SysCfg::StartLoad()
         o.onBusy = [self](bool busy) {
             if (!self)
                 return;
-            ShowActivityIndicator(self->AID_Tree, busy);
-            self->cxGDBTV_M2->setUpdatesEnabled(!busy);
-            if (!busy)
-                --self->m_loadsRunning;
+            ShowActivityIndicator(self->m_AID_Tree, busy);
+            self->m_cxGDBTV_M2->setUpdatesEnabled(!busy);
         };
+        countBusy(o);
         RunWorker(this, std::move(o), [self, client](WorkerContext &ctx) mutable {
             MemTable table;
             SrvGetPackData(table, client, 0, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
                            QStringLiteral("billconfigid asc"), 1, QString());
             ctx.sync([&] {
-                self->FDM_Master2 = std::move(table);
-                ClearGridSortOrder(self->cxGDBTV_M2);
-                self->fitColumns(self->cxGDBTV_M2);
+                self->m_FDM_Master2 = std::move(table);
+                ClearGridSortOrder(self->m_cxGDBTV_M2);
+                self->fitColumns(self->m_cxGDBTV_M2);
             });
         });
     }
@@ -391,24 +383,24 @@ void TFrm_Clt_SysCfg::StartLoad()
 
 void TFrm_Clt_SysCfg::BitBtn4Click()
 {
-    if (m_saving || m_loadsRunning > 0)
+    if (isBusy())
         return;
-    cxGDBTV_M1->commitEdit();
-    cxGDBTV_M2->commitEdit();
+    m_cxGDBTV_M1->commitEdit();
+    m_cxGDBTV_M2->commitEdit();
 
     // A value the session start cannot read never reaches the server.
-    const SettingProblem problem = CheckSettingValues(FDM_Master1);
+    const SettingProblem problem = CheckSettingValues(m_FDM_Master1);
     if (problem.row >= 0) {
         ShowWarningMsg(problem.message);
-        PageControl1->setCurrentWidget(cxGDBTV_M1);
-        cxGDBTV_M1->focusRow(problem.row);
-        cxGDBTV_M1->setFocus();
+        m_PageControl1->setCurrentWidget(m_cxGDBTV_M1);
+        m_cxGDBTV_M1->focusRow(problem.row);
+        m_cxGDBTV_M1->setFocus();
         return;
     }
 
     m_saving = true;
-    auto settings = std::make_shared<const MemTable>(FDM_Master1);
-    auto rules = std::make_shared<const MemTable>(FDM_Master2);
+    auto settings = std::make_shared<const MemTable>(m_FDM_Master1);
+    auto rules = std::make_shared<const MemTable>(m_FDM_Master2);
     HttpClient client = NHP_Edit1;
     auto result = std::make_shared<QString>();
     const QPointer<TFrm_Clt_SysCfg> self(this);
@@ -418,8 +410,8 @@ void TFrm_Clt_SysCfg::BitBtn4Click()
     o.onBusy = [self, result](bool busy) {
         if (!self)
             return;
-        self->cxGDBTV_M1->setUpdatesEnabled(!busy);
-        self->cxGDBTV_M2->setUpdatesEnabled(!busy);
+        self->m_cxGDBTV_M1->setUpdatesEnabled(!busy);
+        self->m_cxGDBTV_M2->setUpdatesEnabled(!busy);
         if (busy)
             return;
         self->m_saving = false;
@@ -428,6 +420,7 @@ void TFrm_Clt_SysCfg::BitBtn4Click()
             self->accept();
         }
     };
+    countBusy(o);
     RunWorker(this, std::move(o), [settings, rules, client, result](WorkerContext &ctx) mutable {
         *result = SrvSaveSysCfg(client, *settings, *rules);
         if (!result->isEmpty())

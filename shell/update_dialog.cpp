@@ -60,9 +60,11 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QStr
 } // namespace
 
 TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
-    : QDialog(UpdateMode == 2 ? nullptr : mainWindowOf(owner),
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : forms::FormWindow(UpdateMode == 2 ? nullptr : mainWindowOf(owner))
 {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sizeToMainOnShow = false;
+    leastSize = {};
     m_mode = UpdateMode;
     UpgradeCancelled = 1;
     setObjectName(QStringLiteral("Frm_PC_UpdateVer"));
@@ -83,71 +85,71 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
     top->setObjectName(QStringLiteral("Panel_Top"));
     top->setStyleSheet(QStringLiteral("#Panel_Top { background: %1; border-bottom: 1px solid %2; }")
                            .arg(forms::css(forms::colour::PanelBack), forms::css(forms::colour::UpdateTopLine)));
-    LB_Msg = label(top, "LB_Msg", LangText(NewVersionFoundText), QStringLiteral("font-weight: bold; font-size: 10.5pt;"));
+    m_LB_Msg = label(top, "LB_Msg", LangText(NewVersionFoundText), QStringLiteral("font-weight: bold; font-size: 10.5pt;"));
     auto *topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(12, 14, 12, 14);
-    topLayout->addWidget(LB_Msg);
+    topLayout->addWidget(m_LB_Msg);
 
-    LB_OldVer = label(this, "LB_OldVer", LangText(QStringLiteral("当前版本：")));
+    m_LB_OldVer = label(this, "LB_OldVer", LangText(QStringLiteral("当前版本：")));
     const QString alertStyle = QStringLiteral("color: %1; font-weight: bold;").arg(forms::css(forms::colour::Alert));
-    LB_NewVer = label(this, "LB_NewVer", LangText(QStringLiteral("最新版本：")), alertStyle);
-    LB_Title = label(this, "LB_Title", LangText(QStringLiteral("升级内容：")), alertStyle);
-    LB_Content = new LinkTextView(this);
-    LB_Content->setObjectName(QStringLiteral("LB_Content"));
-    LB_Content->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_LB_NewVer = label(this, "LB_NewVer", LangText(QStringLiteral("最新版本：")), alertStyle);
+    m_LB_Title = label(this, "LB_Title", LangText(QStringLiteral("升级内容：")), alertStyle);
+    m_LB_Content = new LinkTextView(this);
+    m_LB_Content->setObjectName(QStringLiteral("LB_Content"));
+    m_LB_Content->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    PB_Progress = new QProgressBar(this);
-    PB_Progress->setObjectName(QStringLiteral("PB_Progress"));
-    PB_Progress->setRange(0, 100);
-    PB_Progress->setTextVisible(false);
-    PB_Progress->setFixedHeight(14);
-    PB_Progress->hide();
-    LB_Progress = label(this, "LB_Progress", QString(), QStringLiteral("color: %1;").arg(forms::css(forms::colour::Success)));
-    LB_Progress->hide();
+    m_PB_Progress = new QProgressBar(this);
+    m_PB_Progress->setObjectName(QStringLiteral("PB_Progress"));
+    m_PB_Progress->setRange(0, 100);
+    m_PB_Progress->setTextVisible(false);
+    m_PB_Progress->setFixedHeight(14);
+    m_PB_Progress->hide();
+    m_LB_Progress = label(this, "LB_Progress", QString(), QStringLiteral("color: %1;").arg(forms::css(forms::colour::Success)));
+    m_LB_Progress->hide();
 
-    BitBtn1 = new QPushButton(LangText(QStringLiteral("立即升级(&U)")), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setStyleSheet(
+    m_BitBtn1 = new QPushButton(LangText(QStringLiteral("立即升级(&U)")), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn1->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-weight: bold; } QPushButton:disabled { color: %2; }")
             .arg(forms::css(forms::colour::Alert), forms::css(forms::colour::DisabledText)));
-    BitBtn2 = new QPushButton(LangText(QStringLiteral("取消(&C)")), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+    m_BitBtn2 = new QPushButton(LangText(QStringLiteral("取消(&C)")), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton *b : {m_BitBtn1, m_BitBtn2}) {
         b->setAutoDefault(false);
         b->setMinimumSize(100, 30);
     }
 
-    LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
-    LB_Ownership->setCursor(Qt::PointingHandCursor);
-    LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
-    LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
-    LB_OfficialURL->setCursor(Qt::PointingHandCursor);
-    LB_Ownership->installEventFilter(this);
-    LB_OfficialURL->installEventFilter(this);
+    m_LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
+    m_LB_Ownership->setCursor(Qt::PointingHandCursor);
+    m_LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
+    m_LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
+    m_LB_OfficialURL->setCursor(Qt::PointingHandCursor);
+    m_LB_Ownership->installEventFilter(this);
+    m_LB_OfficialURL->installEventFilter(this);
 
     auto *progressRow = new QHBoxLayout;
     progressRow->setSpacing(8);
-    progressRow->addWidget(PB_Progress, 1);
-    progressRow->addWidget(LB_Progress);
+    progressRow->addWidget(m_PB_Progress, 1);
+    progressRow->addWidget(m_LB_Progress);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(m_BitBtn1);
+    buttons->addWidget(m_BitBtn2);
 
     auto *footer = new QHBoxLayout;
-    footer->addWidget(LB_Ownership);
+    footer->addWidget(m_LB_Ownership);
     footer->addStretch(1);
-    footer->addWidget(LB_OfficialURL);
+    footer->addWidget(m_LB_OfficialURL);
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(14, 10, 14, 10);
     body->setSpacing(6);
-    body->addWidget(LB_OldVer);
-    body->addWidget(LB_NewVer);
+    body->addWidget(m_LB_OldVer);
+    body->addWidget(m_LB_NewVer);
     body->addSpacing(4);
-    body->addWidget(LB_Title);
-    body->addWidget(LB_Content, 1);
+    body->addWidget(m_LB_Title);
+    body->addWidget(m_LB_Content, 1);
     body->addLayout(progressRow);
     body->addLayout(buttons);
     body->addSpacing(2);
@@ -160,8 +162,8 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
     root->addLayout(body, 1);
     setFixedSize(394, 481);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::BitBtn2Click);
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::BitBtn2Click);
 
     HandOver = [](int mode) {
         if (mode == 2) {
@@ -182,12 +184,8 @@ TFrm_PC_UpdateVer::~TFrm_PC_UpdateVer()
         m_download->cancelled = true;
 }
 
-void TFrm_PC_UpdateVer::showEvent(QShowEvent *event)
+void TFrm_PC_UpdateVer::FormShow()
 {
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     StartCheck();
@@ -226,26 +224,26 @@ void TFrm_PC_UpdateVer::StartCheck()
 void TFrm_PC_UpdateVer::ShowCheckResult()
 {
     const QString version = QStringLiteral("V") + VersionText(ClientVersion);
-    LB_OldVer->setText(LangText(QStringLiteral("当前版本：")) + version + QStringLiteral("(Build")
+    m_LB_OldVer->setText(LangText(QStringLiteral("当前版本：")) + version + QStringLiteral("(Build")
                        + QString::number(ClientBuild) + u')');
-    BitBtn1->setText(LangText(QStringLiteral("立即升级(&U)")));
-    BitBtn1->setEnabled(true);
+    m_BitBtn1->setText(LangText(QStringLiteral("立即升级(&U)")));
+    m_BitBtn1->setEnabled(true);
     if (CheckResult == 0) {
-        LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + LangText(QStringLiteral("未知")));
-        LB_Title->setText(QString::number(ClientBuild) + LangText(QStringLiteral("升级内容：")));
-        SetReleaseNotes(LB_Content, LangText(QStringLiteral("未知")));
-        LB_Msg->setText(LangText(CheckFailedText));
-        BitBtn1->setText(LangText(QStringLiteral("立即检测(&U)")));
+        m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + LangText(QStringLiteral("未知")));
+        m_LB_Title->setText(QString::number(ClientBuild) + LangText(QStringLiteral("升级内容：")));
+        SetReleaseNotes(m_LB_Content, LangText(QStringLiteral("未知")));
+        m_LB_Msg->setText(LangText(CheckFailedText));
+        m_BitBtn1->setText(LangText(QStringLiteral("立即检测(&U)")));
         return;
     }
-    LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + UpdateTitle + u')');
-    LB_Title->setText(UpdateTitle + LangText(QStringLiteral("升级内容：")));
-    SetReleaseNotes(LB_Content, UpdateContent);
+    m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + UpdateTitle + u')');
+    m_LB_Title->setText(UpdateTitle + LangText(QStringLiteral("升级内容：")));
+    SetReleaseNotes(m_LB_Content, UpdateContent);
     if (CheckResult == 2) {
-        LB_Msg->setText(LangText(NewVersionFoundText));
+        m_LB_Msg->setText(LangText(NewVersionFoundText));
     } else {
-        LB_Msg->setText(LangText(UpToDateText));
-        BitBtn1->setEnabled(false);
+        m_LB_Msg->setText(LangText(UpToDateText));
+        m_BitBtn1->setEnabled(false);
     }
 }
 
@@ -323,19 +321,19 @@ void TFrm_PC_UpdateVer::StartDownload()
 void TFrm_PC_UpdateVer::ShowDownloadState(int state)
 {
     if (state == 0) {
-        LB_Progress->clear();
-        LB_Progress->show();
-        PB_Progress->setRange(0, 100);
-        PB_Progress->setValue(0);
-        PB_Progress->show();
-        BitBtn1->setEnabled(false);
-        BitBtn1->setText(LangText(QStringLiteral("正在下载(&U)")));
+        m_LB_Progress->clear();
+        m_LB_Progress->show();
+        m_PB_Progress->setRange(0, 100);
+        m_PB_Progress->setValue(0);
+        m_PB_Progress->show();
+        m_BitBtn1->setEnabled(false);
+        m_BitBtn1->setText(LangText(QStringLiteral("正在下载(&U)")));
         return;
     }
-    LB_Progress->clear();
-    LB_Progress->hide();
-    PB_Progress->hide();
-    BitBtn1->setText(LangText(QStringLiteral("开始升级(&U)")));
+    m_LB_Progress->clear();
+    m_LB_Progress->hide();
+    m_PB_Progress->hide();
+    m_BitBtn1->setText(LangText(QStringLiteral("开始升级(&U)")));
 }
 
 void TFrm_PC_UpdateVer::RunDownload()
@@ -405,13 +403,13 @@ void TFrm_PC_UpdateVer::downloadFinished(const DownloadResult &result)
 
 void TFrm_PC_UpdateVer::ShowProgress(qint64 received, qint64 total)
 {
-    LB_Progress->setText(DownloadProgressText(received, total, DownloadStartTick.isValid() ? DownloadStartTick.elapsed() : 0));
+    m_LB_Progress->setText(DownloadProgressText(received, total, DownloadStartTick.isValid() ? DownloadStartTick.elapsed() : 0));
     if (total <= 0)
         return;
     // Files beyond the bar's integer range count in KiB.
     const int shift = total > std::numeric_limits<int>::max() ? 10 : 0;
-    PB_Progress->setRange(0, int(total >> shift));
-    PB_Progress->setValue(int(std::min(received, total) >> shift));
+    m_PB_Progress->setRange(0, int(total >> shift));
+    m_PB_Progress->setValue(int(std::min(received, total) >> shift));
 }
 
 void TFrm_PC_UpdateVer::FinishDownload()
@@ -433,7 +431,7 @@ void TFrm_PC_UpdateVer::closeEvent(QCloseEvent *event)
     // Closed by the user after a failed download: nothing may start later.
     if (!m_closing)
         UpgradeCancelled = 1;
-    QDialog::closeEvent(event);
+    forms::FormWindow::closeEvent(event);
 }
 
 void TFrm_PC_UpdateVer::reject()
@@ -442,23 +440,23 @@ void TFrm_PC_UpdateVer::reject()
         return;
     if (!m_closing)
         UpgradeCancelled = 1;
-    QDialog::reject();
+    forms::FormWindow::reject();
 }
 
 bool TFrm_PC_UpdateVer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == LB_Ownership) {
+        if (watched == m_LB_Ownership) {
             ShowMsg(OwnershipNotice);
             return true;
         }
-        if (watched == LB_OfficialURL) {
+        if (watched == m_LB_OfficialURL) {
             const QString url = OfficialUrl.trimmed();
             if (!url.isEmpty() && !OpenWebAddress(url))
                 ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return forms::FormWindow::eventFilter(watched, event);
 }

@@ -5,9 +5,9 @@
 // it); 2: at start-up before any main window (a top-level window that
 // downloads a newer build by itself and starts the updater at once).
 // Opener: set UpdateMode; TFrm_PC_UpdateVer dlg(owner); dlg.exec().
+#include "forms/form_window.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <functional>
 #include <memory>
@@ -20,24 +20,22 @@ class QTextBrowser;
 struct UpgraderDownload;
 struct DownloadResult;
 
-class TFrm_PC_UpdateVer : public QDialog {
+class TFrm_PC_UpdateVer : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_PC_UpdateVer(QWidget *owner = nullptr);
     ~TFrm_PC_UpdateVer() override;
 
-    QLabel *LB_Msg = nullptr;
-    QLabel *LB_OldVer = nullptr;
-    QLabel *LB_NewVer = nullptr;
-    QLabel *LB_Title = nullptr;
-    LinkTextView *LB_Content = nullptr;
-    QProgressBar *PB_Progress = nullptr;
-    QLabel *LB_Progress = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QLabel *LB_Ownership = nullptr;
-    QLabel *LB_OfficialURL = nullptr;
-    HttpClient NetHttp_UpdateVer;
+    QLabel *LB_Msg() const { return m_LB_Msg; }
+    QLabel *LB_OldVer() const { return m_LB_OldVer; }
+    QLabel *LB_NewVer() const { return m_LB_NewVer; }
+    QLabel *LB_Title() const { return m_LB_Title; }
+    LinkTextView *LB_Content() const { return m_LB_Content; }
+    QProgressBar *PB_Progress() const { return m_PB_Progress; }
+    QLabel *LB_Progress() const { return m_LB_Progress; }
+    QPushButton *BitBtn1() const { return m_BitBtn1; }
+    QPushButton *BitBtn2() const { return m_BitBtn2; }
+    QLabel *LB_OfficialURL() const { return m_LB_OfficialURL; }
 
     int CheckResult = 0;
     // Milliseconds since the download started are measured from here.
@@ -68,12 +66,25 @@ Q_SIGNALS:
     void downloadEnded();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QLabel *m_LB_Msg = nullptr;
+    QLabel *m_LB_OldVer = nullptr;
+    QLabel *m_LB_NewVer = nullptr;
+    QLabel *m_LB_Title = nullptr;
+    LinkTextView *m_LB_Content = nullptr;
+    QProgressBar *m_PB_Progress = nullptr;
+    QLabel *m_LB_Progress = nullptr;
+    QPushButton *m_BitBtn1 = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
+    QLabel *m_LB_Ownership = nullptr;
+    QLabel *m_LB_OfficialURL = nullptr;
+    HttpClient NetHttp_UpdateVer;
+
     void RunDownload();
     void ShowDownloadState(int state);
     void downloadFinished(const DownloadResult &result);
@@ -81,7 +92,6 @@ private:
 
     int m_mode = 1;
     bool m_checking = false;
-    bool m_shownOnce = false;
     bool m_closing = false;
     std::shared_ptr<UpgraderDownload> m_download; // while a download runs
 };

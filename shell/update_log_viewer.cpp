@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,16 +34,19 @@ void colourStretch(QTextDocument *doc, int position, int length, const QColor &c
 
 } // namespace
 
-TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : QWidget(owner)
+TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : forms::FormWindow(owner)
 {
+    // the whole client area of the main window, sized here
+    sizeToMainOnShow = false;
     setWindowTitle(QStringLiteral("升级日志"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    RichEdit1 = new LinkTextView(this);
-    RichEdit1->setFrameShape(QFrame::NoFrame);
-    RichEdit1->document()->setDocumentMargin(14);
-    root->addWidget(RichEdit1);
-    setMinimumSize(forms::MinFormWidth, forms::MinFormHeight);
+    m_RichEdit1 = new LinkTextView(this);
+    m_RichEdit1->setFrameShape(QFrame::NoFrame);
+    m_RichEdit1->document()->setDocumentMargin(14);
+    root->addWidget(m_RichEdit1);
+    leastSize = {forms::MinFormWidth, forms::MinFormHeight};
+    setMinimumSize(leastSize);
     if (MainClientWidth > 0 && MainClientHeight > 0)
         resize(MainClientWidth, MainClientHeight);
     LoadLog();
@@ -84,17 +85,17 @@ void TFrm_Clt_UpdateLog::LoadLog()
     try {
         const QString path = LogFilePath();
         if (QFile::exists(path))
-            RichEdit1->setPlainContent(ReadLogText(path));
+            m_RichEdit1->setPlainContent(ReadLogText(path));
     } catch (...) {
         LogCaughtException("reading the update log");
-        RichEdit1->clear();
+        m_RichEdit1->clear();
     }
 }
 
 void TFrm_Clt_UpdateLog::ColourLog()
 {
-    QTextDocument *doc = RichEdit1->document();
-    RichEdit1->setUpdatesEnabled(false);
+    QTextDocument *doc = m_RichEdit1->document();
+    m_RichEdit1->setUpdatesEnabled(false);
     // a fixed stretch of the file's header
     colourStretch(doc, 171, 83, QColor(DataColour::LogHeader), false);
     const QString text = doc->toPlainText();
@@ -118,30 +119,9 @@ void TFrm_Clt_UpdateLog::ColourLog()
         if (!found.isNull())
             colourStretch(doc, found.selectionStart(), length, colour, true);
     }
-    RichEdit1->setUpdatesEnabled(true);
-    RichEdit1->setFocus(Qt::OtherFocusReason);
+    m_RichEdit1->setUpdatesEnabled(true);
+    m_RichEdit1->setFocus(Qt::OtherFocusReason);
     QTextCursor start(doc);
     start.movePosition(QTextCursor::Start);
-    RichEdit1->setTextCursor(start);
-}
-
-void TFrm_Clt_UpdateLog::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_coloured) {
-        m_coloured = true;
-        ColourLog();
-    }
-}
-
-void TFrm_Clt_UpdateLog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    m_RichEdit1->setTextCursor(start);
 }

@@ -2,16 +2,16 @@
 // The update log ("升级日志"): a document window showing the version
 // history file installed beside the program, read-only, with the header
 // stretch and the headings of the versions coloured.
-#include <QWidget>
+#include "forms/form_window.h"
 
 class LinkTextView;
 
-class TFrm_Clt_UpdateLog : public QWidget {
+class TFrm_Clt_UpdateLog : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_UpdateLog(QWidget *owner = nullptr);
 
-    LinkTextView *RichEdit1;
+    LinkTextView *RichEdit1() const { return m_RichEdit1; }
 
     // AppPath + "/KQ_updatelog" + the client version ("7.1") + ".txt".
     static QString LogFilePath();
@@ -26,9 +26,8 @@ public:
     void ColourLog();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void FormShow() override { ColourLog(); }
 
 private:
-    bool m_coloured = false;
+    LinkTextView *m_RichEdit1;
 };

@@ -6,6 +6,7 @@
 #include "core/generic_senders.h"
 #include "core/globals.h"
 #include "core/right_codes.h"
+#include "forms/list_grid_options.h"
 #include "forms/form_style.h"
 #include "core/grid_layout.h"
 #include "core/messages.h"
@@ -105,8 +106,10 @@ void TFrm_XT_WarnList1::SetColumnConfigOpener(ColumnConfigOpener opener)
     g_configOpener = std::move(opener);
 }
 
-TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : QDialog(owner)
+TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : forms::FormWindow(owner)
 {
+    // sized to the main window on the first show, with no least size of its own
+    leastSize = {};
     setObjectName(QStringLiteral("Frm_XT_WarnList1"));
     setWindowTitle(QStringLiteral("提醒列表"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -119,131 +122,111 @@ TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : QDialog(owner)
 
     QHBoxLayout *h = forms::addFlatDialogBar(this, v);
     QWidget *bar = h->parentWidget();
-    LB_Caption = new QLabel(bar);
-    LB_Caption->setObjectName(QStringLiteral("LB_Caption"));
-    forms::setTextRole(LB_Caption, forms::TextRole::Caption);
-    h->addWidget(LB_Caption);
+    m_LB_Caption = new QLabel(bar);
+    m_LB_Caption->setObjectName(QStringLiteral("LB_Caption"));
+    forms::setTextRole(m_LB_Caption, forms::TextRole::Caption);
+    h->addWidget(m_LB_Caption);
     h->addStretch(1);
-    CB_Group = new QCheckBox(QStringLiteral("分组小计"), bar);
-    CB_Group->setObjectName(QStringLiteral("CB_Group"));
-    CB_Group->setChecked(true);
-    h->addWidget(CB_Group);
-    SpeedButton4 = new QPushButton(QStringLiteral("明细"), bar);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->hide();
-    h->addWidget(SpeedButton4);
-    SpeedButton2 = new QPushButton(QIcon(QStringLiteral(":/shell/icons/import.svg")), QStringLiteral("导出"), bar);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    h->addWidget(SpeedButton2);
-    SpBtClose = new QPushButton(QIcon(QStringLiteral(":/shell/icons/exit.svg")), QStringLiteral("退出"), bar);
-    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
-    h->addWidget(SpBtClose);
+    m_CB_Group = new QCheckBox(QStringLiteral("分组小计"), bar);
+    m_CB_Group->setObjectName(QStringLiteral("CB_Group"));
+    m_CB_Group->setChecked(true);
+    h->addWidget(m_CB_Group);
+    m_SpeedButton4 = new QPushButton(QStringLiteral("明细"), bar);
+    m_SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    m_SpeedButton4->hide();
+    h->addWidget(m_SpeedButton4);
+    m_SpeedButton2 = new QPushButton(QIcon(QStringLiteral(":/shell/icons/import.svg")), QStringLiteral("导出"), bar);
+    m_SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    h->addWidget(m_SpeedButton2);
+    m_SpBtClose = new QPushButton(QIcon(QStringLiteral(":/shell/icons/exit.svg")), QStringLiteral("退出"), bar);
+    m_SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    h->addWidget(m_SpBtClose);
 
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    GridOptions o;
-    o.indicator = true;
-    o.indicatorWidth = 35;
-    o.checkBoxes = true;
-    o.footer = true;
-    o.groupFooters = GroupFooterMode::WhenExpanded;
-    o.autoRowHeight = true;
-    o.editable = false;
-    cxGrid1->setOptions(o);
+    m_cxGrid1 = new DataGrid(this);
+    m_cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    m_cxGrid1->setOptions(forms::listGridOptions());
     if (Clt_DM1)
-        cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
-    cxGrid1->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
-    cxGrid1->setTable(&FDM_Master1);
-    cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));
-    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    v->addWidget(cxGrid1, 1);
+        m_cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
+    m_cxGrid1->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+    m_cxGrid1->setTable(&m_FDM_Master1);
+    m_cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));
+    m_cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->addWidget(m_cxGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setToolTipsVisible(true);
-    Refresh1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/shell/icons/refresh.svg")), QStringLiteral("刷新"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
-    N2 = PopupMenu1->addAction(QStringLiteral("收拢"));
-    N3 = PopupMenu1->addAction(QStringLiteral("展开"));
-    N7 = PopupMenu1->addAction(QStringLiteral("收款开单"));
-    N7->setVisible(false);
-    PopupMenu1->addSeparator();
-    N5 = PopupMenu1->addAction(QStringLiteral("表格列配置"));
+    m_PopupMenu1 = new QMenu(this);
+    m_PopupMenu1->setToolTipsVisible(true);
+    m_Refresh1 = m_PopupMenu1->addAction(QIcon(QStringLiteral(":/shell/icons/refresh.svg")), QStringLiteral("刷新"));
+    m_Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
+    m_Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_Refresh1);
+    m_N2 = m_PopupMenu1->addAction(QStringLiteral("收拢"));
+    m_N3 = m_PopupMenu1->addAction(QStringLiteral("展开"));
+    m_N7 = m_PopupMenu1->addAction(QStringLiteral("收款开单"));
+    m_N7->setVisible(false);
+    m_PopupMenu1->addSeparator();
+    m_N5 = m_PopupMenu1->addAction(QStringLiteral("表格列配置"));
 
-    connect(SpeedButton2, &QPushButton::clicked, this, &TFrm_XT_WarnList1::SpeedButton2Click);
-    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CB_Group, &QCheckBox::clicked, this, &TFrm_XT_WarnList1::CB_GroupClick);
-    connect(Refresh1, &QAction::triggered, this, &TFrm_XT_WarnList1::Refresh1Click);
-    connect(N2, &QAction::triggered, this, &TFrm_XT_WarnList1::N2Click);
-    connect(N3, &QAction::triggered, this, &TFrm_XT_WarnList1::N3Click);
-    connect(N7, &QAction::triggered, this, &TFrm_XT_WarnList1::N7Click);
-    connect(N5, &QAction::triggered, this, &TFrm_XT_WarnList1::N5Click);
-    connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { cxGDBTV_MDblClick(); });
-    connect(cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    connect(m_SpeedButton2, &QPushButton::clicked, this, &TFrm_XT_WarnList1::SpeedButton2Click);
+    connect(m_SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_CB_Group, &QCheckBox::clicked, this, &TFrm_XT_WarnList1::CB_GroupClick);
+    connect(m_Refresh1, &QAction::triggered, this, &TFrm_XT_WarnList1::Refresh1Click);
+    connect(m_N2, &QAction::triggered, this, &TFrm_XT_WarnList1::N2Click);
+    connect(m_N3, &QAction::triggered, this, &TFrm_XT_WarnList1::N3Click);
+    connect(m_N7, &QAction::triggered, this, &TFrm_XT_WarnList1::N7Click);
+    connect(m_N5, &QAction::triggered, this, &TFrm_XT_WarnList1::N5Click);
+    connect(m_cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { cxGDBTV_MDblClick(); });
+    connect(m_cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         updateCommandStates();
-        PopupMenu1->popup(cxGrid1->viewport()->mapToGlobal(pos));
+        m_PopupMenu1->popup(m_cxGrid1->viewport()->mapToGlobal(pos));
     });
     resize(1000, 640);
 }
 
 TFrm_XT_WarnList1::~TFrm_XT_WarnList1()
 {
-    cxGrid1->setTable(nullptr);
-}
-
-void TFrm_XT_WarnList1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
+    m_cxGrid1->setTable(nullptr);
 }
 
 void TFrm_XT_WarnList1::applyKindSettings()
 {
     const ReminderKindInfo &k = ReminderKindOf(ReminderKind);
     setWindowTitle(k.caption);
-    LB_Caption->setText(k.caption);
+    m_LB_Caption->setText(k.caption);
     const QDate today = QDate::currentDate();
     DateT = today.toString(ProcessDateFormat);
     DateE = today.addDays(CfgYgsrDay).toString(ProcessDateFormat);
 
-    N7->setVisible(hasChargeCommand(ReminderKind));
-    N7->setText(ReminderKind == 2 || ReminderKind == 6 ? QStringLiteral("付款开单") : QStringLiteral("收款开单"));
-    GridOptions o = cxGrid1->options();
+    m_N7->setVisible(hasChargeCommand(ReminderKind));
+    m_N7->setText(ReminderKind == 2 || ReminderKind == 6 ? QStringLiteral("付款开单") : QStringLiteral("收款开单"));
+    GridOptions o = m_cxGrid1->options();
     if (ReminderKind == 3 || ReminderKind == 7) {
         o.footer = false;
         o.groupFooters = GroupFooterMode::Hidden;
     } else if (ReminderKind == 4) {
         o.footer = false;
-        N2->setVisible(false);
-        N3->setVisible(false);
-        CB_Group->setVisible(false);
+        m_N2->setVisible(false);
+        m_N3->setVisible(false);
+        m_CB_Group->setVisible(false);
     }
-    cxGrid1->setOptions(o);
+    m_cxGrid1->setOptions(o);
     updateCommandStates();
 }
 
 void TFrm_XT_WarnList1::updateCommandStates()
 {
     const bool chargeReady = bool(ReminderEditorOf(ReminderEditor::Charge));
-    N7->setEnabled(chargeReady);
-    N7->setToolTip(chargeReady ? QString() : CommandMissingTip);
+    m_N7->setEnabled(chargeReady);
+    m_N7->setToolTip(chargeReady ? QString() : CommandMissingTip);
 }
 
 void TFrm_XT_WarnList1::FormShow()
 {
     applyKindSettings();
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        SizeFormToMain(this);
     StartReminderLayout();
 }
 
 void TFrm_XT_WarnList1::StartReminderLayout()
 {
-    ++m_busy;
     const QString layout = ReminderKindOf(ReminderKind).layoutName;
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_XT_WarnList1> self(this);
@@ -252,17 +235,17 @@ void TFrm_XT_WarnList1::StartReminderLayout()
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
-        self->cxGrid1->setUpdatesEnabled(!busy);
+        self->m_cxGrid1->setUpdatesEnabled(!busy);
         if (busy)
             return;
-        if (self->FDM_Master1.recordCount() > 0)
-            self->cxGrid1->focusFirstRow();
-        --self->m_busy;
+        if (self->m_FDM_Master1.recordCount() > 0)
+            self->m_cxGrid1->focusFirstRow();
         QTimer::singleShot(0, self, [self] {
             if (self)
                 self->StartReminderLoad();
         });
     };
+    countBusy(o);
     RunWorker(this, o, [self, layout, client](WorkerContext &ctx) {
         std::vector<GridLayoutRow> rows = LoadGridCfg(layout, true, *client).rows;
         ctx.sync([&] {
@@ -280,7 +263,6 @@ bool TFrm_XT_WarnList1::LoadReminderRows(MemTable &table, HttpClient &client, in
 
 void TFrm_XT_WarnList1::StartReminderLoad()
 {
-    ++m_busy;
     const int kind = ReminderKind;
     const QString condition = ReminderCondition(kind, QDate::fromString(DateT, ProcessDateFormat));
     auto client = std::make_shared<HttpClient>(NHP_Master1);
@@ -290,29 +272,29 @@ void TFrm_XT_WarnList1::StartReminderLoad()
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
-        if (self->FDM_Master1.recordCount() > 0)
-            self->cxGrid1->focusFirstRow();
-        --self->m_busy;
+        if (self->m_FDM_Master1.recordCount() > 0)
+            self->m_cxGrid1->focusFirstRow();
         Q_EMIT self->rowsLoaded();
     };
+    countBusy(o);
     RunWorker(this, o, [self, kind, condition, client](WorkerContext &ctx) {
         MemTable rows;
         LoadReminderRows(rows, *client, kind, condition);
         ctx.sync([&] {
             if (!self)
                 return;
-            self->FDM_Master1 = std::move(rows);
-            self->cxGrid1->clearSortOrder();
-            self->cxGrid1->expandAll();
+            self->m_FDM_Master1 = std::move(rows);
+            self->m_cxGrid1->clearSortOrder();
+            self->m_cxGrid1->expandAll();
         });
     });
 }
 
 void TFrm_XT_WarnList1::BuildReminderGrid(const std::vector<GridLayoutRow> &rows)
 {
-    FDM_Master1.close();
+    m_FDM_Master1.close();
     GridBuildOptions b = LayoutBuildOptions();
-    b.grouping = ReminderKind != 4 && CB_Group->isChecked();
+    b.grouping = ReminderKind != 4 && m_CB_Group->isChecked();
     b.groupField = ReminderKindOf(ReminderKind).groupField;
     b.firstColumnLabels = ReminderKind != 4;
     b.imageItems = imageItemsOf;
@@ -323,9 +305,9 @@ void TFrm_XT_WarnList1::BuildReminderGrid(const std::vector<GridLayoutRow> &rows
         def.groupSummaries.clear();
         def.groupColumns.clear();
     }
-    cxGrid1->setDefinition(def);
+    m_cxGrid1->setDefinition(def);
     const int kind = ReminderKind;
-    cxGrid1->setCellStyleHook([kind](int, const QString &field, const QVariant &value) {
+    m_cxGrid1->setCellStyleHook([kind](int, const QString &field, const QVariant &value) {
         return ReminderCellStyle(kind, field, GridModel::valueText(value));
     });
     Q_EMIT layoutBuilt();
@@ -338,17 +320,17 @@ void TFrm_XT_WarnList1::SpeedButton2Click()
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->") + k.pathWord, QStringLiteral("导出")));
         return;
     }
-    ExportGridToFile(this, cxGrid1);
+    ExportGridToFile(this, m_cxGrid1);
 }
 
 void TFrm_XT_WarnList1::cxGDBTV_MDblClick()
 {
-    if (FDM_Master1.recordCount() == 0 || cxGrid1->focusedRow() < 0)
+    if (m_FDM_Master1.recordCount() == 0 || m_cxGrid1->focusedRow() < 0)
         return;
     const std::optional<EditorOfKind> e = editorOfKind(ReminderKind);
     if (!e)
         return;
-    SetFieldsReadOnly(FDM_Master1, false);
+    SetFieldsReadOnly(m_FDM_Master1, false);
     if (!HasRight(e->right)) {
         ShowMsg(RightDenialText(kEditorMenuPath + e->pathWord, QStringLiteral("修改")));
         return;
@@ -364,7 +346,7 @@ void TFrm_XT_WarnList1::cxGDBTV_MDblClick()
     r.isModify = 1;
     r.hideSaveNew = true;
     if (e->editor != ReminderEditor::Contract) {
-        r.pactId = focusedInt(cxGrid1, "pactid");
+        r.pactId = focusedInt(m_cxGrid1, "pactid");
         r.openContext = 1;
         r.billType = ReminderKind == 2 || ReminderKind == 6 ? 1 : 0;
     }
@@ -373,11 +355,11 @@ void TFrm_XT_WarnList1::cxGDBTV_MDblClick()
 
 void TFrm_XT_WarnList1::handBackTo(ReminderEditorRequest &r)
 {
-    const int row = cxGrid1->focusedRow();
-    r.focusedRecord = FocusedRowCopy(FDM_Master1, row);
+    const int row = m_cxGrid1->focusedRow();
+    r.focusedRecord = FocusedRowCopy(m_FDM_Master1, row);
     r.onSaved = [self = QPointer<TFrm_XT_WarnList1>(this), row](const MemTable &saved) {
         if (self)
-            ApplySavedReminderRow(self->FDM_Master1, row, saved);
+            ApplySavedReminderRow(self->m_FDM_Master1, row, saved);
     };
 }
 
@@ -405,9 +387,9 @@ bool TFrm_XT_WarnList1::ApplySavedReminderRow(MemTable &rows, int row, const Mem
 
 void TFrm_XT_WarnList1::N7Click()
 {
-    if (!hasChargeCommand(ReminderKind) || FDM_Master1.recordCount() == 0 || cxGrid1->focusedRow() < 0)
+    if (!hasChargeCommand(ReminderKind) || m_FDM_Master1.recordCount() == 0 || m_cxGrid1->focusedRow() < 0)
         return;
-    SetFieldsReadOnly(FDM_Master1, false);
+    SetFieldsReadOnly(m_FDM_Master1, false);
     const bool paying = ReminderKind == 2 || ReminderKind == 6;
     if (!HasRight(paying ? Rights::PaymentAdd : Rights::ReceiptAdd)) {
         ShowMsg(RightDenialText(kEditorMenuPath + (paying ? QStringLiteral("付款单") : QStringLiteral("收款单")),
@@ -416,7 +398,7 @@ void TFrm_XT_WarnList1::N7Click()
     }
     const ReminderEditorOpener open = ReminderEditorOf(ReminderEditor::Charge);
     if (!open) {
-        ShowMsg(QStringLiteral("【") + N7->text() + u'】' + CommandMissingTip + u'！');
+        ShowMsg(QStringLiteral("【") + m_N7->text() + u'】' + CommandMissingTip + u'！');
         return;
     }
     ReminderEditorRequest r;
@@ -424,15 +406,15 @@ void TFrm_XT_WarnList1::N7Click()
     handBackTo(r);
     r.isModify = 0;
     r.hideSaveNew = true;
-    r.pactId = focusedInt(cxGrid1, "pactid");
+    r.pactId = focusedInt(m_cxGrid1, "pactid");
     r.billType = paying ? 1 : 0;
     if (ReminderKind == 1 || ReminderKind == 2) {
-        r.linkInvoiceId = focusedInt(cxGrid1, "pactinvoiceid");
+        r.linkInvoiceId = focusedInt(m_cxGrid1, "pactinvoiceid");
         r.linkProjectId = 0;
         r.openContext = 3;
     } else {
         r.linkInvoiceId = 0;
-        r.linkProjectId = focusedInt(cxGrid1, "pactprojectid");
+        r.linkProjectId = focusedInt(m_cxGrid1, "pactprojectid");
         r.openContext = 4;
     }
     open(r);
@@ -446,12 +428,12 @@ void TFrm_XT_WarnList1::Refresh1Click()
 
 void TFrm_XT_WarnList1::N2Click()
 {
-    cxGrid1->collapseAll();
+    m_cxGrid1->collapseAll();
 }
 
 void TFrm_XT_WarnList1::N3Click()
 {
-    cxGrid1->expandAll();
+    m_cxGrid1->expandAll();
 }
 
 void TFrm_XT_WarnList1::N5Click()

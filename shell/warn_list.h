@@ -3,11 +3,11 @@
 // start page, in a grid built from the operator's layout (grouped with
 // subtotals by default), with colour rules, export, and the editors of the
 // record behind a row.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <vector>
 
 class DataGrid;
@@ -18,7 +18,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-class TFrm_XT_WarnList1 : public QDialog {
+class TFrm_XT_WarnList1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_XT_WarnList1(QWidget *owner = nullptr);
@@ -28,22 +28,16 @@ public:
     QString DateT;            // today, "yyyy-mm-dd"
     QString DateE;            // today + CfgYgsrDay days
 
-    QCheckBox *CB_Group = nullptr;
-    QPushButton *SpeedButton2 = nullptr;   // 导出
-    QPushButton *SpBtClose = nullptr;      // 退出
-    QPushButton *SpeedButton4 = nullptr;   // 明细 (hidden)
-    QLabel *LB_Caption = nullptr;
-    DataGrid *cxGrid1 = nullptr;
-    MemTable FDM_Master1;
-    HttpClient NHP_Master1;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *Refresh1 = nullptr;   // 刷新
-    QAction *N2 = nullptr;         // 收拢
-    QAction *N3 = nullptr;         // 展开
-    QAction *N7 = nullptr;         // 收款开单 / 付款开单
-    QAction *N5 = nullptr;         // 表格列配置
+    QCheckBox *CB_Group() const { return m_CB_Group; }
+    QPushButton *SpeedButton2() const { return m_SpeedButton2; } // 导出
+    DataGrid *cxGrid1() const { return m_cxGrid1; }
+    MemTable &FDM_Master1() { return m_FDM_Master1; }
+    QAction *Refresh1() const { return m_Refresh1; } // 刷新
+    QAction *N2() const { return m_N2; }             // 收拢
+    QAction *N3() const { return m_N3; }             // 展开
+    QAction *N7() const { return m_N7; }             // 收款开单 / 付款开单
+    QAction *N5() const { return m_N5; }             // 表格列配置
 
-    void FormShow();
     void StartReminderLayout();
     void StartReminderLoad();
     // The request, on the worker: "RE_Report/" with the kind's flag, condition and sort.
@@ -58,8 +52,6 @@ public:
     void N3Click();
     void N5Click();
     void CB_GroupClick();
-
-    bool isBusy() const { return m_busy > 0; }
 
     // The focused row alone, for an editor to read.
     static MemTable FocusedRowCopy(const MemTable &rows, int row);
@@ -77,12 +69,25 @@ Q_SIGNALS:
     void rowsLoaded();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 
 private:
     void applyKindSettings();
     void handBackTo(ReminderEditorRequest &r);
     void updateCommandStates();
-    bool m_shown = false;
-    int m_busy = 0;
+
+    QCheckBox *m_CB_Group = nullptr;
+    QPushButton *m_SpeedButton2 = nullptr;   // 导出
+    QPushButton *m_SpBtClose = nullptr;      // 退出
+    QPushButton *m_SpeedButton4 = nullptr;   // 明细 (hidden)
+    QLabel *m_LB_Caption = nullptr;
+    DataGrid *m_cxGrid1 = nullptr;
+    MemTable m_FDM_Master1;
+    HttpClient NHP_Master1;
+    QMenu *m_PopupMenu1 = nullptr;
+    QAction *m_Refresh1 = nullptr;
+    QAction *m_N2 = nullptr;
+    QAction *m_N3 = nullptr;
+    QAction *m_N7 = nullptr;
+    QAction *m_N5 = nullptr;
 };

@@ -14,7 +14,7 @@ class QLabel;
 class WaitSpinner;
 class WebView;
 
-// Not on a forms/ base: the start page is a web view filling a document tab, with no grid or fields
+// Not on a forms/ base: the start page, a tab of the main window that is never closed
 class TFrm_XT_Welcome : public QWidget {
     Q_OBJECT
 public:

@@ -49,12 +49,14 @@ QLabel *link(const QString &text, QWidget *parent)
 
 } // namespace
 
-TFrm_Clt_InputData1::TFrm_Clt_InputData1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_InputData1::TFrm_Clt_InputData1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_InputData1"));
     setWindowTitle(QStringLiteral("导入数据"));
     resize(840, 402);
-    setMinimumSize(640, 380);
+    sizeToMainOnShow = false;
+    leastSize = {640, 380};
+    setMinimumSize(leastSize);
     buildPages();
 }
 
@@ -74,26 +76,26 @@ void TFrm_Clt_InputData1::buildPages()
     auto *g1 = new QGridLayout(p1);
     g1->setColumnStretch(0, 9);
     g1->setColumnStretch(1, 1);
-    Box_InputFlag = new QComboBox(p1);
-    Edit1 = new QLineEdit(p1);
-    Edit1->setReadOnly(true);
-    SpeedButton1 = new QToolButton(p1);
-    SpeedButton1->setText(QStringLiteral("选择文件"));
-    Box_Sheet = new QComboBox(p1);
+    m_Box_InputFlag = new QComboBox(p1);
+    m_Edit1 = new QLineEdit(p1);
+    m_Edit1->setReadOnly(true);
+    m_SpeedButton1 = new QToolButton(p1);
+    m_SpeedButton1->setText(QStringLiteral("选择文件"));
+    m_Box_Sheet = new QComboBox(p1);
     auto *templateLink = link(QStringLiteral("查看导入模板"), p1);
     templateLink->setToolTip(QStringLiteral("查看导入模板"));
     connect(templateLink, &QLabel::linkActivated, this, [this] { Label5Click(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(m_SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     g1->addWidget(new QLabel(QStringLiteral("1、请选择导入类别："), p1), 0, 0);
-    g1->addWidget(Box_InputFlag, 1, 0);
+    g1->addWidget(m_Box_InputFlag, 1, 0);
     g1->addWidget(new QLabel(QStringLiteral("2、请选择文件："), p1), 2, 0);
     g1->addWidget(templateLink, 2, 1);
     auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(Edit1, 1);
-    fileRow->addWidget(SpeedButton1);
+    fileRow->addWidget(m_Edit1, 1);
+    fileRow->addWidget(m_SpeedButton1);
     g1->addLayout(fileRow, 3, 0);
     g1->addWidget(new QLabel(QStringLiteral("3、请选择工作表："), p1), 4, 0);
-    g1->addWidget(Box_Sheet, 5, 0);
+    g1->addWidget(m_Box_Sheet, 5, 0);
     g1->setRowStretch(6, 1);
     m_pages->addWidget(p1);
 
@@ -107,28 +109,28 @@ void TFrm_Clt_InputData1::buildPages()
     head2->addWidget(required);
     head2->addStretch(1);
     v2->addLayout(head2);
-    ValueListEditor1 = new QTableWidget(0, 2, p2);
-    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("系统字段"), QStringLiteral("文件字段")});
-    ValueListEditor1->verticalHeader()->hide();
-    ValueListEditor1->verticalHeader()->setDefaultSectionSize(22);
-    ValueListEditor1->setColumnWidth(0, 160);
-    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
-    ValueListEditor1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ValueListEditor1->installEventFilter(this);
-    v2->addWidget(ValueListEditor1, 1);
+    m_ValueListEditor1 = new QTableWidget(0, 2, p2);
+    m_ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("系统字段"), QStringLiteral("文件字段")});
+    m_ValueListEditor1->verticalHeader()->hide();
+    m_ValueListEditor1->verticalHeader()->setDefaultSectionSize(22);
+    m_ValueListEditor1->setColumnWidth(0, 160);
+    m_ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+    m_ValueListEditor1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_ValueListEditor1->installEventFilter(this);
+    v2->addWidget(m_ValueListEditor1, 1);
     m_pages->addWidget(p2);
 
     // page 3: results
     auto *p3 = new QWidget(m_pages);
     auto *g3 = new QGridLayout(p3);
-    ListView3 = new QListWidget(p3);
-    ListView2 = new QListWidget(p3);
+    m_ListView3 = new QListWidget(p3);
+    m_ListView2 = new QListWidget(p3);
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("导出成功信息(Txt)"), this, [this] { SaveResultList(false); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("导出错误信息(Txt)"), this, [this] { SaveResultList(true); });
-    for (QListWidget *l : {ListView3, ListView2}) {
+    for (QListWidget *l : {m_ListView3, m_ListView2}) {
         l->setToolTip(QStringLiteral("单击右键操作更多......"));
         l->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(l, &QWidget::customContextMenuRequested, this,
@@ -136,8 +138,8 @@ void TFrm_Clt_InputData1::buildPages()
     }
     g3->addWidget(new QLabel(QStringLiteral("以下成功导入的单据："), p3), 0, 0);
     g3->addWidget(new QLabel(QStringLiteral("以下由于错误未成功导入的单据："), p3), 0, 1);
-    g3->addWidget(ListView3, 1, 0);
-    g3->addWidget(ListView2, 1, 1);
+    g3->addWidget(m_ListView3, 1, 0);
+    g3->addWidget(m_ListView2, 1, 1);
     m_pages->addWidget(p3);
 
     // bottom bar
@@ -148,39 +150,30 @@ void TFrm_Clt_InputData1::buildPages()
         connect(site, &QLabel::linkActivated, this, [] { OpenWebAddress(OfficialUrl); });
         bottom->addWidget(site);
     }
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->hide();
-    bottom->addWidget(ProgressBar1, 1);
+    m_ProgressBar1 = new QProgressBar(this);
+    m_ProgressBar1->hide();
+    bottom->addWidget(m_ProgressBar1, 1);
     bottom->addStretch(0);
-    BitBtn1 = new QPushButton(QStringLiteral("上一步(&P)"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("下一步(&N)"), this);
-    BitBtn4 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn4}) {
+    m_BitBtn1 = new QPushButton(QStringLiteral("上一步(&P)"), this);
+    m_BitBtn2 = new QPushButton(QStringLiteral("下一步(&N)"), this);
+    m_BitBtn4 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    for (QPushButton *b : {m_BitBtn1, m_BitBtn2, m_BitBtn4}) {
         b->setAutoDefault(false);
         bottom->addWidget(b);
     }
-    BitBtn1->setEnabled(false);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    m_BitBtn1->setEnabled(false);
+    connect(m_BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(m_BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(m_BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     root->addLayout(bottom);
-}
-
-void TFrm_Clt_InputData1::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TFrm_Clt_InputData1::FormShow()
 {
     const ImportKindInfo &kind = ImportKindOf(ImportKind);
-    Box_InputFlag->clear();
-    Box_InputFlag->addItem(LangText(kind.boxItem), kind.kind);
-    Box_InputFlag->setCurrentIndex(0);
+    m_Box_InputFlag->clear();
+    m_Box_InputFlag->addItem(LangText(kind.boxItem), kind.kind);
+    m_Box_InputFlag->setCurrentIndex(0);
     setWindowTitle(LangText(kind.caption));
     showPage(0);
 }
@@ -197,7 +190,7 @@ int TFrm_Clt_InputData1::currentPage() const
 
 void TFrm_Clt_InputData1::SpeedButton1Click()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QFileInfo(Edit1->text()).absolutePath(),
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QFileInfo(m_Edit1->text()).absolutePath(),
                                                       QStringLiteral("Excel文件(*.xls *.xlsx)"));
     if (!path.isEmpty())
         SetFile(path);
@@ -207,11 +200,11 @@ void TFrm_Clt_InputData1::SetFile(const QString &path)
 {
     if (!QFileInfo::exists(path)) {
         ShowMsg(LangText(QStringLiteral("您要导入的文件不存在，请重新选择！")));
-        Edit1->setFocus();
+        m_Edit1->setFocus();
         return;
     }
-    Edit1->setText(QDir::toNativeSeparators(path));
-    Box_Sheet->clear();
+    m_Edit1->setText(QDir::toNativeSeparators(path));
+    m_Box_Sheet->clear();
     m_bookPath.clear();
     SpreadsheetReader reader;
     if (!reader.open(path)) {
@@ -219,10 +212,10 @@ void TFrm_Clt_InputData1::SetFile(const QString &path)
         return;
     }
     m_bookPath = path;
-    Box_Sheet->addItems(reader.sheetNames());
-    if (Box_Sheet->count() > 0)
-        Box_Sheet->setCurrentIndex(0);
-    Box_Sheet->setFocus();
+    m_Box_Sheet->addItems(reader.sheetNames());
+    if (m_Box_Sheet->count() > 0)
+        m_Box_Sheet->setCurrentIndex(0);
+    m_Box_Sheet->setFocus();
 }
 
 namespace {
@@ -249,30 +242,30 @@ void TFrm_Clt_InputData1::Label5Click()
 
 void TFrm_Clt_InputData1::BitBtn2Click()
 {
-    if (m_running)
+    if (isBusy())
         return;
     if (currentPage() == 0) {
-        const QString path = QDir::fromNativeSeparators(Edit1->text());
+        const QString path = QDir::fromNativeSeparators(m_Edit1->text());
         if (path.isEmpty()) {
             ShowMsg(LangText(QStringLiteral("请选择您要导入的文件！")));
-            Edit1->setFocus();
+            m_Edit1->setFocus();
             return;
         }
         if (!QFileInfo::exists(path)) {
             ShowMsg(LangText(QStringLiteral("您要导入的文件不存在，请重新选择！")));
-            Edit1->setFocus();
+            m_Edit1->setFocus();
             return;
         }
-        if (Box_Sheet->currentText().isEmpty()) {
+        if (m_Box_Sheet->currentText().isEmpty()) {
             ShowMsg(LangText(QStringLiteral("请选择您要导入的工作表！")));
-            Box_Sheet->setFocus();
+            m_Box_Sheet->setFocus();
             return;
         }
         // the sheet is read whole now: the run then works from memory
         SpreadsheetReader reader;
         SheetData sheet;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = reader.open(path) && reader.readSheet(Box_Sheet->currentText(), sheet);
+        const bool ok = reader.open(path) && reader.readSheet(m_Box_Sheet->currentText(), sheet);
         QApplication::restoreOverrideCursor();
         if (!ok) {
             ShowMsg(WorkbookErrorText(reader.errorText()));
@@ -281,14 +274,14 @@ void TFrm_Clt_InputData1::BitBtn2Click()
         m_sheet = std::move(sheet);
         buildPairingGrid();
         showPage(1);
-        BitBtn1->setEnabled(true);
-        BitBtn2->setEnabled(true);
+        m_BitBtn1->setEnabled(true);
+        m_BitBtn2->setEnabled(true);
         return;
     }
     if (currentPage() == 1) {
         QStringList captions;
         QList<int> pairing;
-        for (int r = 0; r < ValueListEditor1->rowCount(); ++r) {
+        for (int r = 0; r < m_ValueListEditor1->rowCount(); ++r) {
             captions << captionOfRow(r);
             pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
         }
@@ -296,27 +289,27 @@ void TFrm_Clt_InputData1::BitBtn2Click()
             ShowMsg(LangText(QStringLiteral("带*号的为必选字段，请重新选择！")));
             return;
         }
-        ListView2->clear();
-        ListView3->clear();
+        m_ListView2->clear();
+        m_ListView3->clear();
         showPage(2);
-        BitBtn1->setEnabled(true);
-        BitBtn2->setEnabled(false);
+        m_BitBtn1->setEnabled(true);
+        m_BitBtn2->setEnabled(false);
         StartImport();
     }
 }
 
 void TFrm_Clt_InputData1::BitBtn1Click()
 {
-    if (m_running)
+    if (isBusy())
         return;
     if (currentPage() == 2) {
         showPage(1);
-        BitBtn1->setEnabled(true);
-        BitBtn2->setEnabled(true);
+        m_BitBtn1->setEnabled(true);
+        m_BitBtn2->setEnabled(true);
     } else if (currentPage() == 1) {
         showPage(0);
-        BitBtn1->setEnabled(false);
-        BitBtn2->setEnabled(true);
+        m_BitBtn1->setEnabled(false);
+        m_BitBtn2->setEnabled(true);
     }
 }
 
@@ -326,38 +319,38 @@ void TFrm_Clt_InputData1::buildPairingGrid()
     const QStringList captions = kind.fields;
     const QStringList columns = m_sheet.columns();
     const QList<int> pairing = PairImportColumns(captions, columns, kind.shortForms);
-    ValueListEditor1->setRowCount(0);
-    ValueListEditor1->setRowCount(int(captions.size()));
+    m_ValueListEditor1->setRowCount(0);
+    m_ValueListEditor1->setRowCount(int(captions.size()));
     for (int r = 0; r < captions.size(); ++r) {
         auto *key = new QTableWidgetItem(ImportCaptionShown(kind, captions.at(r)));
         key->setData(Qt::UserRole, captions.at(r));     // what the rows are sent under
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        ValueListEditor1->setItem(r, 0, key);
-        auto *box = new QComboBox(ValueListEditor1);
+        m_ValueListEditor1->setItem(r, 0, key);
+        auto *box = new QComboBox(m_ValueListEditor1);
         box->setMaxVisibleItems(20);
         box->addItem(QString());
         box->addItems(columns);
         box->setCurrentIndex(pairing.at(r) + 1);
-        ValueListEditor1->setCellWidget(r, 1, box);
+        m_ValueListEditor1->setCellWidget(r, 1, box);
         box->installEventFilter(this);
     }
 }
 
 QString TFrm_Clt_InputData1::captionOfRow(int row) const
 {
-    const QTableWidgetItem *key = ValueListEditor1->item(row, 0);
+    const QTableWidgetItem *key = m_ValueListEditor1->item(row, 0);
     return key ? key->data(Qt::UserRole).toString() : QString();
 }
 
 QString TFrm_Clt_InputData1::pairedColumn(int row) const
 {
-    auto *box = qobject_cast<QComboBox *>(ValueListEditor1->cellWidget(row, 1));
+    auto *box = qobject_cast<QComboBox *>(m_ValueListEditor1->cellWidget(row, 1));
     return box ? box->currentText() : QString();
 }
 
 void TFrm_Clt_InputData1::setPairedColumn(int row, const QString &column)
 {
-    if (auto *box = qobject_cast<QComboBox *>(ValueListEditor1->cellWidget(row, 1)))
+    if (auto *box = qobject_cast<QComboBox *>(m_ValueListEditor1->cellWidget(row, 1)))
         box->setCurrentIndex(box->findText(column) < 0 ? 0 : box->findText(column));
 }
 
@@ -367,9 +360,9 @@ bool TFrm_Clt_InputData1::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-            int row = ValueListEditor1->currentRow();
-            for (int r = 0; r < ValueListEditor1->rowCount(); ++r)
-                if (ValueListEditor1->cellWidget(r, 1) == watched)
+            int row = m_ValueListEditor1->currentRow();
+            for (int r = 0; r < m_ValueListEditor1->rowCount(); ++r)
+                if (m_ValueListEditor1->cellWidget(r, 1) == watched)
                     row = r;
             if (row >= 0) {
                 setPairedColumn(row, QString());
@@ -377,7 +370,7 @@ bool TFrm_Clt_InputData1::eventFilter(QObject *watched, QEvent *e)
             }
         }
     }
-    return QDialog::eventFilter(watched, e);
+    return forms::FormWindow::eventFilter(watched, e);
 }
 
 void TFrm_Clt_InputData1::StartImport()
@@ -385,7 +378,7 @@ void TFrm_Clt_InputData1::StartImport()
     // everything the worker needs, copied here on the main thread
     auto input = std::make_shared<ImportRunInput>();
     input->kind = ImportKind;
-    for (int r = 0; r < ValueListEditor1->rowCount(); ++r) {
+    for (int r = 0; r < m_ValueListEditor1->rowCount(); ++r) {
         input->captions << captionOfRow(r);
         input->pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
     }
@@ -396,21 +389,20 @@ void TFrm_Clt_InputData1::StartImport()
     const int accountId = AccountId;
     const int opId = OpId;
     const SheetData *sheet = &m_sheet;   // not changed while the wizard is disabled
-    m_running = true;
-    ProgressBar1->setRange(0, int(std::min<qsizetype>(m_sheet.rowCount(), INT_MAX)));
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
+    m_ProgressBar1->setRange(0, int(std::min<qsizetype>(m_sheet.rowCount(), INT_MAX)));
+    m_ProgressBar1->setValue(0);
+    m_ProgressBar1->show();
     QPointer<TFrm_Clt_InputData1> self(this);
     WorkerOptions options;
     options.waitText = QStringLiteral("正在保存数据，请稍候......");
     options.onBusy = [self](bool busy) {
         if (self && !busy) {
-            self->m_running = false;
-            self->ProgressBar1->setValue(0);
-            self->ProgressBar1->hide();
+            self->m_ProgressBar1->setValue(0);
+            self->m_ProgressBar1->hide();
             emit self->importFinished();
         }
     };
+    countBusy(options);
     RunWorker(this, options, [input, sheet, accountId, opId, self](WorkerContext &ctx) {
         QStringList failedLines;
         RunImportRows(
@@ -419,8 +411,8 @@ void TFrm_Clt_InputData1::StartImport()
                 if (r.failed)
                     failedLines << r.line;
                 ctx.sync([&] {
-                    (r.failed ? self->ListView2 : self->ListView3)->addItem(r.line);
-                    self->ProgressBar1->setValue(self->ProgressBar1->value() + 1);
+                    (r.failed ? self->m_ListView2 : self->m_ListView3)->addItem(r.line);
+                    self->m_ProgressBar1->setValue(self->m_ProgressBar1->value() + 1);
                 });
             },
             [&] { return !ctx.windowAlive(); });
@@ -439,12 +431,12 @@ QStringList TFrm_Clt_InputData1::linesOf(const QListWidget *list) const
 
 QStringList TFrm_Clt_InputData1::successLines() const
 {
-    return linesOf(ListView3);
+    return linesOf(m_ListView3);
 }
 
 QStringList TFrm_Clt_InputData1::errorLines() const
 {
-    return linesOf(ListView2);
+    return linesOf(m_ListView2);
 }
 
 void TFrm_Clt_InputData1::SaveResultList(bool errors)

@@ -2,9 +2,9 @@
 // TFrm_Clt_InputData1: the three-step import wizard (file and sheet, pairing
 // of the kind's captions with the sheet's columns, the run with its result
 // lists). The workbook is read by SpreadsheetReader; no SQL over it.
+#include "forms/form_window.h"
 #include "platform/sheet/sheet_data.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class QComboBox;
@@ -17,7 +17,7 @@ class QStackedWidget;
 class QTableWidget;
 class QToolButton;
 
-class TFrm_Clt_InputData1 : public QDialog {
+class TFrm_Clt_InputData1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_InputData1(QWidget *owner = nullptr);
@@ -38,31 +38,20 @@ public:
     void setPairedColumn(int row, const QString &column);
     QStringList successLines() const;
     QStringList errorLines() const;
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return isBusy(); }
 
-    QComboBox *Box_InputFlag = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
-    QComboBox *Box_Sheet = nullptr;
-    QTableWidget *ValueListEditor1 = nullptr;
-    QListWidget *ListView3 = nullptr;   // success
-    QListWidget *ListView2 = nullptr;   // errors
-    QProgressBar *ProgressBar1 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QPushButton *BitBtn4 = nullptr;
+    QTableWidget *ValueListEditor1() const { return m_ValueListEditor1; }
 
 signals:
     void importFinished();
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildPages();
     void showPage(int page);
-    void FormShow();
     void SpeedButton1Click();
     void buildPairingGrid();
     void StartImport();
@@ -71,6 +60,16 @@ private:
     QStackedWidget *m_pages = nullptr;
     QString m_bookPath;          // the workbook whose sheets are listed
     SheetData m_sheet;
-    bool m_running = false;
-    bool m_shown = false;
+
+    QComboBox *m_Box_InputFlag = nullptr;
+    QLineEdit *m_Edit1 = nullptr;
+    QToolButton *m_SpeedButton1 = nullptr;
+    QComboBox *m_Box_Sheet = nullptr;
+    QTableWidget *m_ValueListEditor1 = nullptr;
+    QListWidget *m_ListView3 = nullptr;   // success
+    QListWidget *m_ListView2 = nullptr;   // errors
+    QProgressBar *m_ProgressBar1 = nullptr;
+    QPushButton *m_BitBtn1 = nullptr;
+    QPushButton *m_BitBtn2 = nullptr;
+    QPushButton *m_BitBtn4 = nullptr;
 };

@@ -33,7 +33,7 @@ GridDefinition LogGridDefinition()
     return d;
 }
 
-TFrm_Clt_OpLog::TFrm_Clt_OpLog(QWidget *owner) : QDialog(owner)
+TFrm_Clt_OpLog::TFrm_Clt_OpLog(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_OpLog"));
     setWindowTitle(QStringLiteral("操作日志"));
@@ -64,20 +64,10 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(QWidget *owner) : QDialog(owner)
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
 }
 
-void TFrm_Clt_OpLog::showEvent(QShowEvent *e)
+void TFrm_Clt_OpLog::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    SizeFormToMain(this);
+    // sized to the main window, never below the least size, by the base
     LoadData();
-}
-
-void TFrm_Clt_OpLog::resizeEvent(QResizeEvent *e)
-{
-    QDialog::resizeEvent(e);
-    EnsureMinFormSize(this);
 }
 
 void TFrm_Clt_OpLog::LoadData()
@@ -92,6 +82,7 @@ void TFrm_Clt_OpLog::LoadData()
             emit self->loaded();
         }
     };
+    countBusy(options);
     RunWorker(this, options, [self, condition](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();

@@ -1,9 +1,8 @@
 #pragma once
 // TFrm_Clt_OpLog "操作日志": the log rows of one record, oldest first,
 // read-only, with export. Opened through ShowOpLog.
+#include "forms/form_window.h"
 #include "platform/data/memtable.h"
-
-#include <QDialog>
 
 class DataGrid;
 
@@ -11,7 +10,7 @@ class DataGrid;
 struct GridDefinition;
 GridDefinition LogGridDefinition();
 
-class TFrm_Clt_OpLog : public QDialog {
+class TFrm_Clt_OpLog : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_OpLog(QWidget *owner = nullptr);
@@ -27,13 +26,11 @@ signals:
     void loaded();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    void FormShow() override;
 
 private:
     MemTable FDM_Master1;
     DataGrid *cxGDBTV_M = nullptr;
-    bool m_shown = false;
 };
 
 // Makes ShowOpLog open this window.

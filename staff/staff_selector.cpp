@@ -26,41 +26,43 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 }
 
-TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : QDialog(owner)
+TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_StaffSelect1"));
     resize(642, 544);
-    setMinimumSize(480, 500);
+    sizeToMainOnShow = false;
+    leastSize = {480, 500};
+    setMinimumSize(leastSize);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("关键词："), this));
-    Edit3 = new QLineEdit(this);
-    bar->addWidget(Edit3, 1);
+    m_Edit3 = new QLineEdit(this);
+    bar->addWidget(m_Edit3, 1);
     auto *search = new QToolButton(this);
     search->setText(QStringLiteral("查询"));
     bar->addWidget(search);
-    Label1 = new QLabel(QStringLiteral("源操作员："), this);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    forms::setTextRole(Label1, forms::TextRole::Alert);
-    Box_CZY = new LookupEdit(this);
-    Box_CZY->setObjectName(QStringLiteral("Box_CZY"));
-    Box_CZY->setPlaceholderText(QStringLiteral("下拉选择"));
-    Box_CZY->setMinimumWidth(120);
+    m_Label1 = new QLabel(QStringLiteral("源操作员："), this);
+    m_Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    forms::setTextRole(m_Label1, forms::TextRole::Alert);
+    m_Box_CZY = new LookupEdit(this);
+    m_Box_CZY->setObjectName(QStringLiteral("Box_CZY"));
+    m_Box_CZY->setPlaceholderText(QStringLiteral("下拉选择"));
+    m_Box_CZY->setMinimumWidth(120);
     {
-        QPalette red = Box_CZY->palette();
+        QPalette red = m_Box_CZY->palette();
         red.setColor(QPalette::Text, QColor(forms::colour::Alert));
-        Box_CZY->setPalette(red);
+        m_Box_CZY->setPalette(red);
     }
-    PL_TwoQuery = new LookupPanel(this);
-    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    Box_CZY->setPopupPanel(PL_TwoQuery);
-    connect(Box_CZY, &LookupEdit::popupInit, this, [this] {
-        Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, Box_CZY, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"),
+    m_PL_TwoQuery = new LookupPanel(this);
+    m_Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(m_PL_TwoQuery);
+    m_Box_CZY->setPopupPanel(m_PL_TwoQuery);
+    connect(m_Box_CZY, &LookupEdit::popupInit, this, [this] {
+        m_Frm_AA_TwoQuery1->OpenLookup(m_PL_TwoQuery, m_Box_CZY, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"),
                                      QStringLiteral("staffid,tablecode,name,namecode,by_department"),
                                      QStringLiteral("(loginflag_p=1 or loginflag_m=1)"));
     });
-    bar->addWidget(Label1);
-    bar->addWidget(Box_CZY);
+    bar->addWidget(m_Label1);
+    bar->addWidget(m_Box_CZY);
     auto *ok = new QToolButton(this);
     ok->setText(QStringLiteral("确定"));
     auto *quit = new QToolButton(this);
@@ -71,32 +73,32 @@ TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : QDialog(owner)
 
     auto *split = new QSplitter(this);
     auto *tabs = new QTabWidget(split);
-    TreeView1 = new QTreeWidget(tabs);
-    TreeView1->setHeaderHidden(true);
-    tabs->addTab(TreeView1, QStringLiteral("部门"));
+    m_TreeView1 = new QTreeWidget(tabs);
+    m_TreeView1->setHeaderHidden(true);
+    tabs->addTab(m_TreeView1, QStringLiteral("部门"));
     tabs->setMinimumWidth(145);
-    ListView1 = new QTreeWidget(split);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("部门"), QStringLiteral("助记码")});
+    m_ListView1 = new QTreeWidget(split);
+    m_ListView1->setRootIsDecorated(false);
+    m_ListView1->setHeaderLabels({QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("部门"), QStringLiteral("助记码")});
     for (int c = 0; c < 4; ++c)
-        ListView1->setColumnWidth(c, 110);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setToolTip(QStringLiteral("请勾选您要选择的员工"));
-    ListView1->header()->setSectionsClickable(true);
+        m_ListView1->setColumnWidth(c, 110);
+    m_ListView1->setAlternatingRowColors(true);
+    m_ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_ListView1->setToolTip(QStringLiteral("请勾选您要选择的员工"));
+    m_ListView1->header()->setSectionsClickable(true);
     split->addWidget(tabs);
-    split->addWidget(ListView1);
+    split->addWidget(m_ListView1);
     split->setStretchFactor(1, 1);
     root->addWidget(split, 1);
 
     connect(search, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(Edit3, &QLineEdit::returnPressed, this, [this] { SpeedButton3Click(); });
+    connect(m_Edit3, &QLineEdit::returnPressed, this, [this] { SpeedButton3Click(); });
     connect(ok, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(quit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(ListView1, &QTreeWidget::itemChanged, this, [this] { paintPickedRows(); });
-    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] { paintPickedRows(); });
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListView1ColumnClick(c); });
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] {
+    connect(m_ListView1, &QTreeWidget::itemChanged, this, [this] { paintPickedRows(); });
+    connect(m_ListView1, &QTreeWidget::currentItemChanged, this, [this] { paintPickedRows(); });
+    connect(m_ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListView1ColumnClick(c); });
+    connect(m_TreeView1, &QTreeWidget::itemClicked, this, [this] {
         StaffCondition = QStringLiteral("1=1");
         LoadStaff();
     });
@@ -105,8 +107,8 @@ TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : QDialog(owner)
 
 void TFrm_Clt_StaffSelect1::loadDepartments()
 {
-    TreeView1->clear();
-    auto *root = new QTreeWidgetItem(TreeView1, {LangText(QStringLiteral("全部"))});
+    m_TreeView1->clear();
+    auto *root = new QTreeWidgetItem(m_TreeView1, {LangText(QStringLiteral("全部"))});
     HttpClient client;
     MemTable t;
     if (SrvGetPackData(t, client, 0, QStringLiteral("aa_department"), QStringLiteral("departmentid,name"),
@@ -118,55 +120,51 @@ void TFrm_Clt_StaffSelect1::loadDepartments()
             item->setData(0, kIdRole, t.intValue(r, id));
         }
     }
-    TreeView1->expandAll();
+    m_TreeView1->expandAll();
 }
 
 void TFrm_Clt_StaffSelect1::paintPickedRows()
 {
-    const QSignalBlocker block(ListView1);   // brushes change items too
+    const QSignalBlocker block(m_ListView1);   // brushes change items too
     const QBrush picked{QColor(forms::colour::PickedRow)};
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = ListView1->topLevelItem(i);
-        const bool on = item->checkState(0) == Qt::Checked || item == ListView1->currentItem();
-        for (int c = 0; c < ListView1->columnCount(); ++c)
+    for (int i = 0; i < m_ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_ListView1->topLevelItem(i);
+        const bool on = item->checkState(0) == Qt::Checked || item == m_ListView1->currentItem();
+        for (int c = 0; c < m_ListView1->columnCount(); ++c)
             item->setBackground(c, on ? picked : QBrush());
     }
 }
 
-void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *e)
+void TFrm_Clt_StaffSelect1::FormShow()
 {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     setWindowTitle(LangText(StaffSelectTitle(SelectMode)));
-    Label1->setVisible(SelectMode == 2);
-    Box_CZY->setVisible(SelectMode == 2);
+    m_Label1->setVisible(SelectMode == 2);
+    m_Box_CZY->setVisible(SelectMode == 2);
     if (SelectMode == 2)
-        Box_CZY->setPick(int(OpId), OpName);
+        m_Box_CZY->setPick(int(OpId), OpName);
     StaffCondition = QStringLiteral("1=1");
     LoadStaff();
-    Edit3->setFocus();
+    m_Edit3->setFocus();
 }
 
 qint64 TFrm_Clt_StaffSelect1::sourceOperatorId() const
 {
-    return Box_CZY->tag();
+    return m_Box_CZY->tag();
 }
 
 void TFrm_Clt_StaffSelect1::setSourceOperatorId(qint64 id)
 {
-    Box_CZY->setTag(int(id));
+    m_Box_CZY->setTag(int(id));
 }
 
 void TFrm_Clt_StaffSelect1::LoadStaff()
 {
     qint64 department = 0;
-    if (QTreeWidgetItem *node = TreeView1->currentItem(); node && node->parent())
+    if (QTreeWidgetItem *node = m_TreeView1->currentItem(); node && node->parent())
         department = node->data(0, kIdRole).toLongLong();
     const qint64 source = SelectMode == 2 ? sourceOperatorId() : ExcludeStaffId;
     const QString condition = StaffSelectCondition(SelectMode, StaffCondition, source, department);
-    ListView1->clear();
+    m_ListView1->clear();
     HttpClient client;
     MemTable t;
     if (!SrvGetPackData(t, client, 0, QStringLiteral("v_aa_stafflist"),
@@ -179,33 +177,33 @@ void TFrm_Clt_StaffSelect1::LoadStaff()
     const int cMnem = t.findColumn(u"namecode");
     const int cId = t.findColumn(u"staffid");
     for (int r = 0; r < t.recordCount(); ++r) {
-        auto *item = new QTreeWidgetItem(ListView1, {t.text(r, cCode), t.text(r, cName), t.text(r, cDept), t.text(r, cMnem)});
+        auto *item = new QTreeWidgetItem(m_ListView1, {t.text(r, cCode), t.text(r, cName), t.text(r, cDept), t.text(r, cMnem)});
         item->setData(0, kIdRole, t.intValue(r, cId));
         item->setCheckState(0, Qt::Unchecked);
     }
-    if (ListView1->topLevelItemCount() > 0)
-        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    if (m_ListView1->topLevelItemCount() > 0)
+        m_ListView1->setCurrentItem(m_ListView1->topLevelItem(0));
     paintPickedRows();
 }
 
 void TFrm_Clt_StaffSelect1::SpeedButton3Click()
 {
-    StaffCondition = StaffSelectKeywordCondition(Edit3->text());
+    StaffCondition = StaffSelectKeywordCondition(m_Edit3->text());
     LoadStaff();
-    Edit3->setFocus();
-    Edit3->end(false);
+    m_Edit3->setFocus();
+    m_Edit3->end(false);
 }
 
 void TFrm_Clt_StaffSelect1::ListView1ColumnClick(int column)
 {
     SortColumn = column;
     SortAscending = SortAscending == 1 ? 0 : 1;
-    ListView1->sortItems(column, SortAscending == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_ListView1->sortItems(column, SortAscending == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TFrm_Clt_StaffSelect1::SpeedButton2Click()
 {
-    if (ListView1->topLevelItemCount() == 0) {
+    if (m_ListView1->topLevelItemCount() == 0) {
         Confirmed = 0;
         reject();
         return;
@@ -221,8 +219,8 @@ void TFrm_Clt_StaffSelect1::SpeedButton2Click()
 QList<qint64> TFrm_Clt_StaffSelect1::checkedStaffIds() const
 {
     QList<qint64> ids;
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = ListView1->topLevelItem(i);
+    for (int i = 0; i < m_ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_ListView1->topLevelItem(i);
         if (item->checkState(0) == Qt::Checked)
             ids << item->data(0, kIdRole).toLongLong();
     }

@@ -2,7 +2,8 @@
 // TFrm_Clt_StaffSelect1 "选择员工": staff members ticked in a check list,
 // narrowed by department and keyword. Mode 2 also names the source operator
 // (column layout copy), mode 3 leaves out the member whose rights are copied.
-#include <QDialog>
+#include "forms/form_window.h"
+
 #include <QList>
 #include <optional>
 
@@ -16,7 +17,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFrm_AA_TwoQuery;
 
-class TFrm_Clt_StaffSelect1 : public QDialog {
+class TFrm_Clt_StaffSelect1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_StaffSelect1(QWidget *owner = nullptr);
@@ -38,22 +39,25 @@ public:
     void SpeedButton2Click();               // "确定"
     void ListView1ColumnClick(int column);
 
-    QTreeWidget *TreeView1 = nullptr;
-    QTreeWidget *ListView1 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QLabel *Label1 = nullptr;
-    LookupEdit *Box_CZY = nullptr;
-    LookupPanel *PL_TwoQuery = nullptr;
-    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1 = nullptr;
+    QTreeWidget *ListView1() const { return m_ListView1; }
+    LookupEdit *Box_CZY() const { return m_Box_CZY; }
+    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1() const { return m_Frm_AA_TwoQuery1; }
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void FormShow() override;
 
 private:
     void loadDepartments();
     // ListView1CustomDrawItem: ticked rows and the focused one in aqua.
     void paintPickedRows();
-    bool m_shown = false;
+
+    QTreeWidget *m_TreeView1 = nullptr;
+    QTreeWidget *m_ListView1 = nullptr;
+    QLineEdit *m_Edit3 = nullptr;
+    QLabel *m_Label1 = nullptr;
+    LookupEdit *m_Box_CZY = nullptr;
+    LookupPanel *m_PL_TwoQuery = nullptr;
+    TFrm_AA_TwoQuery *m_Frm_AA_TwoQuery1 = nullptr;
 };
 
 // Installs the selector for the column configuration's layout copy.

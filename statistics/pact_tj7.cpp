@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "forms/form_builders.h"
+#include "forms/list_grid_options.h"
 #include "forms/form_style.h"
 #include "listtools/grid_column_config.h"
 #include "platform/grid/data_grid.h"
@@ -26,8 +27,10 @@
 #include <QVBoxLayout>
 
 
-TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : QDialog(owner)
+TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : forms::FormWindow(owner)
 {
+    // sized to the main window on the first show, with no least size of its own
+    leastSize = {};
     setObjectName(QStringLiteral("Frm_AA_PactTJ7"));
     setWindowTitle(QStringLiteral("合同明细"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -40,81 +43,69 @@ TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : QDialog(owner)
     QHBoxLayout *h = forms::addFlatDialogBar(this, v);
     QWidget *bar = h->parentWidget();
     bar->setFixedHeight(50);
-    CB_Group = new QCheckBox(QStringLiteral("分组小计"), bar);
-    CB_Group->setObjectName(QStringLiteral("CB_Group"));
-    CB_Group->setChecked(true);
-    h->addWidget(CB_Group);
+    m_CB_Group = new QCheckBox(QStringLiteral("分组小计"), bar);
+    m_CB_Group->setObjectName(QStringLiteral("CB_Group"));
+    m_CB_Group->setChecked(true);
+    h->addWidget(m_CB_Group);
     h->addStretch(1);
-    SpeedButton2 = new QPushButton(forms::icon(QStringLiteral("export")), QStringLiteral("导出"), bar);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    h->addWidget(SpeedButton2);
-    SpBtClose = new QPushButton(forms::icon(QStringLiteral("close")), QStringLiteral("退出"), bar);
-    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
-    h->addWidget(SpBtClose);
+    m_SpeedButton2 = new QPushButton(forms::icon(QStringLiteral("export")), QStringLiteral("导出"), bar);
+    m_SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    h->addWidget(m_SpeedButton2);
+    m_SpBtClose = new QPushButton(forms::icon(QStringLiteral("close")), QStringLiteral("退出"), bar);
+    m_SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    h->addWidget(m_SpBtClose);
 
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    GridOptions o;
-    o.indicator = true;
-    o.indicatorWidth = 35;
-    o.checkBoxes = true;
-    o.footer = true;
-    o.groupFooters = GroupFooterMode::WhenExpanded;
+    m_cxGrid1 = new DataGrid(this);
+    m_cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    GridOptions o = forms::listGridOptions();
     o.showBandHeaders = false;
-    o.autoRowHeight = true;
-    o.editable = false;
-    cxGrid1->setOptions(o);
-    ApplyBandedGridStyles(cxGrid1);
-    cxGrid1->setTable(&FDM_Master1);
-    cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));
-    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    v->addWidget(cxGrid1, 1);
+    m_cxGrid1->setOptions(o);
+    ApplyBandedGridStyles(m_cxGrid1);
+    m_cxGrid1->setTable(&m_FDM_Master1);
+    m_cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));
+    m_cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->addWidget(m_cxGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    Refresh1 = PopupMenu1->addAction(forms::icon(QStringLiteral("refresh")), QStringLiteral("刷新"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
-    PopupMenu1->addSeparator();
-    N2 = PopupMenu1->addAction(QStringLiteral("收拢"));
-    N3 = PopupMenu1->addAction(QStringLiteral("展开"));
-    PopupMenu1->addSeparator();
-    N5 = PopupMenu1->addAction(QStringLiteral("表格列配置"));
+    m_PopupMenu1 = new QMenu(this);
+    m_Refresh1 = m_PopupMenu1->addAction(forms::icon(QStringLiteral("refresh")), QStringLiteral("刷新"));
+    m_Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
+    m_Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_Refresh1);
+    m_PopupMenu1->addSeparator();
+    m_N2 = m_PopupMenu1->addAction(QStringLiteral("收拢"));
+    m_N3 = m_PopupMenu1->addAction(QStringLiteral("展开"));
+    m_PopupMenu1->addSeparator();
+    m_N5 = m_PopupMenu1->addAction(QStringLiteral("表格列配置"));
 
-    connect(SpeedButton2, &QPushButton::clicked, this, &TFrm_AA_PactTJ7::SpeedButton2Click);
-    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CB_Group, &QCheckBox::clicked, this, [this] {
+    connect(m_SpeedButton2, &QPushButton::clicked, this, &TFrm_AA_PactTJ7::SpeedButton2Click);
+    connect(m_SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_CB_Group, &QCheckBox::clicked, this, [this] {
         if (!isBusy())
             StartLayoutLoad();
     });
-    connect(Refresh1, &QAction::triggered, this, [this] {
+    connect(m_Refresh1, &QAction::triggered, this, [this] {
         if (!isBusy())
             StartQuery();
     });
-    connect(N2, &QAction::triggered, cxGrid1, &DataGrid::collapseAll);
-    connect(N3, &QAction::triggered, cxGrid1, &DataGrid::expandAll);
-    connect(N5, &QAction::triggered, this, [this] {
+    connect(m_N2, &QAction::triggered, m_cxGrid1, &DataGrid::collapseAll);
+    connect(m_N3, &QAction::triggered, m_cxGrid1, &DataGrid::expandAll);
+    connect(m_N5, &QAction::triggered, this, [this] {
         if (!isBusy() && OpenGridColumnConfig(LayoutName))
             StartLayoutLoad();
     });
-    connect(cxGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(cxGrid1->viewport()->mapToGlobal(pos)); });
-    connect(this, &QDialog::finished, this, [this] { FDM_Master1.close(); });
+    connect(m_cxGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_PopupMenu1->popup(m_cxGrid1->viewport()->mapToGlobal(pos)); });
     resize(1000, 640);
 }
 
 TFrm_AA_PactTJ7::~TFrm_AA_PactTJ7()
 {
-    cxGrid1->setTable(nullptr);
+    m_cxGrid1->setTable(nullptr);
 }
 
-void TFrm_AA_PactTJ7::showEvent(QShowEvent *event)
+void TFrm_AA_PactTJ7::FormClose()
 {
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
+    m_FDM_Master1.close();
 }
 
 void TFrm_AA_PactTJ7::FormShow()
@@ -122,8 +113,8 @@ void TFrm_AA_PactTJ7::FormShow()
     const auto mode = DetailModeOf(DetailMode);
     setWindowTitle(mode ? mode->caption : QStringLiteral("合同明细"));
     LayoutName = mode ? mode->layoutName : QString();
+    // sized to the main window by the base
     if (MainClientWidth > 0 && MainClientHeight > 0) {
-        SizeFormToMain(this);
         // placed for its design size on show: centre the new size on the opener
         if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
             move(over->geometry().center() - QPoint(width() / 2, height() / 2));
@@ -133,21 +124,23 @@ void TFrm_AA_PactTJ7::FormShow()
 
 void TFrm_AA_PactTJ7::StartLayoutLoad()
 {
-    ++m_busy;
+    // busy from the layout through the query it starts
+    auto hold = std::make_shared<WorkerOptions>();
+    countBusy(*hold);
     const QString layout = LayoutName;
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_AA_PactTJ7> self(this);
     WorkerOptions o;
     o.waitText = WaitGridCfgText;
-    o.onBusy = [self](bool busy) {
+    o.onBusy = [self, hold](bool busy) {
         if (!self || busy)
             return;
         // after a failed layout load the query still runs; busy all along
-        QTimer::singleShot(0, self, [self] {
+        QTimer::singleShot(0, self, [self, hold] {
             if (!self)
                 return;
             self->StartQuery();
-            --self->m_busy;
+            hold->onBusy(false);
         });
     };
     RunWorker(this, o, [self, layout, client](WorkerContext &ctx) {
@@ -161,10 +154,10 @@ void TFrm_AA_PactTJ7::StartLayoutLoad()
 
 void TFrm_AA_PactTJ7::ApplyGridLayout(const std::vector<GridLayoutRow> &rows)
 {
-    FDM_Master1.close();
+    m_FDM_Master1.close();
     GridBuildOptions b = LayoutBuildOptions();
     b.bands = GridBuildOptions::Bands::ThreeBands;
-    b.grouping = CB_Group->isChecked();
+    b.grouping = m_CB_Group->isChecked();
     const QList<QIcon> source = Clt_DM1 ? Clt_DM1->cxImgs_BillSource : QList<QIcon>();
     const QList<QIcon> status = Clt_DM1 ? Clt_DM1->cxImgs_PactStatus : QList<QIcon>();
     b.imageItems = [source, status](const QString &field) {
@@ -190,8 +183,8 @@ void TFrm_AA_PactTJ7::ApplyGridLayout(const std::vector<GridLayoutRow> &rows)
             }
         }
     }
-    cxGrid1->setDefinition(def);
-    cxGrid1->setCellStyleHook([](int, const QString &field, const QVariant &value) {
+    m_cxGrid1->setDefinition(def);
+    m_cxGrid1->setCellStyleHook([](int, const QString &field, const QVariant &value) {
         return stats::ContractDetailCellStyle(field, GridModel::valueText(value));
     });
     Q_EMIT layoutBuilt();
@@ -199,7 +192,6 @@ void TFrm_AA_PactTJ7::ApplyGridLayout(const std::vector<GridLayoutRow> &rows)
 
 void TFrm_AA_PactTJ7::StartQuery()
 {
-    ++m_busy;
     ReportRequest r;
     r.reportflag = 0;
     r.condition1 = DetailCondition;
@@ -211,23 +203,23 @@ void TFrm_AA_PactTJ7::StartQuery()
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
-        self->cxGrid1->setUpdatesEnabled(!busy);
+        self->m_cxGrid1->setUpdatesEnabled(!busy);
         if (busy)
             return;
-        if (self->FDM_Master1.recordCount() > 0)
-            FocusFirstBandedGridRow(self->cxGrid1);
-        --self->m_busy;
+        if (self->m_FDM_Master1.recordCount() > 0)
+            FocusFirstBandedGridRow(self->m_cxGrid1);
         Q_EMIT self->queryFinished();
     };
+    countBusy(o);
     RunWorker(this, o, [self, r, client](WorkerContext &ctx) {
         MemTable rows;
         SrvReport(r, rows, *client);
         ctx.sync([&] {
             if (!self)
                 return;
-            self->FDM_Master1 = std::move(rows);
-            ClearBandedGridSortOrder(self->cxGrid1);
-            self->cxGrid1->expandAll();
+            self->m_FDM_Master1 = std::move(rows);
+            ClearBandedGridSortOrder(self->m_cxGrid1);
+            self->m_cxGrid1->expandAll();
         });
     });
 }
@@ -239,7 +231,7 @@ void TFrm_AA_PactTJ7::SpeedButton2Click()
         ShowMsg(DetailExportDenial(DetailMode));
         return;
     }
-    ExportBandedGridToFile(this, cxGrid1);
+    ExportBandedGridToFile(this, m_cxGrid1);
 }
 
 void OpenPactDrillDown(QWidget *owner, const MemTable &result, int row, int detailMode, int statType,

@@ -381,13 +381,13 @@ void TestPactCommands::approval()
     f.server.replyData(QStringLiteral("AA_GetPackData/"), contractsIn({{3, 2}}));
     auto dialog = onNextModalInCase<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
         QCOMPARE(d->windowTitle(), PactPassCaption(action));
-        QCOMPARE(d->Box_Advice->isVisible(), action != PassSubmit);
+        QCOMPARE(d->Box_Advice()->isVisible(), action != PassSubmit);
         QTRY_VERIFY(!d->isLoading());
-        d->CheckBox1->setChecked(withTime);
-        d->DateTimePicker1->setDateTime(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 5)));
-        if (d->Box_Advice->isVisible())
-            d->Box_Advice->setEditText(QStringLiteral("同意"));
-        d->BitBtn2->click();
+        d->CheckBox1()->setChecked(withTime);
+        d->DateTimePicker1()->setDateTime(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 5)));
+        if (d->Box_Advice()->isVisible())
+            d->Box_Advice()->setEditText(QStringLiteral("同意"));
+        d->BitBtn2()->click();
     });
     FailureList failures;
     f.w.PactPassAction(action);
@@ -454,15 +454,15 @@ void TestPactCommands::passDialog()
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QTRY_VERIFY(!d.isLoading());
-        QTRY_VERIFY(d.DateTimePicker1->hasFocus());
-        QTest::keyClick(d.DateTimePicker1, Qt::Key_Return);
-        QWidget *after = action == PassSubmit ? static_cast<QWidget *>(d.BitBtn2) : d.Box_Advice;
+        QTRY_VERIFY(d.DateTimePicker1()->hasFocus());
+        QTest::keyClick(d.DateTimePicker1(), Qt::Key_Return);
+        QWidget *after = action == PassSubmit ? static_cast<QWidget *>(d.BitBtn2()) : d.Box_Advice();
         QTRY_VERIFY(after == QApplication::focusWidget() || after->isAncestorOf(QApplication::focusWidget()));
         if (action == PassApprove) {
-            d.Box_Advice->lineEdit()->setText(QString(300, QLatin1Char('x')));
-            QCOMPARE(d.Box_Advice->currentText().size(), 255);
+            d.Box_Advice()->lineEdit()->setText(QString(300, QLatin1Char('x')));
+            QCOMPARE(d.Box_Advice()->currentText().size(), 255);
         }
-        d.BitBtn3->click();
+        d.BitBtn3()->click();
         QCOMPARE(d.Confirmed, 0);
         QVERIFY(d.PassDate.isEmpty());
     }
@@ -479,8 +479,8 @@ void TestPactCommands::batchUpdateWithRefusals()
         f.server.reply(QStringLiteral("AA_Update1/"),
                        {{"msg", key % 2 ? QStringLiteral("拒绝%1").arg(key) : QString()}});
     auto picker = onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *d) {
-        d->DateTimePicker1->setDate(QDate(2026, 3, 1));
-        d->BitBtn2->click();
+        d->DateTimePicker1()->setDate(QDate(2026, 3, 1));
+        d->BitBtn2()->click();
     });
     FailureList failures;
     f.w.BatchUpdateColumn(100, QStringLiteral("signdate"));
@@ -671,12 +671,12 @@ void TestPactCommands::batchQuery()
 {
     CommandFixture f;
     auto empty = onNextModalInCase<TFrm_Clt_BatchQuery1>([&](TFrm_Clt_BatchQuery1 *d) {
-        QCOMPARE(d->ComboBox1->count(), 4);
-        d->BitBtn4->click();
+        QCOMPARE(d->ComboBox1()->count(), 4);
+        d->BitBtn4()->click();
         QVERIFY(d->isVisible());    // stays open
         QCOMPARE(f.messages.infoTexts().last(), QStringLiteral("请输入查询内容！"));
-        d->Memo1->setPlainText(QStringLiteral("HT-1\n\nHT-2 "));
-        d->BitBtn4->click();
+        d->Memo1()->setPlainText(QStringLiteral("HT-1\n\nHT-2 "));
+        d->BitBtn4()->click();
     });
     f.w.N72Click();
     QVERIFY(*empty);
@@ -688,7 +688,7 @@ void TestPactCommands::batchQuery()
 
     // cancelled: nothing changes, nothing is sent
     const int before = f.server.requestCount();
-    auto cancel = onNextModal<TFrm_Clt_BatchQuery1>([](TFrm_Clt_BatchQuery1 *d) { d->BitBtn1->click(); });
+    auto cancel = onNextModal<TFrm_Clt_BatchQuery1>([](TFrm_Clt_BatchQuery1 *d) { d->BitBtn1()->click(); });
     f.w.N72Click();
     QVERIFY(*cancel);
     QCOMPARE(f.server.requestCount(), before);

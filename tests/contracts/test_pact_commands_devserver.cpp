@@ -124,7 +124,7 @@ void TestPactCommandsDevserver::confirmPass(const QString &shot)
         QTRY_VERIFY(!d->isLoading());
         if (!shot.isEmpty())
             SaveScreenshot(d, shot);
-        d->BitBtn2->click();
+        d->BitBtn2()->click();
     });
 }
 
@@ -166,9 +166,9 @@ void TestPactCommandsDevserver::approveUpdateDelete()
 
     // the five contracts by their numbers
     onNextModal<TFrm_Clt_BatchQuery1>([](TFrm_Clt_BatchQuery1 *q) {
-        q->Memo1->setPlainText(QStringLiteral("E2E-A\nE2E-B\nE2E-C\nE2E-D\nE2E-E"));
+        q->Memo1()->setPlainText(QStringLiteral("E2E-A\nE2E-B\nE2E-C\nE2E-D\nE2E-E"));
         SaveScreenshot(q, QStringLiteral("pact_batch_query.png"));
-        q->BitBtn4->click();
+        q->BitBtn4()->click();
     });
     w.N72Click();
     QVERIFY(waitWindow(w));
@@ -206,8 +206,8 @@ void TestPactCommandsDevserver::approveUpdateDelete()
     tick(w, keys);
     {
         onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *p) {
-            p->DateTimePicker1->setDate(QDate(2026, 5, 20));
-            p->BitBtn2->click();
+            p->DateTimePicker1()->setDate(QDate(2026, 5, 20));
+            p->BitBtn2()->click();
         });
         FailureList failures(QStringLiteral("pact_batch_update_failures.png"));
         w.BatchUpdateColumn(100, QStringLiteral("signdate"));

@@ -223,15 +223,15 @@ void TestFollowupsDevserver::receiptFromPlanReminder()
     QSignalSpy loaded(&list, &TFrm_XT_WarnList1::rowsLoaded);
     list.show();
     QVERIFY(loaded.wait(30000));
-    const int idColumn = list.FDM_Master1.findColumn(u"pactprojectid");
+    const int idColumn = list.FDM_Master1().findColumn(u"pactprojectid");
     QVERIFY(idColumn >= 0);
     int row = -1;
-    for (int r = 0; r < list.FDM_Master1.recordCount(); ++r)
-        if (list.FDM_Master1.intValue(r, idColumn) == planId)
+    for (int r = 0; r < list.FDM_Master1().recordCount(); ++r)
+        if (list.FDM_Master1().intValue(r, idColumn) == planId)
             row = r;
     QVERIFY2(row >= 0, "the new plan is among the reminders");
-    QVERIFY(list.cxGrid1->focusRow(row));
-    QVERIFY(list.N7->isEnabled());
+    QVERIFY(list.cxGrid1()->focusRow(row));
+    QVERIFY(list.N7()->isEnabled());
 
     // 收款开单: the receipt proposes the open amount; 600 of it is received
     QString proposed;
@@ -250,9 +250,9 @@ void TestFollowupsDevserver::receiptFromPlanReminder()
     QCOMPARE(messages.infoTexts(), QStringList());
 
     // the reminder row, the plan and the contract follow
-    const int open = list.FDM_Master1.findColumn(u"by_d_wjamt");
+    const int open = list.FDM_Master1().findColumn(u"by_d_wjamt");
     QVERIFY(open >= 0);
-    QCOMPARE(list.FDM_Master1.decimalValue(row, open).toPlainString(), QStringLiteral("400"));
+    QCOMPARE(list.FDM_Master1().decimalValue(row, open).toPlainString(), QStringLiteral("400"));
     QCOMPARE(amountOf(serverValue(QStringLiteral("v_aa_pactprojectlist"), QStringLiteral("by_wjamt"), planKey)),
              Decimal::fromInt(400));
     QCOMPARE(serverValue(QStringLiteral("v_aa_pactchargelist"), QStringLiteral("amt"), planKey).toDouble(), 600.0);
@@ -320,14 +320,14 @@ void TestFollowupsDevserver::invoiceFromReminderDoubleClick()
     QSignalSpy loaded(&list, &TFrm_XT_WarnList1::rowsLoaded);
     list.show();
     QVERIFY(loaded.wait(30000));
-    const int idColumn = list.FDM_Master1.findColumn(u"pactinvoiceid");
+    const int idColumn = list.FDM_Master1().findColumn(u"pactinvoiceid");
     QVERIFY(idColumn >= 0);
     int row = -1;
-    for (int r = 0; r < list.FDM_Master1.recordCount(); ++r)
-        if (list.FDM_Master1.intValue(r, idColumn) == invoiceId)
+    for (int r = 0; r < list.FDM_Master1().recordCount(); ++r)
+        if (list.FDM_Master1().intValue(r, idColumn) == invoiceId)
             row = r;
     QVERIFY2(row >= 0, "the old invoice is among the reminders");
-    QVERIFY(list.cxGrid1->focusRow(row));
+    QVERIFY(list.cxGrid1()->focusRow(row));
 
     // a double click modifies the invoice behind the reminder
     QString shownNumber;
@@ -344,10 +344,10 @@ void TestFollowupsDevserver::invoiceFromReminderDoubleClick()
     QVERIFY(!saveNewShown);
     QCOMPARE(messages.infoTexts(), QStringList());
     // the reminder row is the report's row of the changed invoice
-    const int amount = list.FDM_Master1.findColumn(u"by_d_invoiceamt");
+    const int amount = list.FDM_Master1().findColumn(u"by_d_invoiceamt");
     QVERIFY(amount >= 0);
-    QCOMPARE(list.FDM_Master1.decimalValue(row, amount).toPlainString(), QStringLiteral("900"));
-    QCOMPARE(list.FDM_Master1.intValue(row, idColumn), invoiceId);
+    QCOMPARE(list.FDM_Master1().decimalValue(row, amount).toPlainString(), QStringLiteral("900"));
+    QCOMPARE(list.FDM_Master1().intValue(row, idColumn), invoiceId);
 }
 
 // The register opens the editors from its plan tab: 新增 appends the new

@@ -86,17 +86,17 @@ void TestBatchValuePicker::fixedLists()
     QVERIFY(showAndLoad(dlg));
     QCOMPARE(fx.server.requestCount(), 0);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("批量更新"));
-    QCOMPARE(dlg.Label4->text(), label);
-    QCOMPARE(entries(dlg.BoxGoodsFlag), items);
-    QCOMPARE(dlg.BoxGoodsFlag->currentIndex(), selected);
-    QVERIFY(dlg.BoxGoodsFlag->isVisible());
-    QVERIFY(!dlg.DateTimePicker1->isVisible());
+    QCOMPARE(dlg.Label4()->text(), label);
+    QCOMPARE(entries(dlg.BoxGoodsFlag()), items);
+    QCOMPARE(dlg.BoxGoodsFlag()->currentIndex(), selected);
+    QVERIFY(dlg.BoxGoodsFlag()->isVisible());
+    QVERIFY(!dlg.DateTimePicker1()->isVisible());
     QVERIFY(dlg.DisplayField.isEmpty());
 
     // the entry's position is the value
     const int last = items.size() - 1;
-    dlg.BoxGoodsFlag->setCurrentIndex(last);
-    dlg.BitBtn2->click();
+    dlg.BoxGoodsFlag()->setCurrentIndex(last);
+    dlg.BitBtn2()->click();
     QCOMPARE(dlg.Confirmed, 1);
     QCOMPARE(dlg.ChosenId, last);
     QCOMPARE(dlg.ChosenText, items.last());
@@ -156,19 +156,19 @@ void TestBatchValuePicker::codeTables()
     QCOMPARE(r.text("curpage"), QStringLiteral("1"));
     QCOMPARE(r.text("condition"), QStringLiteral("useflag=0"));
 
-    QCOMPARE(dlg.Label4->text(), label);
+    QCOMPARE(dlg.Label4()->text(), label);
     QCOMPARE(dlg.LookupTable, table);
     QCOMPARE(dlg.LookupKeyField, key);
     QCOMPARE(dlg.DisplayField, display);
-    QCOMPARE(entries(dlg.BoxGoodsFlag), QStringList({"", "人民币", "美元"}));
-    QCOMPARE(dlg.BoxGoodsFlag->currentIndex(), 0);
-    QVERIFY(dlg.BitBtn2->isEnabled());
+    QCOMPARE(entries(dlg.BoxGoodsFlag()), QStringList({"", "人民币", "美元"}));
+    QCOMPARE(dlg.BoxGoodsFlag()->currentIndex(), 0);
+    QVERIFY(dlg.BitBtn2()->isEnabled());
     QVERIFY(dlg.loadError().isEmpty());
     QVERIFY(fx.messages.infoTexts().isEmpty());
 
     // a row gives its key, the empty first entry 0 and an empty text
-    dlg.BoxGoodsFlag->setCurrentIndex(2);
-    dlg.BitBtn2->click();
+    dlg.BoxGoodsFlag()->setCurrentIndex(2);
+    dlg.BitBtn2()->click();
     QCOMPARE(dlg.Confirmed, 1);
     QCOMPARE(dlg.ChosenId, 8);
     QCOMPARE(dlg.ChosenText, QStringLiteral("美元"));
@@ -177,7 +177,7 @@ void TestBatchValuePicker::codeTables()
     TFrm_AA_PatchEdit1 empty;
     empty.PatchKind = kind;
     QVERIFY(showAndLoad(empty));
-    empty.BitBtn2->click();
+    empty.BitBtn2()->click();
     QCOMPARE(empty.Confirmed, 1);
     QCOMPARE(empty.ChosenId, 0);
     QCOMPARE(empty.ChosenText, QString());
@@ -235,12 +235,12 @@ void TestBatchValuePicker::dates()
     dlg.PatchKind = kind;
     QVERIFY(showAndLoad(dlg));
     QCOMPARE(fx.server.requestCount(), 0);
-    QCOMPARE(dlg.Label4->text(), label);
-    QVERIFY(dlg.DateTimePicker1->isVisible());
-    QVERIFY(!dlg.BoxGoodsFlag->isVisible());
-    QCOMPARE(dlg.DateTimePicker1->date(), QDate::currentDate());
-    dlg.DateTimePicker1->setDate(QDate(2025, 2, 28));
-    dlg.BitBtn2->click();
+    QCOMPARE(dlg.Label4()->text(), label);
+    QVERIFY(dlg.DateTimePicker1()->isVisible());
+    QVERIFY(!dlg.BoxGoodsFlag()->isVisible());
+    QCOMPARE(dlg.DateTimePicker1()->date(), QDate::currentDate());
+    dlg.DateTimePicker1()->setDate(QDate(2025, 2, 28));
+    dlg.BitBtn2()->click();
     QCOMPARE(dlg.Confirmed, 1);
     QCOMPARE(dlg.ChosenId, -100);
     QCOMPARE(dlg.ChosenText, QStringLiteral("2025-02-28"));
@@ -268,14 +268,14 @@ void TestBatchValuePicker::failedLoad()
     // reported, and nothing to confirm: a failed load never clears a column
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{PatchLoadFailedText});
     QCOMPARE(dlg.loadError(), PatchLoadFailedText);
-    QVERIFY(!dlg.BitBtn2->isEnabled());
-    QCOMPARE(dlg.BoxGoodsFlag->count(), 0);
+    QVERIFY(!dlg.BitBtn2()->isEnabled());
+    QCOMPARE(dlg.BoxGoodsFlag()->count(), 0);
     dlg.BitBtn2Click();
     QCOMPARE(dlg.Confirmed, 0);
     QVERIFY(dlg.isVisible());
-    QTest::keyClick(dlg.BoxGoodsFlag, Qt::Key_Return);
+    QTest::keyClick(dlg.BoxGoodsFlag(), Qt::Key_Return);
     QCOMPARE(dlg.Confirmed, 0);
-    dlg.BitBtn3->click();
+    dlg.BitBtn3()->click();
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.Confirmed, 0);
 }
@@ -288,12 +288,12 @@ void TestBatchValuePicker::cancelAndKeys()
         dlg.PatchKind = -12;
         QVERIFY(showAndLoad(dlg));
         // Enter in the list only moves to "确定"
-        dlg.BoxGoodsFlag->setFocus();
-        QTest::keyClick(dlg.BoxGoodsFlag, Qt::Key_Return);
+        dlg.BoxGoodsFlag()->setFocus();
+        QTest::keyClick(dlg.BoxGoodsFlag(), Qt::Key_Return);
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.Confirmed, 0);
-        QCOMPARE(QApplication::focusWidget(), dlg.BitBtn2);
-        QTest::keyClick(dlg.BitBtn2, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dlg.BitBtn2());
+        QTest::keyClick(dlg.BitBtn2(), Qt::Key_Return);
         QCOMPARE(dlg.Confirmed, 1);
         QCOMPARE(dlg.ChosenId, 1);
         QCOMPARE(dlg.ChosenText, QStringLiteral("执行中"));
@@ -302,9 +302,9 @@ void TestBatchValuePicker::cancelAndKeys()
         TFrm_AA_PatchEdit1 dlg;
         dlg.PatchKind = 101;
         QVERIFY(showAndLoad(dlg));
-        QTest::keyClick(dlg.DateTimePicker1, Qt::Key_Enter);
-        QCOMPARE(QApplication::focusWidget(), dlg.BitBtn2);
-        QTest::keyClick(dlg.BitBtn2, Qt::Key_Escape);
+        QTest::keyClick(dlg.DateTimePicker1(), Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), dlg.BitBtn2());
+        QTest::keyClick(dlg.BitBtn2(), Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.Confirmed, 0);
     }
@@ -312,7 +312,7 @@ void TestBatchValuePicker::cancelAndKeys()
         TFrm_AA_PatchEdit1 dlg;
         dlg.PatchKind = -10;
         QVERIFY(showAndLoad(dlg));
-        dlg.BitBtn3->click();
+        dlg.BitBtn3()->click();
         QCOMPARE(dlg.Confirmed, 0);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }

@@ -66,7 +66,7 @@ struct OpenDialog {
                                                        FakeServer::dataContent(operatorRows(grid))}}));
         dlg.GridName = grid;
         dlg.show();
-        opened = QTest::qWaitFor([&] { return dlg.FDM_Master1.isOpen(); }, 10000);
+        opened = QTest::qWaitFor([&] { return dlg.FDM_Master1().isOpen(); }, 10000);
         waitIdle(dlg);
     }
 };
@@ -168,13 +168,13 @@ void TestGridColumnConfig::loadShowsKindAndFixedColumns()
     QVERIFY(o.opened);
     QCOMPARE(o.dlg.windowTitle(), QStringLiteral("表格列配置(当前：自定义配置)"));
     QCOMPARE(o.dlg.ConfigKind, GridCfgCustomText);
-    QCOMPARE(o.dlg.FDM_Master1.recordCount(), 3);
+    QCOMPARE(o.dlg.FDM_Master1().recordCount(), 3);
     // all rows, shown first, for this operator and grid
     const FakeRequest r = fx.server.requests(kPack).first();
     QCOMPARE(r.text("tablename"), QStringLiteral("aa_stafflvcfg"));
     QCOMPARE(r.text("condition"), QStringLiteral("staffid=7 and gridname='%1'").arg(grid));
     QCOMPARE(r.text("sort"), QStringLiteral("m_showflag desc,m_colno asc"));
-    DataGrid *g = o.dlg.cxGDBTV_M;
+    DataGrid *g = o.dlg.cxGDBTV_M();
     QCOMPARE(g->column(g->columnOfField(u"m_colfixleft")).visible, fixed);
     QCOMPARE(g->column(g->columnOfField(u"m_colfixright")).visible, fixed);
     QVERIFY(g->column(g->columnOfField(u"d_colcaption")).readOnly);
@@ -182,7 +182,7 @@ void TestGridColumnConfig::loadShowsKindAndFixedColumns()
 
     // hidden or not, the fixed flags go out with every save
     fx.server.reply(kColCfg, {{QStringLiteral("msg"), QString()}});
-    o.dlg.BitBtn1->click();
+    o.dlg.BitBtn1()->click();
     QTRY_COMPARE(fx.server.requestCount(), 3);
     QVERIFY(waitIdle(o.dlg));
     QVERIFY(fx.server.requests(kColCfg).first().text("fldname").contains("m_colfixleft,m_colfixright"));
@@ -193,11 +193,11 @@ void TestGridColumnConfig::save()
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("合同目录主项"));
     QVERIFY(o.opened);
-    MemTable &rows = o.dlg.FDM_Master1;
+    MemTable &rows = o.dlg.FDM_Master1();
     rows.setValue(0, rows.findColumn(u"m_colcaption"), QStringLiteral("编号"));
     rows.setValue(0, rows.findColumn(u"m_colwidth"), 150);
     fx.server.reply(kColCfg, {{QStringLiteral("msg"), QString()}});
-    o.dlg.BitBtn1->click();
+    o.dlg.BitBtn1()->click();
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("保存成功！")});
     QVERIFY(waitIdle(o.dlg));
     QCOMPARE(o.dlg.GridCfgChanged, 1);
@@ -213,7 +213,7 @@ void TestGridColumnConfig::save()
     QVERIFY(waitIdle(o.dlg));
     rows.setValue(0, rows.findColumn(u"m_colno"), 9);
     fx.server.reply(kColCfg, {{QStringLiteral("msg"), QString()}});
-    o.dlg.BitBtn1->click();
+    o.dlg.BitBtn1()->click();
     QTRY_COMPARE(fx.server.requests(kColCfg).size(), 1);
     // the second save's message too, or the next case would catch it
     QTRY_COMPARE(fx.messages.infoTexts(), (QStringList{QStringLiteral("保存成功！"), QStringLiteral("保存成功！")}));
@@ -263,16 +263,16 @@ void TestGridColumnConfig::saveFailures()
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
     QVERIFY(o.opened);
-    o.dlg.FDM_Master1.setValue(1, o.dlg.FDM_Master1.findColumn(u"m_colcaption"), QStringLiteral("改过"));
+    o.dlg.FDM_Master1().setValue(1, o.dlg.FDM_Master1().findColumn(u"m_colcaption"), QStringLiteral("改过"));
     fx.server.reply(kColCfg, reply);
-    o.dlg.BitBtn1->click();
+    o.dlg.BitBtn1()->click();
     QTRY_VERIFY(!fx.messages.infoTexts().isEmpty());
     QVERIFY(waitIdle(o.dlg));
     QVERIFY2(fx.messages.infoTexts() == QStringList{message}, qPrintable(fx.messages.infoTexts().join(u'|')));
     // the edits stay, nothing is reloaded, the opener rebuilds nothing
     QCOMPARE(o.dlg.GridCfgChanged, 0);
     QCOMPARE(fx.server.requests(kPack).size(), 1);
-    QCOMPARE(o.dlg.FDM_Master1.text(1, o.dlg.FDM_Master1.findColumn(u"m_colcaption")), QStringLiteral("改过"));
+    QCOMPARE(o.dlg.FDM_Master1().text(1, o.dlg.FDM_Master1().findColumn(u"m_colcaption")), QStringLiteral("改过"));
 }
 
 void TestGridColumnConfig::widthAndOrderChecked_data()
@@ -297,16 +297,16 @@ void TestGridColumnConfig::widthAndOrderChecked()
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
     QVERIFY(o.opened);
-    o.dlg.FDM_Master1.setValue(2, o.dlg.FDM_Master1.findColumn(field), value);
+    o.dlg.FDM_Master1().setValue(2, o.dlg.FDM_Master1().findColumn(field), value);
     QString why;
     QCOMPARE(o.dlg.invalidRow(&why), good ? -1 : 2);
     if (good)
         return;
-    o.dlg.BitBtn1->click();
+    o.dlg.BitBtn1()->click();
     QCOMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY2(fx.messages.infoTexts().first().startsWith(QStringLiteral("第3行【备注】")), qPrintable(why));
     QCOMPARE(fx.server.requests(kColCfg).size(), 0);
-    QCOMPARE(o.dlg.cxGDBTV_M->focusedRow(), 2);
+    QCOMPARE(o.dlg.cxGDBTV_M()->focusedRow(), 2);
 }
 
 void TestGridColumnConfig::editingInTheGrid()
@@ -314,8 +314,8 @@ void TestGridColumnConfig::editingInTheGrid()
     ListToolsFixture fx;
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
     QVERIFY(o.opened);
-    DataGrid *g = o.dlg.cxGDBTV_M;
-    MemTable &rows = o.dlg.FDM_Master1;
+    DataGrid *g = o.dlg.cxGDBTV_M();
+    MemTable &rows = o.dlg.FDM_Master1();
     const int width = g->columnOfField(u"m_colwidth");
     QVERIFY(g->editCell(1, width));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -337,7 +337,7 @@ void TestGridColumnConfig::editingInTheGrid()
     QVERIFY(editor);
     editor->clear();
     QVERIFY(g->commitEdit());
-    o.dlg.BitBtn1->click();
+    o.dlg.BitBtn1()->click();
     QCOMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY(fx.messages.infoTexts().first().startsWith(QStringLiteral("第1行【合同编号】的自定义列宽")));
     QCOMPARE(fx.server.requests(kColCfg).size(), 0);
@@ -350,7 +350,7 @@ void TestGridColumnConfig::restore()
     QVERIFY(o.opened);
     // No: nothing happens
     fx.messages.answerNext(false);
-    o.dlg.SpeedButton7->click();
+    o.dlg.SpeedButton7()->click();
     QCOMPARE(fx.messages.questionTexts(), QStringList{QStringLiteral("是否确定恢复默认列配置？")});
     QCOMPARE(o.dlg.GridCfgChanged, 0);
     QCOMPARE(fx.server.requests(kDelete).size(), 0);
@@ -359,7 +359,7 @@ void TestGridColumnConfig::restore()
     fx.messages.clear();
     fx.messages.answerNext(true);
     fx.server.reply(kDelete, FakeReply::close());
-    o.dlg.SpeedButton7->click();
+    o.dlg.SpeedButton7()->click();
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("删除失败！")});
     QVERIFY(waitIdle(o.dlg));
     QCOMPARE(o.dlg.GridCfgChanged, 1);
@@ -372,7 +372,7 @@ void TestGridColumnConfig::restore()
     fx.messages.answerNext(true);
     fx.server.reply(kDelete, {{QStringLiteral("msg"), QString()}});
     fx.server.replyAlways(kPack, FakeReply::json({{QStringLiteral("msg"), QString()}}));
-    o.dlg.SpeedButton7->click();
+    o.dlg.SpeedButton7()->click();
     QTRY_COMPARE(o.dlg.ConfigKind, GridCfgDefaultText);
     QVERIFY(waitIdle(o.dlg));
     QCOMPARE(o.dlg.windowTitle(), QStringLiteral("表格列配置(当前：默认配置)"));
@@ -388,8 +388,8 @@ void TestGridColumnConfig::copy()
         // without the staff selector the copy is not offered
         OpenDialog o(fx, QStringLiteral("产品目录主项"));
         QVERIFY(o.opened);
-        QVERIFY(!o.dlg.SpeedButton6->isEnabled());
-        QCOMPARE(o.dlg.SpeedButton6->toolTip(), EditorMissingTip);
+        QVERIFY(!o.dlg.SpeedButton6()->isEnabled());
+        QCOMPARE(o.dlg.SpeedButton6()->toolTip(), EditorMissingTip);
     }
     std::optional<StaffSelection> answer;
     int shown = 0;
@@ -399,13 +399,13 @@ void TestGridColumnConfig::copy()
     });
     OpenDialog o(fx, QStringLiteral("产品目录主项"));
     QVERIFY(o.opened);
-    QVERIFY(o.dlg.SpeedButton6->isEnabled());
-    QVERIFY(o.dlg.SpeedButton6->toolTip().isEmpty());
+    QVERIFY(o.dlg.SpeedButton6()->isEnabled());
+    QVERIFY(o.dlg.SpeedButton6()->toolTip().isEmpty());
     fx.server.clearRequests();
 
     // No to the question: the selector is not shown
     fx.messages.answerNext(false);
-    o.dlg.SpeedButton6->click();
+    o.dlg.SpeedButton6()->click();
     QCOMPARE(shown, 0);
     QCOMPARE(fx.messages.questionTexts(),
              QStringList{QStringLiteral("复制操作员列配置将删除原有操作员的列配置，是否继续？")});
@@ -414,7 +414,7 @@ void TestGridColumnConfig::copy()
     fx.messages.clear();
     fx.messages.answerNext(true);
     answer = StaffSelection{2, {2}};
-    o.dlg.SpeedButton6->click();
+    o.dlg.SpeedButton6()->click();
     QCOMPARE(shown, 1);
     QCOMPARE(fx.server.requests(kColCopy).size(), 0);
     QVERIFY(fx.messages.infoTexts().isEmpty());
@@ -423,7 +423,7 @@ void TestGridColumnConfig::copy()
     fx.messages.answerNext(true);
     answer = StaffSelection{2, {3, 2, 5}};
     fx.server.reply(kColCopy, {{QStringLiteral("msg"), QString()}});
-    o.dlg.SpeedButton6->click();
+    o.dlg.SpeedButton6()->click();
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("复制成功！")});
     QVERIFY(waitIdle(o.dlg));
     const FakeRequest r = fx.server.requests(kColCopy).first();
@@ -439,7 +439,7 @@ void TestGridColumnConfig::copy()
     fx.messages.clear();
     fx.messages.answerNext(true);
     fx.server.reply(kColCopy, FakeReply::html500());
-    o.dlg.SpeedButton6->click();
+    o.dlg.SpeedButton6()->click();
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("复制失败！")});
     QVERIFY(waitIdle(o.dlg));
 }

@@ -133,11 +133,11 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     TFrm_Clt_GridCfg dlg;
     dlg.GridName = kGrid;
     dlg.show();
-    QVERIFY(QTest::qWaitFor([&] { return dlg.FDM_Master1.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return dlg.FDM_Master1().isOpen(); }, 20000));
     QVERIFY(waitIdle(dlg));
     // no rows of his own yet: the local defaults
     QCOMPARE(dlg.windowTitle(), QStringLiteral("表格列配置(当前：默认配置)"));
-    MemTable &rows = dlg.FDM_Master1;
+    MemTable &rows = dlg.FDM_Master1();
     QCOMPARE(rows.recordCount(), 9);
     QCOMPARE(column(rows, u"m_colcaption").first(), QStringLiteral("工号"));
     SaveScreenshot(&dlg, QStringLiteral("grid_column_config.png"));
@@ -147,7 +147,7 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     rows.setValue(0, rows.findColumn(u"m_colwidth"), 150);
     rows.setValue(2, rows.findColumn(u"m_showflag"), false);
     rows.setValue(8, rows.findColumn(u"m_colno"), 0);
-    dlg.BitBtn1->click();
+    dlg.BitBtn1()->click();
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{QStringLiteral("保存成功！")}, 20000);
     QVERIFY(waitIdle(dlg));
     QCOMPARE(dlg.GridCfgChanged, 1);
@@ -170,11 +170,11 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     TFrm_Clt_GridCfg copier;
     copier.GridName = kGrid;
     copier.show();
-    QVERIFY(QTest::qWaitFor([&] { return copier.FDM_Master1.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return copier.FDM_Master1().isOpen(); }, 20000));
     QVERIFY(waitIdle(copier));
     messages.clear();
     messages.answerNext(true);
-    copier.SpeedButton6->click();
+    copier.SpeedButton6()->click();
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{QStringLiteral("复制成功！")}, 20000);
     QVERIFY(waitIdle(copier));
     MemTable his;
@@ -189,7 +189,7 @@ void TestListToolsDevserver::columnConfigurationRoundTrip()
     // restored: his own rows are gone, the defaults come back
     messages.clear();
     messages.answerNext(true);
-    dlg.SpeedButton7->click();
+    dlg.SpeedButton7()->click();
     QTRY_COMPARE_WITH_TIMEOUT(dlg.windowTitle(), QStringLiteral("表格列配置(当前：默认配置)"), 20000);
     QVERIFY(waitIdle(dlg));
     QVERIFY(messages.infoTexts().isEmpty());
@@ -299,18 +299,18 @@ void TestListToolsDevserver::pickerReadsTheServer()
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading() && dlg.isEnabled(); }, 20000));
-        QStringList got = entries(dlg.BoxGoodsFlag);
+        QStringList got = entries(dlg.BoxGoodsFlag());
         QStringList want = c.items;
         // the server sorts by name in its own collation: compare as sets after the empty entry
         QCOMPARE(got.value(0), QString());
         got.sort();
         want.sort();
         QCOMPARE(got, want);
-        QVERIFY(dlg.BitBtn2->isEnabled());
+        QVERIFY(dlg.BitBtn2()->isEnabled());
         if (c.kind == 4)
             SaveScreenshot(&dlg, QStringLiteral("batch_picker_colour.png"));
-        dlg.BoxGoodsFlag->setCurrentIndex(1);
-        dlg.BitBtn2->click();
+        dlg.BoxGoodsFlag()->setCurrentIndex(1);
+        dlg.BitBtn2()->click();
         QCOMPARE(dlg.Confirmed, 1);
         QVERIFY(dlg.ChosenId > 0);
     }
@@ -338,7 +338,7 @@ void TestListToolsDevserver::pickerReadsTheServer()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{PatchLoadFailedText}, 20000);
     QVERIFY(QTest::qWaitFor([&] { return dlg.isEnabled(); }, 20000));
-    QVERIFY(!dlg.BitBtn2->isEnabled());
+    QVERIFY(!dlg.BitBtn2()->isEnabled());
     SaveScreenshot(&dlg, QStringLiteral("batch_picker_failed.png"));
     SrvUrl = url;
 }

@@ -153,13 +153,13 @@ void TestPrintStyles::editorModify()
         edit.IsModify = 1;
         edit.RecID = id;
         edit.show();
-        QCOMPARE(edit.Edit_File->text(), QStringLiteral("aa_pactlist2.fr3"));
-        edit.Edit_Name->setText(QStringLiteral("甲"));
+        QCOMPARE(edit.Edit_File()->text(), QStringLiteral("aa_pactlist2.fr3"));
+        edit.Edit_Name()->setText(QStringLiteral("甲"));
         f.messages.clear();
         QVERIFY(!edit.BtnSaveClick());
         QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("样式名称重复！")});
-        edit.Edit_Name->setText(QStringLiteral("乙"));
-        edit.Edit_Title->setText(QStringLiteral("新抬头"));
+        edit.Edit_Name()->setText(QStringLiteral("乙"));
+        edit.Edit_Title()->setText(QStringLiteral("新抬头"));
         QVERIFY(edit.BtnSaveClick());
     }
     const QVariantList r = f.row(QStringLiteral("RecID=?"), {id});
@@ -177,11 +177,11 @@ void TestPrintStyles::listDeleteAndRestore()
     QVERIFY(db.exec(QStringLiteral("insert into printcfg (stylename, PrintFile, curno, flag1, flag2, qty) "
                                    "values ('坏', '../cltprintcfg.mdb', 0, 0, 1, 1)")));
     TFrm_PR_PrintCfgList list;
-    QCOMPARE(list.Query_Print.recordCount(), 2);
+    QCOMPARE(list.Query_Print().recordCount(), 2);
     // the bad row sorts first (curno 0): delete takes the row, never the database file
-    QCOMPARE(list.cxGDBTV_M->focusedValue(u"stylename").toString(), QStringLiteral("坏"));
+    QCOMPARE(list.cxGDBTV_M()->focusedValue(u"stylename").toString(), QStringLiteral("坏"));
     list.BtnDeleteClick();
-    QCOMPARE(list.Query_Print.recordCount(), 1);
+    QCOMPARE(list.Query_Print().recordCount(), 1);
     QVERIFY(QFile::exists(f.app.filePath(QStringLiteral("cltprintcfg.mdb"))));
     // restore copies the sample over the style's file
     QFile style(f.app.filePath(QStringLiteral("Print/aa_pactlist1.fr3")));
@@ -228,7 +228,7 @@ void TestPrintStyles::uploadStyle()
     QCOMPARE(f.addStyle(1, QStringLiteral("甲")), QString());
     server.reply(QStringLiteral("PR_File/"), answer);
     TFrm_PR_PrintCfgList list;
-    QCOMPARE(list.Query_Print.recordCount(), 1);
+    QCOMPARE(list.Query_Print().recordCount(), 1);
     f.messages.clear();
     f.messages.answerNext(true);
     list.BtnUploadClick();
@@ -254,7 +254,7 @@ void TestPrintStyles::uploadStyle()
         QVERIFY(lines.size() > 1);
         for (int i = 0; i + 1 < lines.size(); ++i)
             QCOMPARE(lines[i].size(), 76);
-        QFile file(f.app.filePath(QStringLiteral("Print/") + list.cxGDBTV_M->focusedValue(u"PrintFile").toString()));
+        QFile file(f.app.filePath(QStringLiteral("Print/") + list.cxGDBTV_M()->focusedValue(u"PrintFile").toString()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QByteArray::fromBase64(lines.join(QString()).toLatin1()), file.readAll());
     }

@@ -128,7 +128,7 @@ private slots:
         wizard.BitBtn2Click();
         QCOMPARE(wizard.currentPage(), 1);
         const int quantityRow = 20;     // after *合同编号 and the 19 product captions
-        QCOMPARE(wizard.ValueListEditor1->item(quantityRow, 0)->text(), QStringLiteral("*合同数量"));
+        QCOMPARE(wizard.ValueListEditor1()->item(quantityRow, 0)->text(), QStringLiteral("*合同数量"));
         QCOMPARE(wizard.pairedColumn(quantityRow), QStringLiteral("数量"));
         QCOMPARE(wizard.pairedColumn(quantityRow + 1), QStringLiteral("单价"));
         SaveScreenshot(&wizard, "import_contract_products.png");
@@ -209,15 +209,15 @@ private slots:
         dlg.ExcludeStaffId = 2;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("选择操其他作员"));
-        QVERIFY(!dlg.Box_CZY->isVisible());
+        QVERIFY(!dlg.Box_CZY()->isVisible());
         QStringList names;
-        for (int i = 0; i < dlg.ListView1->topLevelItemCount(); ++i)
-            names << dlg.ListView1->topLevelItem(i)->text(1);
+        for (int i = 0; i < dlg.ListView1()->topLevelItemCount(); ++i)
+            names << dlg.ListView1()->topLevelItem(i)->text(1);
         QVERIFY(!names.isEmpty());
         QVERIFY(!names.contains("张伟"));   // the source
         QVERIFY(!names.contains("admin"));  // administrators are not offered
         SaveScreenshot(&dlg, "staff_select_mode3.png");
-        dlg.ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        dlg.ListView1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
         dlg.SpeedButton2Click();
         QCOMPARE(dlg.Confirmed, 1);
         QCOMPARE(dlg.checkedStaffIds().size(), 1);
@@ -226,7 +226,7 @@ private slots:
         const QColor aqua(0, 255, 255);
         TFrm_Clt_StaffSelect1 all;   // every member who has not left
         all.show();
-        QTreeWidget *list = all.ListView1;
+        QTreeWidget *list = all.ListView1();
         const int n = list->topLevelItemCount();
         QVERIFY(n >= 3);
         list->topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -243,17 +243,17 @@ private slots:
         two.show();
         QCOMPARE(two.sourceOperatorId(), qint64(1));
         // the source operator comes from the staff lookup frame
-        QCOMPARE(two.Box_CZY->placeholderText(), QStringLiteral("下拉选择"));
-        QCOMPARE(two.Box_CZY->text(), OpName);
-        two.Box_CZY->dropDown();
-        QVERIFY(two.Box_CZY->isPopupOpen());
-        QTRY_VERIFY(!two.Frm_AA_TwoQuery1->isLoading() && two.Frm_AA_TwoQuery1->FDM_Pop.recordCount() > 1);
-        two.Frm_AA_TwoQuery1->cxGrid1->focusRow(1);
-        const qint64 picked = two.Frm_AA_TwoQuery1->FDM_Pop.intValue(1, two.Frm_AA_TwoQuery1->FDM_Pop.findColumn(u"staffid"));
-        two.Frm_AA_TwoQuery1->PickCurrent();
+        QCOMPARE(two.Box_CZY()->placeholderText(), QStringLiteral("下拉选择"));
+        QCOMPARE(two.Box_CZY()->text(), OpName);
+        two.Box_CZY()->dropDown();
+        QVERIFY(two.Box_CZY()->isPopupOpen());
+        QTRY_VERIFY(!two.Frm_AA_TwoQuery1()->isLoading() && two.Frm_AA_TwoQuery1()->FDM_Pop.recordCount() > 1);
+        two.Frm_AA_TwoQuery1()->cxGrid1->focusRow(1);
+        const qint64 picked = two.Frm_AA_TwoQuery1()->FDM_Pop.intValue(1, two.Frm_AA_TwoQuery1()->FDM_Pop.findColumn(u"staffid"));
+        two.Frm_AA_TwoQuery1()->PickCurrent();
         QCOMPARE(two.sourceOperatorId(), picked);
-        for (int i = 0; i < two.ListView1->topLevelItemCount(); ++i)
-            QVERIFY(two.ListView1->topLevelItem(i)->text(1) != QStringLiteral("admin"));
+        for (int i = 0; i < two.ListView1()->topLevelItemCount(); ++i)
+            QVERIFY(two.ListView1()->topLevelItem(i)->text(1) != QStringLiteral("admin"));
         ScopedMessageCapture messages;
         two.setSourceOperatorId(0);
         two.SpeedButton2Click();

@@ -30,20 +30,20 @@ void TestChangePassword::checksBeforeSending()
     OpName = QStringLiteral("张三");
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
-    QCOMPARE(dlg.ComboBox1->text(), QStringLiteral("张三"));
-    QVERIFY(dlg.ComboBox1->isReadOnly());
-    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit1);
-    dlg.MaskEdit2->setText(QStringLiteral("abc"));
-    dlg.MaskEdit3->setText(QStringLiteral("abd"));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QCOMPARE(dlg.ComboBox1()->text(), QStringLiteral("张三"));
+    QVERIFY(dlg.ComboBox1()->isReadOnly());
+    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit1());
+    dlg.MaskEdit2()->setText(QStringLiteral("abc"));
+    dlg.MaskEdit3()->setText(QStringLiteral("abd"));
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("两次新密码不一致，请重新输入！")});
-    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit2);
+    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit2());
     QCOMPARE(server.requestCount(), 0);
     QVERIFY(!dlg.isSaving());
     // The fields take no more than 50 characters.
-    dlg.MaskEdit2->clear();
-    QTest::keyClicks(dlg.MaskEdit2, QString(51, QLatin1Char('x')));
-    QCOMPARE(dlg.MaskEdit2->text().size(), 50);
+    dlg.MaskEdit2()->clear();
+    QTest::keyClicks(dlg.MaskEdit2(), QString(51, QLatin1Char('x')));
+    QCOMPARE(dlg.MaskEdit2()->text().size(), 50);
 }
 
 void TestChangePassword::request_data()
@@ -74,14 +74,14 @@ void TestChangePassword::request()
     OpName = QStringLiteral("王五");
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
-    dlg.MaskEdit1->setText(QStringLiteral("old'pw"));
-    dlg.MaskEdit2->setText(newpwd);
-    dlg.MaskEdit3->setText(repeat);
+    dlg.MaskEdit1()->setText(QStringLiteral("old'pw"));
+    dlg.MaskEdit2()->setText(newpwd);
+    dlg.MaskEdit3()->setText(repeat);
     if (button == QLatin1String("save")) {
-        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     } else {
         fx.messages.answerNext(button == QLatin1String("reset"));
-        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
         QCOMPARE(fx.messages.questionTexts(), QStringList{QStringLiteral("是否确定重置登陆密码为空？")});
     }
     if (editflag < 0) {
@@ -141,14 +141,14 @@ void TestChangePassword::answer()
 
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
-    dlg.MaskEdit1->setText(QStringLiteral("old"));
-    dlg.MaskEdit2->setText(QStringLiteral("n3w"));
-    dlg.MaskEdit3->setText(QStringLiteral("n3w"));
+    dlg.MaskEdit1()->setText(QStringLiteral("old"));
+    dlg.MaskEdit2()->setText(QStringLiteral("n3w"));
+    dlg.MaskEdit3()->setText(QStringLiteral("n3w"));
     if (button == QLatin1String("save")) {
-        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     } else {
         fx.messages.answerNext(true);
-        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
     }
     if (message.isEmpty()) {
         QTRY_VERIFY(!dlg.isVisible());
@@ -170,16 +170,16 @@ void TestChangePassword::keys()
     SrvUrl = server.url();
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
-    QTest::keyClick(dlg.ComboBox1, Qt::Key_Return);
-    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit1);
-    QTest::keyClick(dlg.MaskEdit1, Qt::Key_Return);
-    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit2);
-    QTest::keyClick(dlg.MaskEdit2, Qt::Key_Return);
-    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit3);
-    QTest::keyClick(dlg.MaskEdit3, Qt::Key_Return);
-    QCOMPARE(dlg.focusWidget(), dlg.BitBtn1);
+    QTest::keyClick(dlg.ComboBox1(), Qt::Key_Return);
+    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit1());
+    QTest::keyClick(dlg.MaskEdit1(), Qt::Key_Return);
+    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit2());
+    QTest::keyClick(dlg.MaskEdit2(), Qt::Key_Return);
+    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit3());
+    QTest::keyClick(dlg.MaskEdit3(), Qt::Key_Return);
+    QCOMPARE(dlg.focusWidget(), dlg.BitBtn1());
     QCOMPARE(server.requestCount(), 0);
-    QTest::keyClick(dlg.MaskEdit3, Qt::Key_Escape);
+    QTest::keyClick(dlg.MaskEdit3(), Qt::Key_Escape);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(server.requestCount(), 0);
 }

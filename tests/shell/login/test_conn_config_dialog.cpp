@@ -81,10 +81,10 @@ void TestConnConfigDialog::startupWithEmptyTable()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(!ConCfgAtStartup);
 
-    QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("IP地址"));
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(dlg.Edit2->text(), QString::number(server.port()));
-    QCOMPARE(dlg.Edit2->placeholderText(), QStringLiteral("*在服务器中设置，默认") + QString::number(server.port()));
+    QCOMPARE(dlg.ComboBox1()->currentText(), QStringLiteral("IP地址"));
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(dlg.Edit2()->text(), QString::number(server.port()));
+    QCOMPARE(dlg.Edit2()->placeholderText(), QStringLiteral("*在服务器中设置，默认") + QString::number(server.port()));
     QCOMPARE(server.requestCount(), 1);
     QCOMPARE(server.lastRequest().path, QStringLiteral("/LXSSrv/7.1/TServerMethods1/AA_LinkSrv/"));
     QCOMPARE(SrvUrl, server.url());
@@ -197,12 +197,12 @@ void TestConnConfigDialog::refusedOrFailed()
     dlg.ConfigMode = 2;
     dlg.show();
     QCOMPARE(server.requestCount(), 0); // nothing is sent on show
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{TFrm_Clt_ConCfg::ConnectFailedText()});
     QTRY_VERIFY(!dlg.isConnecting());
     QVERIFY(dlg.isVisible());
     QVERIFY(dlg.isEnabled());
-    QCOMPARE(dlg.focusWidget(), dlg.Edit1);
+    QCOMPARE(dlg.focusWidget(), dlg.Edit1());
     QVERIFY(!ConnectOk);
     QCOMPARE(SrvUrl, QStringLiteral("http://before/"));
     QVERIFY(fx.srvcfgRows().isEmpty());
@@ -249,11 +249,11 @@ void TestConnConfigDialog::fieldChecks()
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
     dlg.show();
-    dlg.ComboBox1->setCurrentIndex(0);
-    dlg.Edit1->setText(address);
-    dlg.Edit2->setText(QString(port).replace(QLatin1Char('*'), QString::number(server.port())));
-    dlg.Edit3->clear();
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    dlg.ComboBox1()->setCurrentIndex(0);
+    dlg.Edit1()->setText(address);
+    dlg.Edit2()->setText(QString(port).replace(QLatin1Char('*'), QString::number(server.port())));
+    dlg.Edit3()->clear();
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     if (message.isEmpty()) {
         QTRY_VERIFY(ConnectOk);
         // The address is made of the number, not of the typed text.
@@ -283,11 +283,11 @@ void TestConnConfigDialog::laterAttemptKeepsTypedFields()
     QTRY_COMPARE(fx.messages.infoTexts().size(), 1);
     QTRY_VERIFY(!dlg.isConnecting());
     QVERIFY(dlg.ConnectAttempted);
-    QCOMPARE(dlg.Edit2->text(), QString::number(dead));
+    QCOMPARE(dlg.Edit2()->text(), QString::number(dead));
 
-    dlg.Edit2->setText(QString::number(server.port()));
-    dlg.Edit3->setText(QStringLiteral("typed"));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    dlg.Edit2()->setText(QString::number(server.port()));
+    dlg.Edit3()->setText(QStringLiteral("typed"));
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(ConnectOk);
     QCOMPARE(server.lastRequest().text("cltpwd"), QStringLiteral("typed"));
     QCOMPARE(SrvPort, int(server.port()));
@@ -309,13 +309,13 @@ void TestConnConfigDialog::successEditsTheStoredRow()
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
     dlg.show();
-    QCOMPARE(dlg.ComboBox1->currentIndex(), 2);
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("old-account"));
-    dlg.ComboBox1->setCurrentIndex(1);
-    dlg.Edit1->setText(QStringLiteral("localhost"));
-    dlg.Edit2->setText(QString::number(server.port()));
-    dlg.Edit3->setText(QStringLiteral("码123"));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QCOMPARE(dlg.ComboBox1()->currentIndex(), 2);
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("old-account"));
+    dlg.ComboBox1()->setCurrentIndex(1);
+    dlg.Edit1()->setText(QStringLiteral("localhost"));
+    dlg.Edit2()->setText(QString::number(server.port()));
+    dlg.Edit3()->setText(QStringLiteral("码123"));
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     const auto rows = fx.srvcfgRows();
@@ -342,10 +342,10 @@ void TestConnConfigDialog::accountLookup()
         TFrm_Clt_ConCfg dlg;
         dlg.ConfigMode = 1;
         dlg.show();
-        dlg.ComboBox1->setCurrentIndex(2);
-        dlg.Edit1->setText(QStringLiteral("acme"));
-        dlg.Edit2->setText(QString::number(server.port()));
-        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        dlg.ComboBox1()->setCurrentIndex(2);
+        dlg.Edit1()->setText(QStringLiteral("acme"));
+        dlg.Edit2()->setText(QString::number(server.port()));
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
         QTRY_COMPARE(fx.messages.infoTexts(), QStringList{TFrm_Clt_ConCfg::ConnectFailedText()});
         QTRY_VERIFY(!dlg.isConnecting());
         QCOMPARE(WanLookupAccount, QStringLiteral("acme"));
@@ -363,10 +363,10 @@ void TestConnConfigDialog::accountLookup()
         TFrm_Clt_ConCfg dlg;
         dlg.ConfigMode = 1;
         dlg.show();
-        dlg.ComboBox1->setCurrentIndex(2);
-        dlg.Edit1->setText(QStringLiteral("acme"));
-        dlg.Edit2->setText(QString::number(server.port()));
-        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        dlg.ComboBox1()->setCurrentIndex(2);
+        dlg.Edit1()->setText(QStringLiteral("acme"));
+        dlg.Edit2()->setText(QString::number(server.port()));
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
         QTRY_COMPARE(fx.messages.infoTexts(), QStringList{TFrm_Clt_ConCfg::ConnectFailedText()});
         QTRY_VERIFY(!dlg.isConnecting());
         QCOMPARE(server.requestCount(), 0);
@@ -378,10 +378,10 @@ void TestConnConfigDialog::accountLookup()
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
     dlg.show();
-    dlg.ComboBox1->setCurrentIndex(2);
-    dlg.Edit1->setText(QStringLiteral("acme"));
-    dlg.Edit2->setText(QString::number(server.port()));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    dlg.ComboBox1()->setCurrentIndex(2);
+    dlg.Edit1()->setText(QStringLiteral("acme"));
+    dlg.Edit2()->setText(QString::number(server.port()));
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(ConnectOk);
     QCOMPARE(SrvUrl, server.url());
     QCOMPARE(SrvHost, QStringLiteral("acme"));
@@ -403,19 +403,19 @@ void TestConnConfigDialog::trialServer()
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
     dlg.show();
-    dlg.Edit1->setText(QStringLiteral("somewhere"));
-    dlg.Edit3->setText(QStringLiteral("code"));
+    dlg.Edit1()->setText(QStringLiteral("somewhere"));
+    dlg.Edit3()->setText(QStringLiteral("code"));
     fx.messages.answerNext(false);
-    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
     QCOMPARE(fx.messages.questionTexts(), QStringList{QStringLiteral("是否确定连接到官方试用服务器？")});
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("somewhere"));
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("somewhere"));
     QCOMPARE(server.requestCount(), 0);
 
     fx.messages.answerNext(true);
-    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
     QTRY_VERIFY(ConnectOk);
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(dlg.Edit3->text(), QString());
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(dlg.Edit3()->text(), QString());
     QCOMPARE(SrvFlag, 0);
     QCOMPARE(server.lastRequest().text("cltpwd"), QString());
 }
@@ -438,14 +438,14 @@ void TestConnConfigDialog::cancelKeepsConnectOk()
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = mode;
     dlg.show();
-    QTest::keyClick(dlg.Edit1, Qt::Key_Escape);
+    QTest::keyClick(dlg.Edit1(), Qt::Key_Escape);
     QVERIFY(dlg.isVisible());
     // Enter moves on and never connects.
-    QTest::keyClick(dlg.Edit1, Qt::Key_Return);
-    QCOMPARE(dlg.focusWidget(), dlg.Edit2);
-    QTest::keyClick(dlg.Edit3, Qt::Key_Return);
+    QTest::keyClick(dlg.Edit1(), Qt::Key_Return);
+    QCOMPARE(dlg.focusWidget(), dlg.Edit2());
+    QTest::keyClick(dlg.Edit3(), Qt::Key_Return);
     QVERIFY(!dlg.isConnecting());
-    QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn2(), Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(ConnectOk, connectOk);
     QCOMPARE(SrvUrl, QStringLiteral("http://kept/"));
@@ -465,18 +465,18 @@ void TestConnConfigDialog::fieldsKeepTheirMouse()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const QPoint at = dlg.pos();
 
-    dlg.Edit1->setText(QStringLiteral("192.168.10.20"));
-    QCOMPARE(dlg.Edit1->cursorPosition(), 13);
-    QTest::mouseClick(dlg.Edit1, Qt::LeftButton, {}, QPoint(4, dlg.Edit1->height() / 2));
-    QCOMPARE(dlg.Edit1->cursorPosition(), 0);
-    QCOMPARE(dlg.focusWidget(), dlg.Edit1);
-    DragOn(dlg.Edit1, QPoint(4, dlg.Edit1->height() / 2), QPoint(dlg.Edit1->width() - 4, dlg.Edit1->height() / 2));
-    QCOMPARE(dlg.Edit1->selectedText(), QStringLiteral("192.168.10.20"));
+    dlg.Edit1()->setText(QStringLiteral("192.168.10.20"));
+    QCOMPARE(dlg.Edit1()->cursorPosition(), 13);
+    QTest::mouseClick(dlg.Edit1(), Qt::LeftButton, {}, QPoint(4, dlg.Edit1()->height() / 2));
+    QCOMPARE(dlg.Edit1()->cursorPosition(), 0);
+    QCOMPARE(dlg.focusWidget(), dlg.Edit1());
+    DragOn(dlg.Edit1(), QPoint(4, dlg.Edit1()->height() / 2), QPoint(dlg.Edit1()->width() - 4, dlg.Edit1()->height() / 2));
+    QCOMPARE(dlg.Edit1()->selectedText(), QStringLiteral("192.168.10.20"));
     QCOMPARE(dlg.pos(), at);
 
-    QTest::mouseClick(dlg.ComboBox1, Qt::LeftButton);
-    QTRY_VERIFY(dlg.ComboBox1->view()->isVisible());
-    dlg.ComboBox1->hidePopup();
+    QTest::mouseClick(dlg.ComboBox1(), Qt::LeftButton);
+    QTRY_VERIFY(dlg.ComboBox1()->view()->isVisible());
+    dlg.ComboBox1()->hidePopup();
     QCOMPARE(dlg.pos(), at);
 
     QLabel *label = nullptr;

@@ -70,28 +70,28 @@ void TestLoginDevserver::connectAndSignIn()
     login.show();
     login.OpenPicker(0);
     QTRY_VERIFY_WITH_TIMEOUT(!login.isPickerLoading(), 15000);
-    QVERIFY2(login.cxGrid1->rowCount() >= 1, qPrintable(fx.messages.infoTexts().join('|')));
-    QCOMPARE(login.cxGrid1->item(0, 0)->text(), QStringLiteral("演示账套"));
-    QTest::keyClick(login.Edit1, Qt::Key_Return);
-    QCOMPARE(login.Box_LoginAct->text(), QStringLiteral("演示账套"));
+    QVERIFY2(login.cxGrid1()->rowCount() >= 1, qPrintable(fx.messages.infoTexts().join('|')));
+    QCOMPARE(login.cxGrid1()->item(0, 0)->text(), QStringLiteral("演示账套"));
+    QTest::keyClick(login.Edit1(), Qt::Key_Return);
+    QCOMPARE(login.Box_LoginAct()->text(), QStringLiteral("演示账套"));
 
     login.OpenPicker(1);
     QTRY_VERIFY_WITH_TIMEOUT(!login.isPickerLoading(), 15000);
-    QTest::keyClicks(login.Edit1, QStringLiteral("admin"));
+    QTest::keyClicks(login.Edit1(), QStringLiteral("admin"));
     QTRY_VERIFY_WITH_TIMEOUT(!login.isPickerLoading(), 15000);
-    QCOMPARE(login.cxGrid1->rowCount(), 1);
-    QTest::keyClick(login.Edit1, Qt::Key_Return);
-    QCOMPARE(login.Box_LoginUser->text(), QStringLiteral("admin"));
+    QCOMPARE(login.cxGrid1()->rowCount(), 1);
+    QTest::keyClick(login.Edit1(), Qt::Key_Return);
+    QCOMPARE(login.Box_LoginUser()->text(), QStringLiteral("admin"));
 
     // A wrong password is refused by the server.
-    login.MaskEdit1->setText(m_adminPassword + QStringLiteral("x"));
-    QTest::mouseClick(login.BitBtn1, Qt::LeftButton);
+    login.MaskEdit1()->setText(m_adminPassword + QStringLiteral("x"));
+    QTest::mouseClick(login.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!login.isSigningIn(), 15000);
     QCOMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY(!LoginOk);
 
-    login.MaskEdit1->setText(m_adminPassword);
-    QTest::mouseClick(login.BitBtn1, Qt::LeftButton);
+    login.MaskEdit1()->setText(m_adminPassword);
+    QTest::mouseClick(login.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(LoginOk, 15000);
     QCOMPARE(OpName, QStringLiteral("admin"));
     QCOMPARE(AccountName, QStringLiteral("演示账套"));
@@ -102,10 +102,10 @@ void TestLoginDevserver::connectAndSignIn()
     // Change the password, then sign in with the new one.
     TFrm_Clt_UserChangePWD pwd;
     pwd.show();
-    pwd.MaskEdit1->setText(m_adminPassword);
-    pwd.MaskEdit2->setText(QStringLiteral("new-Pass-1"));
-    pwd.MaskEdit3->setText(QStringLiteral("new-Pass-1"));
-    QTest::mouseClick(pwd.BitBtn1, Qt::LeftButton);
+    pwd.MaskEdit1()->setText(m_adminPassword);
+    pwd.MaskEdit2()->setText(QStringLiteral("new-Pass-1"));
+    pwd.MaskEdit3()->setText(QStringLiteral("new-Pass-1"));
+    QTest::mouseClick(pwd.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!pwd.isVisible(), 15000);
     QCOMPARE(pwd.result(), int(QDialog::Accepted));
 
@@ -153,20 +153,20 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
             }
         });
         poll.start();
-        login.MaskEdit1->setText(QStringLiteral("Once-4kW9"));
-        QTest::mouseClick(login.BitBtn1, Qt::LeftButton);
+        login.MaskEdit1()->setText(QStringLiteral("Once-4kW9"));
+        QTest::mouseClick(login.BitBtn1(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(seen && !login.isSigningIn() && !QApplication::activeModalWidget(), 15000);
     };
 
     TFrm_Clt_LoginUser login;
     login.LoginMode = 1;
     login.show();
-    login.Box_LoginAct->setPick(1, QStringLiteral("演示账套"));
-    login.Box_LoginUser->setPick(3, QStringLiteral("李娜"));
+    login.Box_LoginAct()->setPick(1, QStringLiteral("演示账套"));
+    login.Box_LoginUser()->setPick(3, QStringLiteral("李娜"));
     LoginOk = false;
     // leaving the change keeps her out and ends the new session
     signInAsLi(login, [](TFrm_Clt_UserChangePWD *dlg) {
-        QVERIFY(!dlg->SpeedButton1->isVisible());   // no reset to empty
+        QVERIFY(!dlg->SpeedButton1()->isVisible());   // no reset to empty
         SaveScreenshot(dlg, QStringLiteral("forced_password_change.png"));
         dlg->reject();
     });
@@ -177,12 +177,12 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     // an empty new password is refused in the dialog, a real one lets her in
     fx.messages.clear();
     signInAsLi(login, [&](TFrm_Clt_UserChangePWD *dlg) {
-        dlg->MaskEdit2->clear();
-        dlg->MaskEdit3->clear();
+        dlg->MaskEdit2()->clear();
+        dlg->MaskEdit3()->clear();
         dlg->BitBtn1Click();
         QCOMPARE(fx.messages.infoTexts().size(), 1);
-        dlg->MaskEdit2->setText(QStringLiteral("li-own-2"));
-        dlg->MaskEdit3->setText(QStringLiteral("li-own-2"));
+        dlg->MaskEdit2()->setText(QStringLiteral("li-own-2"));
+        dlg->MaskEdit3()->setText(QStringLiteral("li-own-2"));
         dlg->BitBtn1Click();
     });
     QVERIFY(LoginOk);

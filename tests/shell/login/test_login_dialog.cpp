@@ -88,8 +88,8 @@ void previousOperator()
 
 void pick(TFrm_Clt_LoginUser &dlg, int accountId, const QString &account, int opId, const QString &op)
 {
-    dlg.Box_LoginAct->setPick(accountId, account);
-    dlg.Box_LoginUser->setPick(opId, op);
+    dlg.Box_LoginAct()->setPick(accountId, account);
+    dlg.Box_LoginUser()->setPick(opId, op);
 }
 
 } // namespace
@@ -170,13 +170,13 @@ void TestLoginDialog::shownByMode()
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = mode;
     dlg.show();
-    QCOMPARE(dlg.Box_LoginAct->tag(), accountId);
-    QCOMPARE(dlg.Box_LoginUser->tag(), opId);
-    QCOMPARE(dlg.MaskEdit1->text(), passwordFilled ? QStringLiteral("plainpw") : QString());
-    QCOMPARE(dlg.CheckBox1->isChecked(), passwordFilled);
+    QCOMPARE(dlg.Box_LoginAct()->tag(), accountId);
+    QCOMPARE(dlg.Box_LoginUser()->tag(), opId);
+    QCOMPARE(dlg.MaskEdit1()->text(), passwordFilled ? QStringLiteral("plainpw") : QString());
+    QCOMPARE(dlg.CheckBox1()->isChecked(), passwordFilled);
     QCOMPARE(dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString(), focus);
-    QCOMPARE(dlg.SpeedButton1->isVisibleTo(&dlg), mode == 1);
-    QCOMPARE(dlg.LB_Ver->text(), QStringLiteral("V7.1(Build2023111401)[A26-S12]"));
+    QCOMPARE(dlg.SpeedButton1()->isVisibleTo(&dlg), mode == 1);
+    QCOMPARE(dlg.LB_Ver()->text(), QStringLiteral("V7.1(Build2023111401)[A26-S12]"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("系统登陆"));
     if (passwordFilled) // the old plain password is sealed once read
         QVERIFY(!fx.configIni().contains(QStringLiteral("plainpw")));
@@ -191,14 +191,14 @@ void TestLoginDialog::idleLockShowsSession()
     dlg.LoginMode = 3;
     dlg.show();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("离开锁定"));
-    QCOMPARE(dlg.Box_LoginAct->tag(), 3);
-    QCOMPARE(dlg.Box_LoginUser->tag(), 5);
-    QCOMPARE(dlg.Box_LoginUser->text(), QStringLiteral("管理员"));
-    QVERIFY(!dlg.Box_LoginAct->isEnabled());
-    QVERIFY(!dlg.Box_LoginUser->isEnabled());
-    QVERIFY(!dlg.CheckBox1->isEnabled());
-    QCOMPARE(dlg.MaskEdit1->text(), QString());
-    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit1);
+    QCOMPARE(dlg.Box_LoginAct()->tag(), 3);
+    QCOMPARE(dlg.Box_LoginUser()->tag(), 5);
+    QCOMPARE(dlg.Box_LoginUser()->text(), QStringLiteral("管理员"));
+    QVERIFY(!dlg.Box_LoginAct()->isEnabled());
+    QVERIFY(!dlg.Box_LoginUser()->isEnabled());
+    QVERIFY(!dlg.CheckBox1()->isEnabled());
+    QCOMPARE(dlg.MaskEdit1()->text(), QString());
+    QCOMPARE(dlg.focusWidget(), dlg.MaskEdit1());
     // The remembered sign-in is not even read.
     QVERIFY(fx.configIni().contains(QStringLiteral("plainpw")));
 }
@@ -224,12 +224,12 @@ void TestLoginDialog::emptyPickers()
     dlg.LoginMode = 4;
     dlg.show();
     pick(dlg, account ? 3 : 0, account ? QStringLiteral("A") : QString(), op ? 8 : 0, op ? QStringLiteral("B") : QString());
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QCOMPARE(fx.messages.infoTexts(), QStringList{message});
     QCOMPARE(fx.messages.kinds(), QList<MessageSink::Kind>{MessageSink::Kind::Warning});
     // Enter on 记住密码 signs in the same way
-    dlg.CheckBox1->setFocus();
-    QTest::keyClick(dlg.CheckBox1, Qt::Key_Return);
+    dlg.CheckBox1()->setFocus();
+    QTest::keyClick(dlg.CheckBox1(), Qt::Key_Return);
     QCOMPARE(fx.messages.infoTexts(), (QStringList{message, message}));
     QVERIFY(!dlg.isSigningIn());
     QCOMPARE(server.requestCount(), 0);
@@ -270,10 +270,10 @@ void TestLoginDialog::signInByMode()
     dlg.show();
     if (mode != 3)
         pick(dlg, 3, QStringLiteral("总部账套"), 8, QStringLiteral("张三"));
-    dlg.MaskEdit1->setText(QStringLiteral("pw-8"));
-    if (dlg.CheckBox1->isEnabled())
-        dlg.CheckBox1->setChecked(remember);
-    QTest::keyClick(dlg.MaskEdit1, Qt::Key_Return); // Enter in the password signs in
+    dlg.MaskEdit1()->setText(QStringLiteral("pw-8"));
+    if (dlg.CheckBox1()->isEnabled())
+        dlg.CheckBox1()->setChecked(remember);
+    QTest::keyClick(dlg.MaskEdit1(), Qt::Key_Return); // Enter in the password signs in
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(LoginOk);
@@ -349,8 +349,8 @@ void TestLoginDialog::refusedOrMalformedKeepsOperator()
     dlg.LoginMode = 2;
     dlg.show();
     pick(dlg, 3, QStringLiteral("总部账套"), 8, QStringLiteral("张三"));
-    dlg.CheckBox1->setChecked(true);
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    dlg.CheckBox1()->setChecked(true);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{message});
     QTRY_VERIFY(!dlg.isSigningIn());
     QVERIFY(dlg.isVisible());
@@ -399,7 +399,7 @@ void TestLoginDialog::bareAnswer()
     dlg.show();
     if (mode != 3)
         pick(dlg, 3, QStringLiteral("总部账套"), newOp, QStringLiteral("张三"));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
     QVERIFY(LoginOk);
     QCOMPARE(OpId, newOp);
@@ -426,7 +426,7 @@ void TestLoginDialog::messageOfSuccessShownFirst()
     dlg.LoginMode = 4;
     dlg.show();
     pick(dlg, 3, QStringLiteral("总部账套"), 8, QStringLiteral("张三"));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("您的密码即将过期")});
     QVERIFY(LoginOk);
@@ -460,10 +460,10 @@ void TestLoginDialog::cancel()
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = mode;
     dlg.show();
-    QTest::keyClick(dlg.MaskEdit1, Qt::Key_Escape); // no shortcut of its own
+    QTest::keyClick(dlg.MaskEdit1(), Qt::Key_Escape); // no shortcut of its own
     QVERIFY(dlg.isVisible());
     fx.messages.answerNext(yes);
-    QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn2(), Qt::LeftButton);
     QCOMPARE(fx.messages.questionTexts(), QStringList{question});
     QCOMPARE(dlg.isVisible(), !yes);
     QCOMPARE(dlg.ExitRequested, exit);
@@ -508,7 +508,7 @@ void TestLoginDialog::onlyAccountPicked()
     dlg.show();
     dlg.activateWindow();
     QTest::qWait(300);
-    QTRY_COMPARE(dlg.Box_LoginAct->tag(), picked);
+    QTRY_COMPARE(dlg.Box_LoginAct()->tag(), picked);
     QCOMPARE(dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString(), focus);
     QVERIFY(fx.messages.infoTexts().isEmpty());
     QVERIFY(!dlg.isPickerOpen());
@@ -524,22 +524,22 @@ void TestLoginDialog::accountList()
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = 4;
     dlg.show();
-    dlg.Box_LoginUser->setPick(8, QStringLiteral("张三"));
+    dlg.Box_LoginUser()->setPick(8, QStringLiteral("张三"));
 
-    QTest::keyClick(dlg.Box_LoginAct, Qt::Key_Down);
+    QTest::keyClick(dlg.Box_LoginAct(), Qt::Key_Down);
     QVERIFY(dlg.isPickerOpen());
     QTRY_VERIFY(!dlg.isPickerLoading());
     QCOMPARE(server.requestCount(), 1);
     FakeRequest req = server.lastRequest();
     QCOMPARE(req.text("loadflag"), QStringLiteral("0"));
     QCOMPARE(req.text("condition"), QStringLiteral("a.useflag=0 and  1=1"));
-    QCOMPARE(dlg.cxGrid1->rowCount(), 2);
-    QCOMPARE(dlg.cxGrid1->columnCount(), 1);
-    QCOMPARE(dlg.cxGrid1->item(1, 0)->text(), QStringLiteral("分部账套"));
-    QCOMPARE(dlg.cxGrid1->currentRow(), 0);
+    QCOMPARE(dlg.cxGrid1()->rowCount(), 2);
+    QCOMPARE(dlg.cxGrid1()->columnCount(), 1);
+    QCOMPARE(dlg.cxGrid1()->item(1, 0)->text(), QStringLiteral("分部账套"));
+    QCOMPARE(dlg.cxGrid1()->currentRow(), 0);
 
     // Typing searches; the quote goes out doubled, wildcards literal.
-    QTest::keyClicks(dlg.Edit1, QStringLiteral("O'5%"));
+    QTest::keyClicks(dlg.Edit1(), QStringLiteral("O'5%"));
     QTRY_VERIFY(!dlg.isPickerLoading());
     const QString searched = QStringLiteral("a.useflag=0 and  a.accountname like '%O''5[%]%'");
     QCOMPARE(dlg.PickerCondition, searched);
@@ -551,22 +551,22 @@ void TestLoginDialog::accountList()
     QVERIFY(fx.messages.infoTexts().isEmpty());
 
     // Down then Enter picks the second row; the operator is emptied.
-    QTest::keyClick(dlg.Edit1, Qt::Key_Down);
-    QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+    QTest::keyClick(dlg.Edit1(), Qt::Key_Down);
+    QTest::keyClick(dlg.Edit1(), Qt::Key_Return);
     QVERIFY(!dlg.isPickerOpen());
-    QCOMPARE(dlg.Box_LoginAct->tag(), 4);
-    QCOMPARE(dlg.Box_LoginAct->text(), QStringLiteral("分部账套"));
-    QCOMPARE(dlg.Box_LoginUser->tag(), 0);
-    QCOMPARE(dlg.Box_LoginUser->text(), QString());
+    QCOMPARE(dlg.Box_LoginAct()->tag(), 4);
+    QCOMPARE(dlg.Box_LoginAct()->text(), QStringLiteral("分部账套"));
+    QCOMPARE(dlg.Box_LoginUser()->tag(), 0);
+    QCOMPARE(dlg.Box_LoginUser()->text(), QString());
 
     // "清空数据" empties both pickers.
-    dlg.Box_LoginUser->setPick(8, QStringLiteral("张三"));
+    dlg.Box_LoginUser()->setPick(8, QStringLiteral("张三"));
     dlg.OpenPicker(0);
     QTRY_VERIFY(!dlg.isPickerLoading());
-    QTest::mouseClick(dlg.SpBtClear, Qt::LeftButton);
+    QTest::mouseClick(dlg.SpBtClear(), Qt::LeftButton);
     QVERIFY(!dlg.isPickerOpen());
-    QCOMPARE(dlg.Box_LoginAct->tag(), 0);
-    QCOMPARE(dlg.Box_LoginUser->tag(), 0);
+    QCOMPARE(dlg.Box_LoginAct()->tag(), 0);
+    QCOMPARE(dlg.Box_LoginUser()->tag(), 0);
 }
 
 void TestLoginDialog::operatorList()
@@ -581,41 +581,41 @@ void TestLoginDialog::operatorList()
     dlg.show();
 
     // No account set yet: no list.
-    QTest::keyClick(dlg.Box_LoginUser, Qt::Key_Down);
+    QTest::keyClick(dlg.Box_LoginUser(), Qt::Key_Down);
     QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("请先选择账套！")});
     QVERIFY(!dlg.isPickerOpen());
-    QCOMPARE(dlg.focusWidget(), dlg.Box_LoginAct);
+    QCOMPARE(dlg.focusWidget(), dlg.Box_LoginAct());
     QCOMPARE(server.requestCount(), 0);
 
-    dlg.Box_LoginAct->setPick(3, QStringLiteral("总部账套"));
+    dlg.Box_LoginAct()->setPick(3, QStringLiteral("总部账套"));
     dlg.OpenPicker(1);
     QTRY_VERIFY(!dlg.isPickerLoading());
     FakeRequest req = server.lastRequest();
     QCOMPARE(req.text("loadflag"), QStringLiteral("1"));
     QCOMPARE(req.text("accountid"), QStringLiteral("3"));
     QCOMPARE(req.text("condition"), QStringLiteral("a.loginflag_p=1 and  1=1"));
-    QCOMPARE(dlg.cxGrid1->columnCount(), 5);
-    QCOMPARE(dlg.cxGrid1->item(0, 1)->text(), QStringLiteral("张三"));
-    QCOMPARE(dlg.cxGrid1->item(0, 4)->checkState(), Qt::Checked);
+    QCOMPARE(dlg.cxGrid1()->columnCount(), 5);
+    QCOMPARE(dlg.cxGrid1()->item(0, 1)->text(), QStringLiteral("张三"));
+    QCOMPARE(dlg.cxGrid1()->item(0, 4)->checkState(), Qt::Checked);
 
-    QTest::keyClicks(dlg.Edit1, QStringLiteral("z"));
+    QTest::keyClicks(dlg.Edit1(), QStringLiteral("z"));
     QTRY_VERIFY(!dlg.isPickerLoading());
     QCOMPARE(server.lastRequest().text("condition"),
              QStringLiteral("a.loginflag_p=1 and  (a.tablecode like '%z%' or  (a.name like '%z%' or "
                             "a.namecode like '%z%') or b.name like '%z%')"));
     // A double click empties the search, which searches again.
-    QTest::mouseDClick(dlg.Edit1, Qt::LeftButton);
+    QTest::mouseDClick(dlg.Edit1(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isPickerLoading());
-    QCOMPARE(dlg.Edit1->text(), QString());
+    QCOMPARE(dlg.Edit1()->text(), QString());
     QCOMPARE(server.lastRequest().text("condition"), QStringLiteral("a.loginflag_p=1 and  1=1"));
 
-    const QRect cell = dlg.cxGrid1->visualItemRect(dlg.cxGrid1->item(0, 1));
-    QTest::mouseClick(dlg.cxGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(dlg.cxGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = dlg.cxGrid1()->visualItemRect(dlg.cxGrid1()->item(0, 1));
+    QTest::mouseClick(dlg.cxGrid1()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(dlg.cxGrid1()->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(!dlg.isPickerOpen());
-    QCOMPARE(dlg.Box_LoginUser->tag(), 8);
-    QCOMPARE(dlg.Box_LoginUser->text(), QStringLiteral("张三"));
-    QCOMPARE(dlg.Box_LoginAct->tag(), 3);
+    QCOMPARE(dlg.Box_LoginUser()->tag(), 8);
+    QCOMPARE(dlg.Box_LoginUser()->text(), QStringLiteral("张三"));
+    QCOMPARE(dlg.Box_LoginAct()->tag(), 3);
 }
 
 void TestLoginDialog::listFailure_data()
@@ -638,19 +638,19 @@ void TestLoginDialog::listFailure()
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = 4;
     dlg.show();
-    dlg.Box_LoginAct->setPick(3, QStringLiteral("总部账套"));
+    dlg.Box_LoginAct()->setPick(3, QStringLiteral("总部账套"));
     dlg.OpenPicker(0);
     QTRY_VERIFY(!dlg.isPickerLoading());
-    QCOMPARE(dlg.cxGrid1->rowCount(), 2);
+    QCOMPARE(dlg.cxGrid1()->rowCount(), 2);
     dlg.ClosePicker();
     // The next list fails: no stale rows of the earlier one.
     dlg.OpenPicker(kind);
     QTRY_VERIFY(!dlg.isPickerLoading());
     QCOMPARE(fx.messages.infoTexts(), QStringList{message});
-    QCOMPARE(dlg.cxGrid1->rowCount(), 0);
-    QTest::keyClick(dlg.Edit1, Qt::Key_Return);
-    QCOMPARE(dlg.Box_LoginUser->tag(), 0);
-    QCOMPARE(dlg.Box_LoginAct->tag(), kind == 0 ? 0 : 3);
+    QCOMPARE(dlg.cxGrid1()->rowCount(), 0);
+    QTest::keyClick(dlg.Edit1(), Qt::Key_Return);
+    QCOMPARE(dlg.Box_LoginUser()->tag(), 0);
+    QCOMPARE(dlg.Box_LoginAct()->tag(), kind == 0 ? 0 : 3);
 }
 
 void TestLoginDialog::changeServer_data()
@@ -679,7 +679,7 @@ void TestLoginDialog::changeServer()
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = 1;
     dlg.show();
-    QVERIFY(dlg.SpeedButton1->isVisible());
+    QVERIFY(dlg.SpeedButton1()->isVisible());
 
     bool sawDialog = false;
     QTimer::singleShot(0, this, [&] {
@@ -692,15 +692,15 @@ void TestLoginDialog::changeServer()
         QVERIFY(!dlg.isVisible());
         QCOMPARE(con->ConfigMode, 2);
         if (srvVersion.isEmpty()) {
-            QTest::mouseClick(con->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(con->BitBtn2(), Qt::LeftButton);
             return;
         }
-        con->ComboBox1->setCurrentIndex(0);
-        con->Edit1->setText(QStringLiteral("127.0.0.1"));
-        con->Edit2->setText(QString::number(server.port()));
-        QTest::mouseClick(con->BitBtn1, Qt::LeftButton);
+        con->ComboBox1()->setCurrentIndex(0);
+        con->Edit1()->setText(QStringLiteral("127.0.0.1"));
+        con->Edit2()->setText(QString::number(server.port()));
+        QTest::mouseClick(con->BitBtn1(), Qt::LeftButton);
     });
-    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
     QVERIFY(sawDialog);
     QVERIFY(ConnectOk);
     QCOMPARE(SrvUrl, srvVersion.isEmpty() ? QStringLiteral("http://earlier/") : server.url());
@@ -719,18 +719,18 @@ void TestLoginDialog::passwordKeepsItsMouse()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const QPoint at = dlg.pos();
-    dlg.MaskEdit1->setText(QStringLiteral("secret"));
-    const QPoint left(3, dlg.MaskEdit1->height() / 2);
-    QTest::mouseClick(dlg.MaskEdit1, Qt::LeftButton, {}, left);
-    QCOMPARE(dlg.MaskEdit1->cursorPosition(), 0);
-    DragOn(dlg.MaskEdit1, left, QPoint(dlg.MaskEdit1->width() - 3, left.y()));
-    QCOMPARE(dlg.MaskEdit1->selectionLength(), 6);
+    dlg.MaskEdit1()->setText(QStringLiteral("secret"));
+    const QPoint left(3, dlg.MaskEdit1()->height() / 2);
+    QTest::mouseClick(dlg.MaskEdit1(), Qt::LeftButton, {}, left);
+    QCOMPARE(dlg.MaskEdit1()->cursorPosition(), 0);
+    DragOn(dlg.MaskEdit1(), left, QPoint(dlg.MaskEdit1()->width() - 3, left.y()));
+    QCOMPARE(dlg.MaskEdit1()->selectionLength(), 6);
     QCOMPARE(dlg.pos(), at);
-    DragOn(dlg.Image1, QPoint(50, 50), QPoint(60, 90));
+    DragOn(dlg.Image1(), QPoint(50, 50), QPoint(60, 90));
     QCOMPARE(dlg.pos(), at + QPoint(10, 40));
     // a click on a picker asks for its list
-    QSignalSpy opened(dlg.Box_LoginUser, &LoginPickerEdit::dropDownRequested);
-    QTest::mouseClick(dlg.Box_LoginUser, Qt::LeftButton, {}, QPoint(10, dlg.Box_LoginUser->height() / 2));
+    QSignalSpy opened(dlg.Box_LoginUser(), &LoginPickerEdit::dropDownRequested);
+    QTest::mouseClick(dlg.Box_LoginUser(), Qt::LeftButton, {}, QPoint(10, dlg.Box_LoginUser()->height() / 2));
     QCOMPARE(opened.count(), 1);
 }
 
@@ -755,7 +755,7 @@ void TestLoginDialog::screenshot()
     QVERIFY(dlg.grab().save(out + QStringLiteral("/login.png")));
     dlg.OpenPicker(1);
     QTRY_VERIFY(!dlg.isPickerLoading());
-    QVERIFY(dlg.PL_Login->grab().save(out + QStringLiteral("/login_list.png")));
+    QVERIFY(dlg.PL_Login()->grab().save(out + QStringLiteral("/login_list.png")));
 }
 
 // The side picture's background is drawn by hand: the gradient runs from the

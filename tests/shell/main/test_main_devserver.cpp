@@ -64,15 +64,15 @@ TFrm_Main::LoginOutcome signIn(int mode, const QString &op, const QString &passw
         dlg.OpenPicker(1);
         if (!QTest::qWaitFor([&] { return !dlg.isPickerLoading(); }, 15000))
             *failure = QStringLiteral("the operator list did not load");
-        dlg.Edit1->setText(op); // the search follows every change of the text
-        if (!QTest::qWaitFor([&] { return !dlg.isPickerLoading() && dlg.cxGrid1->rowCount() == 1; }, 15000))
+        dlg.Edit1()->setText(op); // the search follows every change of the text
+        if (!QTest::qWaitFor([&] { return !dlg.isPickerLoading() && dlg.cxGrid1()->rowCount() == 1; }, 15000))
             *failure = QStringLiteral("the search did not narrow the list to one operator");
-        QTest::keyClick(dlg.Edit1, Qt::Key_Return);
-        if (dlg.Box_LoginUser->text() != op)
-            *failure = QStringLiteral("operator not picked: ") + dlg.Box_LoginUser->text();
+        QTest::keyClick(dlg.Edit1(), Qt::Key_Return);
+        if (dlg.Box_LoginUser()->text() != op)
+            *failure = QStringLiteral("operator not picked: ") + dlg.Box_LoginUser()->text();
     }
-    dlg.MaskEdit1->setText(password);
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    dlg.MaskEdit1()->setText(password);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return !dlg.isSigningIn() && (LoginOk || !dlg.isVisible()); }, 15000)
         || !QTest::qWaitFor([&] { return !dlg.isSigningIn(); }, 15000))
         *failure = QStringLiteral("the sign-in did not finish");

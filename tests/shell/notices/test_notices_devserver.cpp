@@ -226,9 +226,9 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     auto readerSeen = onNextModalInCase<TFrm_Clt_CallboardQuery1>([&](TFrm_Clt_CallboardQuery1 *reader) {
         const auto close = qScopeGuard([reader] { reader->reject(); });
         QVERIFY(QTest::qWaitFor([reader] { return !reader->isLoading() && !reader->isCounting(); }, 20000));
-        title = reader->LB_Title->text();
-        text = reader->cxRichEdit1->toPlainText();
-        info = reader->LB_Viewcnt->text();
+        title = reader->LB_Title()->text();
+        text = reader->cxRichEdit1()->toPlainText();
+        info = reader->LB_Viewcnt()->text();
         QTest::qWait(50);
         SaveScreenshot(reader, QStringLiteral("notice_reader.png"));
     });

@@ -740,11 +740,11 @@ void TestOfficeRecords::readerLoadsAndCounts()
     QCOMPARE(counts[0].text(QStringLiteral("checkfld")), QStringLiteral("callboardid=0"));
     QCOMPARE(counts[0].text(QStringLiteral("condition")), QStringLiteral("callboardid=12"));
 
-    QCOMPARE(reader.LB_Title->text(), QStringLiteral("放假通知"));
-    QCOMPARE(reader.cxRichEdit1->toPlainText(), QStringLiteral("五一放假五天。"));
-    QCOMPARE(reader.LB_Viewcnt->text(),
+    QCOMPARE(reader.LB_Title()->text(), QStringLiteral("放假通知"));
+    QCOMPARE(reader.cxRichEdit1()->toPlainText(), QStringLiteral("五一放假五天。"));
+    QCOMPARE(reader.LB_Viewcnt()->text(),
              QStringLiteral("发布人：张伟      发布时间：2023-11-01 09:15      阅读：41      字符数：7"));
-    QVERIFY(reader.AID_Tree->isHidden());
+    QVERIFY(reader.AID_Tree()->isHidden());
 
     // A notice that is not there leaves the reader empty.
     NoticesFixture g;
@@ -756,9 +756,9 @@ void TestOfficeRecords::readerLoadsAndCounts()
     QSignalSpy noneCounted(&none, &TFrm_Clt_CallboardQuery1::countFinished);
     none.show();
     QTRY_VERIFY_WITH_TIMEOUT(noneLoaded.count() == 1 && noneCounted.count() == 1, 15000);
-    QVERIFY(none.LB_Title->text().isEmpty());
-    QVERIFY(none.LB_Viewcnt->text().isEmpty());
-    QVERIFY(none.cxRichEdit1->toPlainText().isEmpty());
+    QVERIFY(none.LB_Title()->text().isEmpty());
+    QVERIFY(none.LB_Viewcnt()->text().isEmpty());
+    QVERIFY(none.cxRichEdit1()->toPlainText().isEmpty());
     QVERIFY(g.messages.messages().isEmpty());
 }
 

@@ -142,14 +142,14 @@ void TestSettingsDevserver::systemSettingsRestartTheSession()
     whenModal<TFrm_Clt_SysCfg>([](TFrm_Clt_SysCfg &d) { return !d.isLoading() && d.isEnabled(); },
                                [&](TFrm_Clt_SysCfg &d) {
                                    checked = true;
-                                   QVERIFY(d.FDM_Master1.recordCount() >= 20);
-                                   QVERIFY(d.FDM_Master2.recordCount() >= 10);
+                                   QVERIFY(d.FDM_Master1().recordCount() >= 20);
+                                   QVERIFY(d.FDM_Master2().recordCount() >= 10);
                                    SaveScreenshot(&d, QStringLiteral("system_settings_functions.png"));
-                                   d.PageControl1->setCurrentIndex(1);
+                                   d.PageControl1()->setCurrentIndex(1);
                                    QTest::qWait(100);
                                    SaveScreenshot(&d, QStringLiteral("system_settings_numbers.png"));
-                                   d.PageControl1->setCurrentIndex(0);
-                                   MemTable &s = d.FDM_Master1;
+                                   d.PageControl1()->setCurrentIndex(0);
+                                   MemTable &s = d.FDM_Master1();
                                    const int days = rowOf(s, QStringLiteral("cfgkey"), QStringLiteral("zdytx_day"));
                                    const int title = rowOf(s, QStringLiteral("cfgkey"), QStringLiteral("softname"));
                                    QVERIFY(days >= 0 && title >= 0);
@@ -160,7 +160,7 @@ void TestSettingsDevserver::systemSettingsRestartTheSession()
                                    QVERIFY(d.isVisible());
                                    s.setValue(days, s.findColumn(u"cfgvalues"), QStringLiteral("10"));
                                    s.setValue(title, s.findColumn(u"cfgvalues"), QStringLiteral("合同测试系统"));
-                                   MemTable &r = d.FDM_Master2;
+                                   MemTable &r = d.FDM_Master2();
                                    const int pact = rowOf(r, QStringLiteral("billconfigid"), QStringLiteral("4"));
                                    QVERIFY(pact >= 0);
                                    r.setValue(pact, r.findColumn(u"billmark"), QStringLiteral("HTX"));
@@ -217,11 +217,11 @@ void TestSettingsDevserver::personalSettingsAreStored()
     whenModal<TFrm_Clt_MyCfg>([](TFrm_Clt_MyCfg &d) { return !d.isBusy(); },
                               [&](TFrm_Clt_MyCfg &d) {
                                   checked = true;
-                                  QCOMPARE(d.Edit1->text(), QStringLiteral("30"));
-                                  QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("默认打印机"));
+                                  QCOMPARE(d.Edit1()->text(), QStringLiteral("30"));
+                                  QCOMPARE(d.ComboBox1()->currentText(), QStringLiteral("默认打印机"));
                                   SaveScreenshot(&d, QStringLiteral("my_settings.png"));
-                                  d.Edit1->setText(QStringLiteral("12"));
-                                  d.ComboBox1->setCurrentIndex(d.ComboBox1->findData(2));
+                                  d.Edit1()->setText(QStringLiteral("12"));
+                                  d.ComboBox1()->setCurrentIndex(d.ComboBox1()->findData(2));
                                   d.BitBtn1Click();
                               });
     QVERIFY(main.RunCommand(QStringLiteral("B_T_WdszClick")));

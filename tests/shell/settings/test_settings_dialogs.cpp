@@ -172,22 +172,22 @@ void TestSettingsDialogs::personalSave()
 
     TFrm_Clt_MyCfg dlg;
     dlg.show();
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("30"));
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("30"));
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 20000);
     const FakeRequest load = server.requests(QStringLiteral("AA_GetPackData/")).value(0);
     QCOMPARE(load.text(QStringLiteral("tablename")), QStringLiteral("aa_printway"));
     QCOMPARE(load.text(QStringLiteral("fldname")), QStringLiteral("printwayid,name"));
     QCOMPARE(load.text(QStringLiteral("sort")), QStringLiteral("name asc"));
     QCOMPARE(load.text(QStringLiteral("condition")), QStringLiteral("useflag=0"));
-    QCOMPARE(dlg.ComboBox1->count(), 3);
-    QCOMPARE(dlg.ComboBox1->itemText(0), QString());
-    QCOMPARE(dlg.ComboBox1->currentIndex(), shownIndex);
+    QCOMPARE(dlg.ComboBox1()->count(), 3);
+    QCOMPARE(dlg.ComboBox1()->itemText(0), QString());
+    QCOMPARE(dlg.ComboBox1()->currentIndex(), shownIndex);
     QVERIFY(dlg.isEnabled());
 
-    dlg.Edit1->setText(typed);
+    dlg.Edit1()->setText(typed);
     if (choose != -2)
-        dlg.ComboBox1->setCurrentIndex(dlg.ComboBox1->findData(choose));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        dlg.ComboBox1()->setCurrentIndex(dlg.ComboBox1()->findData(choose));
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
 
@@ -218,15 +218,15 @@ void TestSettingsDialogs::personalSaveFails()
     TFrm_Clt_MyCfg dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 20000);
-    dlg.Edit1->setText(QStringLiteral("5"));
-    dlg.ComboBox1->setCurrentIndex(2);
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    dlg.Edit1()->setText(QStringLiteral("5"));
+    dlg.ComboBox1()->setCurrentIndex(2);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 20000);
     QTRY_COMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("数据库忙，请稍后再试！")});
     QVERIFY(dlg.isVisible());
     QVERIFY(dlg.isEnabled());
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("5"));
-    QCOMPARE(dlg.ComboBox1->currentIndex(), 2);
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("5"));
+    QCOMPARE(dlg.ComboBox1()->currentIndex(), 2);
     QCOMPARE(IdleLockMinutes, 30);
     QCOMPARE(OpPrintWayId, 2);
     QCOMPARE(OpPrintWayName, QStringLiteral("财务打印机"));
@@ -234,7 +234,7 @@ void TestSettingsDialogs::personalSaveFails()
     // a server that cannot be reached: the sender's own text
     server.reply(QStringLiteral("AA_Update1/"), FakeReply::close());
     fx.messages.clear();
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 20000);
     QTRY_COMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY(dlg.isVisible());
@@ -255,14 +255,14 @@ void TestSettingsDialogs::personalKeys()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 20000);
-    QTRY_VERIFY(dlg.Edit1->hasFocus());
-    dlg.Edit1->setText(QStringLiteral("x1"));
+    QTRY_VERIFY(dlg.Edit1()->hasFocus());
+    dlg.Edit1()->setText(QStringLiteral("x1"));
     // Enter moves on; leaving the field mends the text
-    QTest::keyClick(dlg.Edit1, Qt::Key_Return);
-    QTRY_VERIFY(dlg.ComboBox1->hasFocus());
-    QCOMPARE(dlg.Edit1->text(), QStringLiteral("0"));
+    QTest::keyClick(dlg.Edit1(), Qt::Key_Return);
+    QTRY_VERIFY(dlg.ComboBox1()->hasFocus());
+    QCOMPARE(dlg.Edit1()->text(), QStringLiteral("0"));
     // Enter in the list saves
-    QTest::keyClick(dlg.ComboBox1, Qt::Key_Return);
+    QTest::keyClick(dlg.ComboBox1(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     QCOMPARE(server.requests(QStringLiteral("AA_Update1/")).size(), 1);
     QCOMPARE(IdleLockMinutes, 0);
@@ -272,7 +272,7 @@ void TestSettingsDialogs::personalKeys()
     server.replyData(QStringLiteral("AA_GetPackData/"), printWays());
     other.show();
     QTRY_VERIFY_WITH_TIMEOUT(!other.isBusy(), 20000);
-    other.Edit1->setText(QStringLiteral("44"));
+    other.Edit1()->setText(QStringLiteral("44"));
     QTest::keyClick(&other, Qt::Key_Escape);
     QVERIFY(!other.isVisible());
     QCOMPARE(server.requests(QStringLiteral("AA_Update1/")).size(), 1);
@@ -364,8 +364,8 @@ void TestSettingsDialogs::gridEditsRunTheRules()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
-    dlg.FDM_Master1 = accountSettings();
-    dlg.FDM_Master2 = numberRules();
+    dlg.FDM_Master1() = accountSettings();
+    dlg.FDM_Master2() = numberRules();
 
     // typed into the grid's cell editor, posted with Enter
     auto typeInto = [](DataGrid *grid, int row, int column, const QString &text) {
@@ -378,18 +378,18 @@ void TestSettingsDialogs::gridEditsRunTheRules()
         editor->setText(text);
         QVERIFY(grid->commitEdit());
     };
-    typeInto(dlg.cxGDBTV_M1, 0, 1, QStringLiteral("2"));
-    QCOMPARE(cell(dlg.FDM_Master1, 0, QStringLiteral("cfgvalues")), QStringLiteral("1"));
+    typeInto(dlg.cxGDBTV_M1(), 0, 1, QStringLiteral("2"));
+    QCOMPARE(cell(dlg.FDM_Master1(), 0, QStringLiteral("cfgvalues")), QStringLiteral("1"));
     // the read-only columns take no editor
-    QVERIFY(!dlg.cxGDBTV_M1->editCell(0, 0));
+    QVERIFY(!dlg.cxGDBTV_M1()->editCell(0, 0));
 
-    dlg.PageControl1->setCurrentIndex(1);
-    typeInto(dlg.cxGDBTV_M2, 1, 2, QStringLiteral("季度"));
-    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("codetype")), QStringLiteral("自定义"));
-    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("example")), QStringLiteral("HT-0001"));
-    typeInto(dlg.cxGDBTV_M2, 1, 4, QStringLiteral("5"));
-    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("startno")), QStringLiteral("0001"));
-    QVERIFY(!dlg.cxGDBTV_M2->editCell(1, 8));
+    dlg.PageControl1()->setCurrentIndex(1);
+    typeInto(dlg.cxGDBTV_M2(), 1, 2, QStringLiteral("季度"));
+    QCOMPARE(cell(dlg.FDM_Master2(), 1, QStringLiteral("codetype")), QStringLiteral("自定义"));
+    QCOMPARE(cell(dlg.FDM_Master2(), 1, QStringLiteral("example")), QStringLiteral("HT-0001"));
+    typeInto(dlg.cxGDBTV_M2(), 1, 4, QStringLiteral("5"));
+    QCOMPARE(cell(dlg.FDM_Master2(), 1, QStringLiteral("startno")), QStringLiteral("0001"));
+    QVERIFY(!dlg.cxGDBTV_M2()->editCell(1, 8));
 }
 
 void TestSettingsDialogs::numericSettingsChecked_data()
@@ -420,16 +420,16 @@ void TestSettingsDialogs::numericSettingsChecked()
     TFrm_Clt_SysCfg dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
-    dlg.FDM_Master1 = accountSettings();
-    dlg.FDM_Master2 = numberRules();
+    dlg.FDM_Master1() = accountSettings();
+    dlg.FDM_Master2() = numberRules();
     int row = -1;
-    for (int r = 0; r < dlg.FDM_Master1.recordCount(); ++r)
-        if (cell(dlg.FDM_Master1, r, QStringLiteral("cfgkey")) == key)
+    for (int r = 0; r < dlg.FDM_Master1().recordCount(); ++r)
+        if (cell(dlg.FDM_Master1(), r, QStringLiteral("cfgkey")) == key)
             row = r;
     QVERIFY(row >= 0);
-    dlg.PageControl1->setCurrentIndex(1);
-    setCell(dlg.FDM_Master1, row, QStringLiteral("cfgvalues"), value);
-    QTest::mouseClick(dlg.BitBtn4, Qt::LeftButton);
+    dlg.PageControl1()->setCurrentIndex(1);
+    setCell(dlg.FDM_Master1(), row, QStringLiteral("cfgvalues"), value);
+    QTest::mouseClick(dlg.BitBtn4(), Qt::LeftButton);
     if (accepted) {
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
         QCOMPARE(dlg.SettingsSaved, 1);
@@ -438,13 +438,13 @@ void TestSettingsDialogs::numericSettingsChecked()
         return;
     }
     QCOMPARE(fx.messages.infoTexts().size(), 1);
-    QVERIFY(fx.messages.infoTexts().first().contains(cell(dlg.FDM_Master1, row, QStringLiteral("name"))));
+    QVERIFY(fx.messages.infoTexts().first().contains(cell(dlg.FDM_Master1(), row, QStringLiteral("name"))));
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.SettingsSaved, 0);
     QVERIFY(server.requests(QStringLiteral("AA_EditBill/")).isEmpty());
     // the offending row is shown
-    QCOMPARE(dlg.PageControl1->currentIndex(), 0);
-    QCOMPARE(dlg.cxGDBTV_M1->focusedRow(), row);
+    QCOMPARE(dlg.PageControl1()->currentIndex(), 0);
+    QCOMPARE(dlg.cxGDBTV_M1()->focusedRow(), row);
 }
 
 void TestSettingsDialogs::saveSendsTheChangesOfBothTables()
@@ -471,17 +471,17 @@ void TestSettingsDialogs::saveSendsTheChangesOfBothTables()
                                  QStringLiteral("xt_billconfig|*|billconfigid asc|")}));
     QVERIFY(fx.messages.messages().isEmpty());
 
-    dlg.FDM_Master1 = accountSettings();
-    dlg.FDM_Master2 = numberRules();
+    dlg.FDM_Master1() = accountSettings();
+    dlg.FDM_Master2() = numberRules();
     // edits as the grids post them: the rules run on the posted cell
-    setCell(dlg.FDM_Master1, 0, QStringLiteral("cfgvalues"), QStringLiteral("2"));
-    setCell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
-    setCell(dlg.FDM_Master2, 1, QStringLiteral("dateseparator"), true);
-    QCOMPARE(cell(dlg.FDM_Master1, 0, QStringLiteral("cfgvalues")), QStringLiteral("1"));
-    QCOMPARE(cell(dlg.FDM_Master2, 1, QStringLiteral("example")), QStringLiteral("HT-2024-03-05-0001"));
-    QCOMPARE(cell(dlg.FDM_Master2, 0, QStringLiteral("example")), QStringLiteral("CP00001"));
+    setCell(dlg.FDM_Master1(), 0, QStringLiteral("cfgvalues"), QStringLiteral("2"));
+    setCell(dlg.FDM_Master1(), 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
+    setCell(dlg.FDM_Master2(), 1, QStringLiteral("dateseparator"), true);
+    QCOMPARE(cell(dlg.FDM_Master1(), 0, QStringLiteral("cfgvalues")), QStringLiteral("1"));
+    QCOMPARE(cell(dlg.FDM_Master2(), 1, QStringLiteral("example")), QStringLiteral("HT-2024-03-05-0001"));
+    QCOMPARE(cell(dlg.FDM_Master2(), 0, QStringLiteral("example")), QStringLiteral("CP00001"));
 
-    QTest::mouseClick(dlg.BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn4(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     QCOMPARE(dlg.SettingsSaved, 1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -534,9 +534,9 @@ void TestSettingsDialogs::saveWithoutChanges()
     TFrm_Clt_SysCfg dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
-    dlg.FDM_Master1 = accountSettings();
-    dlg.FDM_Master2 = numberRules();
-    QTest::mouseClick(dlg.BitBtn4, Qt::LeftButton);
+    dlg.FDM_Master1() = accountSettings();
+    dlg.FDM_Master2() = numberRules();
+    QTest::mouseClick(dlg.BitBtn4(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     QCOMPARE(dlg.SettingsSaved, 1);
     const FakeRequest save = server.requests(QStringLiteral("AA_EditBill/")).value(0);
@@ -557,23 +557,23 @@ void TestSettingsDialogs::failedSaveKeepsTheEdits()
     TFrm_Clt_SysCfg dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
-    dlg.FDM_Master1 = accountSettings();
-    dlg.FDM_Master2 = numberRules();
-    setCell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
+    dlg.FDM_Master1() = accountSettings();
+    dlg.FDM_Master2() = numberRules();
+    setCell(dlg.FDM_Master1(), 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
 
     const QStringList expected = {QStringLiteral("操作被阻止！"), SysCfgSaveFailedText};
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(dlg.BitBtn4, Qt::LeftButton);
+        QTest::mouseClick(dlg.BitBtn4(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.isSaving(), 20000);
         QTRY_COMPARE(fx.messages.infoTexts().size(), i + 1);
         QCOMPARE(fx.messages.infoTexts().at(i), expected.at(i));
         QVERIFY(dlg.isVisible());
         QVERIFY(dlg.isEnabled());
         QCOMPARE(dlg.SettingsSaved, 0);
-        QCOMPARE(cell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues")), QStringLiteral("15"));
+        QCOMPARE(cell(dlg.FDM_Master1(), 2, QStringLiteral("cfgvalues")), QStringLiteral("15"));
     }
     // the edit is still pending and goes out with the next save
-    QTest::mouseClick(dlg.BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn4(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     const auto saves = server.requests(QStringLiteral("AA_EditBill/"));
     QCOMPARE(saves.size(), 3);
@@ -614,15 +614,15 @@ void TestSettingsDialogs::exitAsksAboutEdits()
     TFrm_Clt_SysCfg dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
-    dlg.FDM_Master1 = accountSettings();
-    dlg.FDM_Master2 = numberRules();
+    dlg.FDM_Master1() = accountSettings();
+    dlg.FDM_Master2() = numberRules();
     QVERIFY(!dlg.hasUnsavedEdits());
     if (edited)
-        setCell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
+        setCell(dlg.FDM_Master1(), 2, QStringLiteral("cfgvalues"), QStringLiteral("15"));
     if (choice >= 0)
         fx.messages.chooseNext(SaveChoice(choice));
     if (how == 0)
-        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     else if (how == 1)
         QTest::keyClick(&dlg, Qt::Key_Escape);
     else
@@ -633,7 +633,7 @@ void TestSettingsDialogs::exitAsksAboutEdits()
     QCOMPARE(server.requests(QStringLiteral("AA_EditBill/")).size(), saves);
     QCOMPARE(dlg.SettingsSaved, saves);
     if (!closes)
-        QCOMPARE(cell(dlg.FDM_Master1, 2, QStringLiteral("cfgvalues")), QStringLiteral("15"));
+        QCOMPARE(cell(dlg.FDM_Master1(), 2, QStringLiteral("cfgvalues")), QStringLiteral("15"));
 }
 
 QTEST_MAIN(TestSettingsDialogs)

@@ -252,21 +252,21 @@ void TestUpdateDialog::checkResult()
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
     QCOMPARE(dlg.CheckResult, result);
-    QCOMPARE(dlg.LB_Msg->text(), msg);
-    QCOMPARE(dlg.LB_NewVer->text(), newVer);
-    QCOMPARE(dlg.LB_OldVer->text(), QStringLiteral("当前版本：V7.1(Build2023111401)"));
-    QCOMPARE(dlg.BitBtn1->text(), button);
-    QCOMPARE(dlg.BitBtn1->isEnabled(), enabled);
+    QCOMPARE(dlg.LB_Msg()->text(), msg);
+    QCOMPARE(dlg.LB_NewVer()->text(), newVer);
+    QCOMPARE(dlg.LB_OldVer()->text(), QStringLiteral("当前版本：V7.1(Build2023111401)"));
+    QCOMPARE(dlg.BitBtn1()->text(), button);
+    QCOMPARE(dlg.BitBtn1()->isEnabled(), enabled);
     if (result == 0) {
-        QCOMPARE(dlg.LB_Title->text(), QStringLiteral("2023111401升级内容："));
-        QCOMPARE(dlg.LB_Content->toPlainText(), QStringLiteral("未知"));
+        QCOMPARE(dlg.LB_Title()->text(), QStringLiteral("2023111401升级内容："));
+        QCOMPARE(dlg.LB_Content()->toPlainText(), QStringLiteral("未知"));
     } else {
-        QVERIFY(dlg.LB_Content->toPlainText().startsWith(QStringLiteral("增加：")));
+        QVERIFY(dlg.LB_Content()->toPlainText().startsWith(QStringLiteral("增加：")));
     }
     QVERIFY(dlg.isEnabled());
     QVERIFY(!dlg.isDownloading());
     QVERIFY(site.requests(ExePath).isEmpty());
-    QCOMPARE(dlg.LB_OfficialURL->text(), OfficialUrl);
+    QCOMPARE(dlg.LB_OfficialURL()->text(), OfficialUrl);
 }
 
 void TestUpdateDialog::failedCheckChecksAgain()
@@ -282,11 +282,11 @@ void TestUpdateDialog::failedCheckChecksAgain()
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
     QCOMPARE(dlg.CheckResult, 0);
-    QCOMPARE(dlg.BitBtn1->text(), QStringLiteral("立即检测(&U)"));
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("立即检测(&U)"));
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking() && dlg.CheckResult == 2, 20000);
     QCOMPARE(site.requests(InfoPath).size(), 2);
-    QCOMPARE(dlg.BitBtn1->text(), QStringLiteral("立即升级(&U)"));
+    QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("立即升级(&U)"));
     QVERIFY(site.requests(ExePath).isEmpty());
 }
 
@@ -334,12 +334,12 @@ void TestUpdateDialog::download()
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking() && dlg.CheckResult == 2, 20000);
     QSignalSpy ended(&dlg, &TFrm_PC_UpdateVer::downloadEnded);
-    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QVERIFY(dlg.isDownloading());
     QCOMPARE(UpgradeCancelled, 0);
-    QCOMPARE(dlg.BitBtn1->text(), QStringLiteral("正在下载(&U)"));
-    QVERIFY(!dlg.BitBtn1->isEnabled());
-    QVERIFY(!dlg.PB_Progress->isHidden());
+    QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("正在下载(&U)"));
+    QVERIFY(!dlg.BitBtn1()->isEnabled());
+    QVERIFY(!dlg.PB_Progress()->isHidden());
     QVERIFY(ended.wait(20000));
     QVERIFY(!dlg.isDownloading());
 
@@ -364,10 +364,10 @@ void TestUpdateDialog::download()
     QVERIFY2(fx.messages.infoTexts().first().startsWith(message), qPrintable(fx.messages.infoTexts().first()));
     QVERIFY(!QFile::exists(UpgraderPath));
     QVERIFY(!QFile::exists(UpgraderSignaturePath()));
-    QCOMPARE(dlg.BitBtn1->text(), QStringLiteral("开始升级(&U)"));
-    QVERIFY(!dlg.BitBtn1->isEnabled());
-    QVERIFY(dlg.PB_Progress->isHidden());
-    QVERIFY(dlg.LB_Progress->isHidden());
+    QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("开始升级(&U)"));
+    QVERIFY(!dlg.BitBtn1()->isEnabled());
+    QVERIFY(dlg.PB_Progress()->isHidden());
+    QVERIFY(dlg.LB_Progress()->isHidden());
     // nothing runs any more: Esc closes, and nothing is started later
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(!dlg.isVisible());
@@ -390,12 +390,12 @@ void TestUpdateDialog::cancelMidTransferFreesTheDialog()
     dlg->HandOver = [handedOver](int) { *handedOver = true; };
     dlg->show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg->isChecking() && dlg->CheckResult == 2, 20000);
-    QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dlg->BitBtn1(), Qt::LeftButton);
     // the progress line shows speed and amounts once data arrives
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->LB_Progress->text().contains(QStringLiteral("K/s[")), 20000);
-    QVERIFY2(dlg->LB_Progress->text().endsWith(QStringLiteral("K/512K]")), qPrintable(dlg->LB_Progress->text()));
-    QVERIFY(dlg->PB_Progress->value() > 0);
-    QCOMPARE(dlg->PB_Progress->maximum(), int(big.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->LB_Progress()->text().contains(QStringLiteral("K/s[")), 20000);
+    QVERIFY2(dlg->LB_Progress()->text().endsWith(QStringLiteral("K/512K]")), qPrintable(dlg->LB_Progress()->text()));
+    QVERIFY(dlg->PB_Progress()->value() > 0);
+    QCOMPARE(dlg->PB_Progress()->maximum(), int(big.size()));
 
     // Alt+F4 (a close request) is swallowed while the download runs
     dlg->close();
@@ -403,7 +403,7 @@ void TestUpdateDialog::cancelMidTransferFreesTheDialog()
     QTest::keyClick(dlg, Qt::Key_Escape);
     QVERIFY(dlg->isVisible());
 
-    QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(dlg->BitBtn2(), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(UpgradeCancelled, 1);
     // the opener frees the dialog while the transfer may still be running
@@ -478,7 +478,7 @@ void TestUpdateDialog::ribbonModeHandsOverThroughTheMainWindow()
         QCOMPARE(dlg.parentWidget(), &main);
         dlg.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking() && dlg.CheckResult == 2, 20000);
-        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     }
     // the main window's exit asks nothing, signs out and starts the updater
@@ -536,10 +536,10 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
     // The user asks for the update once the check has found it.
     QTimer clicker;
     connect(&clicker, &QTimer::timeout, this, [&] {
-        if (seen && !seen->isChecking() && seen->CheckResult == 2 && seen->BitBtn1->isEnabled()
-            && seen->BitBtn1->isVisible()) {
+        if (seen && !seen->isChecking() && seen->CheckResult == 2 && seen->BitBtn1()->isEnabled()
+            && seen->BitBtn1()->isVisible()) {
             clicker.stop();
-            QTest::mouseClick(seen->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(seen->BitBtn1(), Qt::LeftButton);
         }
     });
     clicker.start(50);
@@ -585,10 +585,10 @@ void TestUpdateDialog::updateLogColours()
     TFrm_Clt_UpdateLog log;
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
-    QTextDocument *doc = log.RichEdit1->document();
+    QTextDocument *doc = log.RichEdit1()->document();
     const QString shown = doc->toPlainText();
     QCOMPARE(shown, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(log.RichEdit1->isReadOnly());
+    QVERIFY(log.RichEdit1()->isReadOnly());
 
     const QColor green(0, 128, 0), red(255, 0, 0), maroon(128, 0, 0);
     QCOMPARE(colourAt(doc, 171), green);
@@ -607,7 +607,7 @@ void TestUpdateDialog::updateLogColours()
     QCOMPARE(colourAt(doc, rel), maroon);
     QVERIFY(isBold(doc, rel + 13));
     QVERIFY(!isBold(doc, rel + 14));
-    QCOMPARE(log.RichEdit1->textCursor().position(), 0);
+    QCOMPARE(log.RichEdit1()->textCursor().position(), 0);
 }
 
 void TestUpdateDialog::updateLogMissingOrShort()
@@ -616,13 +616,13 @@ void TestUpdateDialog::updateLogMissingOrShort()
     {
         TFrm_Clt_UpdateLog missing;
         missing.show();
-        QVERIFY(missing.RichEdit1->toPlainText().isEmpty());
+        QVERIFY(missing.RichEdit1()->toPlainText().isEmpty());
     }
     const QString text = QStringLiteral("7.1(Build1)升级内容：\n短日志");
     QVERIFY(writeFile(fx.app.filePath(QStringLiteral("KQ_updatelog7.1.txt")), text.toUtf8()));
     TFrm_Clt_UpdateLog shortLog;
     shortLog.show();
-    QTextDocument *doc = shortLog.RichEdit1->document();
+    QTextDocument *doc = shortLog.RichEdit1()->document();
     QCOMPARE(doc->toPlainText(), text);
     QCOMPARE(colourAt(doc, 0), QColor(255, 0, 0));
     QVERIFY(colourAt(doc, int(text.size()) - 1) != QColor(0, 128, 0));

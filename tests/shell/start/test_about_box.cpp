@@ -59,20 +59,20 @@ private slots:
             box.show();
             QCOMPARE(box.windowTitle(), QStringLiteral("关于我们"));
             QCOMPARE(box.size(), QSize(546, 358));
-            QCOMPARE(box.LB_Ver->text(), QStringLiteral("V7.1(Build2023111401)[A25-S3]"));
-            QCOMPARE(box.LB_Ownership->text(), OwnershipNotice);
-            QCOMPARE(box.LB_Phone->text(), ContactPhone);
-            QCOMPARE(box.LB_QQ->text(), ContactQQ);
-            QCOMPARE(box.LB_OfficialURL->text(), OfficialUrl);
-            QCOMPARE(box.LB_QQ->toolTip(), QStringLiteral("点击联系我们"));
-            QCOMPARE(box.LB_OfficialURL->toolTip(), QStringLiteral("访问官方网站"));
+            QCOMPARE(box.LB_Ver()->text(), QStringLiteral("V7.1(Build2023111401)[A25-S3]"));
+            QCOMPARE(box.LB_Ownership()->text(), OwnershipNotice);
+            QCOMPARE(box.LB_Phone()->text(), ContactPhone);
+            QCOMPARE(box.LB_QQ()->text(), ContactQQ);
+            QCOMPARE(box.LB_OfficialURL()->text(), OfficialUrl);
+            QCOMPARE(box.LB_QQ()->toolTip(), QStringLiteral("点击联系我们"));
+            QCOMPARE(box.LB_OfficialURL()->toolTip(), QStringLiteral("访问官方网站"));
             SaveScreenshot(&box, QStringLiteral("about_box.png"));
             // the server connected last decides the database versions
             SrvActDbVer = 26;
             SrvSysDbVer = 4;
             box.hide();
             box.show();
-            QCOMPARE(box.LB_Ver->text(), QStringLiteral("V7.1(Build2023111401)[A26-S4]"));
+            QCOMPARE(box.LB_Ver()->text(), QStringLiteral("V7.1(Build2023111401)[A26-S4]"));
             QTest::keyClick(&box, Qt::Key_Escape);
             QVERIFY(!box.isVisible());
         }
@@ -104,7 +104,7 @@ private slots:
         ScopedMessageCapture msgs;
         TFrm_About box;
         box.show();
-        QTest::mouseClick(box.LB_OfficialURL, Qt::LeftButton);
+        QTest::mouseClick(box.LB_OfficialURL(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), address);
         QCOMPARE(m_opened.size(), opened ? 1 : 0);
         if (opened)
@@ -136,7 +136,7 @@ private slots:
         ContactQQ = number;
         TFrm_About box;
         box.show();
-        QTest::mouseClick(box.LB_QQ, Qt::LeftButton);
+        QTest::mouseClick(box.LB_QQ(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), number);
         if (expected.isEmpty()) {
             QVERIFY(m_opened.isEmpty());

@@ -103,7 +103,7 @@ struct ListFixture : StartFixture {
         QVERIFY(loaded.wait(20000));
         QVERIFY(concurrency::waitForWorkers(20000));
     }
-    GridModel *model() const { return list->cxGrid1->gridModel(); }
+    GridModel *model() const { return list->cxGrid1()->gridModel(); }
     int dataRows() const
     {
         int n = 0;
@@ -276,7 +276,7 @@ private slots:
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
         f.open(0);
         // the default layout: grouped by the end date, the first column counts
-        DataGrid *g = f.list->cxGrid1;
+        DataGrid *g = f.list->cxGrid1();
         QVERIFY(g->columnCount() > 5);
         QCOMPARE(g->column(0).field, QStringLiteral("tablecode"));
         QCOMPARE(g->column(0).caption, QStringLiteral("合同编号"));
@@ -306,7 +306,7 @@ private slots:
         // without grouping: one list, the first column still counts
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
         QSignalSpy loaded(f.list.get(), &TFrm_XT_WarnList1::rowsLoaded);
-        f.list->CB_Group->click();
+        f.list->CB_Group()->click();
         QVERIFY(loaded.wait(20000));
         QCOMPARE(f.groupRows(), 0);
         QCOMPARE(f.dataRows(), 3);
@@ -319,11 +319,11 @@ private slots:
     {
         ListFixture f;
         f.open(4);
-        QVERIFY(!f.list->CB_Group->isVisible());
-        QVERIFY(!f.list->N2->isVisible());
-        QVERIFY(!f.list->N3->isVisible());
-        QVERIFY(!f.list->N7->isVisible());
-        QVERIFY(!f.list->cxGrid1->options().footer);
+        QVERIFY(!f.list->CB_Group()->isVisible());
+        QVERIFY(!f.list->N2()->isVisible());
+        QVERIFY(!f.list->N3()->isVisible());
+        QVERIFY(!f.list->N7()->isVisible());
+        QVERIFY(!f.list->cxGrid1()->options().footer);
         QVERIFY(f.model()->groupColumns().empty());
         QVERIFY(f.model()->footerSummaries().empty());
     }
@@ -349,14 +349,14 @@ private slots:
         QFETCH(bool, footer);
         ListFixture f;
         f.open(kind);
-        QCOMPARE(f.list->N7->isVisible(), !charge.isEmpty());
+        QCOMPARE(f.list->N7()->isVisible(), !charge.isEmpty());
         if (!charge.isEmpty())
-            QCOMPARE(f.list->N7->text(), charge);
+            QCOMPARE(f.list->N7()->text(), charge);
         // the follow-up editors are not part of the client yet
-        QVERIFY(!f.list->N7->isEnabled());
-        QCOMPARE(f.list->N7->toolTip(), CommandMissingTip);
-        QCOMPARE(f.list->cxGrid1->options().footer, footer);
-        QCOMPARE(f.list->cxGrid1->options().groupFooters,
+        QVERIFY(!f.list->N7()->isEnabled());
+        QCOMPARE(f.list->N7()->toolTip(), CommandMissingTip);
+        QCOMPARE(f.list->cxGrid1()->options().footer, footer);
+        QCOMPARE(f.list->cxGrid1()->options().groupFooters,
                  footer ? GroupFooterMode::WhenExpanded : GroupFooterMode::Hidden);
     }
 
@@ -386,7 +386,7 @@ private slots:
         StartFixture::setOperator(QStringLiteral("业务员"), Rights::PactBrowse);
         f.open(kind);
         const int row = f.model()->rowOfTableRow(0);
-        QVERIFY(f.list->cxGrid1->focusRow(0));
+        QVERIFY(f.list->cxGrid1()->focusRow(0));
         QVERIFY(row >= 0);
 
         // without the right: the denial, nothing opens
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(opened[0].hideSaveNew);
         // the editor gets a copy of the focused row, and hands its save back
         QCOMPARE(opened[0].focusedRecord.recordCount(), 1);
-        QCOMPARE(opened[0].focusedRecord.field(u"pactid").asInt64(), f.list->cxGrid1->focusedValue(QStringLiteral("pactid")).toLongLong());
+        QCOMPARE(opened[0].focusedRecord.field(u"pactid").asInt64(), f.list->cxGrid1()->focusedValue(QStringLiteral("pactid")).toLongLong());
         QVERIFY(opened[0].onSaved);
         if (ReminderEditor(editor) != ReminderEditor::Contract) {
             QCOMPARE(opened[0].pactId, 1);
@@ -416,7 +416,7 @@ private slots:
             QCOMPARE(opened[0].billType, kind == 2 || kind == 6 ? 1 : 0);
         }
         // the editor may write the row back
-        for (const ColumnDef &c : f.list->FDM_Master1.columns())
+        for (const ColumnDef &c : f.list->FDM_Master1().columns())
             QVERIFY(!c.readOnly);
 
         // an editor that is not there yet says so
@@ -436,8 +436,8 @@ private slots:
         InstallContractReminderEditor();
         const auto unregister = qScopeGuard([] { SetReminderEditor(ReminderEditor::Contract, nullptr); });
         f.open(8);
-        QVERIFY(f.list->cxGrid1->focusRow(0));
-        const qint64 pactId = f.list->cxGrid1->focusedValue(QStringLiteral("pactid")).toLongLong();
+        QVERIFY(f.list->cxGrid1()->focusRow(0));
+        const qint64 pactId = f.list->cxGrid1()->focusedValue(QStringLiteral("pactid")).toLongLong();
         // every read of a contract answers this one, its warranty noted after the save
         MemTable contract = contractRows();
         while (contract.recordCount() > 1)
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(saves.size(), 1);
         QVERIFY2(saves[0].text(QStringLiteral("fldcontent")).contains(QStringLiteral("warrantyflag=1")),
                  qPrintable(saves[0].text(QStringLiteral("fldcontent"))));
-        QCOMPARE(f.list->cxGrid1->focusedValue(QStringLiteral("name")).toString(), QStringLiteral("质保已提醒的合同"));
+        QCOMPARE(f.list->cxGrid1()->focusedValue(QStringLiteral("name")).toString(), QStringLiteral("质保已提醒的合同"));
     }
 
     void doubleClickOnNothingDoesNothing_data()
@@ -498,7 +498,7 @@ private slots:
             SetReminderEditor(e, [&opened](const ReminderEditorRequest &) { ++opened; });
         f.open(kind);
         if (rows)
-            QVERIFY(f.list->cxGrid1->focusRow(0));
+            QVERIFY(f.list->cxGrid1()->focusRow(0));
         f.list->cxGDBTV_MDblClick();
         SetReminderEditor(ReminderEditor::Contract, nullptr);
         SetReminderEditor(ReminderEditor::Invoice, nullptr);
@@ -537,8 +537,8 @@ private slots:
         QList<ReminderEditorRequest> opened;
         SetReminderEditor(ReminderEditor::Charge, [&opened](const ReminderEditorRequest &r) { opened << r; });
         f.open(kind);
-        QVERIFY(f.list->cxGrid1->focusRow(0));
-        QVERIFY(f.list->N7->isEnabled());
+        QVERIFY(f.list->cxGrid1()->focusRow(0));
+        QVERIFY(f.list->N7()->isEnabled());
         f.list->N7Click();
         const QString side = billType ? QStringLiteral("付款单") : QStringLiteral("收款单");
         QCOMPARE(f.messages.infoTexts(),
@@ -586,7 +586,7 @@ private slots:
             ++asked;
             return QString();
         });
-        f.list->SpeedButton2->click();
+        f.list->SpeedButton2()->click();
         QCOMPARE(f.messages.infoTexts(),
                  QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->"
                                             "查看收款发票提醒中添加【导出】权限！")});
@@ -603,7 +603,7 @@ private slots:
         f.messages.clear();
         StartFixture::setOperator(QStringLiteral("业务员"), Rights::ReceiptInvoiceWarnExport);
         // the list has check boxes: none ticked means the whole list
-        f.list->SpeedButton2->click();
+        f.list->SpeedButton2()->click();
         QCOMPARE(asked, 1);
         QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("导出成功！已保存到本机电脑上：") + file});
         const auto written = [&file] {
@@ -612,12 +612,12 @@ private slots:
         };
         QVERIFY(written().contains(QStringLiteral("HT001")));
         QVERIFY(written().contains(QStringLiteral("HT003")));
-        QVERIFY(f.list->cxGrid1->checkedRows().empty()); // the ticks are as the user left them
+        QVERIFY(f.list->cxGrid1()->checkedRows().empty()); // the ticks are as the user left them
         // some ticked: only those go out
         f.messages.clear();
         QVERIFY(QFile::remove(file));
-        f.list->cxGrid1->setRowChecked(2, true);
-        f.list->SpeedButton2->click();
+        f.list->cxGrid1()->setRowChecked(2, true);
+        f.list->SpeedButton2()->click();
         setGridExportFileChooser(previous);
         QCOMPARE(asked, 2);
         QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("导出成功！已保存到本机电脑上：") + file});
@@ -641,26 +641,26 @@ private slots:
 
         // "刷新": the rows again, the layout stays
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
-        f.list->Refresh1->trigger();
+        f.list->Refresh1()->trigger();
         QVERIFY(loaded.wait(20000));
         QCOMPARE(built.size(), 0);
         QCOMPARE(f.server.requests(QStringLiteral("RE_Report/")).size(), 2);
 
         // "表格列配置" left unchanged: nothing reloads; changed: layout, then rows
-        QVERIFY(f.list->N5->isEnabled());
-        f.list->N5->trigger();
+        QVERIFY(f.list->N5()->isEnabled());
+        f.list->N5()->trigger();
         QTest::qWait(100);
         QCOMPARE(built.size(), 0);
         changed = true;
         f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
-        f.list->N5->trigger();
+        f.list->N5()->trigger();
         QVERIFY(loaded.wait(20000));
         TFrm_XT_WarnList1::SetColumnConfigOpener(nullptr);
         QCOMPARE(asked, (QStringList{"合同质保到期提醒1", "合同质保到期提醒1"}));
         QCOMPARE(built.size(), 1);
         QCOMPARE(f.server.requests(QStringLiteral("RE_Report/")).size(), 3);
         // the warranty list groups by its date
-        QCOMPARE(f.model()->groupColumns(), std::vector<int>{f.list->cxGrid1->columnOfField(u"warrantydate")});
+        QCOMPARE(f.model()->groupColumns(), std::vector<int>{f.list->cxGrid1()->columnOfField(u"warrantydate")});
     }
 
     void aFailedAnswerLeavesAnEmptyGrid()

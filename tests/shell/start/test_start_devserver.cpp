@@ -133,8 +133,8 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     QSignalSpy rows(list.get(), &TFrm_XT_WarnList1::rowsLoaded);
     QVERIFY(rows.wait(20000));
     QCOMPARE(list->windowTitle(), QStringLiteral("员工生日提醒"));
-    QCOMPARE(list->FDM_Master1.recordCount(), 1);
-    QCOMPARE(list->FDM_Master1.field(u"name").asString(), QStringLiteral("王芳"));
+    QCOMPARE(list->FDM_Master1().recordCount(), 1);
+    QCOMPARE(list->FDM_Master1().field(u"name").asString(), QStringLiteral("王芳"));
     list->resize(1100, 560);
     QTest::qWait(100);
     SaveScreenshot(list.get(), QStringLiteral("reminder_birthdays.png"));
@@ -147,9 +147,9 @@ void TestStartDevserver::startPageShowsTheServersCounts()
     contracts->resize(1100, 560);
     contracts->show();
     QVERIFY(contractRows.wait(20000));
-    QVERIFY(contracts->FDM_Master1.isOpen());
-    QCOMPARE(contracts->FDM_Master1.recordCount(), 9);
-    QVERIFY(contracts->cxGrid1->columnCount() > 5);
+    QVERIFY(contracts->FDM_Master1().isOpen());
+    QCOMPARE(contracts->FDM_Master1().recordCount(), 9);
+    QVERIFY(contracts->cxGrid1()->columnCount() > 5);
     SaveScreenshot(contracts.get(), QStringLiteral("reminder_contracts.png"));
     contracts.reset();
 
@@ -234,7 +234,7 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
         list.ReminderKind = kind;
         QSignalSpy rows(&list, &TFrm_XT_WarnList1::rowsLoaded);
         list.show();
-        return rows.wait(20000) ? list.FDM_Master1.recordCount() : -1;
+        return rows.wait(20000) ? list.FDM_Master1().recordCount() : -1;
     };
     struct Reminder {
         int kind;

@@ -98,18 +98,18 @@ void TestStatWindowsDevserver::drillDown()
     w.show();
     QVERIFY(waitIdle(w));
     QCOMPARE(w.LayoutName, mode % 2 == 0 ? QStringLiteral("合同明细统计2") : QStringLiteral("合同明细统计3"));
-    QVERIFY(w.FDM_Master1.recordCount() > 0);
-    const int side = w.FDM_Master1.findColumn(u"balancetype");
-    for (int r = 0; r < w.FDM_Master1.recordCount(); ++r)
-        QCOMPARE(w.FDM_Master1.intValue(r, side), qint64(mode % 2));
-    QCOMPARE(int(w.cxGrid1->gridModel()->groupColumns().size()), groupLevels);
+    QVERIFY(w.FDM_Master1().recordCount() > 0);
+    const int side = w.FDM_Master1().findColumn(u"balancetype");
+    for (int r = 0; r < w.FDM_Master1().recordCount(); ++r)
+        QCOMPARE(w.FDM_Master1().intValue(r, side), qint64(mode % 2));
+    QCOMPARE(int(w.cxGrid1()->gridModel()->groupColumns().size()), groupLevels);
     SaveScreenshot(&w, QStringLiteral("stat_drilldown_%1.png").arg(mode));
 
     // without grouping: flat, footers kept
-    w.CB_Group->click();
+    w.CB_Group()->click();
     QVERIFY(waitIdle(w));
-    QVERIFY(w.cxGrid1->gridModel()->groupColumns().empty());
-    QVERIFY(w.FDM_Master1.recordCount() > 0);
+    QVERIFY(w.cxGrid1()->gridModel()->groupColumns().empty());
+    QVERIFY(w.FDM_Master1().recordCount() > 0);
     QVERIFY(messages.messages().isEmpty());
 }
 
@@ -258,7 +258,7 @@ void TestStatWindowsDevserver::summaryOpensDrillDown()
         if (!d)
             return;
         waitIdle(*d);
-        listed = d->FDM_Master1.recordCount();
+        listed = d->FDM_Master1().recordCount();
         caption = d->windowTitle();
         d->reject();
     });
