@@ -9,11 +9,11 @@
 // the line tables and the operator's captions. A save runs on a worker;
 // whatever fails, the user's input stays in the form.
 #include "contracts/pact_record.h"
+#include "forms/lines_editor.h"
 #include "forms/record_editor.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <array>
 #include <functional>
 
@@ -37,7 +37,7 @@ class WaitSpinner;
 struct GridLayoutRow;
 struct WorkerOptions;
 
-class TFrm_AA_PactEdit1 : public QDialog {
+class TFrm_AA_PactEdit1 : public forms::LinesEditor {
     Q_OBJECT
 public:
     explicit TFrm_AA_PactEdit1(QWidget *owner = nullptr);
@@ -98,9 +98,6 @@ public:
     // What the controls hold, as the save writes it.
     PactRecord controlsRecord() const;
 
-    // Loads or a save running (tests wait for 0).
-    int busyCount() const { return m_busy; }
-
     // --- the form
     QLineEdit *Edit1, *Edit2, *Edit3;
     QLabel *LB_Name, *LB_Number;
@@ -132,18 +129,13 @@ public:
     PactTreePopup *PactTypePopup, *ItemTypePopup;
     WaitSpinner *AID_Tree, *AID_Lines, *AID_Label;
 
-    // 取消/退出 and Esc; nothing while a save runs.
-    void reject() override;
-
 signals:
-    void recordSaved(const forms::SavedRecord &saved);
-    // Every save, with its result ("" or "no" saved, else what was shown).
-    void saveFinished(const QString &result);
     void loadFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
     void buildForm();
@@ -151,7 +143,6 @@ private:
     QWidget *buildCustomPage();
     QWidget *buildLinePage(int kind);
     void connectLookups();
-    void FormShow();
     void applyLock();
     // Every field shown but not editable (a contract this operator cannot save).
     void setFormReadOnly(bool on);
@@ -159,15 +150,7 @@ private:
     void fillFromRow();
     void startTreeSearch(int mode, const QString &text);
     void focusName();
-    void enterFrom(QWidget *from);
-    void afterSave(const QString &result, int newId, MemTable &reloaded);
-    // A load beside the editing, counted in busyCount and shown by
-    // `indicator`; `ended` runs after it while the editor lives.
-    WorkerOptions sideLoadOptions(WaitSpinner *indicator, std::function<void()> ended = {});
+    QWidget *enterFrom(QWidget *from);
 
-    std::vector<QWidget *> m_chain;
-    bool m_shown = false;
     bool m_saveExitOnShow = true;
-    int m_busy = 0;
-    bool m_saving = false;
 };

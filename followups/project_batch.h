@@ -10,10 +10,11 @@
 // inputs are locked meanwhile so that the retry belongs to the same batch).
 // A contract that could not be read blocks 预览 and 保存.
 #include "followups/followup_rules.h"
+#include "forms/lines_editor.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
+#include <memory>
 #include <vector>
 
 class CurrencyEdit;
@@ -60,7 +61,7 @@ QString SaveBatchPeriods(const BatchRequest &request, BatchState &state, HttpCli
 
 } // namespace followups
 
-class TFrm_AA_PactProject2 : public QDialog {
+class TFrm_AA_PactProject2 : public forms::LinesEditor {
     Q_OBJECT
 public:
     TFrm_AA_PactProject2(int billType, QWidget *owner = nullptr);
@@ -106,11 +107,10 @@ public:
 
 Q_SIGNALS:
     void loadFinished();
-    void saveFinished(const QString &errors);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
     void LoadPlanContract();
@@ -121,8 +121,7 @@ private:
 
     followups::BatchState m_batch;
     followups::BatchRequest m_batchRequest;
-    bool m_shown = false;
+    // where the running save stands (copied back when it ends)
+    std::shared_ptr<followups::BatchState> m_saving;
     bool m_contractLoaded = false;
-    bool m_busy = false;
-    std::vector<QWidget *> m_enterOrder;
 };

@@ -9,11 +9,10 @@
 // stored shipment (modify) and the line columns with the lines (for a new
 // shipment: the contract's consignee and its product lines still to ship).
 // A shipment whose "billstate" is not 0 is shown read-only.
+#include "forms/lines_editor.h"
 #include "forms/record_editor.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
-
-#include <QDialog>
 
 class DataGrid;
 class LookupEdit;
@@ -31,7 +30,7 @@ struct GridLayoutRow;
 struct SaleHeader;
 struct WorkerOptions;
 
-class TFrm_AA_PactSale1 : public QDialog {
+class TFrm_AA_PactSale1 : public forms::LinesEditor {
     Q_OBJECT
 public:
     explicit TFrm_AA_PactSale1(QWidget *owner = nullptr);
@@ -85,9 +84,6 @@ public:
     void StartSave();
     SaleHeader controlsHeader() const;
 
-    // Loads or a save running (tests wait for 0).
-    int busyCount() const { return m_busy; }
-
     // --- the form
     QLabel *LB_Title;
     QWidget *GridPanel1;
@@ -105,36 +101,19 @@ public:
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
     WaitSpinner *AID_Label, *AID_Cmmon;
 
-    // 退出(&C) and Esc; nothing while a save runs.
-    void reject() override;
-
-signals:
-    void recordSaved(const forms::SavedRecord &saved);
-    // Every save, with its result ("" or "no" saved, else what was shown).
-    void saveFinished(const QString &result);
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
     void buildForm();
     QWidget *buildLinePanel();
     void connectLookups();
-    void FormShow();
-    WorkerOptions indicatorWork(WaitSpinner *indicator);
-    void startLabelWorker();
     void startLoadWorker();
     void startLinesWorker();
     void applyLock(bool editable);
     void newLine(bool beforeFocused);
-    void enterFrom(QWidget *from);
     void focusFirstField();
-    void afterSave(const QString &result, int recordId, MemTable &reloaded);
 
-    std::vector<QWidget *> m_chain;
-    bool m_shown = false;
     bool m_editable = true;
-    bool m_saving = false;
-    int m_busy = 0;
 };
