@@ -56,20 +56,12 @@ public:
 
     // --- working members
     int SaveMode = 0;
-    int TreeLoadMode = 0;
-    QString PactTypeFilter;
-    QString ItemTypeFilter;
-    int DetailLoadMode = 0;
-    bool RebuildGoodsColumns = true;
-    bool RebuildReferColumns = true;
     bool ContractLoaded = false;
 
     MemTable FDM_Edit1;             // the contract as last read
     MemTable FDM_Detail1;           // product lines, changes pending
     MemTable FDM_Detail2;           // sub-contract links, changes pending
     HttpClient NHP_Edit1;
-    HttpClient NHP_Detail1;
-    HttpClient NHP_Detail2;
 
     // --- loading and showing
     void StartLoadContractTrees();
@@ -98,36 +90,29 @@ public:
     // What the controls hold, as the save writes it.
     PactRecord controlsRecord() const;
 
-    // --- the form
+    // --- the form: what the opener and the tests reach
     QLineEdit *Edit1, *Edit2, *Edit3;
-    QLabel *LB_Name, *LB_Number;
     QTabWidget *PageControl1;
     QWidget *GridPanel1, *GridPanel2, *GridPanel3;
     QCheckBox *CheckBox1, *CheckBox2;
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3;
-    LookupEdit *Box_Pacttype, *Box_Itemtype, *Box_Chargecurrency, *Box_Chargetype, *Box_Chargemode,
-        *Box_Department, *Box_Salesman, *Box_Jcompany, *Box_Ycompany, *Box_Freight, *Box_Deposit, *Box_Payment,
-        *Box_Execnode, *Box_Collectionsnode, *Box_Execabnormal;
-    QComboBox *Box_Balancetype, *Box_PactState, *Box_PactFlag;
-    CurrencyEdit *Edit4, *Edit20, *Edit21, *Edit22, *Edit23, *Edit24;
-    std::array<CurrencyEdit *, 6> Edit_F{};
-    DateBox *D_Sign, *D_Start, *D_End, *D_Op, *D_Warranty;
-    std::array<DateBox *, 3> Edit_D{};
+    LookupEdit *Box_Pacttype, *Box_Chargecurrency, *Box_Chargetype, *Box_Department, *Box_Salesman, *Box_Jcompany;
+    QComboBox *Box_PactState;
+    CurrencyEdit *Edit4, *Edit20, *Edit21;
+    DateBox *D_Sign;
     // party A: Edit10 Edit11 Edit12 Edit5 Edit6 Edit7 Edit8; party B: Edit9 Edit13 … Edit18
-    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15,
-        *Edit16, *Edit17, *Edit18, *Edit19;
+    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11;
     std::array<QLineEdit *, 18> Edit_S{};
     QLabel *LB_UpdateLog;
     QLabel *LB_Lock;                // why the contract is only shown
     QPlainTextEdit *Memo1;
     DataGrid *cxGrid2, *cxGrid3;
-    QPushButton *BtAddGoods, *BtDeleteGoods, *BtAddRefer, *BtDeleteRefer;
-    QLabel *LB_GoodsConfig, *LB_ReferConfig;
+    QPushButton *BtAddGoods;
     LookupPanel *PL_OneQuery, *PL_TwoQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
-    PactTreePopup *PactTypePopup, *ItemTypePopup;
-    WaitSpinner *AID_Tree, *AID_Lines, *AID_Label;
+    PactTreePopup *PactTypePopup;
+    WaitSpinner *AID_Tree, *AID_Label;
 
 signals:
     void loadFinished();
@@ -138,6 +123,29 @@ protected:
     void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    int TreeLoadMode = 0;
+    QString PactTypeFilter;
+    QString ItemTypeFilter;
+    int DetailLoadMode = 0;
+    bool RebuildGoodsColumns = true;
+    bool RebuildReferColumns = true;
+    HttpClient NHP_Detail1;
+    HttpClient NHP_Detail2;
+
+    QLabel *LB_Name, *LB_Number;
+    LookupEdit *Box_Itemtype, *Box_Chargemode, *Box_Ycompany, *Box_Freight, *Box_Deposit, *Box_Payment,
+        *Box_Execnode, *Box_Collectionsnode, *Box_Execabnormal;
+    QComboBox *Box_Balancetype, *Box_PactFlag;
+    CurrencyEdit *Edit22, *Edit23, *Edit24;
+    std::array<CurrencyEdit *, 6> Edit_F{};
+    DateBox *D_Start, *D_End, *D_Op, *D_Warranty;
+    std::array<DateBox *, 3> Edit_D{};
+    QLineEdit *Edit12, *Edit13, *Edit14, *Edit15, *Edit16, *Edit17, *Edit18, *Edit19;
+    QPushButton *BtDeleteGoods, *BtAddRefer, *BtDeleteRefer;
+    QLabel *LB_GoodsConfig, *LB_ReferConfig;
+    PactTreePopup *ItemTypePopup;
+    WaitSpinner *AID_Lines;
+
     void buildForm();
     QWidget *buildBasicPage();
     QWidget *buildCustomPage();

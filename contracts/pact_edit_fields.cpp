@@ -55,25 +55,17 @@ void paint(QWidget *w, const QColor &c, bool bold)
 
 QLabel *caption(QWidget *parent, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return forms::makeCaption(parent, text);
 }
 
 QLineEdit *textBox(QWidget *parent, const char *name, int length)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(length);
-    return e;
+    return forms::makeTextBox(parent, name, length);
 }
 
 LookupEdit *lookupBox(QWidget *parent, const char *name, const QString &hint = QStringLiteral("下拉选择或双击删除"))
 {
-    auto *e = new LookupEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(hint);
-    return e;
+    return forms::makeLookupBox(parent, name, hint);
 }
 
 CurrencyEdit *calcBox(QWidget *parent, const char *name, int kind)

@@ -79,20 +79,15 @@ public:
     QStringList PlanDates;
     std::vector<Decimal> PlanAmounts;
 
-    MemTable FDM_Pact;      // the contract row
-    HttpClient NHP_Pact;
-    MemTable FDM_Saved;     // the first entry as reloaded
-    HttpClient NHP_Save;
 
     QLineEdit *Edit1, *Edit7, *Edit6;
     CurrencyEdit *Edit2;
     DateBox *DateTimePicker1;
     QComboBox *Box_ChargeCycle;
     CurrencyEdit *Edit5, *Edit4;
-    LookupEdit *Box_Agent, *Box_Chargecurrency, *Box_Chargetype;
+    LookupEdit *Box_Chargecurrency, *Box_Chargetype;
     QLineEdit *Edit3;
-    QLabel *LB_Currency, *LB_Chargetype;
-    QPushButton *BtPreview, *BtSave, *BtExit;
+    QPushButton *BtPreview, *BtSave;
     LookupPanel *PL_OneQuery, *PL_TwoQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
@@ -113,6 +108,14 @@ protected:
     void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    MemTable FDM_Pact;      // the contract row
+    HttpClient NHP_Pact;
+    MemTable FDM_Saved;     // the first entry as reloaded
+    HttpClient NHP_Save;
+    LookupEdit *Box_Agent;
+    QLabel *LB_Currency, *LB_Chargetype;
+    QPushButton *BtExit;
+
     void LoadPlanContract();
     void ShowPlanContract();
     void updateTotals();

@@ -8,6 +8,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
 #include "forms/form_style.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
@@ -32,26 +33,17 @@ namespace {
 
 QLabel *caption(QWidget *parent, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return forms::makeCaption(parent, text);
 }
 
 QLineEdit *textBox(QWidget *parent, const char *name, int length)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(length);
-    return e;
+    return forms::makeTextBox(parent, name, length);
 }
 
 LookupEdit *lookupBox(QWidget *parent, const char *name)
 {
-    auto *e = new LookupEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(QStringLiteral("下拉选择"));
-    e->setReadOnly(true);
-    return e;
+    return forms::makeLookupBox(parent, name, QStringLiteral("下拉选择"), true);
 }
 
 const QString kView = QStringLiteral("v_aa_pactsalelist a");

@@ -52,10 +52,7 @@ public:
     MemTable FDM_Master1;           // the stored shipment as last read
     MemTable FDM_Detail1;           // the lines, changes pending
     MemTable FDM_DefaultData;       // a new shipment's contract defaults
-    HttpClient NHP_Master1;
-    HttpClient NHP_Detail1;
     HttpClient NHP_Edit1;
-    HttpClient NHP_Default;
 
     // --- loading and showing
     void StartLoad();
@@ -90,22 +87,28 @@ public:
     DateBox *DateTimePicker1;
     QLineEdit *Edit1, *EditOP, *Edit8, *Edit9, *Edit5, *Edit3, *Edit4, *Edit2;
     LookupEdit *Box_Department, *Box_Salesman;
-    QLabel *LB_Number;
     QPushButton *BitBtn1, *BitBtn2;
-    QPushButton *BtAdd, *BtDelete, *BtOther;
+    QPushButton *BtAdd, *BtDelete;
     QMenu *PopupMenu1;
     QAction *N_ColumnConfig, *N_AddLine, *N_InsertLine, *N_DeleteLine, *N_DeleteAll, *N_Export, *N_CopyText;
     DataGrid *cxGDBTV_D1;
     LookupPanel *PL_OneQuery, *PL_TwoQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
-    WaitSpinner *AID_Label, *AID_Cmmon;
+    WaitSpinner *AID_Label;
 
 protected:
     void FormShow() override;
     void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    HttpClient NHP_Master1;
+    HttpClient NHP_Detail1;
+    HttpClient NHP_Default;
+    QLabel *LB_Number;
+    QPushButton *BtOther;
+    WaitSpinner *AID_Cmmon;
+
     void buildForm();
     QWidget *buildLinePanel();
     void connectLookups();

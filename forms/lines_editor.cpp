@@ -53,6 +53,16 @@ DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField
     return grid;
 }
 
+LookupEdit *makeLookupBox(QWidget *parent, const char *name, const QString &hint, bool pickedOnly)
+{
+    auto *e = new LookupEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setPlaceholderText(hint);
+    if (pickedOnly)
+        e->setReadOnly(true);
+    return e;
+}
+
 LinesEditor::LinesEditor(QWidget *owner) : FormWindow(owner)
 {
     qRegisterMetaType<forms::SavedRecord>();

@@ -21,6 +21,7 @@
 
 class DataGrid;
 class JsonRequest;
+class LookupEdit;
 class QLabel;
 class QLineEdit;
 class ServerReply;
@@ -67,6 +68,9 @@ struct LinesSaveRequest {
 // editable, no sorting, one row selected, Enter moving to the next cell.
 DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField, const QString &name,
                        bool autoRowHeight = false);
+
+// A lookup box named `name` with its hint; a picked-only one takes no typing.
+LookupEdit *makeLookupBox(QWidget *parent, const char *name, const QString &hint, bool pickedOnly = false);
 
 class LinesEditor : public FormWindow {
     Q_OBJECT
