@@ -16,6 +16,8 @@
 #include "core/rights.h"
 #include "core/text_utils.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
+#include "forms/form_builders.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
@@ -54,9 +56,11 @@ void setBoxValue(CurrencyEdit *e, double v)
 
 } // namespace
 
-TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : QDialog(owner)
+TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
 {
-    qRegisterMetaType<forms::SavedRecord>();
+    // its design size, bounded by the screen below; the pages scroll
+    sizeToMainOnShow = false;
+    leastSize = QSize();
     setObjectName(QStringLiteral("TFrm_AA_PactEdit1"));
     for (HttpClient *c : {&NHP_Edit1, &NHP_Detail1, &NHP_Detail2}) {
         c->setConnectionTimeout(5000);
@@ -64,26 +68,33 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : QDialog(owner)
     }
     buildForm();
     connectLookups();
-    m_chain = {Box_Pacttype, Box_Itemtype, Edit4, Box_Chargecurrency, Box_Chargetype, Box_Chargemode,
-               D_Sign->lineEdit(), D_Start->lineEdit(), D_End->lineEdit(), Box_Department, Box_Salesman,
-               D_Op->lineEdit(), Box_Jcompany, Edit10, Edit11, Edit12, Edit5, Edit6, Edit7, Edit8, Box_Ycompany,
-               Edit9, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18, Box_Freight, Box_Deposit, Box_Payment,
-               Box_Execnode, Box_Collectionsnode, Edit24, Box_Execabnormal, Edit20, Edit21,
-               D_Warranty->lineEdit(), Edit22, Edit23, Edit19, Box_Balancetype, Box_PactState, Box_PactFlag};
-    for (QWidget *w : m_chain)
-        w->installEventFilter(this);
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3)})
-        w->installEventFilter(this);
-    for (QLineEdit *e : Edit_S)
-        e->installEventFilter(this);
-    for (CurrencyEdit *e : Edit_F)
-        e->installEventFilter(this);
+    std::vector<QWidget *> chain = {Edit1, Edit2, Edit3};
+    chain.insert(chain.end(), {Box_Pacttype, Box_Itemtype, Edit4, Box_Chargecurrency, Box_Chargetype, Box_Chargemode,
+                               D_Sign->lineEdit(), D_Start->lineEdit(), D_End->lineEdit(), Box_Department,
+                               Box_Salesman, D_Op->lineEdit(), Box_Jcompany, Edit10, Edit11, Edit12, Edit5, Edit6,
+                               Edit7, Edit8, Box_Ycompany, Edit9, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18,
+                               Box_Freight, Box_Deposit, Box_Payment, Box_Execnode, Box_Collectionsnode, Edit24,
+                               Box_Execabnormal, Edit20, Edit21, D_Warranty->lineEdit(), Edit22, Edit23, Edit19,
+                               Box_Balancetype, Box_PactState, Box_PactFlag});
+    // the custom page follows; its fields are reached while it is shown
+    chain.insert(chain.end(), Edit_S.begin(), Edit_S.end());
+    chain.insert(chain.end(), Edit_F.begin(), Edit_F.end());
     for (DateBox *d : Edit_D)
-        d->lineEdit()->installEventFilter(this);
+        chain.push_back(d->lineEdit());
+    chainFields(chain, [this]() -> QWidget * {
+        switch (PactLastFieldTarget(BitBtn1->isEnabled() && !BitBtn1->isHidden(),
+                                    BitBtn2->isEnabled() && !BitBtn2->isHidden())) {
+        case PactEnterTarget::SaveNew: return BitBtn1;
+        case PactEnterTarget::SaveExit: return BitBtn2;
+        case PactEnterTarget::Cancel: break;
+        }
+        return BitBtn3;
+    });
+    enterChain().setOverride([this](QWidget *from) { return enterFrom(from); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::reject);
 
     // the mnemonic from the name
     auto mnemonic = [this] {
@@ -101,13 +112,7 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : QDialog(owner)
     connect(Edit22, &CurrencyEdit::valueChanged, this, [this] { UpdateRateAmounts(1); });
 
     // the remark holds at most 500 characters
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = Memo1->toPlainText();
-        if (t.size() <= 500)
-            return;
-        Memo1->setPlainText(t.left(500));
-        Memo1->moveCursor(QTextCursor::End);
-    });
+    forms::limitTextLength(Memo1, 500);
 
     // the tree searches
     connect(PactTypePopup, &PactTreePopup::searchChanged, this, [this](const QString &t) { startTreeSearch(1, t); });
@@ -187,15 +192,6 @@ void TFrm_AA_PactEdit1::connectLookups()
         box->installEventFilter(this);
 }
 
-void TFrm_AA_PactEdit1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFrm_AA_PactEdit1::FormShow()
 {
     BitBtn1->setEnabled(HasRight(Rights::PactAdd));
@@ -211,31 +207,12 @@ void TFrm_AA_PactEdit1::FormShow()
     StartLoadEditorLabels();
 }
 
-WorkerOptions TFrm_AA_PactEdit1::sideLoadOptions(WaitSpinner *indicator, std::function<void()> ended)
-{
-    ++m_busy;
-    QPointer<TFrm_AA_PactEdit1> self(this);
-    QPointer<WaitSpinner> shown(indicator);
-    WorkerOptions o = QuietWorkerOptions();
-    o.onBusy = [self, shown, ended](bool busy) {
-        if (!self)
-            return;
-        ShowActivityIndicator(shown, busy);
-        if (!busy) {
-            --self->m_busy;
-            if (ended)
-                ended();
-        }
-    };
-    return o;
-}
-
 void TFrm_AA_PactEdit1::StartLoadContractTrees()
 {
     const int mode = TreeLoadMode;
     const QString filters[2] = {PactTypeFilter, ItemTypeFilter};
     QPointer<TFrm_AA_PactEdit1> self(this);
-    RunWorker(this, sideLoadOptions(AID_Tree), [self, mode, filters](WorkerContext &ctx) {
+    RunWorker(this, sideLoad(AID_Tree), [self, mode, filters](WorkerContext &ctx) {
         struct Tree {
             int mode;
             const char *table;
@@ -275,21 +252,14 @@ void TFrm_AA_PactEdit1::startTreeSearch(int mode, const QString &text)
 
 void TFrm_AA_PactEdit1::StartLoadContract()
 {
-    ++m_busy;
     HttpClient client = NHP_Edit1;
     const QString condition = QStringLiteral("pactid=") + QString::number(PactId);
     const int flag = IsModify;
     QPointer<TFrm_AA_PactEdit1> self(this);
-    WorkerOptions o;
-    o.waitText = WaitLoadingText;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (!self || busy)
-            return;
-        --self->m_busy;
+    WorkerOptions o = formLoad(WaitLoadingText, [self] {
         self->focusName();
         emit self->loadFinished();
-    };
+    });
     RunWorker(this, std::move(o), [self, client, condition, flag](WorkerContext &ctx) mutable {
         MemTable row;
         SrvGetPackData(row, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("*"),
@@ -499,15 +469,7 @@ void TFrm_AA_PactEdit1::UpdateRateAmounts(int kind)
 
 void TFrm_AA_PactEdit1::StartLoadEditorLabels()
 {
-    QPointer<TFrm_AA_PactEdit1> self(this);
-    RunWorker(this, sideLoadOptions(AID_Label), [self](WorkerContext &ctx) {
-        const std::vector<GridLayoutRow> rows = LoadLabelCfg(QStringLiteral("合同目录主项"));
-        ctx.sync([&] {
-            ApplyLabelCfg(self->GridPanel1, rows);
-            ApplyLabelCfg(self->GridPanel2, rows);
-            ApplyLabelCfg(self->GridPanel3, rows);
-        });
-    });
+    loadLabels(QStringLiteral("合同目录主项"), AID_Label, {GridPanel1, GridPanel2, GridPanel3});
 }
 
 void TFrm_AA_PactEdit1::focusName()
@@ -519,57 +481,18 @@ void TFrm_AA_PactEdit1::focusName()
     Edit1->end(false);
 }
 
-void TFrm_AA_PactEdit1::enterFrom(QWidget *from)
+QWidget *TFrm_AA_PactEdit1::enterFrom(QWidget *from)
 {
-    auto focus = [](QWidget *w) { w->setFocus(Qt::TabFocusReason); };
-    if (from == Edit1)
-        return focus(Edit2);
-    if (from == Edit2)
-        return focus(Edit3);
+    // the number leads to the first page's first field, whichever page is up
     if (from == Edit3) {
         PageControl1->setCurrentIndex(0);
-        return focus(Box_Pacttype);
+        return Box_Pacttype;
     }
-    QWidget *last = nullptr;
-    const auto at = std::find(m_chain.begin(), m_chain.end(), from);
-    if (at != m_chain.end()) {
-        if (at + 1 != m_chain.end())
-            return focus(*(at + 1));
-        last = from;
-    }
-    std::vector<QWidget *> custom(Edit_S.begin(), Edit_S.end());
-    custom.insert(custom.end(), Edit_F.begin(), Edit_F.end());
-    for (DateBox *d : Edit_D)
-        custom.push_back(d->lineEdit());
-    const auto c = std::find(custom.begin(), custom.end(), from);
-    if (c != custom.end()) {
-        if (c + 1 != custom.end())
-            return focus(*(c + 1));
-        last = from;
-    }
-    if (!last)
-        return;
-    switch (PactLastFieldTarget(BitBtn1->isEnabled() && !BitBtn1->isHidden(),
-                                BitBtn2->isEnabled() && !BitBtn2->isHidden())) {
-    case PactEnterTarget::SaveNew: return focus(BitBtn1);
-    case PactEnterTarget::SaveExit: return focus(BitBtn2);
-    case PactEnterTarget::Cancel: return focus(BitBtn3);
-    }
+    return nextField(from);
 }
 
 bool TFrm_AA_PactEdit1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            if (auto *w = qobject_cast<QWidget *>(watched)) {
-                QWidget *before = QApplication::focusWidget();
-                enterFrom(w);
-                if (QApplication::focusWidget() != before)
-                    return true;
-            }
-        }
-    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (auto *box = qobject_cast<LookupEdit *>(watched)) {
             box->clearPick();
@@ -586,12 +509,5 @@ bool TFrm_AA_PactEdit1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFrm_AA_PactEdit1::reject()
-{
-    if (m_saving)
-        return;
-    QDialog::reject();
+    return forms::LinesEditor::eventFilter(watched, event);
 }

@@ -9,11 +9,11 @@
 // the line tables and the operator's captions. A save runs on a worker;
 // whatever fails, the user's input stays in the form.
 #include "contracts/pact_record.h"
+#include "forms/lines_editor.h"
 #include "forms/record_editor.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
 #include <array>
 #include <functional>
 
@@ -37,7 +37,7 @@ class WaitSpinner;
 struct GridLayoutRow;
 struct WorkerOptions;
 
-class TFrm_AA_PactEdit1 : public QDialog {
+class TFrm_AA_PactEdit1 : public forms::LinesEditor {
     Q_OBJECT
 public:
     explicit TFrm_AA_PactEdit1(QWidget *owner = nullptr);
@@ -56,20 +56,12 @@ public:
 
     // --- working members
     int SaveMode = 0;
-    int TreeLoadMode = 0;
-    QString PactTypeFilter;
-    QString ItemTypeFilter;
-    int DetailLoadMode = 0;
-    bool RebuildGoodsColumns = true;
-    bool RebuildReferColumns = true;
     bool ContractLoaded = false;
 
     MemTable FDM_Edit1;             // the contract as last read
     MemTable FDM_Detail1;           // product lines, changes pending
     MemTable FDM_Detail2;           // sub-contract links, changes pending
     HttpClient NHP_Edit1;
-    HttpClient NHP_Detail1;
-    HttpClient NHP_Detail2;
 
     // --- loading and showing
     void StartLoadContractTrees();
@@ -98,60 +90,67 @@ public:
     // What the controls hold, as the save writes it.
     PactRecord controlsRecord() const;
 
-    // Loads or a save running (tests wait for 0).
-    int busyCount() const { return m_busy; }
-
-    // --- the form
+    // --- the form: what the opener and the tests reach
     QLineEdit *Edit1, *Edit2, *Edit3;
-    QLabel *LB_Name, *LB_Number;
     QTabWidget *PageControl1;
     QWidget *GridPanel1, *GridPanel2, *GridPanel3;
     QCheckBox *CheckBox1, *CheckBox2;
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3;
-    LookupEdit *Box_Pacttype, *Box_Itemtype, *Box_Chargecurrency, *Box_Chargetype, *Box_Chargemode,
-        *Box_Department, *Box_Salesman, *Box_Jcompany, *Box_Ycompany, *Box_Freight, *Box_Deposit, *Box_Payment,
-        *Box_Execnode, *Box_Collectionsnode, *Box_Execabnormal;
-    QComboBox *Box_Balancetype, *Box_PactState, *Box_PactFlag;
-    CurrencyEdit *Edit4, *Edit20, *Edit21, *Edit22, *Edit23, *Edit24;
-    std::array<CurrencyEdit *, 6> Edit_F{};
-    DateBox *D_Sign, *D_Start, *D_End, *D_Op, *D_Warranty;
-    std::array<DateBox *, 3> Edit_D{};
+    LookupEdit *Box_Pacttype, *Box_Chargecurrency, *Box_Chargetype, *Box_Department, *Box_Salesman, *Box_Jcompany;
+    QComboBox *Box_PactState;
+    CurrencyEdit *Edit4, *Edit20, *Edit21;
+    DateBox *D_Sign;
     // party A: Edit10 Edit11 Edit12 Edit5 Edit6 Edit7 Edit8; party B: Edit9 Edit13 … Edit18
-    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15,
-        *Edit16, *Edit17, *Edit18, *Edit19;
+    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11;
     std::array<QLineEdit *, 18> Edit_S{};
     QLabel *LB_UpdateLog;
     QLabel *LB_Lock;                // why the contract is only shown
     QPlainTextEdit *Memo1;
     DataGrid *cxGrid2, *cxGrid3;
-    QPushButton *BtAddGoods, *BtDeleteGoods, *BtAddRefer, *BtDeleteRefer;
-    QLabel *LB_GoodsConfig, *LB_ReferConfig;
+    QPushButton *BtAddGoods;
     LookupPanel *PL_OneQuery, *PL_TwoQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
-    PactTreePopup *PactTypePopup, *ItemTypePopup;
-    WaitSpinner *AID_Tree, *AID_Lines, *AID_Label;
-
-    // 取消/退出 and Esc; nothing while a save runs.
-    void reject() override;
+    PactTreePopup *PactTypePopup;
+    WaitSpinner *AID_Tree, *AID_Label;
 
 signals:
-    void recordSaved(const forms::SavedRecord &saved);
-    // Every save, with its result ("" or "no" saved, else what was shown).
-    void saveFinished(const QString &result);
     void loadFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    int TreeLoadMode = 0;
+    QString PactTypeFilter;
+    QString ItemTypeFilter;
+    int DetailLoadMode = 0;
+    bool RebuildGoodsColumns = true;
+    bool RebuildReferColumns = true;
+    HttpClient NHP_Detail1;
+    HttpClient NHP_Detail2;
+
+    QLabel *LB_Name, *LB_Number;
+    LookupEdit *Box_Itemtype, *Box_Chargemode, *Box_Ycompany, *Box_Freight, *Box_Deposit, *Box_Payment,
+        *Box_Execnode, *Box_Collectionsnode, *Box_Execabnormal;
+    QComboBox *Box_Balancetype, *Box_PactFlag;
+    CurrencyEdit *Edit22, *Edit23, *Edit24;
+    std::array<CurrencyEdit *, 6> Edit_F{};
+    DateBox *D_Start, *D_End, *D_Op, *D_Warranty;
+    std::array<DateBox *, 3> Edit_D{};
+    QLineEdit *Edit12, *Edit13, *Edit14, *Edit15, *Edit16, *Edit17, *Edit18, *Edit19;
+    QPushButton *BtDeleteGoods, *BtAddRefer, *BtDeleteRefer;
+    QLabel *LB_GoodsConfig, *LB_ReferConfig;
+    PactTreePopup *ItemTypePopup;
+    WaitSpinner *AID_Lines;
+
     void buildForm();
     QWidget *buildBasicPage();
     QWidget *buildCustomPage();
     QWidget *buildLinePage(int kind);
     void connectLookups();
-    void FormShow();
     void applyLock();
     // Every field shown but not editable (a contract this operator cannot save).
     void setFormReadOnly(bool on);
@@ -159,15 +158,7 @@ private:
     void fillFromRow();
     void startTreeSearch(int mode, const QString &text);
     void focusName();
-    void enterFrom(QWidget *from);
-    void afterSave(const QString &result, int newId, MemTable &reloaded);
-    // A load beside the editing, counted in busyCount and shown by
-    // `indicator`; `ended` runs after it while the editor lives.
-    WorkerOptions sideLoadOptions(WaitSpinner *indicator, std::function<void()> ended = {});
+    QWidget *enterFrom(QWidget *from);
 
-    std::vector<QWidget *> m_chain;
-    bool m_shown = false;
     bool m_saveExitOnShow = true;
-    int m_busy = 0;
-    bool m_saving = false;
 };

@@ -8,6 +8,7 @@
 #include "core/grid_helpers.h"
 #include "forms/form_builders.h"
 #include "forms/form_style.h"
+#include "forms/lines_editor.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
@@ -55,25 +56,17 @@ void paint(QWidget *w, const QColor &c, bool bold)
 
 QLabel *caption(QWidget *parent, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return forms::makeCaption(parent, text);
 }
 
 QLineEdit *textBox(QWidget *parent, const char *name, int length)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(length);
-    return e;
+    return forms::makeTextBox(parent, name, length);
 }
 
 LookupEdit *lookupBox(QWidget *parent, const char *name, const QString &hint = QStringLiteral("下拉选择或双击删除"))
 {
-    auto *e = new LookupEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(hint);
-    return e;
+    return forms::makeLookupBox(parent, name, hint);
 }
 
 CurrencyEdit *calcBox(QWidget *parent, const char *name, int kind)
@@ -406,23 +399,11 @@ QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
     bar->addStretch(1);
     bar->addWidget(config);
     v->addLayout(bar);
-    auto *grid = new DataGrid(page);
-    GridOptions o;
-    o.indicator = true;
-    o.indicatorWidth = 35;
-    o.footer = true;
-    o.editable = true;
-    o.sorting = false;
-    o.multiSelect = false;
-    o.autoRowHeight = true;
-    o.enterMovesToNextCell = true;
-    grid->setOptions(o);
-    ApplyGridStyles(grid);
+    DataGrid *grid = kind == 0
+        ? forms::makeLineGrid(page, &FDM_Detail1, QStringLiteral("pactgoodsid"), QStringLiteral("cxGrid2"), true)
+        : forms::makeLineGrid(page, &FDM_Detail2, QStringLiteral("pactreferid"), QStringLiteral("cxGrid3"), true);
     v->addWidget(grid, 1);
     if (kind == 0) {
-        grid->setObjectName(QStringLiteral("cxGrid2"));
-        grid->setKeyField(QStringLiteral("pactgoodsid"));
-        grid->setTable(&FDM_Detail1);
         cxGrid2 = grid;
         BtAddGoods = add;
         BtDeleteGoods = del;
@@ -430,9 +411,6 @@ QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
         connect(add, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::AddGoodsLine);
         connect(del, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::DeleteGoodsLine);
     } else {
-        grid->setObjectName(QStringLiteral("cxGrid3"));
-        grid->setKeyField(QStringLiteral("pactreferid"));
-        grid->setTable(&FDM_Detail2);
         grid->setCellStyleHook([](int, const QString &field, const QVariant &value) {
             return PactReferLineCellStyle(field, GridModel::valueText(value));
         });

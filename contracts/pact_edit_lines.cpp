@@ -13,7 +13,6 @@
 #include "core/rights.h"
 #include "core/worker_road.h"
 #include "listtools/entity_lookup_frame.h"
-#include "listtools/grid_column_config.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
@@ -66,7 +65,7 @@ void TFrm_AA_PactEdit1::StartLoadContractLines()
     const QString condition = QStringLiteral("pactid=") + QString::number(PactId);
     HttpClient clients[2] = {NHP_Detail1, NHP_Detail2};
     QPointer<TFrm_AA_PactEdit1> self(this);
-    WorkerOptions o = sideLoadOptions(AID_Lines, [self] {
+    WorkerOptions o = sideLoad(AID_Lines, [self] {
         self->RebuildGoodsColumns = false;
         self->RebuildReferColumns = false;
     });
@@ -182,22 +181,8 @@ void TFrm_AA_PactEdit1::OpenSubContractPicker(QWidget *editor)
 void TFrm_AA_PactEdit1::ConfigureLineColumns(int kind)
 {
     const PactLineSpec &spec = PactLineSpecOf(kindOf(kind));
-    if (!OpenGridColumnConfig(spec.layout))
-        return;
-    // The columns are rebuilt over the lines as they stand: unsaved line
-    // edits are kept (the table holds every column of the view).
     QPointer<TFrm_AA_PactEdit1> self(this);
-    const QString layout = spec.layout;
-    ++m_busy;
-    WorkerOptions o;
-    o.waitText = WaitGridCfgText;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (self && !busy)
-            --self->m_busy;
-    };
-    RunWorker(this, std::move(o), [self, layout, kind](WorkerContext &ctx) {
-        const GridCfgResult rows = LoadGridCfg(layout, true);
-        ctx.sync([&] { self->BuildLineColumns(kind, rows.rows); });
+    configureLineColumns(spec.layout, [self, kind](const std::vector<GridLayoutRow> &rows) {
+        self->BuildLineColumns(kind, rows);
     });
 }

@@ -115,7 +115,7 @@ PactRecord TFrm_AA_PactEdit1::controlsRecord() const
 
 void TFrm_AA_PactEdit1::BitBtn1Click()
 {
-    if (!BitBtn1->isEnabled() || BitBtn1->isHidden() || m_saving)
+    if (!BitBtn1->isEnabled() || BitBtn1->isHidden() || isSaving())
         return;
     SaveMode = 0;
     StartSave();
@@ -123,7 +123,7 @@ void TFrm_AA_PactEdit1::BitBtn1Click()
 
 void TFrm_AA_PactEdit1::BitBtn2Click()
 {
-    if (!BitBtn2->isEnabled() || m_saving)
+    if (!BitBtn2->isEnabled() || isSaving())
         return;
     SaveMode = IsModify + 1;
     StartSave();
@@ -176,69 +176,47 @@ void TFrm_AA_PactEdit1::StartSave()
     in.opId = OpId;
     const JsonRequest head = ServerRequestHead();
     const MemTable goods = FDM_Detail1, refer = FDM_Detail2;
-    HttpClient client = NHP_Edit1;
-    QPointer<TFrm_AA_PactEdit1> self(this);
 
-    m_saving = true;
-    ++m_busy;
-    auto result = std::make_shared<QString>();
-    WorkerOptions o;
-    o.waitText = WaitSavingText;
-    o.focusWindowAfter = false;
-    o.onBusy = [self, result](bool busy) {
-        if (!self || busy)
-            return;
-        self->m_saving = false;
-        --self->m_busy;
-        emit self->saveFinished(*result);
+    forms::LinesSaveRequest r;
+    r.buildBody = [in, head, goods, refer](JsonRequest &body, QString *error) {
+        return BuildPactSaveBody(in, head, goods, refer, body, error);
     };
-    RunWorker(this, std::move(o), [self, in, head, goods, refer, client, result](WorkerContext &ctx) mutable {
-        PactSaveResult saved{PactSaveFailedText, in.pactId};
-        MemTable reloaded;
-        try {
-            JsonRequest body;
-            QString error;
-            if (!BuildPactSaveBody(in, head, goods, refer, body, &error)) {
-                saved.message = PactSaveExceptionText(error);
-            } else {
-                const ServerReply reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), body);
-                saved = ReadPactSaveReply(reply, in.saveMode, in.pactId);
-                if (PactSaveSucceeded(saved.message))
-                    DataChanges::announce(QStringLiteral("aa_pact"));
-            }
-            if (saved.pactId > 0)
-                SrvGetPackData(reloaded, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("*"),
-                               QStringLiteral("pactid asc"), 1, QStringLiteral("pactid=") + QString::number(saved.pactId));
-        } catch (...) {
-            LogCaughtException("contract save");
-            saved.message = PactSaveExceptionText(CurrentExceptionText());
-        }
-        *result = saved.message;
-        ctx.sync([&] { self->afterSave(saved.message, saved.pactId, reloaded); });
-    });
+    r.readReply = [in](const ServerReply &reply) {
+        const PactSaveResult saved = ReadPactSaveReply(reply, in.saveMode, in.pactId);
+        forms::LinesSaveOutcome out;
+        out.message = saved.message;
+        out.key = saved.pactId;
+        return out;
+    };
+    r.succeeded = PactSaveSucceeded;
+    r.failureText = PactSaveExceptionText;
+    r.key = in.pactId;
+    r.reloadView = QStringLiteral("v_aa_pactlist a");
+    r.keyField = QStringLiteral("pactid");
+    r.announceTable = QStringLiteral("aa_pact");
+    r.failedText = PactSaveFailedText;
+    r.logWhere = "contract save";
+    r.client = NHP_Edit1;
+    r.reloadClient = NHP_Edit1;
+    startLinesSave(std::move(r), WaitSavingText);
 }
 
-void TFrm_AA_PactEdit1::afterSave(const QString &result, int newId, MemTable &reloaded)
+void TFrm_AA_PactEdit1::afterLinesSave(forms::LinesSaveOutcome &outcome)
 {
-    const bool exact = forms::holdsExactly(reloaded, QStringLiteral("pactid"), newId);
-    if (!PactSaveSucceeded(result)) {
+    if (!PactSaveSucceeded(outcome.message)) {
         // the server's current row becomes the base of the next update
-        if (SaveMode == 2 && exact)
-            FDM_Edit1 = std::move(reloaded);
-        ShowMsg(result);
+        if (SaveMode == 2 && outcome.exact)
+            FDM_Edit1 = std::move(outcome.reloaded);
+        ShowMsg(outcome.message);
         focusName();
         return;
     }
     Saved = 1;
-    forms::SavedRecord saved;
-    saved.key = newId;
-    saved.modified = SaveMode == 2;
-    saved.row = exact ? reloaded : MemTable();
-    emit recordSaved(saved);
-    if (exact)
-        FDM_Edit1 = std::move(reloaded);
+    handBack(outcome.key, SaveMode == 2, outcome);
+    if (outcome.exact)
+        FDM_Edit1 = std::move(outcome.reloaded);
     if (SaveMode != 0) {
-        QDialog::accept();
+        accept();
         return;
     }
     // ready for the next contract

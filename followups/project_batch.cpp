@@ -136,8 +136,11 @@ CurrencyEdit *wholeNumberEdit(QWidget *parent)
 
 } // namespace
 
-TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner) : QDialog(owner), BillType(billType)
+TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner)
+    : forms::LinesEditor(owner), BillType(billType)
 {
+    sizeToMainOnShow = false;
+    leastSize = QSize();
     setObjectName(QStringLiteral("Frm_AA_PactProject2"));
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
     forms::initIcons();
@@ -232,43 +235,18 @@ TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner) : QDial
     row->addLayout(buttons);
     connect(BtPreview, &QPushButton::clicked, this, &TFrm_AA_PactProject2::PreviewClick);
     connect(BtSave, &QPushButton::clicked, this, &TFrm_AA_PactProject2::SaveClick);
-    connect(BtExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtExit, &QPushButton::clicked, this, &TFrm_AA_PactProject2::reject);
     connect(Edit2, &CurrencyEdit::valueChanged, this, &TFrm_AA_PactProject2::updateTotals);
 
-    m_enterOrder = {Edit1, Edit7, Edit6, Edit2, DateTimePicker1, Box_ChargeCycle, Edit5, Edit4,
-                    Box_Agent, Box_Chargecurrency, Box_Chargetype, Edit3};
-    for (QWidget *w : m_enterOrder)
-        w->installEventFilter(this);
+    chainFields({Edit1, Edit7, Edit6, Edit2, DateTimePicker1, Box_ChargeCycle, Edit5, Edit4, Box_Agent,
+                 Box_Chargecurrency, Box_Chargetype, Edit3},
+                [this]() -> QWidget * { return BtSave->isEnabled() ? BtSave : BtExit; });
     setWindowTitle(paying ? QStringLiteral("批量生成付款计划") : QStringLiteral("批量生成收款计划"));
     resize(600, 470);
 }
 
-bool TFrm_AA_PactProject2::eventFilter(QObject *watched, QEvent *event)
+void TFrm_AA_PactProject2::FormShow()
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            for (size_t i = 0; i < m_enterOrder.size(); ++i) {
-                if (m_enterOrder[i] != watched)
-                    continue;
-                QWidget *next = i + 1 < m_enterOrder.size() ? m_enterOrder[i + 1]
-                                : BtSave->isEnabled()      ? static_cast<QWidget *>(BtSave)
-                                                           : static_cast<QWidget *>(BtExit);
-                next->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFrm_AA_PactProject2::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    // FormShow
     const bool paying = BillType == 1;
     setWindowTitle(paying ? QStringLiteral("批量生成付款计划") : QStringLiteral("批量生成收款计划"));
     LB_Currency->setText(paying ? QStringLiteral("付款币种：") : QStringLiteral("收款币种："));
@@ -279,21 +257,14 @@ void TFrm_AA_PactProject2::showEvent(QShowEvent *event)
 
 void TFrm_AA_PactProject2::LoadPlanContract()
 {
-    m_busy = true;
     HttpClient client = NHP_Pact;
     const QString condition = QStringLiteral("pactid=") + SqlNumber(qint64(PactId));
     QPointer<TFrm_AA_PactProject2> self(this);
-    WorkerOptions options;
-    options.waitText = WaitLoadingText;
-    options.focusWindowAfter = false;
-    options.onBusy = [self](bool busy) {
-        if (!self || busy)
-            return;
-        self->m_busy = false;
+    WorkerOptions options = formLoad(WaitLoadingText, [self] {
         self->Edit2->setFocus(Qt::OtherFocusReason);
         self->Edit2->setCursorPosition(self->Edit2->text().size());
         emit self->loadFinished();
-    };
+    });
     RunWorker(this, std::move(options), [self, client, condition](WorkerContext &ctx) mutable {
         MemTable pact;
         SrvGetPackData(pact, client, 0, QStringLiteral("v_aa_pactlist a"),
@@ -387,7 +358,7 @@ void TFrm_AA_PactProject2::GeneratePlan()
 
 void TFrm_AA_PactProject2::PreviewClick()
 {
-    if (!m_contractLoaded || m_busy)
+    if (!m_contractLoaded || isBusy())
         return;
     if (!m_batch.started() && forms::refuseBadDate({DateTimePicker1}))
         return;
@@ -411,7 +382,7 @@ void TFrm_AA_PactProject2::lockInputs(bool locked)
 
 void TFrm_AA_PactProject2::SaveClick()
 {
-    if (!m_contractLoaded || m_busy || !BtSave->isEnabled())
+    if (!m_contractLoaded || isBusy() || !BtSave->isEnabled())
         return;
     if (!m_batch.started() && forms::refuseBadDate({DateTimePicker1}))
         return;
@@ -433,40 +404,39 @@ void TFrm_AA_PactProject2::SaveClick()
     }
     if (!AskYesNo(LangText(QStringLiteral("是否确定批量生成计划明细？")), this))
         return;
-    m_busy = true;
     m_batchRequest.now = forms::nowText();
-    HttpClient client = NHP_Save;
     const BatchRequest request = m_batchRequest;
     auto state = std::make_shared<BatchState>(m_batch);
-    auto errors = std::make_shared<QString>();
-    QPointer<TFrm_AA_PactProject2> self(this);
-    WorkerOptions options;
-    options.waitText = WaitSavingText;
-    options.focusWindowAfter = false;
-    options.onBusy = [self, state, errors](bool busy) {
-        if (!self || busy)
-            return;
-        self->m_busy = false;
-        self->m_batch = *state;
-        if (errors->isEmpty()) {
-            self->Saved = 1;
-            emit self->saveFinished(*errors);
-            self->accept();
-            return;
-        }
-        // what was saved stays saved; the next 保存 sends only the rest
-        self->lockInputs(true);
-        QString text = *errors;
-        const int saved = state->savedCount();
-        if (saved > 0)
-            text += LangText(QStringLiteral("已保存%1期，未保存%2期；再次“保存”只保存未保存的各期。"))
-                        .arg(saved)
-                        .arg(int(state->saved.size()) - saved);
-        ShowMsg(text);
-        self->Edit2->setFocus(Qt::OtherFocusReason);
-        emit self->saveFinished(*errors);
+    m_saving = state;
+    forms::LinesSaveRequest r;
+    r.send = [request, state](HttpClient &client) {
+        forms::LinesSaveOutcome out;
+        out.message = SaveBatchPeriods(request, *state, client);
+        return out;
     };
-    RunWorker(this, std::move(options), [request, state, errors, client](WorkerContext &) mutable {
-        *errors = SaveBatchPeriods(request, *state, client);
-    });
+    r.logWhere = "batch plan save";
+    r.client = NHP_Save;
+    startLinesSave(std::move(r), WaitSavingText);
+}
+
+void TFrm_AA_PactProject2::afterLinesSave(forms::LinesSaveOutcome &outcome)
+{
+    if (m_saving)
+        m_batch = *m_saving;
+    m_saving.reset();
+    if (outcome.message.isEmpty()) {
+        Saved = 1;
+        accept();
+        return;
+    }
+    // what was saved stays saved; the next 保存 sends only the rest
+    lockInputs(true);
+    QString text = outcome.message;
+    const int saved = m_batch.savedCount();
+    if (saved > 0)
+        text += LangText(QStringLiteral("已保存%1期，未保存%2期；再次“保存”只保存未保存的各期。"))
+                    .arg(saved)
+                    .arg(int(m_batch.saved.size()) - saved);
+    ShowMsg(text);
+    Edit2->setFocus(Qt::OtherFocusReason);
 }

@@ -10,10 +10,11 @@
 // inputs are locked meanwhile so that the retry belongs to the same batch).
 // A contract that could not be read blocks 预览 and 保存.
 #include "followups/followup_rules.h"
+#include "forms/lines_editor.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
-#include <QDialog>
+#include <memory>
 #include <vector>
 
 class CurrencyEdit;
@@ -60,7 +61,7 @@ QString SaveBatchPeriods(const BatchRequest &request, BatchState &state, HttpCli
 
 } // namespace followups
 
-class TFrm_AA_PactProject2 : public QDialog {
+class TFrm_AA_PactProject2 : public forms::LinesEditor {
     Q_OBJECT
 public:
     TFrm_AA_PactProject2(int billType, QWidget *owner = nullptr);
@@ -78,20 +79,15 @@ public:
     QStringList PlanDates;
     std::vector<Decimal> PlanAmounts;
 
-    MemTable FDM_Pact;      // the contract row
-    HttpClient NHP_Pact;
-    MemTable FDM_Saved;     // the first entry as reloaded
-    HttpClient NHP_Save;
 
     QLineEdit *Edit1, *Edit7, *Edit6;
     CurrencyEdit *Edit2;
     DateBox *DateTimePicker1;
     QComboBox *Box_ChargeCycle;
     CurrencyEdit *Edit5, *Edit4;
-    LookupEdit *Box_Agent, *Box_Chargecurrency, *Box_Chargetype;
+    LookupEdit *Box_Chargecurrency, *Box_Chargetype;
     QLineEdit *Edit3;
-    QLabel *LB_Currency, *LB_Chargetype;
-    QPushButton *BtPreview, *BtSave, *BtExit;
+    QPushButton *BtPreview, *BtSave;
     LookupPanel *PL_OneQuery, *PL_TwoQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
@@ -106,13 +102,20 @@ public:
 
 Q_SIGNALS:
     void loadFinished();
-    void saveFinished(const QString &errors);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    MemTable FDM_Pact;      // the contract row
+    HttpClient NHP_Pact;
+    MemTable FDM_Saved;     // the first entry as reloaded
+    HttpClient NHP_Save;
+    LookupEdit *Box_Agent;
+    QLabel *LB_Currency, *LB_Chargetype;
+    QPushButton *BtExit;
+
     void LoadPlanContract();
     void ShowPlanContract();
     void updateTotals();
@@ -121,8 +124,7 @@ private:
 
     followups::BatchState m_batch;
     followups::BatchRequest m_batchRequest;
-    bool m_shown = false;
+    // where the running save stands (copied back when it ends)
+    std::shared_ptr<followups::BatchState> m_saving;
     bool m_contractLoaded = false;
-    bool m_busy = false;
-    std::vector<QWidget *> m_enterOrder;
 };

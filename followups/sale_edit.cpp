@@ -8,6 +8,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_layout.h"
 #include "core/worker_road.h"
+#include "forms/form_builders.h"
 #include "forms/form_style.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
@@ -32,35 +33,25 @@ namespace {
 
 QLabel *caption(QWidget *parent, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return forms::makeCaption(parent, text);
 }
 
 QLineEdit *textBox(QWidget *parent, const char *name, int length)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(length);
-    return e;
+    return forms::makeTextBox(parent, name, length);
 }
 
 LookupEdit *lookupBox(QWidget *parent, const char *name)
 {
-    auto *e = new LookupEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(QStringLiteral("下拉选择"));
-    e->setReadOnly(true);
-    return e;
+    return forms::makeLookupBox(parent, name, QStringLiteral("下拉选择"), true);
 }
 
 const QString kView = QStringLiteral("v_aa_pactsalelist a");
 
 } // namespace
 
-TFrm_AA_PactSale1::TFrm_AA_PactSale1(QWidget *owner) : QDialog(owner)
+TFrm_AA_PactSale1::TFrm_AA_PactSale1(QWidget *owner) : forms::LinesEditor(owner)
 {
-    qRegisterMetaType<forms::SavedRecord>();
     setObjectName(QStringLiteral("TFrm_AA_PactSale1"));
     for (HttpClient *c : {&NHP_Master1, &NHP_Detail1, &NHP_Edit1, &NHP_Default}) {
         c->setConnectionTimeout(5000);
@@ -70,14 +61,14 @@ TFrm_AA_PactSale1::TFrm_AA_PactSale1(QWidget *owner) : QDialog(owner)
     NHP_Detail1.setResponseTimeout(180000);
     buildForm();
     connectLookups();
-    m_chain = {DateTimePicker1, Edit1, EditOP, Edit8, Edit9, Edit5, Edit3, Edit4, Box_Department, Box_Salesman, Edit2};
-    for (QWidget *w : m_chain)
-        w->installEventFilter(this);
+    chainFields({DateTimePicker1, Edit1, EditOP, Edit8, Edit9, Edit5, Edit3, Edit4, Box_Department, Box_Salesman, Edit2},
+                [this]() -> QWidget * { return BitBtn1->isEnabled() ? BitBtn1 : BitBtn2; });
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactSale1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumSize(forms::MinFormWidth, forms::MinFormHeight);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactSale1::reject);
+    leastSize = QSize(forms::MinFormWidth, forms::MinFormHeight);
+    setMinimumSize(leastSize);
     resize(960, 600);
-    startLabelWorker();
+    loadLabels(SaleLabelLayout, AID_Label, {GridPanel1});
 }
 
 TFrm_AA_PactSale1::~TFrm_AA_PactSale1() = default;
@@ -188,18 +179,8 @@ void TFrm_AA_PactSale1::connectLookups()
     connect(PL_TwoQuery, &LookupPanel::closed, this, [this] { SaleLineAmounts(FDM_Detail1); }, Qt::QueuedConnection);
 }
 
-void TFrm_AA_PactSale1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFrm_AA_PactSale1::FormShow()
 {
-    SizeFormToMain(this);
     StartLoad();
 }
 
@@ -227,40 +208,12 @@ void TFrm_AA_PactSale1::SetNewDefaults()
     applyLock(true);
 }
 
-WorkerOptions TFrm_AA_PactSale1::indicatorWork(WaitSpinner *indicator)
-{
-    // a small load beside the form: its own indicator, no wait box
-    QPointer<TFrm_AA_PactSale1> self(this);
-    ++m_busy;
-    WorkerOptions o;
-    o.box = WaitBoxKind::None;
-    o.disableWindow = false;
-    o.focusWindowAfter = false;
-    o.onBusy = [self, indicator](bool busy) {
-        if (!self)
-            return;
-        ShowActivityIndicator(indicator, busy);
-        if (!busy)
-            --self->m_busy;
-    };
-    return o;
-}
-
-void TFrm_AA_PactSale1::startLabelWorker()
-{
-    QPointer<TFrm_AA_PactSale1> self(this);
-    RunWorker(this, indicatorWork(AID_Label), [self](WorkerContext &ctx) {
-        const std::vector<GridLayoutRow> rows = LoadLabelCfg(SaleLabelLayout);
-        ctx.sync([&] { ApplyLabelCfg(self->GridPanel1, rows); });
-    });
-}
-
 void TFrm_AA_PactSale1::startLoadWorker()
 {
     QPointer<TFrm_AA_PactSale1> self(this);
     HttpClient client = NHP_Master1;
     const QString condition = QStringLiteral("pactsaleid=") + QString::number(RecordId);
-    RunWorker(this, indicatorWork(AID_Cmmon), [self, client, condition](WorkerContext &ctx) mutable {
+    RunWorker(this, sideLoad(AID_Cmmon), [self, client, condition](WorkerContext &ctx) mutable {
         MemTable row;
         SrvGetPackData(row, client, 0, kView, QStringLiteral("*"), QStringLiteral("pactsaleid asc"), 1, condition);
         ctx.sync([&] {
@@ -277,18 +230,11 @@ void TFrm_AA_PactSale1::startLinesWorker()
     const QString condition = QStringLiteral("pactsaleid=") + QString::number(RecordId);
     const QString pact = QString::number(PactId);
     const bool isNew = IsModify != 1;
-    ++m_busy;
-    WorkerOptions o;
-    o.waitText = WaitGridCfgText;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (!self)
-            return;
-        self->cxGDBTV_D1->setUpdatesEnabled(!busy);
-        if (busy)
-            return;
-        --self->m_busy;
-        self->focusFirstField();
+    WorkerOptions o = formLoad(WaitGridCfgText, [self] { self->focusFirstField(); });
+    o.onBusy = [self, ended = std::move(o.onBusy)](bool busy) {
+        if (self)
+            self->cxGDBTV_D1->setUpdatesEnabled(!busy);
+        ended(busy);
     };
     RunWorker(this, std::move(o), [self, lineClient, defaultClient, condition, pact, isNew](WorkerContext &ctx) mutable {
         const GridCfgResult layout = LoadGridCfg(SaleLinesLayout, true);
@@ -390,39 +336,3 @@ void TFrm_AA_PactSale1::focusFirstField()
     Edit8->end(false);
 }
 
-void TFrm_AA_PactSale1::enterFrom(QWidget *from)
-{
-    const auto at = std::find(m_chain.begin(), m_chain.end(), from);
-    if (at == m_chain.end())
-        return;
-    for (auto next = at + 1; next != m_chain.end(); ++next) {
-        if ((*next)->isEnabled()) {
-            (*next)->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    (BitBtn1->isEnabled() ? BitBtn1 : BitBtn2)->setFocus(Qt::TabFocusReason);
-}
-
-bool TFrm_AA_PactSale1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            if (auto *w = qobject_cast<QWidget *>(watched)) {
-                QWidget *before = QApplication::focusWidget();
-                enterFrom(w);
-                if (QApplication::focusWidget() != before)
-                    return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFrm_AA_PactSale1::reject()
-{
-    if (m_saving)
-        return;
-    QDialog::reject();
-}

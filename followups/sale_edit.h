@@ -9,11 +9,10 @@
 // stored shipment (modify) and the line columns with the lines (for a new
 // shipment: the contract's consignee and its product lines still to ship).
 // A shipment whose "billstate" is not 0 is shown read-only.
+#include "forms/lines_editor.h"
 #include "forms/record_editor.h"
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
-
-#include <QDialog>
 
 class DataGrid;
 class LookupEdit;
@@ -31,7 +30,7 @@ struct GridLayoutRow;
 struct SaleHeader;
 struct WorkerOptions;
 
-class TFrm_AA_PactSale1 : public QDialog {
+class TFrm_AA_PactSale1 : public forms::LinesEditor {
     Q_OBJECT
 public:
     explicit TFrm_AA_PactSale1(QWidget *owner = nullptr);
@@ -53,10 +52,7 @@ public:
     MemTable FDM_Master1;           // the stored shipment as last read
     MemTable FDM_Detail1;           // the lines, changes pending
     MemTable FDM_DefaultData;       // a new shipment's contract defaults
-    HttpClient NHP_Master1;
-    HttpClient NHP_Detail1;
     HttpClient NHP_Edit1;
-    HttpClient NHP_Default;
 
     // --- loading and showing
     void StartLoad();
@@ -85,56 +81,42 @@ public:
     void StartSave();
     SaleHeader controlsHeader() const;
 
-    // Loads or a save running (tests wait for 0).
-    int busyCount() const { return m_busy; }
-
     // --- the form
     QLabel *LB_Title;
     QWidget *GridPanel1;
     DateBox *DateTimePicker1;
     QLineEdit *Edit1, *EditOP, *Edit8, *Edit9, *Edit5, *Edit3, *Edit4, *Edit2;
     LookupEdit *Box_Department, *Box_Salesman;
-    QLabel *LB_Number;
     QPushButton *BitBtn1, *BitBtn2;
-    QPushButton *BtAdd, *BtDelete, *BtOther;
+    QPushButton *BtAdd, *BtDelete;
     QMenu *PopupMenu1;
     QAction *N_ColumnConfig, *N_AddLine, *N_InsertLine, *N_DeleteLine, *N_DeleteAll, *N_Export, *N_CopyText;
     DataGrid *cxGDBTV_D1;
     LookupPanel *PL_OneQuery, *PL_TwoQuery;
     TFrm_AA_OneQuery *Frm_AA_OneQuery1;
     TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
-    WaitSpinner *AID_Label, *AID_Cmmon;
-
-    // 退出(&C) and Esc; nothing while a save runs.
-    void reject() override;
-
-signals:
-    void recordSaved(const forms::SavedRecord &saved);
-    // Every save, with its result ("" or "no" saved, else what was shown).
-    void saveFinished(const QString &result);
+    WaitSpinner *AID_Label;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    HttpClient NHP_Master1;
+    HttpClient NHP_Detail1;
+    HttpClient NHP_Default;
+    QLabel *LB_Number;
+    QPushButton *BtOther;
+    WaitSpinner *AID_Cmmon;
+
     void buildForm();
     QWidget *buildLinePanel();
     void connectLookups();
-    void FormShow();
-    WorkerOptions indicatorWork(WaitSpinner *indicator);
-    void startLabelWorker();
     void startLoadWorker();
     void startLinesWorker();
     void applyLock(bool editable);
     void newLine(bool beforeFocused);
-    void enterFrom(QWidget *from);
     void focusFirstField();
-    void afterSave(const QString &result, int recordId, MemTable &reloaded);
 
-    std::vector<QWidget *> m_chain;
-    bool m_shown = false;
     bool m_editable = true;
-    bool m_saving = false;
-    int m_busy = 0;
 };

@@ -9,7 +9,6 @@
 #include "core/messages.h"
 #include "core/worker_road.h"
 #include "listtools/entity_lookup_frame.h"
-#include "listtools/grid_column_config.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_model.h"
@@ -55,21 +54,8 @@ QWidget *TFrm_AA_PactSale1::buildLinePanel()
     connect(BtDelete, &QPushButton::clicked, this, &TFrm_AA_PactSale1::DeleteLine);
     connect(BtOther, &QPushButton::clicked, this, [this] { PopupUnder(BtOther, PopupMenu1); });
 
-    cxGDBTV_D1 = new DataGrid(panel);
-    cxGDBTV_D1->setObjectName(QStringLiteral("cxGDBTV_D1"));
-    GridOptions o;
-    o.indicator = true;
-    o.indicatorWidth = 35;
-    o.footer = true;
-    o.editable = true;
-    o.sorting = false;
-    o.multiSelect = false;
-    o.enterMovesToNextCell = true;
-    cxGDBTV_D1->setOptions(o);
-    ApplyGridStyles(cxGDBTV_D1);
+    cxGDBTV_D1 = forms::makeLineGrid(panel, &FDM_Detail1, QStringLiteral("pactsaledetailid"), QStringLiteral("cxGDBTV_D1"));
     cxGDBTV_D1->setIndicatorPainter(DrawGridIndicatorCell);
-    cxGDBTV_D1->setKeyField(QStringLiteral("pactsaledetailid"));
-    cxGDBTV_D1->setTable(&FDM_Detail1);
     cxGDBTV_D1->setCellStyleHook([](int, const QString &field, const QVariant &value) {
         return SaleLineCellStyle(field, GridModel::valueText(value));
     });
@@ -154,23 +140,10 @@ void TFrm_AA_PactSale1::OpenPactGoodsLookup(QWidget *editor)
 
 void TFrm_AA_PactSale1::ConfigureLineColumns()
 {
-    if (!m_editable || !OpenGridColumnConfig(SaleLinesLayout))
+    if (!m_editable)
         return;
-    // The columns are rebuilt over the lines as they stand: unsaved lines
-    // and the header stay (the table holds every column of the view).
     QPointer<TFrm_AA_PactSale1> self(this);
-    ++m_busy;
-    WorkerOptions o;
-    o.waitText = WaitGridCfgText;
-    o.focusWindowAfter = false;
-    o.onBusy = [self](bool busy) {
-        if (self && !busy)
-            --self->m_busy;
-    };
-    RunWorker(this, std::move(o), [self](WorkerContext &ctx) {
-        const GridCfgResult layout = LoadGridCfg(SaleLinesLayout, true);
-        ctx.sync([&] { self->BuildLineColumns(layout.rows); });
-    });
+    configureLineColumns(SaleLinesLayout, [self](const std::vector<GridLayoutRow> &rows) { self->BuildLineColumns(rows); });
 }
 
 void TFrm_AA_PactSale1::ExportLines()

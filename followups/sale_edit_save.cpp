@@ -44,7 +44,7 @@ SaleHeader TFrm_AA_PactSale1::controlsHeader() const
 
 void TFrm_AA_PactSale1::BitBtn1Click()
 {
-    if (!BitBtn1->isEnabled() || m_saving)
+    if (!BitBtn1->isEnabled() || isSaving())
         return;
     const bool modify = IsModify == 1;
     if (!HasRight(modify ? Rights::SaleModify : Rights::SaleAdd)) {
@@ -92,69 +92,44 @@ void TFrm_AA_PactSale1::StartSave()
     in.opId = OpId;
     const JsonRequest head = ServerRequestHead();
     const MemTable lines = FDM_Detail1;
-    HttpClient client = NHP_Edit1, reloadClient = NHP_Master1;
-    QPointer<TFrm_AA_PactSale1> self(this);
 
-    m_saving = true;
-    ++m_busy;
-    auto result = std::make_shared<QString>();
-    WorkerOptions o;
-    o.waitText = WaitSavingText;
-    o.focusWindowAfter = false;
-    o.onBusy = [self, result](bool busy) {
-        if (!self)
-            return;
-        self->cxGDBTV_D1->setUpdatesEnabled(!busy);
-        if (busy)
-            return;
-        self->m_saving = false;
-        --self->m_busy;
-        emit self->saveFinished(*result);
+    forms::LinesSaveRequest r;
+    r.buildBody = [in, head, lines](JsonRequest &body, QString *error) {
+        return BuildSaleSaveBody(in, head, lines, body, error);
     };
-    RunWorker(this, std::move(o),
-              [self, in, head, lines, client, reloadClient, result](WorkerContext &ctx) mutable {
-                  SaleSaveResult saved{SaleSaveFailedText, in.recordId};
-                  MemTable reloaded;
-                  try {
-                      JsonRequest body;
-                      QString error;
-                      if (!BuildSaleSaveBody(in, head, lines, body, &error)) {
-                          saved.message = SaleSaveExceptionText(error);
-                      } else {
-                          const ServerReply reply = PostToServer(client, QStringLiteral("AA_EditMulit/"), body);
-                          saved = ReadSaleSaveReply(reply, in.isModify, in.recordId);
-                      }
-                      if (saved.recordId > 0)
-                          SrvGetPackData(reloaded, reloadClient, 0, QStringLiteral("v_aa_pactsalelist a"),
-                                         QStringLiteral("*"), QStringLiteral("pactsaleid asc"), 1,
-                                         QStringLiteral("pactsaleid=") + QString::number(saved.recordId));
-                  } catch (...) {
-                      LogCaughtException("shipment save");
-                      saved.message = SaleSaveExceptionText(CurrentExceptionText());
-                  }
-                  *result = saved.message;
-                  ctx.sync([&] { self->afterSave(saved.message, saved.recordId, reloaded); });
-              });
+    r.readReply = [in](const ServerReply &reply) {
+        const SaleSaveResult saved = ReadSaleSaveReply(reply, in.isModify, in.recordId);
+        forms::LinesSaveOutcome out;
+        out.message = saved.message;
+        out.key = saved.recordId;
+        return out;
+    };
+    r.succeeded = SaleSaveSucceeded;
+    r.failureText = SaleSaveExceptionText;
+    r.key = in.recordId;
+    r.reloadView = QStringLiteral("v_aa_pactsalelist a");
+    r.keyField = QStringLiteral("pactsaleid");
+    r.failedText = SaleSaveFailedText;
+    r.logWhere = "shipment save";
+    r.client = NHP_Edit1;
+    r.reloadClient = NHP_Master1;
+    startLinesSave(std::move(r), WaitSavingText);
 }
 
-void TFrm_AA_PactSale1::afterSave(const QString &result, int recordId, MemTable &reloaded)
+void TFrm_AA_PactSale1::afterLinesSave(forms::LinesSaveOutcome &outcome)
 {
-    const bool exact = forms::holdsExactly(reloaded, QStringLiteral("pactsaleid"), recordId);
-    if (!SaleSaveSucceeded(result)) {
+    if (!SaleSaveSucceeded(outcome.message)) {
         // the server's current row becomes the base of the next update
-        if (IsModify == 1 && exact)
-            FDM_Master1 = std::move(reloaded);
-        ShowMsg(result);
+        if (IsModify == 1 && outcome.exact)
+            FDM_Master1 = std::move(outcome.reloaded);
+        ShowMsg(outcome.message);
         return;
     }
     Saved = 1;
-    RecordId = recordId;
-    forms::SavedRecord saved;
-    saved.key = recordId;
-    saved.modified = IsModify == 1;
-    saved.row = exact ? reloaded : MemTable();
-    if (exact)
-        FDM_Master1 = std::move(reloaded);
-    emit recordSaved(saved);
-    QDialog::accept();
+    RecordId = int(outcome.key);
+    const forms::LinesSaveOutcome handed = outcome;
+    if (outcome.exact)
+        FDM_Master1 = std::move(outcome.reloaded);
+    handBack(outcome.key, IsModify == 1, handed);
+    accept();
 }

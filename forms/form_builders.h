@@ -13,6 +13,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QIcon;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
@@ -66,6 +67,11 @@ struct FieldRow {
     QWidget *field = nullptr;
 };
 std::vector<QLabel *> addFieldRows(QGridLayout *grid, int &row, const std::vector<FieldRow> &rows);
+
+// A field's caption, right-aligned before it.
+QLabel *makeCaption(QWidget *parent, const QString &text);
+// A one-line text box named `name` that takes at most `maxLength` characters.
+QLineEdit *makeTextBox(QWidget *parent, const char *name, int maxLength);
 
 // A multi-line box that keeps at most `limit` characters: a longer text,
 // typed or pasted, is cut there with the caret at its end.

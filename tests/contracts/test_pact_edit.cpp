@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -134,6 +135,8 @@ private slots:
     void bigFieldSaves_data();
     void bigFieldSaves();
     void bigFieldFailedLoad();
+    void closedWhileSaving_data();
+    void closedWhileSaving();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -606,6 +609,48 @@ void TestPactEdit::bigFieldFailedLoad()
     w.Memo1->setPlainText(QStringLiteral("不该保存"));
     w.BitBtn1Click();
     QCOMPARE(m_server->requests(QStringLiteral("AA_EditBigFld/")).size(), 0);
+}
+
+void TestPactEdit::closedWhileSaving_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestPactEdit::closedWhileSaving()
+{
+    // a 保存新增 whose answer comes after the editor closed: nothing handed
+    // back, nothing shown, the form not reset for the next contract
+    QFETCH(bool, destroy);
+    ScopedMessageCapture messages;
+    auto *e = new TFrm_AA_PactEdit1;
+    QPointer<TFrm_AA_PactEdit1> alive(e);
+    prepare(*e, 0);
+    e->Edit1->setText(QStringLiteral("新合同"));
+    m_server->reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "8"}}).delayed(400));
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"),
+                          FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contractRow(8))}}));
+    int handed = 0;
+    QObject context;
+    connect(e, &TFrm_AA_PactEdit1::recordSaved, &context, [&] { ++handed; });
+    e->BitBtn1Click();
+    QVERIFY(e->busyCount() > 0);
+    QVERIFY(m_server->waitForRequests(1));
+    if (destroy)
+        delete e;
+    else
+        static_cast<QDialog *>(e)->done(QDialog::Rejected);
+    QTest::qWait(900);
+    QCOMPARE(handed, 0);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    if (!destroy) {
+        QVERIFY(alive);
+        QVERIFY(waitIdle([&] { return alive->busyCount(); }));
+        QCOMPARE(alive->Saved, 0);
+        QCOMPARE(alive->Edit1->text(), QStringLiteral("新合同"));
+        delete alive.data();
+    }
 }
 
 QTEST_MAIN(TestPactEdit)

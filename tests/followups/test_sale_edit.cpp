@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -204,6 +205,10 @@ private slots:
     void lineCommands();
     void noticeOnClipboard();
     void openerCopiesOnlyTheSavedRow();
+    void closedWhileSaving_data();
+    void closedWhileSaving();
+    void enterSkipsFieldsThatTakeNoInput_data();
+    void enterSkipsFieldsThatTakeNoInput();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -603,6 +608,80 @@ void TestSaleEdit::openerCopiesOnlyTheSavedRow()
         // the grid's own picture column is never taken from the reload
         QCOMPARE(tab.text(0, tab.findColumn(u"picfile")), QStringLiteral("p.png"));
     }
+}
+
+void TestSaleEdit::closedWhileSaving_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestSaleEdit::closedWhileSaving()
+{
+    // the answer comes after the editor closed: nothing handed back or shown
+    QFETCH(bool, destroy);
+    ScopedMessageCapture messages;
+    auto *e = new TFrm_AA_PactSale1;
+    QPointer<TFrm_AA_PactSale1> alive(e);
+    prepareModify(*e, 0);
+    m_server->reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "0"}}).delayed(400));
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"),
+                          FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(saleRow(9, 0))}}));
+    int handed = 0;
+    QObject context;
+    connect(e, &TFrm_AA_PactSale1::recordSaved, &context, [&] { ++handed; });
+    e->BitBtn1Click();
+    QVERIFY(e->busyCount() > 0);
+    QVERIFY(m_server->waitForRequests(1));
+    if (destroy)
+        delete e;
+    else
+        static_cast<QDialog *>(e)->done(QDialog::Rejected);
+    QTest::qWait(900);
+    QCOMPARE(handed, 0);
+    QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join(u'|')));
+    if (!destroy) {
+        QVERIFY(alive);
+        QVERIFY(waitIdle(*alive));
+        QCOMPARE(alive->Saved, 0);
+        delete alive.data();
+    }
+}
+
+void TestSaleEdit::enterSkipsFieldsThatTakeNoInput_data()
+{
+    QTest::addColumn<int>("billstate");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("open: the address leads to the department") << 0 << "Edit4" << "Box_Department";
+    QTest::newRow("open: the department to the salesman") << 0 << "Box_Department" << "Box_Salesman";
+    QTest::newRow("locked: over the disabled lookups to 退出") << 1 << "Edit4" << "BitBtn2";
+    QTest::newRow("locked: the phone over the read-only address to 退出") << 1 << "Edit3" << "BitBtn2";
+}
+
+void TestSaleEdit::enterSkipsFieldsThatTakeNoInput()
+{
+    QFETCH(int, billstate);
+    QFETCH(QString, from);
+    QFETCH(QString, expected);
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactSale1 e;
+    prepareModify(e, billstate);
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(waitIdle(e));
+    e.FDM_Master1 = saleRow(9, billstate);
+    e.ShowShipment();
+    e.activateWindow();
+    QWidget *start = e.findChild<QWidget *>(from);
+    QVERIFY(start);
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), expected);
+    e.reject();
 }
 
 QTEST_MAIN(TestSaleEdit)

@@ -7,6 +7,9 @@
 #include "core/bill_info_dialog.h"
 #include "core/worker_road.h"
 #include "forms/enter_chain.h"
+#include "forms/lines_editor.h"
+#include "listtools/lookup_edit.h"
+#include "core/server_request.h"
 #include "forms/paging.h"
 #include "platform/grid/data_grid.h"
 
@@ -118,6 +121,78 @@ public:
     QPushButton *save = nullptr;
 };
 
+
+// A lines editor over items: a name, a code, a lookup picked only, a note and
+// one grid of lines; its save posts the name and reads item `tbid` back.
+class LinesForm : public forms::LinesEditor {
+public:
+    LinesForm()
+    {
+        auto *root = new QVBoxLayout(this);
+        Name = new QLineEdit(this);
+        Code = new QLineEdit(this);
+        Pick = new LookupEdit(this);
+        Pick->setReadOnly(true);
+        Note = new QLineEdit(this);
+        Lines = itemTable({{1, QStringLiteral("一")}, {2, QStringLiteral("二")}});
+        Grid = forms::makeLineGrid(this, &Lines, QStringLiteral("itemid"), QStringLiteral("Grid"));
+        save = new QPushButton(QStringLiteral("保存"), this);
+        for (QWidget *w : std::initializer_list<QWidget *>{Name, Code, Pick, Note, Grid, save})
+            root->addWidget(w);
+        chainFields({Name, Code, Pick, Note}, [this] { return save; });
+    }
+    forms::EnterChain &chain() { return enterChain(); }
+    void startSave()
+    {
+        forms::LinesSaveRequest r;
+        const QString name = Name->text();
+        r.buildBody = [name](JsonRequest &body, QString *) {
+            body.addString(QStringLiteral("name"), name);
+            return true;
+        };
+        r.readReply = [](const ServerReply &reply) {
+            forms::LinesSaveOutcome out;
+            out.message = ReplyMessage(reply, QStringLiteral("保存失败！"));
+            out.key = reply.text(u"tbid").toInt();
+            return out;
+        };
+        r.reloadView = QStringLiteral("v_item");
+        r.keyField = QStringLiteral("itemid");
+        r.failedText = QStringLiteral("保存失败！");
+        startLinesSave(std::move(r), QStringLiteral("正在保存数据，请稍候......"));
+    }
+    void reloadColumns()
+    {
+        reloadLineColumns(QStringLiteral("物品明细"), [this](const std::vector<GridLayoutRow> &) {
+            Grid->commitEdit();
+            GridDefinition d;
+            d.columns = {forms::listColumn("itemid", "编号", 60), forms::listColumn("name", "名称", 200)};
+            Grid->setDefinition(d);
+            ++rebuilt;
+        });
+    }
+    QLineEdit *Name, *Code, *Note;
+    LookupEdit *Pick;
+    MemTable Lines;
+    DataGrid *Grid;
+    QPushButton *save;
+    int afterCalls = 0;
+    int rebuilt = 0;
+
+protected:
+    void afterLinesSave(forms::LinesSaveOutcome &outcome) override
+    {
+        ++afterCalls;
+        if (!outcome.message.isEmpty()) {
+            ShowMsg(outcome.message);
+            return;
+        }
+        handBack(outcome.key, false, outcome);
+        Name->clear();
+        accept();
+    }
+};
+
 const ReplyMembers threePages{{QStringLiteral("datapage"), 3}, {QStringLiteral("datacount"), 25}};
 
 } // namespace
@@ -145,6 +220,13 @@ private slots:
     void enterChainSkipsFieldsThatTakeNoInput_data();
     void enterChainSkipsFieldsThatTakeNoInput();
     void busyHoldsUntilTheWorkerEnds();
+    void linesEditorClosedWhileSaving_data();
+    void linesEditorClosedWhileSaving();
+    void linesEditorEnterSkipsFieldsThatTakeNoInput_data();
+    void linesEditorEnterSkipsFieldsThatTakeNoInput();
+    void linesEditorColumnSetUpKeepsPendingLines();
+    void linesEditorHandsBackTheSavedRow_data();
+    void linesEditorHandsBackTheSavedRow();
 };
 
 void TestFormsWindows::pagingRequestsAndButtons()
@@ -630,4 +712,156 @@ void TestFormsWindows::busyHoldsUntilTheWorkerEnds()
     delete form;
     *release = true;
     QTest::qWait(100);
+}
+
+void TestFormsWindows::linesEditorClosedWhileSaving_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestFormsWindows::linesEditorClosedWhileSaving()
+{
+    QFETCH(bool, destroy);
+    FormsFixture f;
+    auto *ed = new LinesForm;
+    QPointer<LinesForm> alive(ed);
+    int handed = 0;
+    QObject context;
+    QObject::connect(ed, &forms::LinesEditor::recordSaved, &context, [&] { ++handed; });
+    ed->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ed));
+    ed->Name->setText(QStringLiteral("新"));
+    f.server.reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", 5}}).delayed(400));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, QStringLiteral("新")}}));
+    ed->startSave();
+    QVERIFY(ed->isSaving());
+    // 退出 and Esc wait for the save
+    ed->reject();
+    QVERIFY(ed->isVisible());
+    QVERIFY(f.server.waitForRequests(1));
+    if (destroy) {
+        delete ed;
+    } else {
+        static_cast<QDialog *>(ed)->done(QDialog::Rejected);
+        QVERIFY(!ed->isVisible());
+    }
+    QTest::qWait(900);
+    QCOMPARE(handed, 0);
+    QVERIFY(f.messages.infoTexts().isEmpty());
+    if (!destroy) {
+        QVERIFY(alive);
+        QCOMPARE(alive->afterCalls, 0);
+        QCOMPARE(alive->Name->text(), QStringLiteral("新"));
+        QTRY_VERIFY(!alive->isSaving());
+        QCOMPARE(alive->busyCount(), 0);
+        delete alive.data();
+    }
+}
+
+void TestFormsWindows::linesEditorEnterSkipsFieldsThatTakeNoInput_data()
+{
+    QTest::addColumn<QString>("state");    // code, lookup, note: '-' usable, 'd' disabled, 'h' hidden, 'r' read-only
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("expected");     // 0 name, 1 code, 2 lookup, 3 note, 4 the save button
+
+    QTest::newRow("in order") << "---" << 0 << 1;
+    QTest::newRow("over a disabled code") << "d--" << 0 << 2;
+    QTest::newRow("a picked-only lookup takes Enter") << "---" << 1 << 2;
+    QTest::newRow("over a disabled lookup") << "-d-" << 1 << 3;
+    QTest::newRow("over a hidden lookup") << "-h-" << 1 << 3;
+    QTest::newRow("over a read-only note to the button") << "--r" << 2 << 4;
+    QTest::newRow("over everything to the button") << "ddd" << 0 << 4;
+}
+
+void TestFormsWindows::linesEditorEnterSkipsFieldsThatTakeNoInput()
+{
+    QFETCH(QString, state);
+    QFETCH(int, from);
+    QFETCH(int, expected);
+    FormsFixture f;
+    LinesForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *const fields[] = {form.Name, form.Code, form.Pick, form.Note, form.save};
+    for (int i = 0; i < 3; ++i) {
+        QWidget *w = fields[i + 1];
+        switch (state.at(i).toLatin1()) {
+        case 'd': w->setEnabled(false); break;
+        case 'h': w->hide(); break;
+        case 'r': static_cast<QLineEdit *>(w)->setReadOnly(true); break;
+        default: break;
+        }
+    }
+    QCOMPARE(form.chain().next(fields[from]), fields[expected]);
+    int clicks = 0;
+    QObject::connect(form.save, &QPushButton::clicked, [&] { ++clicks; });
+    form.activateWindow();
+    fields[from]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), fields[from]);
+    QTest::keyClick(fields[from], Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), fields[expected]);
+    QCOMPARE(clicks, 0);
+}
+
+void TestFormsWindows::linesEditorColumnSetUpKeepsPendingLines()
+{
+    FormsFixture f;
+    LinesForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // a line changed and one added, neither saved
+    form.Lines.setValue(0, 1, QStringLiteral("一改"));
+    form.Lines.append();
+    form.Lines.setValue(2, 0, 3);
+    form.Lines.setValue(2, 1, QStringLiteral("三"));
+    form.Lines.post();
+    form.Lines.deleteRow(1);
+    form.reloadColumns();
+    QTRY_COMPARE(form.rebuilt, 1);
+    QTRY_COMPARE(form.busyCount(), 0);
+    QCOMPARE(form.Grid->visibleColumns().size(), size_t(2));
+    QCOMPARE(names(form.Lines), (QStringList{QStringLiteral("一改"), QStringLiteral("三")}));
+    QCOMPARE(form.Lines.rowState(0), RowState::Modified);
+    QCOMPARE(form.Lines.rowState(1), RowState::Inserted);
+    QCOMPARE(form.Grid->rowOfKey(1), 0);
+    QCOMPARE(form.Grid->rowOfKey(3), 1);
+}
+
+void TestFormsWindows::linesEditorHandsBackTheSavedRow_data()
+{
+    QTest::addColumn<int>("readBack");     // the item the read-back holds, 0 none
+    QTest::addColumn<bool>("withRow");
+    QTest::newRow("the saved row") << 5 << true;
+    QTest::newRow("another row: none handed") << 6 << false;
+    QTest::newRow("nothing read back") << 0 << false;
+}
+
+void TestFormsWindows::linesEditorHandsBackTheSavedRow()
+{
+    QFETCH(int, readBack);
+    QFETCH(bool, withRow);
+    FormsFixture f;
+    LinesForm form;
+    QSignalSpy saved(&form, &forms::LinesEditor::recordSaved);
+    QSignalSpy finished(&form, &forms::LinesEditor::saveFinished);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Name->setText(QStringLiteral("新"));
+    f.server.reply(QStringLiteral("AA_EditMulit/"), {{"msg", ""}, {"tbid", 5}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"),
+                       readBack ? itemTable({{readBack, QStringLiteral("新")}}) : itemTable({}));
+    form.startSave();
+    QVERIFY(finished.wait(15000) || finished.count() == 1);
+    QCOMPARE(finished.first().first().toString(), QString());
+    QCOMPARE(f.server.requests(QStringLiteral("AA_EditMulit/")).size(), 1);
+    QCOMPARE(saved.count(), 1);
+    const auto record = saved.first().first().value<forms::SavedRecord>();
+    QCOMPARE(record.key, qint64(5));
+    QVERIFY(!record.modified);
+    QCOMPARE(record.row.isOpen() && record.row.recordCount() == 1, withRow);
+    if (withRow)
+        QCOMPARE(names(record.row), QStringList{QStringLiteral("新")});
+    QVERIFY(!form.isVisible());
 }

@@ -1,0 +1,240 @@
+#include "forms/lines_editor.h"
+
+#include "core/data_changes.h"
+#include "core/error_log.h"
+#include "core/generic_senders.h"
+#include "core/globals.h"
+#include "core/grid_helpers.h"
+#include "core/grid_layout.h"
+#include "core/server_request.h"
+#include "core/worker_road.h"
+#include "forms/enter_chain.h"
+#include "forms/record_editor.h"
+#include "forms/source_view.h"
+#include "listtools/grid_column_config.h"
+#include "listtools/lookup_edit.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/wait_spinner.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace forms {
+
+namespace {
+
+// A lookup whose text cannot be typed is still a field: its popup picks.
+bool pickOnlyLookup(const QWidget *w)
+{
+    return qobject_cast<const LookupEdit *>(w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField, const QString &name,
+                       bool autoRowHeight)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(name);
+    GridOptions o;
+    o.indicator = true;
+    o.indicatorWidth = 35;
+    o.footer = true;
+    o.editable = true;
+    o.sorting = false;
+    o.multiSelect = false;
+    o.autoRowHeight = autoRowHeight;
+    o.enterMovesToNextCell = true;
+    grid->setOptions(o);
+    ApplyGridStyles(grid);
+    grid->setKeyField(keyField);
+    grid->setTable(table);
+    return grid;
+}
+
+LookupEdit *makeLookupBox(QWidget *parent, const char *name, const QString &hint, bool pickedOnly)
+{
+    auto *e = new LookupEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setPlaceholderText(hint);
+    if (pickedOnly)
+        e->setReadOnly(true);
+    return e;
+}
+
+LinesEditor::LinesEditor(QWidget *owner) : FormWindow(owner)
+{
+    qRegisterMetaType<forms::SavedRecord>();
+    // a dialog of its own design size, as the record editors
+    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+}
+
+LinesEditor::~LinesEditor() = default;
+
+void LinesEditor::reject()
+{
+    if (m_saving)
+        return;
+    FormWindow::reject();
+}
+
+void LinesEditor::chainFields(const std::vector<QWidget *> &fields, std::function<QWidget *()> tail)
+{
+    EnterChain &chain = enterChain();
+    chain.add(fields);
+    chain.setTail(std::move(tail));
+    chain.setOverride([this](QWidget *from) { return nextField(from); });
+}
+
+QWidget *LinesEditor::nextField(QWidget *from) const
+{
+    auto &chain = const_cast<LinesEditor *>(this)->enterChain();
+    const std::vector<QWidget *> &fields = chain.fields();
+    // a composite field (a date box) receives Enter in its inner editor
+    auto at = fields.end();
+    for (QWidget *p = from; p && at == fields.end(); p = p->isWindow() ? nullptr : p->parentWidget())
+        at = std::find(fields.begin(), fields.end(), p);
+    if (at == fields.end())
+        return nullptr;
+    for (auto next = at + 1; next != fields.end(); ++next)
+        if (takesEnterFocus(*next) || pickOnlyLookup(*next))
+            return *next;
+    // past the last field the chain's own order ends at its tail
+    return chain.nextInOrder(fields.back());
+}
+
+WorkerOptions LinesEditor::sideLoad(WaitSpinner *indicator, std::function<void()> ended)
+{
+    QPointer<LinesEditor> self(this);
+    QPointer<WaitSpinner> shown(indicator);
+    WorkerOptions o = QuietWorkerOptions();
+    o.onBusy = [self, shown, ended = std::move(ended)](bool busy) {
+        if (!self)
+            return;
+        ShowActivityIndicator(shown, busy);
+        if (!busy && ended)
+            ended();
+    };
+    countBusy(o);
+    return o;
+}
+
+WorkerOptions LinesEditor::formLoad(const QString &waitText, std::function<void()> ended)
+{
+    QPointer<LinesEditor> self(this);
+    WorkerOptions o;
+    o.waitText = waitText;
+    o.focusWindowAfter = false;
+    o.onBusy = [self, ended = std::move(ended)](bool busy) {
+        if (!self || busy || !ended || !self->isVisible())
+            return;
+        ended();
+    };
+    countBusy(o);
+    return o;
+}
+
+void LinesEditor::loadLabels(const QString &layout, WaitSpinner *indicator, std::vector<QWidget *> panels)
+{
+    std::vector<QPointer<QWidget>> targets(panels.begin(), panels.end());
+    RunWorker(this, sideLoad(indicator), [layout, targets](WorkerContext &ctx) {
+        const std::vector<GridLayoutRow> rows = LoadLabelCfg(layout);
+        ctx.sync([&] {
+            for (const QPointer<QWidget> &p : targets)
+                if (p)
+                    ApplyLabelCfg(p, rows);
+        });
+    });
+}
+
+bool LinesEditor::configureLineColumns(const QString &layout,
+                                       std::function<void(const std::vector<GridLayoutRow> &)> apply)
+{
+    if (!OpenGridColumnConfig(layout))
+        return false;
+    reloadLineColumns(layout, std::move(apply));
+    return true;
+}
+
+void LinesEditor::reloadLineColumns(const QString &layout,
+                                    std::function<void(const std::vector<GridLayoutRow> &)> apply)
+{
+    // The columns are rebuilt over the lines as they stand: unsaved lines and
+    // edits stay (the tables hold every column of their views).
+    WorkerOptions o;
+    o.waitText = WaitGridCfgText;
+    o.focusWindowAfter = false;
+    countBusy(o);
+    RunWorker(this, std::move(o), [layout, apply = std::move(apply)](WorkerContext &ctx) {
+        const GridCfgResult rows = LoadGridCfg(layout, true);
+        ctx.sync([&] { apply(rows.rows); });
+    });
+}
+
+bool LinesEditor::startLinesSave(LinesSaveRequest request, const QString &waitText)
+{
+    if (m_saving)
+        return false;
+    m_saving = true;
+    auto result = std::make_shared<QString>();
+    QPointer<LinesEditor> self(this);
+    WorkerOptions o;
+    o.waitText = waitText;
+    o.focusWindowAfter = false;
+    o.onBusy = [self, result](bool busy) {
+        if (!self || busy)
+            return;
+        self->m_saving = false;
+        emit self->saveFinished(*result);
+    };
+    countBusy(o);
+    RunWorker(this, std::move(o), [self, request = std::move(request), result](WorkerContext &ctx) mutable {
+        const auto succeeded = [&](const QString &m) { return request.succeeded ? request.succeeded(m) : m.isEmpty(); };
+        const auto failure = [&](const QString &why) {
+            return request.failureText ? request.failureText(why) : request.failedText + why;
+        };
+        LinesSaveOutcome out;
+        out.message = request.failedText;
+        out.key = request.key;
+        try {
+            if (request.send) {
+                out = request.send(request.client);
+            } else {
+                JsonRequest body;
+                QString error;
+                if (!request.buildBody(body, &error)) {
+                    out.message = failure(error);
+                } else {
+                    const ServerReply reply = PostToServer(request.client, QStringLiteral("AA_EditMulit/"), body);
+                    out = request.readReply(reply);
+                    if (succeeded(out.message) && !request.announceTable.isEmpty())
+                        DataChanges::announce(request.announceTable);
+                }
+            }
+            if (out.key > 0 && !request.reloadView.isEmpty())
+                SrvGetPackData(out.reloaded, request.reloadClient, 0, request.reloadView, QStringLiteral("*"),
+                               request.keyField + QStringLiteral(" asc"), 1,
+                               request.keyField + QLatin1Char('=') + QString::number(out.key));
+        } catch (...) {
+            LogCaughtException(request.logWhere);
+            out.message = failure(CurrentExceptionText());
+        }
+        out.exact = !request.keyField.isEmpty() && holdsExactly(out.reloaded, request.keyField, out.key);
+        *result = out.message;
+        // closed or gone meanwhile: the step does not run
+        ctx.sync([&] { self->afterLinesSave(out); });
+    });
+    return true;
+}
+
+void LinesEditor::handBack(qint64 key, bool modified, const LinesSaveOutcome &outcome)
+{
+    SavedRecord saved;
+    saved.key = key;
+    saved.modified = modified;
+    saved.row = outcome.exact ? outcome.reloaded : MemTable();
+    emit recordSaved(saved);
+}
+
+} // namespace forms
