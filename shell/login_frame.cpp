@@ -149,7 +149,7 @@ void LoginSidePicture::paintEvent(QPaintEvent *)
     title.setPixelSize(26);
     title.setBold(true);
     p.setFont(title);
-    const QString product = ProductTitle.isEmpty() ? QStringLiteral("合同管理软件客户端") : ProductTitle;
+    const QString product = Session().ProductTitle.isEmpty() ? QStringLiteral("合同管理软件客户端") : Session().ProductTitle;
     p.drawText(QRect(24, height() / 2 - 70, width() - 48, 80), Qt::AlignCenter | Qt::TextWordWrap, product);
     if (!m_subtitle.isEmpty()) {
         QFont sub = font();
@@ -236,12 +236,12 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     LB_UseDoc->setVisible(!HelpFilePath().isEmpty());
     connect(LB_UseDoc, &ClickLabel::clicked, this, [] { OpenHelpFile(); });
 
-    LB_OfficialURL = new ClickLabel(OfficialUrl, right);
+    LB_OfficialURL = new ClickLabel(Session().OfficialUrl, right);
     LB_OfficialURL->setObjectName(QStringLiteral("LB_OfficialURL"));
     LB_OfficialURL->setToolTip(QStringLiteral("点击打开官方网站"));
     LB_OfficialURL->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
     // Only http and https addresses are opened, in the default browser.
-    connect(LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(OfficialUrl); });
+    connect(LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(Session().OfficialUrl); });
 
     auto *links = new QHBoxLayout;
     links->addWidget(LB_UseDoc);
@@ -251,11 +251,11 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     outer->addWidget(right, 1);
 
     // The ownership caption sits over the bottom left of the picture.
-    LB_Ownership = new ClickLabel(LangText(OwnershipCaption), side);
+    LB_Ownership = new ClickLabel(LangText(Session().OwnershipCaption), side);
     LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
     LB_Ownership->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
     LB_Ownership->adjustSize();
-    connect(LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(OwnershipNotice); });
+    connect(LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(Session().OwnershipNotice); });
 
     centreOnDesktop();
 }

@@ -63,7 +63,7 @@ void TFrm_Main::runSessionStart(bool first)
     concurrency::startWorker(
         [self, first, sysSet, dict] {
             try {
-                onMain(self, [](TFrm_Main &m) { m.WaitCallback(true, WaitLoadingText); });
+                onMain(self, [](TFrm_Main &m) { m.WaitCallback(true, Session().WaitLoadingText); });
                 // A value that is not a whole number falls back to its default;
                 // the start goes on, so the idle lock is always switched on.
                 LoadAccountSettingsFromServer(*sysSet);
@@ -103,7 +103,7 @@ void TFrm_Main::LoadDefaultDictValues()
 QString TFrm_Main::SessionCaption()
 {
     if (CfgSoftName.trimmed().isEmpty())
-        return ProductTitle + VersionText(ClientVersion);
+        return Session().ProductTitle + VersionText(Session().ClientVersion);
     return CfgSoftName;
 }
 
@@ -116,10 +116,10 @@ QString TFrm_Main::TodayPanelText(const QDate &today)
 void TFrm_Main::ShowSessionInfo()
 {
     setWindowTitle(SessionCaption());
-    StatusPanels[1]->setText(QStringLiteral("安装目录：") + AppPath);
+    StatusPanels[1]->setText(QStringLiteral("安装目录：") + Session().AppPath);
     StatusPanels[2]->setText(TodayPanelText(QDate::currentDate()));
-    StatusPanels[3]->setText(AccountName);
-    StatusPanels[4]->setText(OpName + u'(' + OpRightName + u')');
+    StatusPanels[3]->setText(Session().AccountName);
+    StatusPanels[4]->setText(Session().OpName + u'(' + Session().OpRightName + u')');
     for (int i = 1; i <= 4; ++i)
         StatusPanels[i]->setToolTip(StatusPanels[i]->text());
     LockTM->start();

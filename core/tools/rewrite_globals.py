@@ -4,6 +4,10 @@
     OpId            ->  Session().OpId          (read)
     OpId = x, ++OpId, &OpId  ->  EditSession().OpId ...   (write)
 
+In the core's helpers and the senders, which run on workers as well, a read
+is RequestSession().OpId instead: the live session on the GUI thread, the
+worker's own copy on a worker (REQUEST_READS below).
+
 The names are the members of `struct SessionValues` in core/session.h. Only
 whole identifiers in code change: comments, string and character literals,
 `x.OpId`, `x->OpId`, `X::OpId`, `OpId::` and the two session headers are left
@@ -24,7 +28,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..'))
 SESSION_HEADER = os.path.join(ROOT, 'core', 'session.h')
 SKIP = {'core/session.h', 'core/globals.h'}
+# Files whose reads go through RequestSession(): helpers and senders that run
+# on workers too. Windows and start-up read Session().
+REQUEST_READS = [re.compile(p) for p in (
+    r'^core/(?!startup\.|bill_info_dialog\.|wait_box\.|session\.|globals\.)[^/]+\.cpp$',
+    r'(^|/)[^/]*senders?\.cpp$',
+)]
 
+# Member calls that change the value (`SessionToken.clear()`).
+MUTATORS = {'clear', 'append', 'prepend', 'push_back', 'push_front', 'remove', 'replace', 'insert', 'chop',
+            'truncate', 'squeeze', 'resize', 'fill', 'swap', 'detach', 'setRgb', 'setAlpha', 'setNum'}
 ASSIGN_OPS = {'=', '+=', '-=', '*=', '/=', '%=', '|=', '&=', '^=', '<<=', '>>=', '++', '--'}
 # Tokens after which an identifier is an operand, so `& name` is "and", not "address of".
 OPERAND_END = re.compile(r'[A-Za-z0-9_)\]]$')
@@ -94,6 +107,7 @@ def rewrite(text, names, path, notes):
             declared.add(t[1])
     for name in sorted(declared):
         notes.append('%s: declares %s itself; left alone' % (path, name))
+    reader = 'RequestSession()' if any(p.search(path) for p in REQUEST_READS) else 'Session()'
     edits = []
     for i, t in enumerate(sig):
         if t[0] != 'ident' or t[1] not in names or t[1] in declared:
@@ -102,14 +116,16 @@ def rewrite(text, names, path, notes):
         nxt = sig[i + 1][1] if i + 1 < len(sig) else ''
         if prev in ('.', '->', '::', '#', 'define') or nxt == '::':
             continue
-        if prev == '(' and i >= 2 and sig[i - 2][1] in ('Session', 'EditSession'):
+        if prev == '(' and i >= 2 and sig[i - 2][1] in ('Session', 'EditSession', 'RequestSession'):
             continue
         write = nxt in ASSIGN_OPS or prev in ('++', '--')
+        if nxt == '.' and i + 2 < len(sig) and sig[i + 2][1] in MUTATORS:
+            write = True
         if prev == '&':
             before = sig[i - 2][1] if i >= 2 else ''
             if not OPERAND_END.search(before) or before in KEYWORDS_BEFORE_EXPR:
                 write = True
-        accessor = 'EditSession()' if write else 'Session()'
+        accessor = 'EditSession()' if write else reader
         edits.append((t[2], accessor + '.'))
     if not edits:
         return text
