@@ -115,7 +115,7 @@ void TFrm_Clt_OutputFile1::loadExportList()
     const int kind = ReferBillType;
     const bool secret = HasRight(QStringLiteral("0103402"));
     QPointer<TFrm_Clt_OutputFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, ids, kind, secret](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, ids, kind, secret](WorkerContext &ctx) {
         HttpClient client;
         auto list = std::make_shared<MemTable>();
         SrvGetPackData(*list, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
@@ -194,7 +194,7 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
     auto taken = std::make_shared<QSet<QString>>();
     auto written = std::make_shared<QStringList>();
     PendingPass pass;
-    pass.waitText = WaitLoadingText;
+    pass.waitText = Session().WaitLoadingText;
     pass.failureHead = QStringLiteral("以下图文未能导出：");
     pass.work = [folder, folderOk, target, taken, written](const PendingUpload &p) {
         if (!folderOk)

@@ -71,7 +71,7 @@ void TFrm_Clt_InputFile1::showEvent(QShowEvent *e)
     BoxPrintStyle2->setCurrentIndex(1);
     SizeFormToMain(this);
     QPointer<TFrm_Clt_InputFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();
         SrvGetPackData(*table, client, 0, QStringLiteral("aa_picfile a"), QStringLiteral("*"),
@@ -146,7 +146,7 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
     m_busy = true;
     m_failures.clear();
     PendingPass pass;
-    pass.waitText = WaitSavingText;
+    pass.waitText = Session().WaitSavingText;
     pass.failureHead = QStringLiteral("以下图文未能导入：");
     pass.work = [mode, separator, addflag, kind, target](const PendingUpload &p) {
         const QString value = ImportMatchValue(p.data.username, mode.bySeparator, separator);

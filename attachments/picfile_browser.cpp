@@ -83,7 +83,7 @@ public:
 // with the extension.
 QPixmap placeholder(const QString &filetype)
 {
-    const QString icon = TypeIconPath(AppPath + QStringLiteral("/Filetype"), filetype);
+    const QString icon = TypeIconPath(Session().AppPath + QStringLiteral("/Filetype"), filetype);
     QPixmap pm(Side, Side);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -266,7 +266,7 @@ void TFrm_Clt_PicFile1::LoadPicFileList()
     delete m_loader; // cancels and waits for a loading still running
     const QString condition = ListCondition;
     QPointer<TFrm_Clt_PicFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, condition](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, condition](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();
         SrvGetPackData(*table, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
@@ -451,7 +451,7 @@ void TFrm_Clt_PicFile1::SpBtDeleteClick()
                         text(FDM_Master1, i, "username")});
     const ServerTarget target = ServerTarget::current();
     QPointer<TFrm_Clt_PicFile1> self(this);
-    RunWorker(this, WaitDeletingText, [self, victims, target](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitDeletingText, [self, victims, target](WorkerContext &ctx) {
         HttpClient client;
         QList<PostOutcome> results;
         for (const Victim &v : victims) {
@@ -542,7 +542,7 @@ void TFrm_Clt_PicFile1::downloadWholeFile(const QString &fileuid, const QString 
         folder = QDir::homePath();
     const QString proposed = SafeFilePath(folder, username).value_or(SafeFilePath(folder, fileuid).value_or(folder));
     QPointer<TFrm_Clt_PicFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, target, fileuid, proposed](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, target, fileuid, proposed](WorkerContext &ctx) {
         HttpClient client;
         const QByteArray data = DownloadPicFile(client, target, fileuid);
         if (data.isEmpty()) {

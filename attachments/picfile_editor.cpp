@@ -80,7 +80,7 @@ void TFrm_Clt_PicFile3::load()
     const QString condition = PicFileCondition;
     const bool add = IsModify == 0;
     QPointer<TFrm_Clt_PicFile3> self(this);
-    RunWorker(this, WaitLoadingText, [self, condition, add](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, condition, add](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();
         SrvGetPackData(*table, client, 0, QStringLiteral("aa_picfile a"), QStringLiteral("*"),
@@ -208,7 +208,7 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
     m_failures.clear();
     m_busy = true;
     PendingPass pass;
-    pass.waitText = WaitSavingText;
+    pass.waitText = Session().WaitSavingText;
     pass.failureHead = QStringLiteral("以下图文未能保存：");
     pass.work = [add, owner, target](const PendingUpload &p) {
         JsonRequest body = target.head;

@@ -173,7 +173,7 @@ void TFrm_AA_PactDetail1::BuildDetailRows()
     QPointer<TFrm_AA_PactDetail1> self(this);
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
@@ -211,7 +211,7 @@ void TFrm_AA_PactDetail1::LoadDetailValues()
     const int pactId = PactId;
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

@@ -280,7 +280,7 @@ void TFrm_AA_PactEdit1::StartLoadContract()
     const int flag = IsModify;
     QPointer<TFrm_AA_PactEdit1> self(this);
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
         if (!self || busy)

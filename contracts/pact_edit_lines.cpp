@@ -190,7 +190,7 @@ void TFrm_AA_PactEdit1::ConfigureLineColumns(int kind)
     const QString layout = spec.layout;
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
         if (self && !busy)

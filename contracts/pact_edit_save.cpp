@@ -173,7 +173,7 @@ void TFrm_AA_PactEdit1::StartSave()
     in.record = controlsRecord();
     in.loaded = PactRecordFromRow(FDM_Edit1, 0);
     in.now = QDateTime::currentDateTime();
-    in.opId = OpId;
+    in.opId = Session().OpId;
     const JsonRequest head = ServerRequestHead();
     const MemTable goods = FDM_Detail1, refer = FDM_Detail2;
     HttpClient client = NHP_Edit1;
@@ -183,7 +183,7 @@ void TFrm_AA_PactEdit1::StartSave()
     ++m_busy;
     auto result = std::make_shared<QString>();
     WorkerOptions o;
-    o.waitText = WaitSavingText;
+    o.waitText = Session().WaitSavingText;
     o.focusWindowAfter = false;
     o.onBusy = [self, result](bool busy) {
         if (!self || busy)

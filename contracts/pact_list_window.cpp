@@ -100,8 +100,8 @@ TFrm_AA_PactList::TFrm_AA_PactList(QWidget *owner) : QWidget(owner)
     buildRight(right);
 
     setMinimumSize(835, 500);
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth, MainClientHeight);
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
+        resize(Session().MainClientWidth, Session().MainClientHeight);
 }
 
 TFrm_AA_PactList::~TFrm_AA_PactList()

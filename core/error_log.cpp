@@ -38,7 +38,7 @@ QString ErrorLogEntry(const QDateTime &when, int first, int second, int third, c
 
 QString ErrorLogFolder()
 {
-    QString base = AppPath;
+    QString base = RequestSession().AppPath;
     if (base.isEmpty() && QCoreApplication::instance())
         base = QCoreApplication::applicationDirPath();
     return QDir(base).filePath(QStringLiteral("ErrorLog"));

@@ -72,7 +72,7 @@ QString RightModuleName(const QString &rightCode)
 
 bool IsAdministrator()
 {
-    return OpRightName.contains(AdministratorRoleText);
+    return RequestSession().OpRightName.contains(AdministratorRoleText);
 }
 
 bool RightTextHolds(const QString &rightDetail, const QString &rightCode)
@@ -105,21 +105,21 @@ bool HasRight(const QString &rightCode)
 {
     if (IsAdministrator())
         return true;
-    return RightTextHolds(OpRightDetail, rightCode);
+    return RightTextHolds(RequestSession().OpRightDetail, rightCode);
 }
 
 QString StaffScopeCondition()
 {
-    if (IsAdministrator() || HasRight(QStringLiteral("0103602")) || OpId == 0)
+    if (IsAdministrator() || HasRight(QStringLiteral("0103602")) || RequestSession().OpId == 0)
         return {};
-    return QStringLiteral("staffid=") + QString::number(OpId);
+    return QStringLiteral("staffid=") + QString::number(RequestSession().OpId);
 }
 
 QString DepartmentScopeCondition(const QString &prefix)
 {
-    if (IsAdministrator() || HasRight(QStringLiteral("0103702")) || OpDepartmentId == 0)
+    if (IsAdministrator() || HasRight(QStringLiteral("0103702")) || RequestSession().OpDepartmentId == 0)
         return {};
-    return prefix + QStringLiteral("departmentid=") + QString::number(OpDepartmentId);
+    return prefix + QStringLiteral("departmentid=") + QString::number(RequestSession().OpDepartmentId);
 }
 
 QString PactScopeCondition()
@@ -128,11 +128,11 @@ QString PactScopeCondition()
         return {};
     QString s;
     if (!HasRight(QStringLiteral("0103502")))
-        s += QStringLiteral(" and a.opid=") + QString::number(OpId);
+        s += QStringLiteral(" and a.opid=") + QString::number(RequestSession().OpId);
     if (!HasRight(QStringLiteral("0103602")))
-        s += QStringLiteral(" and a.salesmanid=") + QString::number(OpId);
+        s += QStringLiteral(" and a.salesmanid=") + QString::number(RequestSession().OpId);
     if (!HasRight(QStringLiteral("0103702")))
-        s += QStringLiteral(" and a.departmentid=") + QString::number(OpDepartmentId);
+        s += QStringLiteral(" and a.departmentid=") + QString::number(RequestSession().OpDepartmentId);
     if (HasRight(QStringLiteral("0106802")))
         s += QStringLiteral(" and a.balancetype=1");
     if (HasRight(QStringLiteral("0106902")))

@@ -67,36 +67,36 @@ int ParseUpdateInfo(const QString &text)
         logUpdateError(QStringLiteral("“%1”不是有效的版本号").arg(version));
         return 0;
     }
-    UpdateVersion = version;
-    UpdateTitle = title;
-    UpdateContent = content;
-    return UpdateVersionNo < offered ? 2 : 1;
+    EditSession().UpdateVersion = version;
+    EditSession().UpdateTitle = title;
+    EditSession().UpdateContent = content;
+    return RequestSession().UpdateVersionNo < offered ? 2 : 1;
 }
 
 int CheckClientUpdate()
 {
-    return ParseUpdateInfo(HttpGetText(UpdateInfoUrl));
+    return ParseUpdateInfo(HttpGetText(RequestSession().UpdateInfoUrl));
 }
 
 QString UpgraderSignatureUrl()
 {
-    return SignatureCheck::signaturePath(UpdateExeUrl);
+    return SignatureCheck::signaturePath(RequestSession().UpdateExeUrl);
 }
 
 QString UpgraderSignaturePath()
 {
-    return SignatureCheck::signaturePath(UpgraderPath);
+    return SignatureCheck::signaturePath(RequestSession().UpgraderPath);
 }
 
 UpgraderStart RunUpgrader()
 {
-    if (UpgraderPath.isEmpty() || UpgradeCancelled || !QFile::exists(UpgraderPath))
+    if (RequestSession().UpgraderPath.isEmpty() || RequestSession().UpgradeCancelled || !QFile::exists(RequestSession().UpgraderPath))
         return UpgraderStart::NotPending;
 
     QByteArray program;
-    const SignatureCheck::Result check = SignatureCheck::verifyFile(UpgraderPath, UpdatePublicKey, &program);
+    const SignatureCheck::Result check = SignatureCheck::verifyFile(RequestSession().UpgraderPath, RequestSession().UpdatePublicKey, &program);
     if (!check.ok) {
-        QFile::remove(UpgraderPath);
+        QFile::remove(RequestSession().UpgraderPath);
         QFile::remove(UpgraderSignaturePath());
         logUpdateError(UpgraderRejectedText + check.error);
         ShowErrorMsg(UpgraderRejectedText + check.error);
@@ -113,7 +113,7 @@ UpgraderStart RunUpgrader()
     if (!dir.isValid())
         return fail(dir.errorString());
     dir.setAutoRemove(false);
-    const QString copy = dir.filePath(QFileInfo(UpgraderPath).fileName());
+    const QString copy = dir.filePath(QFileInfo(RequestSession().UpgraderPath).fileName());
     QFile out(copy);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(program) != program.size()) {
         const QString why = out.errorString();
@@ -124,13 +124,13 @@ UpgraderStart RunUpgrader()
     }
     out.close();
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!QProcess::startDetached(copy, {}, AppPath)) {
+    if (!QProcess::startDetached(copy, {}, RequestSession().AppPath)) {
         QFile::remove(copy);
         QDir().rmdir(dir.path());
         return fail(copy);
     }
     // Started once: a later exit finds nothing pending to start again.
-    QFile::remove(UpgraderPath);
+    QFile::remove(RequestSession().UpgraderPath);
     QFile::remove(UpgraderSignaturePath());
     return UpgraderStart::Started;
 }

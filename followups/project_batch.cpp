@@ -281,7 +281,7 @@ void TFrm_AA_PactProject2::LoadPlanContract()
     const QString condition = QStringLiteral("pactid=") + SqlNumber(qint64(PactId));
     QPointer<TFrm_AA_PactProject2> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.focusWindowAfter = false;
     options.onBusy = [self](bool busy) {
         if (!self || busy)
@@ -326,7 +326,7 @@ void TFrm_AA_PactProject2::ShowPlanContract()
     DateTimePicker1->setDate(QDate::currentDate());
     Edit5->setValue(Decimal::fromInt(3));
     Edit4->setValue(Decimal::fromInt(1));
-    Box_Agent->setPick(OpId, OpName);
+    Box_Agent->setPick(Session().OpId, Session().OpName);
     Box_Chargecurrency->setPick(DefaultChargeCurrencyId, DefaultChargeCurrencyName);
     Box_Chargetype->setPick(DefaultChargeTypeId, DefaultChargeTypeName);
     Edit3->clear();
@@ -418,7 +418,7 @@ void TFrm_AA_PactProject2::SaveClick()
         BatchRequest r;
         r.pactId = PactId;
         r.billType = BillType;
-        r.opId = OpId;
+        r.opId = Session().OpId;
         r.agentId = Box_Agent->tag();
         r.currencyId = Box_Chargecurrency->tag();
         r.chargeTypeId = Box_Chargetype->tag();
@@ -438,7 +438,7 @@ void TFrm_AA_PactProject2::SaveClick()
     auto errors = std::make_shared<QString>();
     QPointer<TFrm_AA_PactProject2> self(this);
     WorkerOptions options;
-    options.waitText = WaitSavingText;
+    options.waitText = Session().WaitSavingText;
     options.focusWindowAfter = false;
     options.onBusy = [self, state, errors](bool busy) {
         if (!self || busy)

@@ -218,7 +218,7 @@ void TFrm_AA_PactSale1::StartLoad()
 void TFrm_AA_PactSale1::SetNewDefaults()
 {
     DateTimePicker1->setDate(QDate::currentDate());
-    EditOP->setText(OpName);
+    EditOP->setText(Session().OpName);
     for (QLineEdit *e : {Edit8, Edit9, Edit5, Edit3, Edit4, Edit2})
         e->clear();
     Box_Department->clearPick();
@@ -279,7 +279,7 @@ void TFrm_AA_PactSale1::startLinesWorker()
     const bool isNew = IsModify != 1;
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
         if (!self)

@@ -161,7 +161,7 @@ void TFrm_AA_PactSale1::ConfigureLineColumns()
     QPointer<TFrm_AA_PactSale1> self(this);
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
         if (self && !busy)
@@ -182,9 +182,9 @@ void TFrm_AA_PactSale1::ExportLines()
 QString TFrm_AA_PactSale1::shipmentText() const
 {
     ShipmentTextInput in;
-    in.senderName = UserCompanyName;
-    in.senderTel = UserCompanyTel;
-    in.senderAddress = UserCompanyAddress;
+    in.senderName = Session().UserCompanyName;
+    in.senderTel = Session().UserCompanyTel;
+    in.senderAddress = Session().UserCompanyAddress;
     in.expressno = Edit8->text();
     in.expresscar = Edit9->text();
     in.linkman = Edit5->text();

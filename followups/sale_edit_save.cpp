@@ -88,7 +88,7 @@ void TFrm_AA_PactSale1::StartSave()
     in.totalQty = TotalQty;
     in.totalAmt = TotalAmt;
     in.now = QDateTime::currentDateTime();
-    in.opId = OpId;
+    in.opId = Session().OpId;
     const JsonRequest head = ServerRequestHead();
     const MemTable lines = FDM_Detail1;
     HttpClient client = NHP_Edit1, reloadClient = NHP_Master1;
@@ -98,7 +98,7 @@ void TFrm_AA_PactSale1::StartSave()
     ++m_busy;
     auto result = std::make_shared<QString>();
     WorkerOptions o;
-    o.waitText = WaitSavingText;
+    o.waitText = Session().WaitSavingText;
     o.focusWindowAfter = false;
     o.onBusy = [self, result](bool busy) {
         if (!self)

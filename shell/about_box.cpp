@@ -52,7 +52,7 @@ QPixmap headerPicture(qreal ratio)
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    const QString name = ProductTitle.isEmpty() ? QStringLiteral("合同管理系统") : ProductTitle;
+    const QString name = Session().ProductTitle.isEmpty() ? QStringLiteral("合同管理系统") : Session().ProductTitle;
     p.drawText(QRectF(110, 30, kWidth - 130, 34), Qt::AlignLeft | Qt::AlignVCenter, name);
     QFont sub = title;
     sub.setPixelSize(13);
@@ -142,15 +142,15 @@ TFrm_About::TFrm_About(QWidget *owner) : QDialog(owner)
     LB_OfficialURL->installEventFilter(this);
     v->addWidget(panel, 1);
 
-    LB_OfficialURL->setText(OfficialUrl);
-    LB_Phone->setText(ContactPhone);
-    LB_QQ->setText(ContactQQ);
+    LB_OfficialURL->setText(Session().OfficialUrl);
+    LB_Phone->setText(Session().ContactPhone);
+    LB_QQ->setText(Session().ContactQQ);
 }
 
 QString TFrm_About::VersionLabelText()
 {
-    return QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build") + QString::number(ClientBuild)
-        + QStringLiteral(")[A") + QString::number(SrvActDbVer) + QStringLiteral("-S") + QString::number(SrvSysDbVer)
+    return QStringLiteral("V") + VersionText(Session().ClientVersion) + QStringLiteral("(Build") + QString::number(Session().ClientBuild)
+        + QStringLiteral(")[A") + QString::number(Session().SrvActDbVer) + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer)
         + u']';
 }
 
@@ -159,7 +159,7 @@ QString TFrm_About::QQContactUrl()
     QString site = ReadConfigText(QStringLiteral("Other"), QStringLiteral("ContactQQSite")).trimmed();
     while (site.endsWith(u'/'))
         site.chop(1);
-    const QString number = ContactQQ.trimmed();
+    const QString number = Session().ContactQQ.trimmed();
     if (site.isEmpty() || number.isEmpty())
         return QString();
     QUrl url(site + QStringLiteral("/msgrd"));
@@ -174,7 +174,7 @@ QString TFrm_About::QQContactUrl()
 
 void TFrm_About::FormShow()
 {
-    LB_Ownership->setText(OwnershipNotice);
+    LB_Ownership->setText(Session().OwnershipNotice);
     LB_Ver->setText(VersionLabelText());
 }
 
@@ -187,7 +187,7 @@ void TFrm_About::showEvent(QShowEvent *event)
 void TFrm_About::LB_OfficialURLClick()
 {
     QGuiApplication::clipboard()->setText(LB_OfficialURL->text());
-    const QString url = OfficialUrl.trimmed();
+    const QString url = Session().OfficialUrl.trimmed();
     if (url.isEmpty())
         return;
     if (!OpenWebAddress(url))

@@ -114,7 +114,7 @@ void TFrm_Clt_UserChangePWD::setForcedChange(const QString &oneTimePassword)
 void TFrm_Clt_UserChangePWD::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    ComboBox1->setText(OpName);
+    ComboBox1->setText(Session().OpName);
     if (m_forced)
         MaskEdit2->setFocus();
     else
@@ -160,14 +160,14 @@ void TFrm_Clt_UserChangePWD::SavePassword()
     const int editflag = PasswordEditFlag;
     const QString oldpwd = MaskEdit1->text();
     const QString newpwd = MaskEdit2->text();
-    const int opId = OpId;
-    const int accountId = AccountId;
+    const int opId = Session().OpId;
+    const int accountId = Session().AccountId;
     HttpClient client = NHP_Edit1;
     auto result = std::make_shared<QString>();
     QPointer<TFrm_Clt_UserChangePWD> self(this);
 
     WorkerOptions options;
-    options.waitText = WaitSavingText;
+    options.waitText = Session().WaitSavingText;
     options.box = WaitBoxKind::Shared;
     options.disableWindow = false;
     options.focusWindowAfter = false;

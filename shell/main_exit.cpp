@@ -26,7 +26,7 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
     if (m_exiting)
         return;
     LockTM->stop();
-    if (!UpgraderPath.isEmpty() && QFile::exists(UpgraderPath) && !UpgradeCancelled) {
+    if (!Session().UpgraderPath.isEmpty() && QFile::exists(Session().UpgraderPath) && !Session().UpgradeCancelled) {
         ExitSystem();
         return;
     }
@@ -56,7 +56,7 @@ void TFrm_Main::ExitSystem()
                     LogCaughtException("exit step");
                 }
             };
-            onMain([](TFrm_Main &m) { m.WaitCallback(true, WaitExitText); });
+            onMain([](TFrm_Main &m) { m.WaitCallback(true, Session().WaitExitText); });
             // Neither a server that cannot be reached nor a file in use may
             // keep the program from ending.
             try {

@@ -117,19 +117,19 @@ void TFrm_Clt_MyCfg::fillPrintWays(const MemTable &rows)
             ComboBox1->addItem(rows.text(r, nameCol), int(rows.intValue(r, idCol)));
     }
     // No entry at all when the operator's print way is not offered (any more).
-    ComboBox1->setCurrentIndex(ComboBox1->findData(OpPrintWayId));
+    ComboBox1->setCurrentIndex(ComboBox1->findData(Session().OpPrintWayId));
 }
 
 void TFrm_Clt_MyCfg::FormShow()
 {
-    Edit1->setText(QString::number(IdleLockMinutes));
+    Edit1->setText(QString::number(Session().IdleLockMinutes));
     // The list shows at least the empty entry while the load runs.
     fillPrintWays(MemTable());
     m_busy = true;
     HttpClient client = NHP_Master1;
     const QPointer<TFrm_Clt_MyCfg> self(this);
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.box = WaitBoxKind::Shared;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
@@ -164,17 +164,17 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
     Edit1Exit();
     const int minutes = IdleMinutesFromText(Edit1->text());
     const bool keep = ComboBox1->currentIndex() < 0;
-    const int printWayId = keep ? OpPrintWayId : ComboBox1->currentData().toInt();
-    const QString printWayName = keep ? OpPrintWayName : (printWayId != 0 ? ComboBox1->currentText() : QString());
+    const int printWayId = keep ? Session().OpPrintWayId : ComboBox1->currentData().toInt();
+    const QString printWayName = keep ? Session().OpPrintWayName : (printWayId != 0 ? ComboBox1->currentText() : QString());
     const QString fldcontent = MyCfgFieldContent(minutes, printWayId, keep);
-    const QString opCondition = QStringLiteral("staffid=") + QString::number(OpId);
+    const QString opCondition = QStringLiteral("staffid=") + QString::number(Session().OpId);
 
     m_busy = true;
     HttpClient client = NHP_Edit1;
     auto result = std::make_shared<QString>();
     const QPointer<TFrm_Clt_MyCfg> self(this);
     WorkerOptions o;
-    o.waitText = WaitSavingText;
+    o.waitText = Session().WaitSavingText;
     o.box = WaitBoxKind::Shared;
     o.focusWindowAfter = false;
     o.onBusy = [self, result, minutes, printWayId, printWayName](bool busy) {
@@ -186,9 +186,9 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
             self->focusMinutes();
             return;
         }
-        IdleLockMinutes = minutes;
-        OpPrintWayId = printWayId;
-        OpPrintWayName = printWayName;
+        EditSession().IdleLockMinutes = minutes;
+        EditSession().OpPrintWayId = printWayId;
+        EditSession().OpPrintWayName = printWayName;
         self->accept();
     };
     RunWorker(this, std::move(o), [client, result, fldcontent, opCondition](WorkerContext &ctx) mutable {

@@ -60,11 +60,11 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QStr
 } // namespace
 
 TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
-    : QDialog(UpdateMode == 2 ? nullptr : mainWindowOf(owner),
+    : QDialog(Session().UpdateMode == 2 ? nullptr : mainWindowOf(owner),
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    m_mode = UpdateMode;
-    UpgradeCancelled = 1;
+    m_mode = Session().UpdateMode;
+    EditSession().UpgradeCancelled = 1;
     setObjectName(QStringLiteral("Frm_PC_UpdateVer"));
     setWindowTitle(LangText(QStringLiteral("在线升级")));
     if (m_mode == 2)
@@ -117,9 +117,9 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
         b->setMinimumSize(100, 30);
     }
 
-    LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
+    LB_Ownership = label(this, "LB_Ownership", Session().OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
     LB_Ownership->setCursor(Qt::PointingHandCursor);
-    LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
+    LB_OfficialURL = label(this, "LB_OfficialURL", Session().OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
     LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
     LB_OfficialURL->setCursor(Qt::PointingHandCursor);
     LB_Ownership->installEventFilter(this);
@@ -225,22 +225,22 @@ void TFrm_PC_UpdateVer::StartCheck()
 
 void TFrm_PC_UpdateVer::ShowCheckResult()
 {
-    const QString version = QStringLiteral("V") + VersionText(ClientVersion);
+    const QString version = QStringLiteral("V") + VersionText(Session().ClientVersion);
     LB_OldVer->setText(LangText(QStringLiteral("当前版本：")) + version + QStringLiteral("(Build")
-                       + QString::number(ClientBuild) + u')');
+                       + QString::number(Session().ClientBuild) + u')');
     BitBtn1->setText(LangText(QStringLiteral("立即升级(&U)")));
     BitBtn1->setEnabled(true);
     if (CheckResult == 0) {
         LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + LangText(QStringLiteral("未知")));
-        LB_Title->setText(QString::number(ClientBuild) + LangText(QStringLiteral("升级内容：")));
+        LB_Title->setText(QString::number(Session().ClientBuild) + LangText(QStringLiteral("升级内容：")));
         SetReleaseNotes(LB_Content, LangText(QStringLiteral("未知")));
         LB_Msg->setText(LangText(CheckFailedText));
         BitBtn1->setText(LangText(QStringLiteral("立即检测(&U)")));
         return;
     }
-    LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + UpdateTitle + u')');
-    LB_Title->setText(UpdateTitle + LangText(QStringLiteral("升级内容：")));
-    SetReleaseNotes(LB_Content, UpdateContent);
+    LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + Session().UpdateTitle + u')');
+    LB_Title->setText(Session().UpdateTitle + LangText(QStringLiteral("升级内容：")));
+    SetReleaseNotes(LB_Content, Session().UpdateContent);
     if (CheckResult == 2) {
         LB_Msg->setText(LangText(NewVersionFoundText));
     } else {
@@ -298,7 +298,7 @@ void TFrm_PC_UpdateVer::BitBtn1Click()
 
 void TFrm_PC_UpdateVer::BitBtn2Click()
 {
-    UpgradeCancelled = 1;
+    EditSession().UpgradeCancelled = 1;
     if (m_download)
         m_download->cancelled = true;
     closeNow();
@@ -316,7 +316,7 @@ void TFrm_PC_UpdateVer::StartDownload()
     if (m_download)
         return;
     DownloadStartTick.start();
-    UpgradeCancelled = 0;
+    EditSession().UpgradeCancelled = 0;
     RunDownload();
 }
 
@@ -342,11 +342,11 @@ void TFrm_PC_UpdateVer::RunDownload()
 {
     auto d = std::make_shared<UpgraderDownload>();
     d->client = NetHttp_UpdateVer;
-    d->exeUrl = UpdateExeUrl;
+    d->exeUrl = Session().UpdateExeUrl;
     d->signatureUrl = UpgraderSignatureUrl();
-    d->exePath = UpgraderPath;
+    d->exePath = Session().UpgraderPath;
     d->signaturePath = UpgraderSignaturePath();
-    d->publicKey = UpdatePublicKey;
+    d->publicKey = Session().UpdatePublicKey;
     m_download = d;
     ShowDownloadState(0);
 
@@ -391,7 +391,7 @@ void TFrm_PC_UpdateVer::RunDownload()
 
 void TFrm_PC_UpdateVer::downloadFinished(const DownloadResult &result)
 {
-    const bool cancelled = m_download->cancelled || UpgradeCancelled;
+    const bool cancelled = m_download->cancelled || Session().UpgradeCancelled;
     m_download.reset();
     if (!cancelled) {
         ShowDownloadState(1);
@@ -416,7 +416,7 @@ void TFrm_PC_UpdateVer::ShowProgress(qint64 received, qint64 total)
 
 void TFrm_PC_UpdateVer::FinishDownload()
 {
-    if (UpgradeCancelled)
+    if (Session().UpgradeCancelled)
         return;
     closeNow();
     if (HandOver)
@@ -426,22 +426,22 @@ void TFrm_PC_UpdateVer::FinishDownload()
 void TFrm_PC_UpdateVer::closeEvent(QCloseEvent *event)
 {
     // Alt+F4 while a download runs is swallowed; "取消(&C)" stops it.
-    if (!m_closing && !UpgradeCancelled && m_download) {
+    if (!m_closing && !Session().UpgradeCancelled && m_download) {
         event->ignore();
         return;
     }
     // Closed by the user after a failed download: nothing may start later.
     if (!m_closing)
-        UpgradeCancelled = 1;
+        EditSession().UpgradeCancelled = 1;
     QDialog::closeEvent(event);
 }
 
 void TFrm_PC_UpdateVer::reject()
 {
-    if (!m_closing && !UpgradeCancelled && m_download)
+    if (!m_closing && !Session().UpgradeCancelled && m_download)
         return;
     if (!m_closing)
-        UpgradeCancelled = 1;
+        EditSession().UpgradeCancelled = 1;
     QDialog::reject();
 }
 
@@ -450,11 +450,11 @@ bool TFrm_PC_UpdateVer::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == LB_Ownership) {
-            ShowMsg(OwnershipNotice);
+            ShowMsg(Session().OwnershipNotice);
             return true;
         }
         if (watched == LB_OfficialURL) {
-            const QString url = OfficialUrl.trimmed();
+            const QString url = Session().OfficialUrl.trimmed();
             if (!url.isEmpty() && !OpenWebAddress(url))
                 ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
             return true;

@@ -45,14 +45,14 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : QWidget(owner)
     RichEdit1->document()->setDocumentMargin(14);
     root->addWidget(RichEdit1);
     setMinimumSize(forms::MinFormWidth, forms::MinFormHeight);
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth, MainClientHeight);
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
+        resize(Session().MainClientWidth, Session().MainClientHeight);
     LoadLog();
 }
 
 QString TFrm_Clt_UpdateLog::LogFilePath()
 {
-    return QDir(AppPath).filePath(QStringLiteral("KQ_updatelog") + VersionText(ClientVersion) + QStringLiteral(".txt"));
+    return QDir(Session().AppPath).filePath(QStringLiteral("KQ_updatelog") + VersionText(Session().ClientVersion) + QStringLiteral(".txt"));
 }
 
 QString TFrm_Clt_UpdateLog::ReadLogText(const QString &path)

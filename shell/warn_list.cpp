@@ -151,7 +151,7 @@ TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : QDialog(owner)
     cxGrid1->setOptions(o);
     if (Clt_DM1)
         cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
-    cxGrid1->setNoDataText(LangText(NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : NoDataText));
+    cxGrid1->setNoDataText(LangText(Session().NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : Session().NoDataText));
     cxGrid1->setTable(&FDM_Master1);
     cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));
     cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -235,7 +235,7 @@ void TFrm_XT_WarnList1::updateCommandStates()
 void TFrm_XT_WarnList1::FormShow()
 {
     applyKindSettings();
-    if (MainClientWidth > 0 && MainClientHeight > 0)
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
         SizeFormToMain(this);
     StartReminderLayout();
 }
@@ -247,7 +247,7 @@ void TFrm_XT_WarnList1::StartReminderLayout()
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_XT_WarnList1> self(this);
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
@@ -285,7 +285,7 @@ void TFrm_XT_WarnList1::StartReminderLoad()
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_XT_WarnList1> self(this);
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

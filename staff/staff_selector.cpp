@@ -143,7 +143,7 @@ void TFrm_Clt_StaffSelect1::showEvent(QShowEvent *e)
     Label1->setVisible(SelectMode == 2);
     Box_CZY->setVisible(SelectMode == 2);
     if (SelectMode == 2)
-        Box_CZY->setPick(int(OpId), OpName);
+        Box_CZY->setPick(int(Session().OpId), Session().OpName);
     StaffCondition = QStringLiteral("1=1");
     LoadStaff();
     Edit3->setFocus();

@@ -122,7 +122,7 @@ void TFrm_AA_PactTJ7::FormShow()
     const auto mode = DetailModeOf(DetailMode);
     setWindowTitle(mode ? mode->caption : QStringLiteral("合同明细"));
     LayoutName = mode ? mode->layoutName : QString();
-    if (MainClientWidth > 0 && MainClientHeight > 0) {
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0) {
         SizeFormToMain(this);
         // placed for its design size on show: centre the new size on the opener
         if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
@@ -138,7 +138,7 @@ void TFrm_AA_PactTJ7::StartLayoutLoad()
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_AA_PactTJ7> self(this);
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
@@ -207,7 +207,7 @@ void TFrm_AA_PactTJ7::StartQuery()
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_AA_PactTJ7> self(this);
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self)
             return;

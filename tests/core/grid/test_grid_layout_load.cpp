@@ -206,7 +206,7 @@ void TestGridLayoutLoad::simultaneousLoadsKeepTheirRows()
 
 void TestGridLayoutLoad::missingLocalDatabaseGivesNoRows()
 {
-    QVERIFY(QFile::remove(AppPath + QLatin1Char('/') + GridCfgFileName));
+    QVERIFY(QFile::remove(Session().AppPath + QLatin1Char('/') + GridCfgFileName));
     FakeServer server;
     TestSession session(server.url(), 1, 7);
     server.reply(QStringLiteral("AA_GetPackData/"), FakeReply::close());

@@ -477,13 +477,13 @@ void TestGenericSenders::sessionTokenGoesOnlyToTheServer()
     HttpClient client;
     server->replyAlways("XT_Warn/", FakeReply::json({{"msg", ""}}));
     server->replyAlways("elsewhere/", FakeReply::json({{"msg", ""}}));
-    const QString saved = SessionToken;
-    SessionToken = QStringLiteral("0123abcd");
+    const QString saved = RequestSession().SessionToken;
+    EditSession().SessionToken = QStringLiteral("0123abcd");
     PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
-    PostToUrl(client, SrvUrl + QStringLiteral("elsewhere/"), ServerRequestHead());
-    SessionToken.clear();
+    PostToUrl(client, RequestSession().SrvUrl + QStringLiteral("elsewhere/"), ServerRequestHead());
+    EditSession().SessionToken.clear();
     PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
-    SessionToken = saved;
+    EditSession().SessionToken = saved;
 
     const QList<FakeRequest> warn = server->requests("XT_Warn/");
     QCOMPARE(warn.size(), 2);
