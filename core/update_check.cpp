@@ -42,8 +42,30 @@ void logUpdateError(const QString &message)
 
 int ParseUpdateInfo(const QString &text)
 {
-    if (!text.contains(QLatin1String("version")))
+    return ApplyUpdateInfo(ReadUpdateInfo(text, Session().UpdateVersionNo));
+}
+
+int ApplyUpdateInfo(const UpdateInfo &info)
+{
+    if (info.result == 0)
         return 0;
+    SessionValues &session = EditSession();
+    session.UpdateVersion = info.version;
+    session.UpdateTitle = info.title;
+    session.UpdateContent = info.content;
+    return info.result;
+}
+
+UpdateInfo FetchUpdateInfo(const QString &infoUrl, int updateVersionNo)
+{
+    return ReadUpdateInfo(HttpGetText(infoUrl), updateVersionNo);
+}
+
+UpdateInfo ReadUpdateInfo(const QString &text, int updateVersionNo)
+{
+    UpdateInfo info;
+    if (!text.contains(QLatin1String("version")))
+        return info;
     QString body = text;
     if (body.startsWith(QChar(0xFEFF)))
         body.remove(0, 1);
@@ -52,30 +74,31 @@ int ParseUpdateInfo(const QString &text)
     if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
         logUpdateError(pe.error != QJsonParseError::NoError ? pe.errorString()
                                                             : QStringLiteral("更新信息不是 JSON 对象"));
-        return 0;
+        return info;
     }
     const QJsonObject o = doc.object();
     QString version, title, content, error;
     if (!memberText(o, "version", &version, &error) || !memberText(o, "title", &title, &error)
         || !memberText(o, "content", &content, &error)) {
         logUpdateError(error);
-        return 0;
+        return info;
     }
     bool ok = false;
     const qlonglong offered = version.trimmed().toLongLong(&ok);
     if (!ok) {
         logUpdateError(QStringLiteral("“%1”不是有效的版本号").arg(version));
-        return 0;
+        return info;
     }
-    EditSession().UpdateVersion = version;
-    EditSession().UpdateTitle = title;
-    EditSession().UpdateContent = content;
-    return RequestSession().UpdateVersionNo < offered ? 2 : 1;
+    info.version = version;
+    info.title = title;
+    info.content = content;
+    info.result = updateVersionNo < offered ? 2 : 1;
+    return info;
 }
 
 int CheckClientUpdate()
 {
-    return ParseUpdateInfo(HttpGetText(RequestSession().UpdateInfoUrl));
+    return ApplyUpdateInfo(FetchUpdateInfo(Session().UpdateInfoUrl, Session().UpdateVersionNo));
 }
 
 QString UpgraderSignatureUrl()

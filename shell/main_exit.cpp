@@ -45,7 +45,7 @@ void TFrm_Main::ExitSystem()
     const QPointer<TFrm_Main> self(this);
     auto user = std::make_shared<HttpClient>(NHP_User);
     concurrency::startWorker(
-        [self, user] {
+        WithSessionCopy([self, user] {
             auto onMain = [&self](const std::function<void(TFrm_Main &)> &step) {
                 try {
                     concurrency::runOnMainThread([&] {
@@ -71,7 +71,7 @@ void TFrm_Main::ExitSystem()
             }
             onMain([](TFrm_Main &m) { m.WaitCallback(false, QString()); });
             onMain([](TFrm_Main &m) { m.finishExit(); });
-        },
+        }),
         QStringLiteral("exit"));
 }
 

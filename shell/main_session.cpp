@@ -61,7 +61,7 @@ void TFrm_Main::runSessionStart(bool first)
     auto sysSet = std::make_shared<HttpClient>(NHP_SysSet);
     auto dict = std::make_shared<HttpClient>(NHP_DefaultData);
     concurrency::startWorker(
-        [self, first, sysSet, dict] {
+        WithSessionCopy([self, first, sysSet, dict] {
             try {
                 onMain(self, [](TFrm_Main &m) { m.WaitCallback(true, Session().WaitLoadingText); });
                 // A value that is not a whole number falls back to its default;
@@ -86,7 +86,7 @@ void TFrm_Main::runSessionStart(bool first)
             } catch (...) {
                 LogCaughtException("session start");
             }
-        },
+        }),
         QStringLiteral("session start"));
 }
 

@@ -200,7 +200,9 @@ void TFrm_PC_UpdateVer::StartCheck()
     m_checking = true;
     CheckResult = 0;
     const QPointer<TFrm_PC_UpdateVer> self(this);
-    auto result = std::make_shared<int>(0);
+    auto result = std::make_shared<UpdateInfo>();
+    const QString infoUrl = Session().UpdateInfoUrl;
+    const int versionNo = Session().UpdateVersionNo;
     WorkerOptions o;
     o.waitText = LangText(CheckingText);
     o.box = m_mode == 1 ? WaitBoxKind::Shared : WaitBoxKind::Private;
@@ -208,17 +210,17 @@ void TFrm_PC_UpdateVer::StartCheck()
         if (!self || busy)
             return;
         self->m_checking = false;
-        self->CheckResult = *result;
+        self->CheckResult = ApplyUpdateInfo(*result);
         self->ShowCheckResult();
         if (self->CheckResult == 2 && self->m_mode == 2)
             self->StartDownload();
     };
-    RunWorker(this, std::move(o), [result](WorkerContext &) {
+    RunWorker(this, std::move(o), [result, infoUrl, versionNo](WorkerContext &) {
         try {
-            *result = CheckClientUpdate();
+            *result = FetchUpdateInfo(infoUrl, versionNo);
         } catch (...) {
             LogCaughtException("update check");
-            *result = 0;
+            *result = UpdateInfo{};
         }
     });
 }
