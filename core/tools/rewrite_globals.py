@@ -33,6 +33,7 @@ SKIP = {'core/session.h', 'core/globals.h'}
 REQUEST_READS = [re.compile(p) for p in (
     r'^core/(?!startup\.|bill_info_dialog\.|wait_box\.|session\.|globals\.)[^/]+\.cpp$',
     r'(^|/)[^/]*senders?\.cpp$',
+    r'^printing/print_(styles|style_sync|runner)\.cpp$',
 )]
 
 # Member calls that change the value (`SessionToken.clear()`).
