@@ -2,6 +2,7 @@
 
 #include "config_ini.h"
 #include "datamodule.h"
+#include "error_log.h"
 #include "globals.h"
 #include "messages.h"
 #include "platform/os/shell_open.h"
@@ -240,6 +241,7 @@ StartupResult RunStartupSteps(const QStringList &args)
     // The program folder comes first: the settings that InitGlobals reads
     // live in its config.ini.
     EditSession().AppPath = AppPathFromArguments(args);
+    (void)ErrorLogFolder(); // threads with no copy of the session log there
     SetStartupGlobals();
     InitGlobals();
     EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");

@@ -195,7 +195,7 @@ JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrC
     r.addString(QStringLiteral("qrcodeflag"), qr ? QStringLiteral("1") : QStringLiteral("0"));
     r.addString(QStringLiteral("qrcodestyle"), QString::number(qr ? qrCodeStyle : 0));
     const std::vector<int> cols = valueColumns(rows);
-    const QString owner = qr ? SqlNull() : SqlNumber(qint64(Session().OpId));
+    const QString owner = qr ? SqlNull() : SqlNumber(qint64(RequestSession().OpId));
     const QString head = owner + QLatin1Char(',') + SqlText(gridName);
     for (int row = 0; row < count; ++row) {
         QString line = head;

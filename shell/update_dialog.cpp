@@ -354,7 +354,7 @@ void TFrm_PC_UpdateVer::RunDownload()
 
     const QPointer<TFrm_PC_UpdateVer> self(this);
     concurrency::startWorker(
-        [d, self] {
+        WithSessionCopy([d, self] {
             // Progress goes to the window through queued steps; a window that
             // is gone by then is simply not shown anything.
             auto progress = [d, self](qint64 received, qint64 total) {
@@ -387,7 +387,7 @@ void TFrm_PC_UpdateVer::RunDownload()
                     self->downloadFinished(result);
                 },
                 Qt::QueuedConnection);
-        },
+        }),
         QStringLiteral("upgrader download"));
 }
 
