@@ -19,12 +19,12 @@ namespace {
 
 // How a worker gets at the session in a case.
 enum class Road {
-    LiveOnPlainThread,     // Session() on a thread of its own
-    RequestOnPlainThread,  // RequestSession() on a thread with no copy
-    LiveInRunWorker,       // Session() in a RunWorker job
-    CopyInRunWorker,       // ctx.session() in a RunWorker job
-    HeadInRunWorker,       // ServerRequestHead() in a RunWorker job (the senders' road)
-    HeadWithSessionCopy,   // ServerRequestHead() on a thread started WithSessionCopy
+    LiveOnPlainThread, // Session() on a thread of its own
+    RequestOnPlainThread, // RequestSession() on a thread with no copy
+    LiveInRunWorker, // Session() in a RunWorker job
+    CopyInRunWorker, // ctx.session() in a RunWorker job
+    HeadInRunWorker, // ServerRequestHead() in a RunWorker job (the senders' road)
+    HeadWithSessionCopy, // ServerRequestHead() on a thread started WithSessionCopy
 };
 
 struct Seen {
@@ -117,10 +117,16 @@ private slots:
         QWidget window;
         switch (Road(road)) {
         case Road::LiveOnPlainThread:
-            concurrency::startWorker([=] { read([] { return Seen{Session().OpId, Session().AccountId}; }); done->release(); });
+            concurrency::startWorker([=] {
+                read([] { return Seen{Session().OpId, Session().AccountId}; });
+                done->release();
+            });
             break;
         case Road::RequestOnPlainThread:
-            concurrency::startWorker([=] { read([] { return Seen{RequestSession().OpId, RequestSession().AccountId}; }); done->release(); });
+            concurrency::startWorker([=] {
+                read([] { return Seen{RequestSession().OpId, RequestSession().AccountId}; });
+                done->release();
+            });
             break;
         case Road::LiveInRunWorker:
             RunWorker(&window, QuietWorkerOptions(), [=](WorkerContext &) {
@@ -141,7 +147,10 @@ private slots:
             });
             break;
         case Road::HeadWithSessionCopy:
-            concurrency::startWorker(WithSessionCopy([=] { read(readHead); done->release(); }));
+            concurrency::startWorker(WithSessionCopy([=] {
+                read(readHead);
+                done->release();
+            }));
             break;
         }
         QVERIFY(waitFor(*started));
