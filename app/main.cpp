@@ -39,14 +39,14 @@ int main(int argc, char **argv)
             conCfg.exec();
         }
         // Only a server of this very build is signed in to.
-        if (ConnectOk && CheckServerBuild()) {
+        if (Session().ConnectOk && CheckServerBuild()) {
             SetClientIdentity();
             {
                 TFrm_Clt_LoginUser login(nullptr);
                 login.LoginMode = 1;
                 login.exec();
             }
-            if (LoginOk) {
+            if (Session().LoginOk) {
                 std::unique_ptr<TFrm_Main> mainWindow(new TFrm_Main);
                 Frm_Main = mainWindow.get();
                 std::unique_ptr<TFrm_WaitLoading1> waitBox(new TFrm_WaitLoading1);
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         if (Clt_DM1)
             Clt_DM1->CloseLocalConnections();
     } catch (const std::exception &e) {
-        QMessageBox::critical(nullptr, ApplicationTitle, QString::fromUtf8(e.what()));
+        QMessageBox::critical(nullptr, Session().ApplicationTitle, QString::fromUtf8(e.what()));
     }
     return 0;
 }

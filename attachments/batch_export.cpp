@@ -105,7 +105,7 @@ void TFrm_Clt_OutputFile1::loadExportList()
     const int kind = ReferBillType;
     const bool secret = HasRight(Rights::SecretFileBrowse);
     QPointer<TFrm_Clt_OutputFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, ids, kind, secret](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, ids, kind, secret](WorkerContext &ctx) {
         HttpClient client;
         auto list = std::make_shared<MemTable>();
         SrvGetPackData(*list, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
@@ -183,7 +183,7 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
     auto taken = std::make_shared<QSet<QString>>();
     auto written = std::make_shared<QStringList>();
     PendingPass pass;
-    pass.options.waitText = WaitLoadingText;
+    pass.options.waitText = Session().WaitLoadingText;
     pass.usable = [this] { emit exportDone(); };
     countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能导出：");

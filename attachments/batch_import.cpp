@@ -68,7 +68,7 @@ void TFrm_Clt_InputFile1::FormShow()
     BoxPrintStyle2->addItem(LangText(QStringLiteral("合同名称")), 1);
     BoxPrintStyle2->setCurrentIndex(1);
     QPointer<TFrm_Clt_InputFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();
         SrvGetPackData(*table, client, 0, QStringLiteral("aa_picfile a"), QStringLiteral("*"),
@@ -136,7 +136,7 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
     const ServerTarget target = ServerTarget::current();
     m_failures.clear();
     PendingPass pass;
-    pass.options.waitText = WaitSavingText;
+    pass.options.waitText = Session().WaitSavingText;
     pass.usable = [this] { emit importDone(); };
     countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能导入：");

@@ -356,7 +356,7 @@ void TFrm_Clt_PicFile5::SpeedButton2Click()
         ShowMsg(LangText(QStringLiteral("当前无图像！")));
         return;
     }
-    const QString folder = QDir(AppPath).filePath(QStringLiteral("MyCamera"));
+    const QString folder = QDir(Session().AppPath).filePath(QStringLiteral("MyCamera"));
     if (!QDir().mkpath(folder)) {
         ShowMsg(LangText(QStringLiteral("无法创建文件夹：")) + folder);
         return;

@@ -238,7 +238,7 @@ void TFrm_Clt_PicFile2::startDownload()
     auto cancel = m_cancel;
     QPointer<TFrm_Clt_PicFile2> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     countBusy(options);
     RunWorker(this, options, [self, target, fileuid, progress, cancel](WorkerContext &ctx) {
         PartedDownload got;
@@ -301,7 +301,7 @@ QPixmap TFrm_Clt_PicFile2::shownPixmap() const { return m_item->pixmap(); }
 
 void TFrm_Clt_PicFile2::showTypeIcon()
 {
-    const QString icon = TypeIconPath(AppPath + QStringLiteral("/Filetype"), field("filetype"));
+    const QString icon = TypeIconPath(Session().AppPath + QStringLiteral("/Filetype"), field("filetype"));
     if (icon.isEmpty())
         return;
     m_item->setPixmap(QPixmap(icon));

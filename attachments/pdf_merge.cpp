@@ -63,7 +63,7 @@ QStringList CollectPdfFiles(const QStringList &names)
 
 QString ProposedMergeName(const QDateTime &now)
 {
-    return QStringLiteral("LXS_") + VersionText(ClientVersion) + QLatin1Char('_')
+    return QStringLiteral("LXS_") + VersionText(Session().ClientVersion) + QLatin1Char('_')
         + now.toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + QStringLiteral(".pdf");
 }
 
@@ -171,7 +171,7 @@ void TFrm_Clt_PicFile8::AddFiles(const QStringList &names, bool chosen)
         qint64 size = 0;
     };
     // the dialog's files, or a drop that may hold large folders
-    const QString waitText = chosen ? WaitLoadingText : LangText(QStringLiteral("正在加载识别，请稍候......"));
+    const QString waitText = chosen ? Session().WaitLoadingText : LangText(QStringLiteral("正在加载识别，请稍候......"));
     QPointer<TFrm_Clt_PicFile8> self(this);
     WorkerOptions options;
     options.waitText = waitText;

@@ -188,7 +188,7 @@ void TFrm_Clt_PicFilePDF::ToolButton5Click()
     QPointer<TFrm_Clt_PicFilePDF> self(this);
     auto progress = m_progress = std::make_shared<Progress>();
     m_progressTimer->start();
-    RunWorker(this, WaitLoadingText, [self, target, fileuid, cancel, progress](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, target, fileuid, cancel, progress](WorkerContext &ctx) {
         HttpTransferControl control;
         control.cancel = cancel.get();
         control.onProgress = [progress](qint64 received, qint64 total) {

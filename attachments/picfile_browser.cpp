@@ -84,7 +84,7 @@ public:
 // with the extension.
 QPixmap placeholder(const QString &filetype)
 {
-    const QString icon = TypeIconPath(AppPath + QStringLiteral("/Filetype"), filetype);
+    const QString icon = TypeIconPath(Session().AppPath + QStringLiteral("/Filetype"), filetype);
     QPixmap pm(Side, Side);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -251,7 +251,7 @@ void TFrm_Clt_PicFile1::LoadPicFileList()
     delete m_loader; // cancels and waits for a loading still running
     const QString condition = ListCondition;
     QPointer<TFrm_Clt_PicFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, condition](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, condition](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();
         SrvGetPackData(*table, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
@@ -464,7 +464,7 @@ void TFrm_Clt_PicFile1::SpBtDeleteClick()
         emit self->deletionDone();
     };
     WorkerOptions options;
-    options.waitText = WaitDeletingText;
+    options.waitText = Session().WaitDeletingText;
     countBusy(options);
     forms::StartRowWalk(this, std::move(options), std::move(walk));
 }
@@ -536,7 +536,7 @@ void TFrm_Clt_PicFile1::downloadWholeFile(const QString &fileuid, const QString 
         folder = QDir::homePath();
     const QString proposed = SafeFilePath(folder, username).value_or(SafeFilePath(folder, fileuid).value_or(folder));
     QPointer<TFrm_Clt_PicFile1> self(this);
-    RunWorker(this, WaitLoadingText, [self, target, fileuid, proposed](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, target, fileuid, proposed](WorkerContext &ctx) {
         HttpClient client;
         const QByteArray data = DownloadPicFile(client, target, fileuid);
         if (data.isEmpty()) {

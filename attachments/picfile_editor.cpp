@@ -69,7 +69,7 @@ void TFrm_Clt_PicFile3::load()
     const QString condition = PicFileCondition;
     const bool add = IsModify == 0;
     QPointer<TFrm_Clt_PicFile3> self(this);
-    RunWorker(this, WaitLoadingText, [self, condition, add](WorkerContext &ctx) {
+    RunWorker(this, Session().WaitLoadingText, [self, condition, add](WorkerContext &ctx) {
         HttpClient client;
         auto table = std::make_shared<MemTable>();
         SrvGetPackData(*table, client, 0, QStringLiteral("aa_picfile a"), QStringLiteral("*"),
@@ -196,7 +196,7 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
     const ServerTarget target = ServerTarget::current();
     m_failures.clear();
     PendingPass pass;
-    pass.options.waitText = WaitSavingText;
+    pass.options.waitText = Session().WaitSavingText;
     pass.usable = [this] { emit saveDone(); };
     countBusy(pass.options);
     pass.failureHead = QStringLiteral("以下图文未能保存：");

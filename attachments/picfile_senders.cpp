@@ -16,10 +16,10 @@
 ServerTarget ServerTarget::current()
 {
     ServerTarget t;
-    t.baseUrl = SrvUrl;
-    t.token = SessionToken;
+    t.baseUrl = RequestSession().SrvUrl;
+    t.token = RequestSession().SessionToken;
     t.head = ServerRequestHead();
-    t.opId = OpId;
+    t.opId = RequestSession().OpId;
     return t;
 }
 

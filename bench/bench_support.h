@@ -42,10 +42,10 @@ struct TimedDataset {
 inline TimedDataset FetchTimedDataset(HttpClient client, const QString &method, const JsonRequest &request)
 {
     TimedDataset out;
-    client.setHeader(SessionTokenHeader, SessionToken.toLatin1());
+    client.setHeader(SessionTokenHeader, Session().SessionToken.toLatin1());
     QElapsedTimer t;
     t.start();
-    const HttpResult raw = client.post(SrvUrl + method, request.toJson());
+    const HttpResult raw = client.post(Session().SrvUrl + method, request.toJson());
     out.serverMs = ms(t);
     const QJsonObject answer = QJsonDocument::fromJson(raw.body).object();
     const QJsonArray x = answer.isEmpty() ? QJsonArray() : answer.begin()->toArray();

@@ -126,7 +126,7 @@ void TFrm_Clt_EditBigFld1::LoadBigFld()
     QPointer<TFrm_Clt_EditBigFld1> self(this);
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
@@ -180,14 +180,14 @@ void TFrm_Clt_EditBigFld1::BitBtn1Click()
         ShowMsg(locked);
         return;
     }
-    FldContent = BigFldContent(EditFldFlag, text, QDateTime::currentDateTime(), OpId);
+    FldContent = BigFldContent(EditFldFlag, text, QDateTime::currentDateTime(), Session().OpId);
     const JsonRequest body = BigFldBody(ServerRequestHead(), EditTbFlag, EditFldFlag, FldContent, TbId);
     HttpClient client = NHP_Master1;
     QPointer<TFrm_Clt_EditBigFld1> self(this);
     auto result = std::make_shared<QString>();
     ++m_busy;
     WorkerOptions o;
-    o.waitText = WaitSavingText;
+    o.waitText = Session().WaitSavingText;
     o.onBusy = [self, result](bool busy) {
         if (!self || busy)
             return;

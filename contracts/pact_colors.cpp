@@ -79,13 +79,13 @@ CellStyle contractRules(const ContractFields &f, const QString &field, const QSt
     if (field == f.amt && !isZero(v))
         s.merge(boldIn(Amount));
     if (field == f.wskamt && !isZero(v))
-        s.merge(whiteOn(HighlightColor1));
+        s.merge(whiteOn(Session().HighlightColor1));
     if (field == f.wskrate && !isZero(v))
-        s.merge(boldIn(HighlightColor1));
+        s.merge(boldIn(Session().HighlightColor1));
     if (field == f.wfkamt && !isZero(v))
-        s.merge(whiteOn(HighlightColor2));
+        s.merge(whiteOn(Session().HighlightColor2));
     if (field == f.wfkrate && !isZero(v))
-        s.merge(boldIn(HighlightColor2));
+        s.merge(boldIn(Session().HighlightColor2));
     const bool numeric = field.contains(u"amt") || field.contains(u"by_t_") || field.contains(u"rate")
         || (f.userNumbersGrey && field.contains(u"fuserdef")) || field == u"by_totalfilecnt";
     if (numeric && isZero(v))
@@ -128,7 +128,7 @@ std::optional<CellStyle> PactMoneyCellStyle(const QString &field, const QString 
     CellStyle s;
     const QString amountField = invoice ? QStringLiteral("invoiceamt") : QStringLiteral("amt");
     if (field == amountField && !isZero(value))
-        s.merge(whiteOn(paying ? HighlightColor2 : HighlightColor1));
+        s.merge(whiteOn(paying ? Session().HighlightColor2 : Session().HighlightColor1));
     if (hasOpenAmount && field == u"by_wjamt" && !isZero(value))
         s.merge(boldIn(Amount));
     if (field.contains(u"amt") && isZero(value))

@@ -172,7 +172,7 @@ void TFrm_AA_PactDetail1::BuildDetailRows()
 {
     QPointer<TFrm_AA_PactDetail1> self(this);
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.onBusy = [self](bool busy) {
         if (self && !busy)
             self->LoadDetailValues();
@@ -208,7 +208,7 @@ void TFrm_AA_PactDetail1::LoadDetailValues()
     const QStringList names = m_fields;
     const int pactId = PactId;
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

@@ -256,7 +256,7 @@ void TFrm_AA_PactEdit1::StartLoadContract()
     const QString condition = QStringLiteral("pactid=") + QString::number(PactId);
     const int flag = IsModify;
     QPointer<TFrm_AA_PactEdit1> self(this);
-    WorkerOptions o = formLoad(WaitLoadingText, [self] {
+    WorkerOptions o = formLoad(Session().WaitLoadingText, [self] {
         self->focusName();
         emit self->loadFinished();
     });

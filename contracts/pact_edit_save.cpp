@@ -173,7 +173,7 @@ void TFrm_AA_PactEdit1::StartSave()
     in.record = controlsRecord();
     in.loaded = PactRecordFromRow(FDM_Edit1, 0);
     in.now = QDateTime::currentDateTime();
-    in.opId = OpId;
+    in.opId = Session().OpId;
     const JsonRequest head = ServerRequestHead();
     const MemTable goods = FDM_Detail1, refer = FDM_Detail2;
 
@@ -198,7 +198,7 @@ void TFrm_AA_PactEdit1::StartSave()
     r.logWhere = "contract save";
     r.client = NHP_Edit1;
     r.reloadClient = NHP_Edit1;
-    startLinesSave(std::move(r), WaitSavingText);
+    startLinesSave(std::move(r), Session().WaitSavingText);
 }
 
 void TFrm_AA_PactEdit1::afterLinesSave(forms::LinesSaveOutcome &outcome)

@@ -219,7 +219,7 @@ void TFrm_AA_PactList::DeleteFocusedDetailRecord(int page, int id)
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = TextOr(WaitDeletingText, "正在删除数据，请稍候......");
+    o.waitText = TextOr(Session().WaitDeletingText, "正在删除数据，请稍候......");
     o.onBusy = [self, failure, refresh](bool busy) {
         if (!self)
             return;

@@ -102,7 +102,7 @@ void TFrm_AA_PactList::StartRebuildGrids()
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = TextOr(WaitGridCfgText, "正在配置表格，请稍候......");
+    o.waitText = TextOr(Session().WaitGridCfgText, "正在配置表格，请稍候......");
     o.onBusy = [self, mode](bool busy) {
         if (!self)
             return;
@@ -178,7 +178,7 @@ void TFrm_AA_PactList::StartLoadPactList()
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = TextOr(WaitLoadingText, "正在加载数据，请稍候......");
+    o.waitText = TextOr(Session().WaitLoadingText, "正在加载数据，请稍候......");
     o.onBusy = [self](bool busy) {
         if (!self)
             return;
@@ -372,7 +372,7 @@ void TFrm_AA_PactList::RefreshFocusedContract()
     ++m_busy;
     const QPointer<TFrm_AA_PactList> self(this);
     WorkerOptions o;
-    o.waitText = TextOr(WaitLoadingText, "正在加载数据，请稍候......");
+    o.waitText = TextOr(Session().WaitLoadingText, "正在加载数据，请稍候......");
     o.onBusy = [self, removed](bool busy) {
         if (!self)
             return;

@@ -143,7 +143,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::DeleteSelectedContracts()
 {
     Walk walk;
     walk.kind = PactWalkKind::Delete;
-    walk.waitText = TextOr(WaitDeletingText, "正在删除数据，请稍候......");
+    walk.waitText = TextOr(Session().WaitDeletingText, "正在删除数据，请稍候......");
     walk.targets = SelectedTargets();
     for (PactWalkTarget &t : walk.targets)
         t.refusal = PactDeleteRefusal(passStateOf(FDM_Master1, cxGrid1->rowOfKey(t.key)));
@@ -199,7 +199,7 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::PactPassSelected(int action, const QStr
 {
     Walk walk;
     walk.kind = PactWalkKind::Approval;
-    walk.waitText = TextOr(WaitSavingText, "正在保存数据，请稍候......");
+    walk.waitText = TextOr(Session().WaitSavingText, "正在保存数据，请稍候......");
     walk.targets = SelectedTargets();
     walk.send = [action, date, advice](HttpClient &client, int key) {
         return SrvPactPass(client, action, key, date, advice);
@@ -271,10 +271,10 @@ TFrm_AA_PactList::Walk TFrm_AA_PactList::BatchUpdateSelected(const QString &colu
 {
     // every row of one batch carries the same time
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString set = PactBatchSetText(column, value, displayText, time, OpId);
+    const QString set = PactBatchSetText(column, value, displayText, time, Session().OpId);
     Walk walk;
     walk.kind = PactWalkKind::Update;
-    walk.waitText = TextOr(WaitSavingText, "正在保存数据，请稍候......");
+    walk.waitText = TextOr(Session().WaitSavingText, "正在保存数据，请稍候......");
     walk.targets = SelectedTargets();
     const bool approvedChange = HasRight(Rights::PactApprovalModify);
     for (PactWalkTarget &t : walk.targets)

@@ -76,8 +76,8 @@ TFrm_AA_PactList::TFrm_AA_PactList(QWidget *owner) : forms::DocumentWindow(QStri
     buildLeft();
     buildRight();
 
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth, MainClientHeight);
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
+        resize(Session().MainClientWidth, Session().MainClientHeight);
 }
 
 TFrm_AA_PactList::~TFrm_AA_PactList()

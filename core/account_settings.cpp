@@ -154,10 +154,10 @@ AccountSettingsLoad LoadAccountSettingsFromServer(HttpClient &client)
     if (out.answered) {
         ResetAccountSettings();
         out.badKeys = ApplyAccountSettingRows(table);
-        g_loadedAccount = AccountId;
-    } else if (g_loadedAccount != AccountId) {
+        g_loadedAccount = RequestSession().AccountId;
+    } else if (g_loadedAccount != RequestSession().AccountId) {
         ResetAccountSettings();
-        g_loadedAccount = AccountId;
+        g_loadedAccount = RequestSession().AccountId;
     }
     return out;
 }

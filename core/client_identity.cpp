@@ -21,9 +21,9 @@ QString ipLookup(const QString &url)
 
 QString ownWanIp()
 {
-    if (OfficialUrl.isEmpty())
+    if (RequestSession().OfficialUrl.isEmpty())
         return WanIpFailedText;
-    const QString ip = ipLookup(OfficialUrl + QStringLiteral("/api/getmywanip.php"));
+    const QString ip = ipLookup(RequestSession().OfficialUrl + QStringLiteral("/api/getmywanip.php"));
     return ip.isEmpty() ? WanIpFailedText : ip;
 }
 
@@ -65,31 +65,36 @@ QString IpFromAnswer(const QString &answer)
 
 QString GetTestIp(int)
 {
-    if (OfficialUrl.isEmpty())
+    if (RequestSession().OfficialUrl.isEmpty())
         return {};
-    return ipLookup(OfficialUrl + QStringLiteral("/testip.html"));
+    return ipLookup(RequestSession().OfficialUrl + QStringLiteral("/testip.html"));
 }
 
 QString WanLookupUrl(const QString &account)
 {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("type"), QStringLiteral("2"));
-    q.addQueryItem(QStringLiteral("softid"), QString::number(SoftId));
-    q.addQueryItem(QStringLiteral("version"), VersionText(ClientVersion));
+    q.addQueryItem(QStringLiteral("softid"), QString::number(RequestSession().SoftId));
+    q.addQueryItem(QStringLiteral("version"), VersionText(RequestSession().ClientVersion));
     q.addQueryItem(QStringLiteral("accountname"), account);
     // QUrlQuery leaves "+" as it is, which form decoders read as a blank.
     QString query = q.query(QUrl::FullyEncoded);
     query.replace(QLatin1Char('+'), QStringLiteral("%2B"));
-    return OfficialUrl + QStringLiteral("/api/getwanip.php?") + query;
+    return RequestSession().OfficialUrl + QStringLiteral("/api/getwanip.php?") + query;
 }
 
 QString GetWanIp(int)
 {
-    if (WanLookupAccount.isEmpty())
+    return GetWanIpOf(RequestSession().WanLookupAccount);
+}
+
+QString GetWanIpOf(const QString &account)
+{
+    if (account.isEmpty())
         return ownWanIp();
-    if (OfficialUrl.isEmpty())
+    if (RequestSession().OfficialUrl.isEmpty())
         return WanIpFailedText;
-    const QString ip = ipLookup(WanLookupUrl(WanLookupAccount));
+    const QString ip = ipLookup(WanLookupUrl(account));
     return ip.isEmpty() ? WanIpFailedText : ip;
 }
 
@@ -153,13 +158,13 @@ QString GetMachineInfo()
 {
     return QLatin1Char('@') + GetHostNameText() + QLatin1Char('@') + GetMacAddress() + QLatin1Char('@')
         + MachineIdentity::osVersionText() + QLatin1Char('@') + GetFileVersionText() + QStringLiteral("(Build")
-        + QString::number(ClientBuild) + QLatin1Char(')');
+        + QString::number(RequestSession().ClientBuild) + QLatin1Char(')');
 }
 
 void SetClientIdentity()
 {
-    ClientIp = GetClientIp() + QLatin1Char(':') + QString::number(SrvPort);
-    ClientMachine = QStringLiteral("PC") + GetMachineInfo();
+    EditSession().ClientIp = GetClientIp() + QLatin1Char(':') + QString::number(RequestSession().SrvPort);
+    EditSession().ClientMachine = QStringLiteral("PC") + GetMachineInfo();
 }
 
 QString UrlPathEncode(const QString &text)

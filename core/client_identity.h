@@ -24,6 +24,8 @@ QString GetTestIp(int mode = 0);
 // that account (OfficialUrl + "/api/getwanip.php" with the account name as an
 // encoded query value). "获取外网IP失败" when there is none.
 QString GetWanIp(int mode = 0);
+// Same for the given account (empty: the caller's own address).
+QString GetWanIpOf(const QString &account);
 inline const QString WanIpFailedText = QStringLiteral("获取外网IP失败");
 // The address of the account lookup (for the connection dialog and tests).
 QString WanLookupUrl(const QString &account);

@@ -1,5 +1,7 @@
 #include "closures.h"
 
+#include "session.h"
+
 #include "platform/concurrency/worker_thread.h"
 
 namespace closures_detail {
@@ -46,7 +48,8 @@ void StartAnonymousThread(const AnonymousProcRef &proc)
 {
     if (!proc)
         return;
-    concurrency::startWorker([proc] { proc->Invoke(); });
+    // The worker sends with the session as it is now, not as a later sign-in leaves it.
+    concurrency::startWorker(WithSessionCopy([proc] { proc->Invoke(); }));
 }
 
 void Synchronize(SyncProcRef &variable)

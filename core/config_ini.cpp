@@ -72,7 +72,7 @@ QString ConfigIniPath()
 {
     // A window built before start-up set AppPath (a bench, a test) would
     // otherwise look for "/config.ini" at the root.
-    QString base = AppPath;
+    QString base = RequestSession().AppPath;
     if (base.isEmpty() && QCoreApplication::instance())
         base = QCoreApplication::applicationDirPath();
     return base + QStringLiteral("/config.ini");

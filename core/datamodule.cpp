@@ -68,22 +68,22 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
     makeStyles();
     makeImages();
 
-    UpgradeCancelled = 1;
+    EditSession().UpgradeCancelled = 1;
     // A downloaded updater left over from an earlier run is never started later.
-    UpgraderPath = AppPath + QStringLiteral("/LxsUpgrader.exe");
-    if (QFile::exists(UpgraderPath))
-        QFile::remove(UpgraderPath);
-    const QString sig = SignatureCheck::signaturePath(UpgraderPath);
+    EditSession().UpgraderPath = RequestSession().AppPath + QStringLiteral("/LxsUpgrader.exe");
+    if (QFile::exists(RequestSession().UpgraderPath))
+        QFile::remove(RequestSession().UpgraderPath);
+    const QString sig = SignatureCheck::signaturePath(RequestSession().UpgraderPath);
     if (QFile::exists(sig))
         QFile::remove(sig);
-    UpdateVersionNo = 42;
-    const QString updateBase = OfficialUrl + QStringLiteral("/down/upload/soft/x86/") + VersionText(ClientVersion);
-    UpdateExeUrl = updateBase + QStringLiteral("/c/cltupdate.exe");
-    UpdateInfoUrl = updateBase + QStringLiteral("/c/clt.ini");
+    EditSession().UpdateVersionNo = 42;
+    const QString updateBase = RequestSession().OfficialUrl + QStringLiteral("/down/upload/soft/x86/") + VersionText(RequestSession().ClientVersion);
+    EditSession().UpdateExeUrl = updateBase + QStringLiteral("/c/cltupdate.exe");
+    EditSession().UpdateInfoUrl = updateBase + QStringLiteral("/c/clt.ini");
 
     DefineConnectionPool();
     QString error;
-    if (!OpenPooled(PoolPrintCfgName, Con_Print, &error))
+    if (!OpenPooled(RequestSession().PoolPrintCfgName, Con_Print, &error))
         throw std::runtime_error(error.toStdString());
 
     loadTranslations();
@@ -103,9 +103,9 @@ TClt_DM1::~TClt_DM1()
 void TClt_DM1::DefineConnectionPool()
 {
     m_pool = {
-        {PoolConCfgName, AppPath + QLatin1Char('/') + ConCfgFileName, LocalDbPassword},
-        {PoolGridCfgName, AppPath + QLatin1Char('/') + GridCfgFileName, LocalDbPassword},
-        {PoolPrintCfgName, AppPath + QLatin1Char('/') + PrintCfgFileName, LocalDbPassword},
+        {RequestSession().PoolConCfgName, RequestSession().AppPath + QLatin1Char('/') + ConCfgFileName, RequestSession().LocalDbPassword},
+        {RequestSession().PoolGridCfgName, RequestSession().AppPath + QLatin1Char('/') + GridCfgFileName, RequestSession().LocalDbPassword},
+        {RequestSession().PoolPrintCfgName, RequestSession().AppPath + QLatin1Char('/') + PrintCfgFileName, RequestSession().LocalDbPassword},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "error_log.h"
 
 #include "core/globals.h"
+#include "platform/concurrency/worker_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,9 +37,25 @@ QString ErrorLogEntry(const QDateTime &when, int first, int second, int third, c
     return entry;
 }
 
+// The program folder as last read where the session could be read (the GUI
+// thread, or a worker with its copy): the log is written from any thread,
+// also from threads that have no copy of the session.
+namespace {
+std::mutex g_baseLock;
+QString g_lastBase;
+} // namespace
+
 QString ErrorLogFolder()
 {
-    QString base = AppPath;
+    QString base;
+    if (concurrency::isMainThread() || session_detail::t_copy) {
+        base = RequestSession().AppPath;
+        std::lock_guard<std::mutex> lock(g_baseLock);
+        g_lastBase = base;
+    } else {
+        std::lock_guard<std::mutex> lock(g_baseLock);
+        base = g_lastBase;
+    }
     if (base.isEmpty() && QCoreApplication::instance())
         base = QCoreApplication::applicationDirPath();
     return QDir(base).filePath(QStringLiteral("ErrorLog"));

@@ -42,9 +42,9 @@ void ClearFolder(const QString &folder)
 
 void ClearTmpFolder()
 {
-    if (AppPath.isEmpty())
+    if (RequestSession().AppPath.isEmpty())
         return;
-    const QString tmp = QDir::cleanPath(AppPath + QStringLiteral("/Tmp"));
+    const QString tmp = QDir::cleanPath(RequestSession().AppPath + QStringLiteral("/Tmp"));
     const QFileInfo info(tmp);
     if (info.isSymLink()) {
         QFile::remove(tmp);

@@ -29,7 +29,7 @@ namespace {
 // The operator's rows of a layout; empty when there are none or the request failed.
 std::vector<GridLayoutRow> serverRows(const QString &gridName, bool shownOnly, HttpClient &client)
 {
-    QString condition = QStringLiteral("staffid=") + SqlNumber(qint64(OpId)) + QStringLiteral(" and gridname=") + SqlText(gridName);
+    QString condition = QStringLiteral("staffid=") + SqlNumber(qint64(RequestSession().OpId)) + QStringLiteral(" and gridname=") + SqlText(gridName);
     QString sort;
     if (shownOnly) {
         condition += QStringLiteral(" and m_showflag=1");
@@ -50,9 +50,9 @@ std::vector<GridLayoutRow> localRows(const QString &gridName, bool shownOnly)
     LocalDb db;
     bool open = false;
     if (Clt_DM1)
-        open = Clt_DM1->OpenPooled(PoolGridCfgName, db);
+        open = Clt_DM1->OpenPooled(RequestSession().PoolGridCfgName, db);
     else
-        open = db.open(AppPath + QLatin1Char('/') + GridCfgFileName, LocalDbPassword);
+        open = db.open(RequestSession().AppPath + QLatin1Char('/') + GridCfgFileName, RequestSession().LocalDbPassword);
     if (!open)
         return {};
     const QString sql = shownOnly
@@ -234,9 +234,9 @@ void EnsureMinFormSize(QWidget *form)
 void SizeFormToMain(QWidget *form)
 {
     // before the main window has recorded its size there is nothing to follow
-    if (!form || MainClientWidth <= 0 || MainClientHeight <= 0)
+    if (!form || RequestSession().MainClientWidth <= 0 || RequestSession().MainClientHeight <= 0)
         return;
-    form->resize(MainClientWidth / 4 * 3, MainClientHeight / 4 * 3);
+    form->resize(RequestSession().MainClientWidth / 4 * 3, RequestSession().MainClientHeight / 4 * 3);
 }
 
 void PopupUnder(QWidget *control, QMenu *menu)

@@ -73,7 +73,7 @@ QString RightModuleName(const QString &rightCode)
 
 bool IsAdministrator()
 {
-    return OpRightName.contains(AdministratorRoleText);
+    return RequestSession().OpRightName.contains(AdministratorRoleText);
 }
 
 bool RightTextHolds(const QString &rightDetail, const QString &rightCode)
@@ -106,21 +106,21 @@ bool HasRight(const QString &rightCode)
 {
     if (IsAdministrator())
         return true;
-    return RightTextHolds(OpRightDetail, rightCode);
+    return RightTextHolds(RequestSession().OpRightDetail, rightCode);
 }
 
 QString StaffScopeCondition()
 {
-    if (IsAdministrator() || HasRight(Rights::OtherSalesmanPactsBrowse) || OpId == 0)
+    if (IsAdministrator() || HasRight(Rights::OtherSalesmanPactsBrowse) || RequestSession().OpId == 0)
         return {};
-    return QStringLiteral("staffid=") + QString::number(OpId);
+    return QStringLiteral("staffid=") + QString::number(RequestSession().OpId);
 }
 
 QString DepartmentScopeCondition(const QString &prefix)
 {
-    if (IsAdministrator() || HasRight(Rights::OtherDepartmentPactsBrowse) || OpDepartmentId == 0)
+    if (IsAdministrator() || HasRight(Rights::OtherDepartmentPactsBrowse) || RequestSession().OpDepartmentId == 0)
         return {};
-    return prefix + QStringLiteral("departmentid=") + QString::number(OpDepartmentId);
+    return prefix + QStringLiteral("departmentid=") + QString::number(RequestSession().OpDepartmentId);
 }
 
 QString PactScopeCondition()
@@ -129,11 +129,11 @@ QString PactScopeCondition()
         return {};
     QString s;
     if (!HasRight(Rights::OtherOperatorPactsBrowse))
-        s += QStringLiteral(" and a.opid=") + QString::number(OpId);
+        s += QStringLiteral(" and a.opid=") + QString::number(RequestSession().OpId);
     if (!HasRight(Rights::OtherSalesmanPactsBrowse))
-        s += QStringLiteral(" and a.salesmanid=") + QString::number(OpId);
+        s += QStringLiteral(" and a.salesmanid=") + QString::number(RequestSession().OpId);
     if (!HasRight(Rights::OtherDepartmentPactsBrowse))
-        s += QStringLiteral(" and a.departmentid=") + QString::number(OpDepartmentId);
+        s += QStringLiteral(" and a.departmentid=") + QString::number(RequestSession().OpDepartmentId);
     if (HasRight(Rights::NoReceivingPactsBrowse))
         s += QStringLiteral(" and a.balancetype=1");
     if (HasRight(Rights::NoPayingPactsBrowse))

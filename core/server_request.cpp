@@ -13,8 +13,9 @@ JsonRequest ServerRequestHead()
 {
     JsonRequest head;
     JsonAddText(head, QStringLiteral("loginflag"), QStringLiteral("0"));
-    head.addInt(QStringLiteral("accountid"), AccountId);
-    head.addInt(QStringLiteral("opid"), OpId);
+    const SessionValues &session = RequestSession();
+    head.addInt(QStringLiteral("accountid"), session.AccountId);
+    head.addInt(QStringLiteral("opid"), session.OpId);
     return head;
 }
 
@@ -35,14 +36,17 @@ ServerReply PostToUrl(HttpClient &client, const QString &url, const JsonRequest 
 
 ServerReply PostToServer(HttpClient &client, const QString &method, const JsonRequest &request)
 {
-    const QString token = SessionToken;
+    // On a worker, its copy of the session: the address and token it started with.
+    const SessionValues &session = RequestSession();
+    const QString url = session.SrvUrl + method;
+    const QString token = session.SessionToken;
     if (token.isEmpty())
-        return PostToUrl(client, SrvUrl + method, request);
+        return PostToUrl(client, url, request);
     // Only requests to our own server carry the token: a copy of the client
     // keeps it off whatever else the caller's client posts to.
     HttpClient withToken(client);
     withToken.setHeader(SessionTokenHeader, token.toLatin1());
-    return PostToUrl(withToken, SrvUrl + method, request);
+    return PostToUrl(withToken, url, request);
 }
 
 QString ReplyMessage(const ServerReply &reply, const QString &fallback, bool *read)

@@ -12,11 +12,12 @@
 class HttpClient;
 class MemTable;
 
-// "loginflag" "0" (string), "accountid" AccountId and "opid" OpId (integers).
+// "loginflag" "0" (string), "accountid" AccountId and "opid" OpId (integers)
+// of RequestSession(): the live session on the GUI thread, a worker's copy on it.
 JsonRequest ServerRequestHead();
 
-// Posts the request to SrvUrl + method (a path ending in "/") and parses the
-// answer. Never throws and never shows anything: a transport failure, a body
+// Posts the request to SrvUrl + method (a path ending in "/"), SrvUrl and
+// SessionToken of RequestSession(), and parses the answer. Never throws and never shows anything: a transport failure, a body
 // that is not JSON or of another shape gives an invalid reply whose
 // errorText() says why. The HTTP status is not examined.
 ServerReply PostToServer(HttpClient &client, const QString &method, const JsonRequest &request);

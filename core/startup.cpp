@@ -2,6 +2,7 @@
 
 #include "config_ini.h"
 #include "datamodule.h"
+#include "error_log.h"
 #include "globals.h"
 #include "messages.h"
 #include "platform/os/shell_open.h"
@@ -59,20 +60,20 @@ QString AppPathFromArguments(const QStringList &args)
 
 void SetStartupGlobals()
 {
-    SrvActDbVer = 25;
-    ClientBuild = CLIENT_BUILD;
-    SoftId = 7;
-    ClientVersion = 7.1;
-    SrvFlag = 0;
-    SrvHost = QStringLiteral("127.0.0.1");
-    SrvPort = 6071;
-    SrvCode.clear();
-    ConnectOk = false;
-    LoginOk = false;
-    ConCfgAtStartup = true;
-    LoginAtStartup = true;
-    HighlightColor1 = QColor(255, 140, 26);
-    HighlightColor2 = QColor(255, 53, 154);
+    EditSession().SrvActDbVer = 25;
+    EditSession().ClientBuild = CLIENT_BUILD;
+    EditSession().SoftId = 7;
+    EditSession().ClientVersion = 7.1;
+    EditSession().SrvFlag = 0;
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().SrvPort = 6071;
+    EditSession().SrvCode.clear();
+    EditSession().ConnectOk = false;
+    EditSession().LoginOk = false;
+    EditSession().ConCfgAtStartup = true;
+    EditSession().LoginAtStartup = true;
+    EditSession().HighlightColor1 = QColor(255, 140, 26);
+    EditSession().HighlightColor2 = QColor(255, 53, 154);
 }
 
 void InitGlobals()
@@ -87,34 +88,34 @@ void InitGlobals()
     QLocale::setDefault(zh);
 
     const QString guid = NewGuidText();
-    const QString version = VersionText(ClientVersion);
-    WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-    WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
-    WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
-    WaitGridCfgText = QStringLiteral("正在配置表格，请稍候......");
-    NoDataText = QStringLiteral("提示：当前没有可显示的数据！");
-    OwnershipCaption = settingText(QStringLiteral("OwnershipCaption"));
-    OwnershipNotice = settingText(QStringLiteral("OwnershipNotice"));
-    OfficialUrl = settingText(QStringLiteral("OfficialUrl"));
-    while (OfficialUrl.endsWith(QLatin1Char('/')))
-        OfficialUrl.chop(1);
-    PoolConCfgName = guid + QStringLiteral("_Pool_Clt_ConCfg_") + version;
-    PoolGridCfgName = guid + QStringLiteral("_Pool_Clt_GridCfg_") + version;
-    PoolPrintCfgName = guid + QStringLiteral("_Pool_Clt_PrintCfg_") + version;
-    WaitConnectText = QStringLiteral("正在连接服务器，请稍候......");
-    WaitExitText = QStringLiteral("正在退出系统，请稍候......");
+    const QString version = VersionText(Session().ClientVersion);
+    EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+    EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+    EditSession().WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
+    EditSession().WaitGridCfgText = QStringLiteral("正在配置表格，请稍候......");
+    EditSession().NoDataText = QStringLiteral("提示：当前没有可显示的数据！");
+    EditSession().OwnershipCaption = settingText(QStringLiteral("OwnershipCaption"));
+    EditSession().OwnershipNotice = settingText(QStringLiteral("OwnershipNotice"));
+    EditSession().OfficialUrl = settingText(QStringLiteral("OfficialUrl"));
+    while (Session().OfficialUrl.endsWith(QLatin1Char('/')))
+        EditSession().OfficialUrl.chop(1);
+    EditSession().PoolConCfgName = guid + QStringLiteral("_Pool_Clt_ConCfg_") + version;
+    EditSession().PoolGridCfgName = guid + QStringLiteral("_Pool_Clt_GridCfg_") + version;
+    EditSession().PoolPrintCfgName = guid + QStringLiteral("_Pool_Clt_PrintCfg_") + version;
+    EditSession().WaitConnectText = QStringLiteral("正在连接服务器，请稍候......");
+    EditSession().WaitExitText = QStringLiteral("正在退出系统，请稍候......");
 
     // The other settings without built-in values.
-    TimeServerHost = settingText(QStringLiteral("TimeServerHost"));
-    LocalDbPassword = ReadConfigText(QStringLiteral("Other"), QStringLiteral("LocalDbPassword"));
-    ContactPhone = settingText(QStringLiteral("ContactPhone"));
-    ContactQQ = settingText(QStringLiteral("ContactQQ"));
-    UserCompanyName = settingText(QStringLiteral("UserCompanyName"));
-    UserCompanyTel = settingText(QStringLiteral("UserCompanyTel"));
-    UserCompanyFax = settingText(QStringLiteral("UserCompanyFax"));
-    UserCompanyAddress = settingText(QStringLiteral("UserCompanyAddress"));
-    UserCompanyZip = settingText(QStringLiteral("UserCompanyZip"));
-    UpdatePublicKey = settingText(QStringLiteral("UpdatePublicKey"));
+    EditSession().TimeServerHost = settingText(QStringLiteral("TimeServerHost"));
+    EditSession().LocalDbPassword = ReadConfigText(QStringLiteral("Other"), QStringLiteral("LocalDbPassword"));
+    EditSession().ContactPhone = settingText(QStringLiteral("ContactPhone"));
+    EditSession().ContactQQ = settingText(QStringLiteral("ContactQQ"));
+    EditSession().UserCompanyName = settingText(QStringLiteral("UserCompanyName"));
+    EditSession().UserCompanyTel = settingText(QStringLiteral("UserCompanyTel"));
+    EditSession().UserCompanyFax = settingText(QStringLiteral("UserCompanyFax"));
+    EditSession().UserCompanyAddress = settingText(QStringLiteral("UserCompanyAddress"));
+    EditSession().UserCompanyZip = settingText(QStringLiteral("UserCompanyZip"));
+    EditSession().UpdatePublicKey = settingText(QStringLiteral("UpdatePublicKey"));
 }
 
 bool CheckSingleInstance()
@@ -126,7 +127,7 @@ bool CheckSingleInstance()
         return true;
     }
     auto lock = std::make_unique<SingleInstance>();
-    if (!lock->tryLock(ApplicationTitle))
+    if (!lock->tryLock(Session().ApplicationTitle))
         return false;
     heldLocks().push_back(std::move(lock));
     return true;
@@ -140,7 +141,7 @@ bool CheckDataFiles()
         {PrintCfgFileName, MissingPrintCfgText},
     };
     for (const auto &[name, message] : files) {
-        if (!QFileInfo(AppPath + QLatin1Char('/') + name).isFile()) {
+        if (!QFileInfo(Session().AppPath + QLatin1Char('/') + name).isFile()) {
             ShowErrorMsg(message);
             return false;
         }
@@ -165,7 +166,7 @@ void ShowUpdateVer()
 {
     // With a main window running (a reconnection), the update goes through
     // its orderly exit; only at start-up is the updater started at once.
-    UpdateMode = Frm_Main ? 1 : 2;
+    EditSession().UpdateMode = Frm_Main ? 1 : 2;
     UpdateDialogRunner runner;
     {
         QMutexLocker lock(&g_updateRunnerMutex);
@@ -192,7 +193,7 @@ QString VersionText(double value)
 
 QString HelpFilePath()
 {
-    const QDir dir(AppPath);
+    const QDir dir(Session().AppPath);
     const QStringList entries = dir.entryList(QDir::Files);
     for (const QString &wanted : {QStringLiteral("使用说明.CHM"), QStringLiteral("使用说明.doc")}) {
         for (const QString &e : entries) {
@@ -222,7 +223,7 @@ BuildComparison CompareBuild(int srvVersion, int clientBuild)
 
 bool CheckServerBuild()
 {
-    switch (CompareBuild(SrvVersion, ClientBuild)) {
+    switch (CompareBuild(Session().SrvVersion, Session().ClientBuild)) {
     case BuildComparison::Equal:
         return true;
     case BuildComparison::ClientOlder:
@@ -239,17 +240,18 @@ StartupResult RunStartupSteps(const QStringList &args)
 {
     // The program folder comes first: the settings that InitGlobals reads
     // live in its config.ini.
-    AppPath = AppPathFromArguments(args);
+    EditSession().AppPath = AppPathFromArguments(args);
+    (void)ErrorLogFolder(); // threads with no copy of the session log there
     SetStartupGlobals();
     InitGlobals();
-    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
-    ApplicationTitle = ProductTitle + QString::number(ClientVersion, 'g', 15);
+    EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    EditSession().ApplicationTitle = Session().ProductTitle + QString::number(Session().ClientVersion, 'g', 15);
 
     if (!CheckSingleInstance())
         return StartupResult::Refused;
     if (!CheckDataFiles())
         return StartupResult::MissingDataFile;
-    LoginGuid = NewGuidText();
+    EditSession().LoginGuid = NewGuidText();
     try {
         CreateDataModule();
     } catch (const std::exception &e) {

@@ -42,8 +42,30 @@ void logUpdateError(const QString &message)
 
 int ParseUpdateInfo(const QString &text)
 {
-    if (!text.contains(QLatin1String("version")))
+    return ApplyUpdateInfo(ReadUpdateInfo(text, Session().UpdateVersionNo));
+}
+
+int ApplyUpdateInfo(const UpdateInfo &info)
+{
+    if (info.result == 0)
         return 0;
+    SessionValues &session = EditSession();
+    session.UpdateVersion = info.version;
+    session.UpdateTitle = info.title;
+    session.UpdateContent = info.content;
+    return info.result;
+}
+
+UpdateInfo FetchUpdateInfo(const QString &infoUrl, int updateVersionNo)
+{
+    return ReadUpdateInfo(HttpGetText(infoUrl), updateVersionNo);
+}
+
+UpdateInfo ReadUpdateInfo(const QString &text, int updateVersionNo)
+{
+    UpdateInfo info;
+    if (!text.contains(QLatin1String("version")))
+        return info;
     QString body = text;
     if (body.startsWith(QChar(0xFEFF)))
         body.remove(0, 1);
@@ -52,51 +74,52 @@ int ParseUpdateInfo(const QString &text)
     if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
         logUpdateError(pe.error != QJsonParseError::NoError ? pe.errorString()
                                                             : QStringLiteral("更新信息不是 JSON 对象"));
-        return 0;
+        return info;
     }
     const QJsonObject o = doc.object();
     QString version, title, content, error;
     if (!memberText(o, "version", &version, &error) || !memberText(o, "title", &title, &error)
         || !memberText(o, "content", &content, &error)) {
         logUpdateError(error);
-        return 0;
+        return info;
     }
     bool ok = false;
     const qlonglong offered = version.trimmed().toLongLong(&ok);
     if (!ok) {
         logUpdateError(QStringLiteral("“%1”不是有效的版本号").arg(version));
-        return 0;
+        return info;
     }
-    UpdateVersion = version;
-    UpdateTitle = title;
-    UpdateContent = content;
-    return UpdateVersionNo < offered ? 2 : 1;
+    info.version = version;
+    info.title = title;
+    info.content = content;
+    info.result = updateVersionNo < offered ? 2 : 1;
+    return info;
 }
 
 int CheckClientUpdate()
 {
-    return ParseUpdateInfo(HttpGetText(UpdateInfoUrl));
+    return ApplyUpdateInfo(FetchUpdateInfo(Session().UpdateInfoUrl, Session().UpdateVersionNo));
 }
 
 QString UpgraderSignatureUrl()
 {
-    return SignatureCheck::signaturePath(UpdateExeUrl);
+    return SignatureCheck::signaturePath(RequestSession().UpdateExeUrl);
 }
 
 QString UpgraderSignaturePath()
 {
-    return SignatureCheck::signaturePath(UpgraderPath);
+    return SignatureCheck::signaturePath(RequestSession().UpgraderPath);
 }
 
 UpgraderStart RunUpgrader()
 {
-    if (UpgraderPath.isEmpty() || UpgradeCancelled || !QFile::exists(UpgraderPath))
+    if (RequestSession().UpgraderPath.isEmpty() || RequestSession().UpgradeCancelled || !QFile::exists(RequestSession().UpgraderPath))
         return UpgraderStart::NotPending;
 
     QByteArray program;
-    const SignatureCheck::Result check = SignatureCheck::verifyFile(UpgraderPath, UpdatePublicKey, &program);
+    const SignatureCheck::Result check = SignatureCheck::verifyFile(RequestSession().UpgraderPath, RequestSession().UpdatePublicKey, &program);
     if (!check.ok) {
-        QFile::remove(UpgraderPath);
+        QFile::remove(RequestSession().UpgraderPath);
         QFile::remove(UpgraderSignaturePath());
         logUpdateError(UpgraderRejectedText + check.error);
         ShowErrorMsg(UpgraderRejectedText + check.error);
@@ -113,7 +136,7 @@ UpgraderStart RunUpgrader()
     if (!dir.isValid())
         return fail(dir.errorString());
     dir.setAutoRemove(false);
-    const QString copy = dir.filePath(QFileInfo(UpgraderPath).fileName());
+    const QString copy = dir.filePath(QFileInfo(RequestSession().UpgraderPath).fileName());
     QFile out(copy);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(program) != program.size()) {
         const QString why = out.errorString();
@@ -124,13 +147,13 @@ UpgraderStart RunUpgrader()
     }
     out.close();
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!QProcess::startDetached(copy, {}, AppPath)) {
+    if (!QProcess::startDetached(copy, {}, RequestSession().AppPath)) {
         QFile::remove(copy);
         QDir().rmdir(dir.path());
         return fail(copy);
     }
     // Started once: a later exit finds nothing pending to start again.
-    QFile::remove(UpgraderPath);
+    QFile::remove(RequestSession().UpgraderPath);
     QFile::remove(UpgraderSignaturePath());
     return UpgraderStart::Started;
 }

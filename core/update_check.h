@@ -12,6 +12,21 @@ int CheckClientUpdate();
 // written to the error log ("U_10000").
 int ParseUpdateInfo(const QString &text);
 
+// What an update check found, for a worker: it reads the information, the
+// GUI thread applies it to the session (ApplyUpdateInfo).
+struct UpdateInfo {
+    int result = 0; // as CheckClientUpdate
+    QString version;
+    QString title;
+    QString content;
+};
+UpdateInfo ReadUpdateInfo(const QString &text, int updateVersionNo);
+// Fetches and reads the information from `infoUrl`.
+UpdateInfo FetchUpdateInfo(const QString &infoUrl, int updateVersionNo);
+// Sets UpdateVersion, UpdateTitle and UpdateContent when the information was
+// read; returns info.result.
+int ApplyUpdateInfo(const UpdateInfo &info);
+
 // Where the downloaded updater's detached signature is fetched from and
 // kept: UpdateExeUrl + ".sig" and UpgraderPath + ".sig".
 QString UpgraderSignatureUrl();

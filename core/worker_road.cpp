@@ -4,6 +4,7 @@
 #include "error_log.h"
 #include "globals.h"
 #include "messages.h"
+#include "session.h"
 #include "wait_box.h"
 #include "platform/concurrency/worker_thread.h"
 
@@ -172,6 +173,9 @@ void RunWorker(QWidget *window, WorkerOptions options, std::function<void(Worker
     ctx->m_window = window;
     ctx->m_guardObject = window;
     ctx->m_hadWindow = window != nullptr;
+    // Taken here, on the GUI thread: a sign-in while the job runs does not
+    // change what the job sends.
+    ctx->m_session = std::make_shared<const SessionValues>(RequestSession());
     auto opts = std::make_shared<const WorkerOptions>(std::move(options));
     const QObject *rawWindow = window;
 
@@ -186,6 +190,7 @@ void RunWorker(QWidget *window, WorkerOptions options, std::function<void(Worker
     concurrency::startWorker([ctx, opts, rawWindow, job = std::move(job)] {
         {
             closures_detail::WorkerGuardScope scope(ctx->m_guardObject, rawWindow);
+            SessionCopyScope session(*ctx->m_session);
             try {
                 if (job)
                     job(*ctx);

@@ -15,6 +15,8 @@
 // touched afterwards: ctx.sync skips the step and returns false. The job
 // itself must not read the window's members on the worker: capture copies by
 // value, fill tables of its own and move results into the window in a step.
+// Nor the live session: RunWorker copies it before the job starts; the job
+// reads ctx.session(), and the senders it calls find the same copy.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,6 +25,7 @@
 #include <memory>
 
 class TFrm_WaitLoading1;
+struct SessionValues;
 
 enum class WaitBoxKind {
     Shared,  // Frm_WaitLoading1; a private box while it does not exist yet
@@ -58,6 +61,8 @@ public:
     // Text shown with ShowMsg after the wait box is hidden; empty shows nothing.
     void setMessage(const QString &text) { m_message = text; }
     QString message() const { return m_message; }
+    // The session as it was when RunWorker was called.
+    const SessionValues &session() const { return *m_session; }
 
 private:
     friend struct WorkerRun;
@@ -72,6 +77,7 @@ private:
     QPointer<TFrm_WaitLoading1> m_box;
     bool m_privateBox = false;
     QString m_message;
+    std::shared_ptr<const SessionValues> m_session;
 };
 
 // Starts the work on a new thread and returns at once. Call on the main thread.

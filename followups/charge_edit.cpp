@@ -114,7 +114,7 @@ void TFrm_AA_PactCharge1::FormShow()
     const LinkedRowRead read = *link;
     QPointer<TFrm_AA_PactCharge1> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.focusWindowAfter = false;
     options.onBusy = [self](bool busy) {
         // closed meanwhile: nothing more to load
@@ -143,7 +143,7 @@ QString TFrm_AA_PactCharge1::referText(const QString &field) const
 void TFrm_AA_PactCharge1::clearForNew()
 {
     showCommonNew();
-    Box_Chargeop->setPick(OpId, OpName);
+    Box_Chargeop->setPick(Session().OpId, Session().OpName);
     // the link defaults only for the record the editor was opened for
     const bool fromPlan = (OpenContext == 2 || OpenContext == 4) && referLoaded() && RecordId == 0 && !Saved;
     const bool fromInvoice = (OpenContext == 1 || OpenContext == 3) && referLoaded() && RecordId == 0 && !Saved;

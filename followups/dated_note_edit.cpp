@@ -67,7 +67,7 @@ void TFrm_AA_DatedNote::buildOwnRows()
 void TFrm_AA_DatedNote::clearForNew()
 {
     showCommonNew();
-    Box_Agent->setPick(OpId, OpName);
+    Box_Agent->setPick(Session().OpId, Session().OpName);
     Edit2->clear();
     Memo1->clear();
     Edit3->clear();

@@ -276,7 +276,7 @@ InsertLists FollowupEditor::insertHead() const
     InsertLists l;
     l.always(QStringLiteral("billsource"), QStringLiteral("0"));
     l.always(QStringLiteral("billdate"), SqlDate(DateTimePicker1->date()));
-    l.always(QStringLiteral("opid"), SqlNumber(qint64(OpId)));
+    l.always(QStringLiteral("opid"), SqlNumber(qint64(Session().OpId)));
     l.always(QStringLiteral("billtype"), SqlNumber(qint64(side())));
     return l;
 }
@@ -286,7 +286,7 @@ forms::SavePlan FollowupEditor::finishInsert(InsertLists &lists, const QString &
     lists.always(QStringLiteral("pactid"), SqlNumber(qint64(PactId)));
     lists.always(QStringLiteral("opdate"), SqlText(now));
     lists.always(QStringLiteral("updatetime"), SqlText(now));
-    lists.always(QStringLiteral("updateopid"), SqlNumber(qint64(OpId)));
+    lists.always(QStringLiteral("updateopid"), SqlNumber(qint64(Session().OpId)));
     const QString number = Edit1->text();
     forms::SavePlan p;
     p.billflag = lists.number(number);
@@ -312,7 +312,7 @@ forms::SavePlan FollowupEditor::finishUpdate(SetList &set, const QString &now)
     const QString key = info().keyField;
     forms::SavePlan p;
     p.update = true;
-    p.setList = set.finish(now, OpId);
+    p.setList = set.finish(now, Session().OpId);
     p.checkid = key + QLatin1Char('=') + SqlNumber(RecordId);
     p.checkfld = updateCheckField(key, set.has(QStringLiteral("tablecode")), Edit1->text());
     p.rowCondition = p.checkid;

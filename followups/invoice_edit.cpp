@@ -49,7 +49,7 @@ void TFrm_AA_PactInvoice1::buildOwnRows()
 void TFrm_AA_PactInvoice1::clearForNew()
 {
     showCommonNew();
-    Box_Invoiceop->setPick(OpId, OpName);
+    Box_Invoiceop->setPick(Session().OpId, Session().OpName);
     Edit2->setValue(Decimal::fromInt(0));
     Box_Invoice->setPick(DefaultInvoiceId, DefaultInvoiceId ? DefaultInvoiceName : QString());
     Memo1->clear();

@@ -260,7 +260,7 @@ void TFrm_AA_PactProject2::LoadPlanContract()
     HttpClient client = NHP_Pact;
     const QString condition = QStringLiteral("pactid=") + SqlNumber(qint64(PactId));
     QPointer<TFrm_AA_PactProject2> self(this);
-    WorkerOptions options = formLoad(WaitLoadingText, [self] {
+    WorkerOptions options = formLoad(Session().WaitLoadingText, [self] {
         self->Edit2->setFocus(Qt::OtherFocusReason);
         self->Edit2->setCursorPosition(self->Edit2->text().size());
         emit self->loadFinished();
@@ -300,7 +300,7 @@ void TFrm_AA_PactProject2::ShowPlanContract()
     DateTimePicker1->setDate(QDate::currentDate());
     Edit5->setValue(Decimal::fromInt(3));
     Edit4->setValue(Decimal::fromInt(1));
-    Box_Agent->setPick(OpId, OpName);
+    Box_Agent->setPick(Session().OpId, Session().OpName);
     Box_Chargecurrency->setPick(DefaultChargeCurrencyId, DefaultChargeCurrencyName);
     Box_Chargetype->setPick(DefaultChargeTypeId, DefaultChargeTypeName);
     Edit3->clear();
@@ -392,7 +392,7 @@ void TFrm_AA_PactProject2::SaveClick()
         BatchRequest r;
         r.pactId = PactId;
         r.billType = BillType;
-        r.opId = OpId;
+        r.opId = Session().OpId;
         r.agentId = Box_Agent->tag();
         r.currencyId = Box_Chargecurrency->tag();
         r.chargeTypeId = Box_Chargetype->tag();
@@ -416,7 +416,7 @@ void TFrm_AA_PactProject2::SaveClick()
     };
     r.logWhere = "batch plan save";
     r.client = NHP_Save;
-    startLinesSave(std::move(r), WaitSavingText);
+    startLinesSave(std::move(r), Session().WaitSavingText);
 }
 
 void TFrm_AA_PactProject2::afterLinesSave(forms::LinesSaveOutcome &outcome)

@@ -75,7 +75,7 @@ void TFrm_AA_PactProject1::DateTimePicker1Change()
 void TFrm_AA_PactProject1::clearForNew()
 {
     showCommonNew();
-    Box_Agent->setPick(OpId, OpName);
+    Box_Agent->setPick(Session().OpId, Session().OpName);
     Edit2->setValue(Decimal::fromInt(0));
     Box_Collectionsnode->setPick(DefaultCollectionsNodeId, DefaultCollectionsNodeName);
     Box_Chargecurrency->setPick(DefaultChargeCurrencyId, DefaultChargeCurrencyName);

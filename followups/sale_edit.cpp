@@ -199,7 +199,7 @@ void TFrm_AA_PactSale1::StartLoad()
 void TFrm_AA_PactSale1::SetNewDefaults()
 {
     DateTimePicker1->setDate(QDate::currentDate());
-    EditOP->setText(OpName);
+    EditOP->setText(Session().OpName);
     for (QLineEdit *e : {Edit8, Edit9, Edit5, Edit3, Edit4, Edit2})
         e->clear();
     Box_Department->clearPick();
@@ -230,7 +230,7 @@ void TFrm_AA_PactSale1::startLinesWorker()
     const QString condition = QStringLiteral("pactsaleid=") + QString::number(RecordId);
     const QString pact = QString::number(PactId);
     const bool isNew = IsModify != 1;
-    WorkerOptions o = formLoad(WaitGridCfgText, [self] { self->focusFirstField(); });
+    WorkerOptions o = formLoad(Session().WaitGridCfgText, [self] { self->focusFirstField(); });
     o.onBusy = [self, ended = std::move(o.onBusy)](bool busy) {
         if (self)
             self->cxGDBTV_D1->setUpdatesEnabled(!busy);

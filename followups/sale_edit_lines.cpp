@@ -155,9 +155,9 @@ void TFrm_AA_PactSale1::ExportLines()
 QString TFrm_AA_PactSale1::shipmentText() const
 {
     ShipmentTextInput in;
-    in.senderName = UserCompanyName;
-    in.senderTel = UserCompanyTel;
-    in.senderAddress = UserCompanyAddress;
+    in.senderName = Session().UserCompanyName;
+    in.senderTel = Session().UserCompanyTel;
+    in.senderAddress = Session().UserCompanyAddress;
     in.expressno = Edit8->text();
     in.expresscar = Edit9->text();
     in.linkman = Edit5->text();

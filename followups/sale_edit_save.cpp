@@ -89,7 +89,7 @@ void TFrm_AA_PactSale1::StartSave()
     in.totalQty = TotalQty;
     in.totalAmt = TotalAmt;
     in.now = QDateTime::currentDateTime();
-    in.opId = OpId;
+    in.opId = Session().OpId;
     const JsonRequest head = ServerRequestHead();
     const MemTable lines = FDM_Detail1;
 
@@ -113,7 +113,7 @@ void TFrm_AA_PactSale1::StartSave()
     r.logWhere = "shipment save";
     r.client = NHP_Edit1;
     r.reloadClient = NHP_Master1;
-    startLinesSave(std::move(r), WaitSavingText);
+    startLinesSave(std::move(r), Session().WaitSavingText);
 }
 
 void TFrm_AA_PactSale1::afterLinesSave(forms::LinesSaveOutcome &outcome)

@@ -163,7 +163,7 @@ void LinesEditor::reloadLineColumns(const QString &layout,
     // The columns are rebuilt over the lines as they stand: unsaved lines and
     // edits stay (the tables hold every column of their views).
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.focusWindowAfter = false;
     countBusy(o);
     RunWorker(this, std::move(o), [layout, apply = std::move(apply)](WorkerContext &ctx) {

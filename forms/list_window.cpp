@@ -278,7 +278,7 @@ void ListWindow::startLayoutThenLoad()
     const QString layout = m_spec.layoutName;
     QPointer<ListWindow> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.onBusy = [self](bool busy) {
         if (!self || busy)
             return;
@@ -324,7 +324,7 @@ void ListWindow::LoadData()
     QPointer<ListWindow> self(this);
 
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.onBusy = [self, info](bool busy) {
         if (!self)
             return;
@@ -383,7 +383,7 @@ bool ListWindow::ownRow(int row) const
     if (m_spec.ownerField.isEmpty())
         return true;
     const int col = FDM_Master1.findColumn(m_spec.ownerField);
-    return col >= 0 && !FDM_Master1.isNull(row, col) && FDM_Master1.intValue(row, col) == OpId;
+    return col >= 0 && !FDM_Master1.isNull(row, col) && FDM_Master1.intValue(row, col) == Session().OpId;
 }
 
 void ListWindow::SpBtAddClick()
@@ -531,7 +531,7 @@ void ListWindow::StartDelete(const std::vector<int> &tableRows)
         self->cxGDBTV_M->setRowChecked(row, false);
         t.deleteRow(row);
     };
-    walk(WaitDeletingText, std::move(run), std::move(remove), true);
+    walk(Session().WaitDeletingText, std::move(run), std::move(remove), true);
 }
 
 void ListWindow::StartWalk(const QString &waitText, WalkRun run, WalkApply apply)

@@ -123,7 +123,7 @@ void RecordEditor::LoadRecord()
     QPointer<RecordEditor> self(this);
 
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.disableWindow = false;
     options.focusWindowAfter = false;
     options.onBusy = [self](bool busy) {
@@ -255,7 +255,7 @@ void RecordEditor::save()
     QPointer<RecordEditor> self(this);
 
     WorkerOptions options;
-    options.waitText = WaitSavingText;
+    options.waitText = Session().WaitSavingText;
     options.disableWindow = false;
     options.focusWindowAfter = false;
     auto result = std::make_shared<QString>();

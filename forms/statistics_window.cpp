@@ -46,7 +46,7 @@ void StatisticsWindow::StartQuery()
     auto loaded = std::make_shared<bool>(false);
     QPointer<StatisticsWindow> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.onBusy = [self, loaded](bool busy) {
         if (!self)
             return;

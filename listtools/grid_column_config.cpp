@@ -197,7 +197,7 @@ JsonRequest ColCfgRequest(const QString &gridName, const MemTable &rows, int qrC
     r.addString(QStringLiteral("qrcodeflag"), qr ? QStringLiteral("1") : QStringLiteral("0"));
     r.addString(QStringLiteral("qrcodestyle"), QString::number(qr ? qrCodeStyle : 0));
     const std::vector<int> cols = valueColumns(rows);
-    const QString owner = qr ? SqlNull() : SqlNumber(qint64(OpId));
+    const QString owner = qr ? SqlNull() : SqlNumber(qint64(RequestSession().OpId));
     const QString head = owner + QLatin1Char(',') + SqlText(gridName);
     for (int row = 0; row < count; ++row) {
         QString line = head;
@@ -273,7 +273,7 @@ std::vector<int> LayoutConfigWidths()
 
 void PlaceLayoutConfigDialog(QWidget *dialog)
 {
-    if (MainClientWidth > 0 && MainClientHeight > 0)
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
         SizeFormToMain(dialog);
     EnsureMinFormSize(dialog);
     if (QScreen *screen = dialog->screen())
@@ -520,7 +520,7 @@ void TFrm_Clt_GridCfg::SpeedButton7Click()
     GridCfgChanged = 1;
     const QString gridName = GridName;
     const QString condition =
-        QStringLiteral(" staffid=") + SqlNumber(qint64(OpId)) + QStringLiteral(" and gridname=") + SqlText(gridName);
+        QStringLiteral(" staffid=") + SqlNumber(qint64(Session().OpId)) + QStringLiteral(" and gridname=") + SqlText(gridName);
     HttpClient client = NHP_Edit1;
     QPointer<TFrm_Clt_GridCfg> self(this);
     WorkerOptions options;

@@ -104,7 +104,7 @@ void TFrm_Clt_TreeList::LoadData()
     const bool withRoot = TreeMode == 1;
     QPointer<TFrm_Clt_TreeList> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

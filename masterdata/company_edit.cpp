@@ -90,6 +90,6 @@ bool TFrm_Clt_CompanyEdit1::validate()
 forms::SavePlan TFrm_Clt_CompanyEdit1::planSave(const QString &now)
 {
     if (SaveMode == 2)
-        return ToSavePlan(CompanyUpdatePlan(RecordId, CompanyValuesOf(FDM_Edit1), Fields->values(), now, OpId));
-    return ToSavePlan(CompanyInsertPlan(Fields->values(), forms::todayText(), now, OpId));
+        return ToSavePlan(CompanyUpdatePlan(RecordId, CompanyValuesOf(FDM_Edit1), Fields->values(), now, Session().OpId));
+    return ToSavePlan(CompanyInsertPlan(Fields->values(), forms::todayText(), now, Session().OpId));
 }

@@ -167,7 +167,7 @@ void TFrm_Clt_CompanyList::BatchUpdate(const QString &field, int patchKind)
         return CompanyBatchRefusal(field, value, FDM_Master1.intValue(row, jCol) != 0,
                                    FDM_Master1.intValue(row, yCol) != 0);
     };
-    const QString set = CompanyBatchSetText(field, value, forms::nowText(), OpId);
+    const QString set = CompanyBatchSetText(field, value, forms::nowText(), Session().OpId);
     const PatchChoice c = *choice;
     StartBatchUpdate(*this, set, TickedBatchTargets(*this, refusal), [field, c, category](MemTable &t, int row) {
         PatchListRow(t, row, field, c, !category);

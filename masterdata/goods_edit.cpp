@@ -87,6 +87,6 @@ bool TFrm_AA_GoodsEdit1::validate()
 forms::SavePlan TFrm_AA_GoodsEdit1::planSave(const QString &now)
 {
     if (SaveMode == 2)
-        return ToSavePlan(GoodsUpdatePlan(RecordId, GoodsValuesOf(FDM_Edit1), Fields->values(), now, OpId));
-    return ToSavePlan(GoodsInsertPlan(Fields->values(), forms::todayText(), now, OpId));
+        return ToSavePlan(GoodsUpdatePlan(RecordId, GoodsValuesOf(FDM_Edit1), Fields->values(), now, Session().OpId));
+    return ToSavePlan(GoodsInsertPlan(Fields->values(), forms::todayText(), now, Session().OpId));
 }

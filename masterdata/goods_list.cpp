@@ -343,7 +343,7 @@ void TFrm_AA_GoodsList::BatchUpdate(const QString &field, int patchKind)
     const auto choice = PickPatchValue(this, patchKind, patchKind == -1 ? QStringLiteral("aa_goodstype") : QString());
     if (!choice)
         return;
-    const QString set = GoodsPatchSetText(field, choice->value, forms::nowText(), OpId);
+    const QString set = GoodsPatchSetText(field, choice->value, forms::nowText(), Session().OpId);
     const PatchChoice c = *choice;
     StartBatchUpdate(*this, set, TickedBatchTargets(*this), [field, c](MemTable &t, int row) {
         PatchListRow(t, row, field, c, field == u"useflag");

@@ -91,7 +91,7 @@ void StartBatchUpdate(forms::ListWindow &list, const QString &setText, std::vect
         done = out.done;
         lines = out.lines;
     };
-    list.StartWalk(WaitSavingText, std::move(run), [patch](MemTable &t, int row) {
+    list.StartWalk(Session().WaitSavingText, std::move(run), [patch](MemTable &t, int row) {
         if (patch)
             patch(t, row);
     });

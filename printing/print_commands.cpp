@@ -69,7 +69,7 @@ void printContractsWithPictures(QWidget *owner, int styleId, MemTable &table, co
     if (owner)
         owner->setEnabled(false);
     concurrency::startWorker(
-        [guard, req, print, file, self, target, ids, box] {
+        WithSessionCopy([guard, req, print, file, self, target, ids, box] {
             std::shared_ptr<PrintJob> job = PreparePrintJob(req, *print, *file);
             concurrency::runOnMainThread([&] {
                 if (box)
@@ -80,7 +80,7 @@ void printContractsWithPictures(QWidget *owner, int styleId, MemTable &table, co
                 if (OutputPrintJob(*job, req, self))
                     CountPrinted(*target, req.keyColumn, ids);
             });
-        },
+        }),
         QStringLiteral("PrintReport"));
 }
 

@@ -53,7 +53,7 @@ PrintRunRequest MakePrintRunRequest()
     PrintRunRequest r;
     r.preview = CfgPrintPreview;
     r.picFlag = CfgPrintPicFlag;
-    r.titlePrefix = CfgUseAccountName ? AccountName : UserCompanyName;
+    r.titlePrefix = CfgUseAccountName ? RequestSession().AccountName : RequestSession().UserCompanyName;
     return r;
 }
 

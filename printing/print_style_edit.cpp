@@ -140,7 +140,7 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
         m_Edit_Name->setFocus();
         return false;
     }
-    const QString source = SourceFile.isEmpty() ? AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2) : SourceFile;
+    const QString source = SourceFile.isEmpty() ? Session().AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2) : SourceFile;
     if (!QFile::exists(source)) {
         ShowMsg(QStringLiteral("模板报表文件不存在或丢失！"));
         return false;
@@ -157,7 +157,7 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
     if (const auto files = db.query(QStringLiteral("select PrintFile from printcfg")))
         for (const QVariantList &r : files->rows)
             inUse.insert(r.value(0).toString().toLower());
-    const QString folder = AppPath + QStringLiteral("/Print");
+    const QString folder = Session().AppPath + QStringLiteral("/Print");
     QDir().mkpath(folder);
     for (const QString &f : QDir(folder).entryList(QDir::Files))
         inUse.insert(f.toLower());

@@ -268,7 +268,7 @@ void TFrm_PR_PrintCfgList::BtnRestoreClick()
         ShowMsg(QStringLiteral("请选择您要恢复的报表！"));
         return;
     }
-    const QString sample = AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2);
+    const QString sample = Session().AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2);
     const QString file = focusedFile();
     if (!QFile::exists(sample) || file.isEmpty()) {
         ShowMsg(QStringLiteral("报表文件不存在或丢失！"));
@@ -338,7 +338,7 @@ void TFrm_PR_PrintCfgList::BtnUploadClick()
     req.addString(QStringLiteral("defaultstyle"),
                   m_cxGDBTV_M->focusedValue(u"defaultstyle").toBool() ? QStringLiteral("-1") : QStringLiteral("0"));
     req.addString(QStringLiteral("remark"), text("remark"));
-    const QString opName = OpName;
+    const QString opName = Session().OpName;
     auto client = std::make_shared<HttpClient>(Clt_DM1 ? Clt_DM1->NHP_File1 : HttpClient());
     RunWorker(this, QStringLiteral("正在保存数据，请稍候......"), [=, this](WorkerContext &ctx) mutable {
         QFile f(file);

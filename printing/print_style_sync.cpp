@@ -76,7 +76,7 @@ QVariant flagValue(const QVariant &v)
 // keepLocal an existing file is first copied aside, so local work survives.
 bool storeTemplate(const QString &printFile, const QByteArray &content, bool keepLocal)
 {
-    const QString folder = AppPath + QStringLiteral("/Print");
+    const QString folder = RequestSession().AppPath + QStringLiteral("/Print");
     QDir().mkpath(folder);
     const std::optional<QString> path = SafeFilePath(folder, printFile);
     if (!path)
@@ -181,7 +181,7 @@ QString SyncPrintCfg(bool emptyFirst, MemTable &list, HttpClient &client)
         if (has) {
             // never synchronised or uploaded, or edited since: local work
             const QDateTime posted = postedTime(local->rows[0].value(0));
-            const std::optional<QString> path = SafeFilePath(AppPath + QStringLiteral("/Print"), printFile);
+            const std::optional<QString> path = SafeFilePath(RequestSession().AppPath + QStringLiteral("/Print"), printFile);
             keepLocal = !posted.isValid()
                 || (path && QFileInfo(*path).lastModified() > posted.addSecs(60));
         }

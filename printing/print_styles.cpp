@@ -9,8 +9,8 @@
 bool OpenPrintCfgDb(LocalDb &db, QString *error)
 {
     if (Clt_DM1 && !Clt_DM1->FDMG_ConPool().isEmpty())
-        return Clt_DM1->OpenPooled(PoolPrintCfgName, db, error);
-    if (db.open(AppPath + QLatin1Char('/') + PrintCfgFileName, LocalDbPassword))
+        return Clt_DM1->OpenPooled(RequestSession().PoolPrintCfgName, db, error);
+    if (db.open(RequestSession().AppPath + QLatin1Char('/') + PrintCfgFileName, RequestSession().LocalDbPassword))
         return true;
     if (error)
         *error = db.lastError();
@@ -53,7 +53,7 @@ QList<PrintStyleMenuItem> ReadPrintStyleMenu(LocalDb &db, bool goodsList)
 
 std::optional<QString> PrintStyleFile(const QString &printFile)
 {
-    return SafeFilePath(AppPath + QStringLiteral("/Print"), printFile);
+    return SafeFilePath(RequestSession().AppPath + QStringLiteral("/Print"), printFile);
 }
 
 QString PrintKindName(int flag2)

@@ -307,7 +307,7 @@ void TFrm_Clt_PicFile6::fillStaff(MemTable &&staff)
             CB_Staff->addItem(staff.text(r, nameCol), int(staff.intValue(r, idCol)));
     }
     // An unanswered request leaves only the empty entry, and nothing chosen.
-    CB_Staff->setCurrentIndex(OpId != 0 ? CB_Staff->findData(OpId) : -1);
+    CB_Staff->setCurrentIndex(Session().OpId != 0 ? CB_Staff->findData(Session().OpId) : -1);
 }
 
 void TFrm_Clt_PicFile6::StartLoadPact()
@@ -366,9 +366,9 @@ void TFrm_Clt_PicFile6::BuildViewDataLink()
     if (index < 0)
         return;   // nothing chosen: the code keeps its text and visibility
     QrLinkParts parts;
-    parts.srvUrl = SrvUrl;
-    parts.host = SrvHost;
-    parts.accountId = AccountId;
+    parts.srvUrl = Session().SrvUrl;
+    parts.host = Session().SrvHost;
+    parts.accountId = Session().AccountId;
     parts.staffId = CB_Staff->itemData(index).toInt();
     parts.pactId = PactId;
     parts.token = value("qrtoken");

@@ -36,7 +36,7 @@ const QString kSavingText = QStringLiteral("正在保存数据，请稍候......
 
 QString TFrm_Clt_PicFile7::previewFilePath()
 {
-    return AppPath + QStringLiteral("/MyWeb/qrcode.html");
+    return Session().AppPath + QStringLiteral("/MyWeb/qrcode.html");
 }
 
 TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
@@ -207,7 +207,7 @@ void TFrm_Clt_PicFile7::BuildQrPreview()
     cxGrid1->commitEdit();
     const std::vector<GridLayoutRow> rows = FDM_Layout.isOpen() ? readGridLayoutRows(FDM_Layout)
                                                                 : std::vector<GridLayoutRow>();
-    m_previewHtml = QrPreviewPage(QrPageTemplate(), rows, OwnershipNotice);
+    m_previewHtml = QrPreviewPage(QrPageTemplate(), rows, Session().OwnershipNotice);
     const QString path = previewFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         qWarning("QR preview: cannot create the folder of %s", qPrintable(path));

@@ -52,7 +52,7 @@ QPixmap headerPicture(qreal ratio)
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(forms::colour::AboutTitle));
-    const QString name = ProductTitle.isEmpty() ? QStringLiteral("合同管理系统") : ProductTitle;
+    const QString name = Session().ProductTitle.isEmpty() ? QStringLiteral("合同管理系统") : Session().ProductTitle;
     p.drawText(QRectF(110, 30, kWidth - 130, 34), Qt::AlignLeft | Qt::AlignVCenter, name);
     QFont sub = title;
     sub.setPixelSize(13);
@@ -144,15 +144,15 @@ TFrm_About::TFrm_About(QWidget *owner) : forms::FormWindow(owner)
     m_LB_OfficialURL->installEventFilter(this);
     v->addWidget(panel, 1);
 
-    m_LB_OfficialURL->setText(OfficialUrl);
-    m_LB_Phone->setText(ContactPhone);
-    m_LB_QQ->setText(ContactQQ);
+    m_LB_OfficialURL->setText(Session().OfficialUrl);
+    m_LB_Phone->setText(Session().ContactPhone);
+    m_LB_QQ->setText(Session().ContactQQ);
 }
 
 QString TFrm_About::VersionLabelText()
 {
-    return QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build") + QString::number(ClientBuild)
-        + QStringLiteral(")[A") + QString::number(SrvActDbVer) + QStringLiteral("-S") + QString::number(SrvSysDbVer)
+    return QStringLiteral("V") + VersionText(Session().ClientVersion) + QStringLiteral("(Build") + QString::number(Session().ClientBuild)
+        + QStringLiteral(")[A") + QString::number(Session().SrvActDbVer) + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer)
         + u']';
 }
 
@@ -161,7 +161,7 @@ QString TFrm_About::QQContactUrl()
     QString site = ReadConfigText(QStringLiteral("Other"), QStringLiteral("ContactQQSite")).trimmed();
     while (site.endsWith(u'/'))
         site.chop(1);
-    const QString number = ContactQQ.trimmed();
+    const QString number = Session().ContactQQ.trimmed();
     if (site.isEmpty() || number.isEmpty())
         return QString();
     QUrl url(site + QStringLiteral("/msgrd"));
@@ -176,7 +176,7 @@ QString TFrm_About::QQContactUrl()
 
 void TFrm_About::FormShow()
 {
-    m_LB_Ownership->setText(OwnershipNotice);
+    m_LB_Ownership->setText(Session().OwnershipNotice);
     m_LB_Ver->setText(VersionLabelText());
 }
 
@@ -191,7 +191,7 @@ void TFrm_About::showEvent(QShowEvent *event)
 void TFrm_About::LB_OfficialURLClick()
 {
     QGuiApplication::clipboard()->setText(m_LB_OfficialURL->text());
-    const QString url = OfficialUrl.trimmed();
+    const QString url = Session().OfficialUrl.trimmed();
     if (url.isEmpty())
         return;
     if (!OpenWebAddress(url))

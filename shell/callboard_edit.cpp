@@ -119,7 +119,7 @@ OfficeRecordEditor::SavePlan TFrm_Clt_CallboardEdit1::planSave(const QString &no
     const QString content = forms::storedText(Memo1->toPlainText());
     const QString start = *forms::canonicalDateTime(StartOrder->text());
     const QString end = *forms::canonicalDateTime(EndOrder->text());
-    const QString op = SqlNumber(qint64(OpId));
+    const QString op = SqlNumber(qint64(Session().OpId));
     const QString key = QStringLiteral("callboardid=") + SqlNumber(RecordId);
 
     SavePlan p;

@@ -93,7 +93,7 @@ void TFrm_Clt_CallboardQuery1::LoadNotice()
     const QString condition = QStringLiteral("callboardid=") + SqlNumber(qint64(CallboardId));
     QPointer<TFrm_Clt_CallboardQuery1> self(this);
     WorkerOptions options;
-    options.waitText = WaitLoadingText;
+    options.waitText = Session().WaitLoadingText;
     options.onBusy = [self](bool busy) {
         if (!self || busy)
             return;

@@ -119,7 +119,7 @@ void TFrm_Clt_UserChangePWD::setForcedChange(const QString &oneTimePassword)
 void TFrm_Clt_UserChangePWD::showEvent(QShowEvent *event)
 {
     forms::FormWindow::showEvent(event);
-    m_ComboBox1->setText(OpName);
+    m_ComboBox1->setText(Session().OpName);
     if (m_forced)
         m_MaskEdit2->setFocus();
     else
@@ -164,14 +164,14 @@ void TFrm_Clt_UserChangePWD::SavePassword()
     const int editflag = PasswordEditFlag;
     const QString oldpwd = m_MaskEdit1->text();
     const QString newpwd = m_MaskEdit2->text();
-    const int opId = OpId;
-    const int accountId = AccountId;
+    const int opId = Session().OpId;
+    const int accountId = Session().AccountId;
     HttpClient client = NHP_Edit1;
     auto result = std::make_shared<QString>();
     QPointer<TFrm_Clt_UserChangePWD> self(this);
 
     WorkerOptions options;
-    options.waitText = WaitSavingText;
+    options.waitText = Session().WaitSavingText;
     options.box = WaitBoxKind::Shared;
     options.disableWindow = false;
     options.focusWindowAfter = false;

@@ -181,5 +181,5 @@ ClockSyncResult SyncClock(const QString &host, quint16 port, int timeoutMs)
 
 QString SyncClockBySntp()
 {
-    return SyncClock(TimeServerHost).text;
+    return SyncClock(RequestSession().TimeServerHost).text;
 }

@@ -37,12 +37,13 @@ struct StoredRow {
     QString srvpwd;
 };
 
-// Opens "cltconcfg.mdb" on a connection of its own.
-bool openConCfg(LocalDb &db, QString *error)
+// Opens "cltconcfg.mdb" on a connection of its own (on the worker: with its
+// copy of the session).
+bool openConCfg(const SessionValues &session, LocalDb &db, QString *error)
 {
     if (Clt_DM1)
-        return Clt_DM1->OpenPooled(PoolConCfgName, db, error);
-    if (!db.open(AppPath + QLatin1Char('/') + ConCfgFileName, LocalDbPassword)) {
+        return Clt_DM1->OpenPooled(session.PoolConCfgName, db, error);
+    if (!db.open(session.AppPath + QLatin1Char('/') + ConCfgFileName, session.LocalDbPassword)) {
         *error = db.lastError();
         return false;
     }
@@ -127,7 +128,7 @@ struct AttemptResult {
 
 } // namespace
 
-TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner) : LoginFrameDialog(owner, ConCfgAtStartup)
+TFrm_Clt_ConCfg::TFrm_Clt_ConCfg(QWidget *owner) : LoginFrameDialog(owner, Session().ConCfgAtStartup)
 {
     setObjectName(QStringLiteral("Frm_Clt_ConCfg"));
     setWindowTitle(QStringLiteral("服务器配置"));
@@ -211,11 +212,11 @@ void TFrm_Clt_ConCfg::FormShow()
     m_ComboBox1->clear();
     m_ComboBox1->addItems({LangText(QStringLiteral("IP地址")), LangText(QStringLiteral("域名")),
                          LangText(QStringLiteral("帐号"))});
-    const QString portHint = LangText(QStringLiteral("*在服务器中设置，默认")) + QString::number(SrvPort);
+    const QString portHint = LangText(QStringLiteral("*在服务器中设置，默认")) + QString::number(Session().SrvPort);
     m_Edit2->setToolTip(portHint);
     m_Edit2->setPlaceholderText(portHint);
     if (ConfigMode != 0) {
-        ShowConfig(SrvFlag, SrvHost, SrvPort, SrvCode);
+        ShowConfig(Session().SrvFlag, Session().SrvHost, Session().SrvPort, Session().SrvCode);
         focusAddress();
         return;
     }
@@ -226,7 +227,7 @@ void TFrm_Clt_ConCfg::FormShow()
 void TFrm_Clt_ConCfg::FormClose()
 {
     // Once closed, the dialog is a window of the main form like any other.
-    ConCfgAtStartup = false;
+    EditSession().ConCfgAtStartup = false;
 }
 
 void TFrm_Clt_ConCfg::ShowConfig(int srvFlag, const QString &srvName, int srvPort, const QString &srvCode)
@@ -273,7 +274,7 @@ void TFrm_Clt_ConCfg::SpeedButton1Click()
         return;
     m_ComboBox1->setCurrentIndex(0);
     m_Edit1->setText(GetTestIp());
-    m_Edit2->setText(QString::number(SrvPort));
+    m_Edit2->setText(QString::number(Session().SrvPort));
     m_Edit3->clear();
     BitBtn1Click();
 }
@@ -288,7 +289,7 @@ void TFrm_Clt_ConCfg::ConnectServer()
     QPointer<TFrm_Clt_ConCfg> self(this);
 
     WorkerOptions options;
-    options.waitText = WaitConnectText;
+    options.waitText = Session().WaitConnectText;
     options.box = WaitBoxKind::Private;
     options.disableWindow = false;
     options.focusWindowAfter = false;
@@ -300,12 +301,13 @@ void TFrm_Clt_ConCfg::ConnectServer()
             return;
         self->ConnectAttempted = true;
         if (result->success) {
-            SrvUrl = result->url;
-            SrvFlag = result->srvflag;
-            SrvHost = result->host;
-            SrvPort = result->port;
-            SrvCode = result->code;
-            ConnectOk = true;
+            SessionValues &session = EditSession();
+            session.SrvUrl = result->url;
+            session.SrvFlag = result->srvflag;
+            session.SrvHost = result->host;
+            session.SrvPort = result->port;
+            session.SrvCode = result->code;
+            session.ConnectOk = true;
             self->accept();
             return;
         }
@@ -321,16 +323,17 @@ void TFrm_Clt_ConCfg::ConnectServer()
         bool refused = false;
         try {
             LocalDb db;
-            if (!openConCfg(db, &error))
+            if (!openConCfg(ctx.session(), db, &error))
                 throw std::runtime_error(error.toStdString());
             if (loadStored) {
                 StoredRow row;
                 if (!readStoredRow(db, &row, &error))
                     throw std::runtime_error(error.toStdString());
-                const int flag = row.present ? row.srvflag : SrvFlag;
-                const QString name = row.present ? row.srvname : SrvHost;
-                const int port = row.present ? row.srvport : SrvPort;
-                const QString code = row.present ? row.srvpwd : SrvCode;
+                const SessionValues &session = ctx.session();
+                const int flag = row.present ? row.srvflag : session.SrvFlag;
+                const QString name = row.present ? row.srvname : session.SrvHost;
+                const int port = row.present ? row.srvport : session.SrvPort;
+                const QString code = row.present ? row.srvpwd : session.SrvCode;
                 ctx.sync([&] { self->ShowConfig(flag, name, port, code); });
             }
             int flag = 0;
@@ -349,8 +352,8 @@ void TFrm_Clt_ConCfg::ConnectServer()
             if (flag == 0 || flag == 1) {
                 host = address.trimmed();
             } else {
-                WanLookupAccount = address;
-                host = GetWanIp(0).trimmed();
+                ctx.syncAlways([&] { EditSession().WanLookupAccount = address; });
+                host = GetWanIpOf(address).trimmed();
             }
             // The host goes into the address as it is: refuse whatever could
             // change the address's meaning.
@@ -359,12 +362,15 @@ void TFrm_Clt_ConCfg::ConnectServer()
             const QString url = ComposeServerUrl(host, port);
             const LinkAnswer answer = SrvLinkSrv(client, url, code);
             // The version numbers change whenever the answer carries them.
-            if (answer.versionsRead >= 1)
-                SrvVersion = answer.srvVersion;
-            if (answer.versionsRead >= 2)
-                SrvSysDbVer = answer.srvSysDbVer;
-            if (answer.versionsRead >= 3)
-                SrvActDbVer = answer.srvActDbVer;
+            ctx.syncAlways([&] {
+                SessionValues &session = EditSession();
+                if (answer.versionsRead >= 1)
+                    session.SrvVersion = answer.srvVersion;
+                if (answer.versionsRead >= 2)
+                    session.SrvSysDbVer = answer.srvSysDbVer;
+                if (answer.versionsRead >= 3)
+                    session.SrvActDbVer = answer.srvActDbVer;
+            });
             if (answer.outcome == LinkAnswer::Outcome::Refused) {
                 refused = true;
                 throw std::runtime_error("refused");

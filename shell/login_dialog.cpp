@@ -91,11 +91,11 @@ void LoginPickerEdit::mouseReleaseEvent(QMouseEvent *event)
 
 // --- TFrm_Clt_LoginUser
 
-TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner, LoginAtStartup)
+TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(QWidget *owner) : LoginFrameDialog(owner, Session().LoginAtStartup)
 {
     setObjectName(QStringLiteral("Frm_Clt_LoginUser"));
     setWindowTitle(QStringLiteral("系统登陆"));
-    LoginOk = false;
+    EditSession().LoginOk = false;
     PickerKind = 0;
     for (HttpClient *c : {&NHP_User, &NHP_Pop}) {
         c->setConnectionTimeout(5000);
@@ -252,18 +252,18 @@ void TFrm_Clt_LoginUser::FormShow()
 {
     m_cxGrid1->setMouseTracking(true);
     m_SpeedButton1->setVisible(LoginMode == 1);
-    m_LB_Ver->setText(QStringLiteral("V") + VersionText(ClientVersion) + QStringLiteral("(Build")
-                    + QString::number(ClientBuild) + QStringLiteral(")") + QStringLiteral("[A")
-                    + QString::number(SrvActDbVer) + QStringLiteral("-S") + QString::number(SrvSysDbVer)
+    m_LB_Ver->setText(QStringLiteral("V") + VersionText(Session().ClientVersion) + QStringLiteral("(Build")
+                    + QString::number(Session().ClientBuild) + QStringLiteral(")") + QStringLiteral("[A")
+                    + QString::number(Session().SrvActDbVer) + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer)
                     + QStringLiteral("]"));
     m_LB_Ver->adjustSize();
 
     if (LoginMode == 3) {
         setWindowTitle(LangText(QStringLiteral("离开锁定")));
         static_cast<LoginSidePicture *>(Image1())->setSubtitle(LangText(QStringLiteral("离开锁定")));
-        m_Box_LoginAct->setPick(AccountId, AccountName);
+        m_Box_LoginAct->setPick(Session().AccountId, Session().AccountName);
         m_Box_LoginAct->setEnabled(false);
-        m_Box_LoginUser->setPick(OpId, OpName);
+        m_Box_LoginUser->setPick(Session().OpId, Session().OpName);
         m_Box_LoginUser->setEnabled(false);
         m_MaskEdit1->clear();
         m_CheckBox1->setEnabled(false);
@@ -281,8 +281,8 @@ void TFrm_Clt_LoginUser::FormShow()
     RememberedOpName = remembered.myname;
     RememberedPassword = remembered.mypwd;
     if (LoginMode == 2) {
-        m_Box_LoginAct->setPick(AccountId, AccountName);
-        RememberedAccountId = AccountId;
+        m_Box_LoginAct->setPick(Session().AccountId, Session().AccountName);
+        RememberedAccountId = Session().AccountId;
         m_Box_LoginUser->setFocus();
     } else if (LoginMode == 1 && RememberedAccountId > 0) {
         m_Box_LoginAct->setPick(RememberedAccountId, RememberedAccountName);
@@ -337,7 +337,7 @@ void TFrm_Clt_LoginUser::preselectOnlyAccount()
 void TFrm_Clt_LoginUser::FormClose()
 {
     ClosePicker();
-    LoginAtStartup = false;
+    EditSession().LoginAtStartup = false;
 }
 
 // --- sign-in
@@ -364,7 +364,7 @@ void TFrm_Clt_LoginUser::SrvLoginUser()
     request.accountId = m_Box_LoginAct->tag();
     request.loginMode = LoginMode;
     request.newOpId = m_Box_LoginUser->tag();
-    request.oldOpId = LoginMode == 2 ? OpId : request.newOpId;
+    request.oldOpId = LoginMode == 2 ? Session().OpId : request.newOpId;
     request.password = m_MaskEdit1->text();
     auto answer = std::make_shared<LoginAnswer>();
     HttpClient client = NHP_User;
@@ -408,32 +408,32 @@ namespace {
 // The session globals, kept while a forced password change decides whether
 // the new sign-in stands.
 struct SessionGlobals {
-    QString rightName = OpRightName, rightDetail = OpRightDetail;
-    int idle = IdleLockMinutes;
-    int departmentId = OpDepartmentId;
-    QString departmentName = OpDepartmentName;
-    int printWayId = OpPrintWayId;
-    QString printWayName = OpPrintWayName;
-    QString token = SessionToken;
-    QString accountName = AccountName;
-    int accountId = AccountId;
-    QString opName = OpName;
-    int opId = OpId;
+    QString rightName = Session().OpRightName, rightDetail = Session().OpRightDetail;
+    int idle = Session().IdleLockMinutes;
+    int departmentId = Session().OpDepartmentId;
+    QString departmentName = Session().OpDepartmentName;
+    int printWayId = Session().OpPrintWayId;
+    QString printWayName = Session().OpPrintWayName;
+    QString token = Session().SessionToken;
+    QString accountName = Session().AccountName;
+    int accountId = Session().AccountId;
+    QString opName = Session().OpName;
+    int opId = Session().OpId;
 
     void restore() const
     {
-        OpRightName = rightName;
-        OpRightDetail = rightDetail;
-        IdleLockMinutes = idle;
-        OpDepartmentId = departmentId;
-        OpDepartmentName = departmentName;
-        OpPrintWayId = printWayId;
-        OpPrintWayName = printWayName;
-        SessionToken = token;
-        AccountName = accountName;
-        AccountId = accountId;
-        OpName = opName;
-        OpId = opId;
+        EditSession().OpRightName = rightName;
+        EditSession().OpRightDetail = rightDetail;
+        EditSession().IdleLockMinutes = idle;
+        EditSession().OpDepartmentId = departmentId;
+        EditSession().OpDepartmentName = departmentName;
+        EditSession().OpPrintWayId = printWayId;
+        EditSession().OpPrintWayName = printWayName;
+        EditSession().SessionToken = token;
+        EditSession().AccountName = accountName;
+        EditSession().AccountId = accountId;
+        EditSession().OpName = opName;
+        EditSession().OpId = opId;
     }
 };
 
@@ -448,33 +448,33 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
     const int accountId = m_Box_LoginAct->tag();
     const int opId = m_Box_LoginUser->tag();
     if (answer.hasSession) {
-        OpRightName = answer.rightName;
-        OpRightDetail = answer.rightDetail;
-        IdleLockMinutes = answer.leaveMin;
-        OpDepartmentId = answer.departmentId;
-        OpDepartmentName = answer.departmentName;
-        OpPrintWayId = answer.printWayId;
-        OpPrintWayName = answer.printWayName;
-    } else if (accountId != AccountId || opId != OpId) {
+        EditSession().OpRightName = answer.rightName;
+        EditSession().OpRightDetail = answer.rightDetail;
+        EditSession().IdleLockMinutes = answer.leaveMin;
+        EditSession().OpDepartmentId = answer.departmentId;
+        EditSession().OpDepartmentName = answer.departmentName;
+        EditSession().OpPrintWayId = answer.printWayId;
+        EditSession().OpPrintWayName = answer.printWayName;
+    } else if (accountId != Session().AccountId || opId != Session().OpId) {
         // Signed in without session data as somebody else: nothing of the
         // previous operator may stay, least of all his rights.
-        OpRightName.clear();
-        OpRightDetail.clear();
-        IdleLockMinutes = 0;
-        OpDepartmentId = 0;
-        OpDepartmentName.clear();
-        OpPrintWayId = 0;
-        OpPrintWayName.clear();
+        EditSession().OpRightName.clear();
+        EditSession().OpRightDetail.clear();
+        EditSession().IdleLockMinutes = 0;
+        EditSession().OpDepartmentId = 0;
+        EditSession().OpDepartmentName.clear();
+        EditSession().OpPrintWayId = 0;
+        EditSession().OpPrintWayName.clear();
     }
     // The token belongs to the operator it was issued to.
     if (!answer.sessionToken.isEmpty())
-        SessionToken = answer.sessionToken;
-    else if (accountId != AccountId || opId != OpId)
-        SessionToken.clear();
-    AccountName = m_Box_LoginAct->text();
-    AccountId = accountId;
-    OpName = m_Box_LoginUser->text();
-    OpId = opId;
+        EditSession().SessionToken = answer.sessionToken;
+    else if (accountId != Session().AccountId || opId != Session().OpId)
+        EditSession().SessionToken.clear();
+    EditSession().AccountName = m_Box_LoginAct->text();
+    EditSession().AccountId = accountId;
+    EditSession().OpName = m_Box_LoginUser->text();
+    EditSession().OpId = opId;
     if (answer.passwordReset) {
         // The one-time password of an administrator's reset opens nothing
         // until the operator has chosen his own.
@@ -490,14 +490,14 @@ void TFrm_Clt_LoginUser::commitSignIn(const LoginAnswer &answer, const QString &
         }
         password = change.ChangedPassword;
     }
-    LoginOk = true;
+    EditSession().LoginOk = true;
     if (LoginMode != 3) {
         RememberedLogin remembered;
         if (m_CheckBox1->isChecked()) {
-            remembered.dbid = AccountId;
-            remembered.dbname = AccountName;
-            remembered.myid = OpId;
-            remembered.myname = OpName;
+            remembered.dbid = Session().AccountId;
+            remembered.dbname = Session().AccountName;
+            remembered.myid = Session().OpId;
+            remembered.myname = Session().OpName;
             remembered.mypwd = password;
         }
         WriteRememberedLogin(remembered);
@@ -523,17 +523,17 @@ void TFrm_Clt_LoginUser::SpeedButton1Click()
     if (LoginMode != 1 || m_signingIn)
         return;
     ClosePicker();
-    ConCfgAtStartup = true;
-    ConnectOk = false;
+    EditSession().ConCfgAtStartup = true;
+    EditSession().ConnectOk = false;
     hide();
     {
         TFrm_Clt_ConCfg dlg(this);
         dlg.ConfigMode = 2;
         dlg.exec();
     }
-    const bool reconnected = ConnectOk;
+    const bool reconnected = Session().ConnectOk;
     // A cancelled connection dialog leaves the earlier connection in force.
-    ConnectOk = true;
+    EditSession().ConnectOk = true;
     if (reconnected && !CheckServerBuild()) {
         // The new server does not match this client: nobody signs in there.
         reject();

@@ -149,7 +149,7 @@ void LoginSidePicture::paintEvent(QPaintEvent *)
     title.setPixelSize(26);
     title.setBold(true);
     p.setFont(title);
-    const QString product = ProductTitle.isEmpty() ? QStringLiteral("合同管理软件客户端") : ProductTitle;
+    const QString product = Session().ProductTitle.isEmpty() ? QStringLiteral("合同管理软件客户端") : Session().ProductTitle;
     p.drawText(QRect(24, height() / 2 - 70, width() - 48, 80), Qt::AlignCenter | Qt::TextWordWrap, product);
     if (!m_subtitle.isEmpty()) {
         QFont sub = font();
@@ -239,12 +239,12 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     m_LB_UseDoc->setVisible(!HelpFilePath().isEmpty());
     connect(m_LB_UseDoc, &ClickLabel::clicked, this, [] { OpenHelpFile(); });
 
-    m_LB_OfficialURL = new ClickLabel(OfficialUrl, right);
+    m_LB_OfficialURL = new ClickLabel(Session().OfficialUrl, right);
     m_LB_OfficialURL->setObjectName(QStringLiteral("LB_OfficialURL"));
     m_LB_OfficialURL->setToolTip(QStringLiteral("点击打开官方网站"));
     m_LB_OfficialURL->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginLink)));
     // Only http and https addresses are opened, in the default browser.
-    connect(m_LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(OfficialUrl); });
+    connect(m_LB_OfficialURL, &ClickLabel::clicked, this, [] { OpenWebAddress(Session().OfficialUrl); });
 
     auto *links = new QHBoxLayout;
     links->addWidget(m_LB_UseDoc);
@@ -254,11 +254,11 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     outer->addWidget(right, 1);
 
     // The ownership caption sits over the bottom left of the picture.
-    m_LB_Ownership = new ClickLabel(LangText(OwnershipCaption), side);
+    m_LB_Ownership = new ClickLabel(LangText(Session().OwnershipCaption), side);
     m_LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
     m_LB_Ownership->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
     m_LB_Ownership->adjustSize();
-    connect(m_LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(OwnershipNotice); });
+    connect(m_LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(Session().OwnershipNotice); });
 
     centreOnDesktop();
 }

@@ -1,5 +1,7 @@
 #include "login_senders.h"
 
+#include "platform/concurrency/worker_thread.h"
+
 #include "core/config_ini.h"
 #include "core/error_log.h"
 #include "core/globals.h"
@@ -117,7 +119,7 @@ QString ComposeServerUrl(const QString &host, int port)
     if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
         h = QLatin1Char('[') + host + QLatin1Char(']');
     return ServerScheme() + QStringLiteral("://") + h + QLatin1Char(':') + QString::number(port) + QStringLiteral("/LXSSrv/")
-        + VersionText(ClientVersion) + QStringLiteral("/TServerMethods1/");
+        + VersionText(RequestSession().ClientVersion) + QStringLiteral("/TServerMethods1/");
 }
 
 LinkAnswer SrvLinkSrv(HttpClient &client, const QString &baseUrl, const QString &code)
@@ -244,7 +246,7 @@ LoginAnswer SrvXtLoginUser(HttpClient &client, const LoginRequest &request)
         JsonRequest req;
         JsonAddText(req, QStringLiteral("loginflag"), QStringLiteral("0"));
         req.addInt(QStringLiteral("accountid"), request.accountId);
-        req.addString(QStringLiteral("loginguid"), LoginGuid);
+        req.addString(QStringLiteral("loginguid"), RequestSession().LoginGuid);
         if (request.loginMode == 4)
             req.addString(QStringLiteral("loginstatus"), QStringLiteral("1"));
         else
@@ -252,8 +254,8 @@ LoginAnswer SrvXtLoginUser(HttpClient &client, const LoginRequest &request)
         req.addInt(QStringLiteral("oldopid"), request.oldOpId);
         req.addInt(QStringLiteral("newopid"), request.newOpId);
         req.addString(QStringLiteral("pwd"), request.password);
-        req.addString(QStringLiteral("loginclt"), ClientIp);
-        req.addString(QStringLiteral("loginmachine"), ClientMachine);
+        req.addString(QStringLiteral("loginclt"), RequestSession().ClientIp);
+        req.addString(QStringLiteral("loginmachine"), RequestSession().ClientMachine);
         ServerReply reply = PostToServer(client, QStringLiteral("XT_LoginUser/"), req);
         if (!reply.isValid())
             return answer;
@@ -289,19 +291,21 @@ void SrvSignOut(HttpClient &client)
     try {
         JsonRequest req;
         JsonAddText(req, QStringLiteral("loginflag"), QStringLiteral("0"));
-        req.addInt(QStringLiteral("accountid"), AccountId);
-        req.addString(QStringLiteral("loginguid"), LoginGuid);
+        req.addInt(QStringLiteral("accountid"), RequestSession().AccountId);
+        req.addString(QStringLiteral("loginguid"), RequestSession().LoginGuid);
         req.addString(QStringLiteral("loginstatus"), QStringLiteral("-1"));
-        req.addInt(QStringLiteral("oldopid"), OpId);
-        req.addInt(QStringLiteral("newopid"), OpId);
+        req.addInt(QStringLiteral("oldopid"), RequestSession().OpId);
+        req.addInt(QStringLiteral("newopid"), RequestSession().OpId);
         req.addString(QStringLiteral("pwd"), QString());
-        req.addString(QStringLiteral("loginclt"), ClientIp);
-        req.addString(QStringLiteral("loginmachine"), ClientMachine);
+        req.addString(QStringLiteral("loginclt"), RequestSession().ClientIp);
+        req.addString(QStringLiteral("loginmachine"), RequestSession().ClientMachine);
         (void)PostToServer(client, QStringLiteral("XT_LoginUser/"), req);
     } catch (...) {
         LogCaughtException("SrvSignOut");
     }
-    SessionToken.clear();
+    // Signing out at exit runs on a worker; the live session belongs to the GUI thread.
+    if (concurrency::isMainThread())
+        EditSession().SessionToken.clear();
 }
 
 QString SrvLoginPwd(HttpClient &client, int editflag, const QString &oldpwd, const QString &newpwd,
@@ -311,13 +315,13 @@ QString SrvLoginPwd(HttpClient &client, int editflag, const QString &oldpwd, con
     try {
         JsonRequest req;
         JsonAddText(req, QStringLiteral("loginflag"), QStringLiteral("0"));
-        req.addInt(QStringLiteral("accountid"), AccountId);
+        req.addInt(QStringLiteral("accountid"), RequestSession().AccountId);
         req.addInt(QStringLiteral("editflag"), editflag);
         req.addString(QStringLiteral("oldpwd"), oldpwd);
         req.addString(QStringLiteral("newpwd"), newpwd);
-        req.addInt(QStringLiteral("oldopid"), OpId);
+        req.addInt(QStringLiteral("oldopid"), RequestSession().OpId);
         req.addInt(QStringLiteral("newopid"), targetOpId);
-        req.addString(QStringLiteral("op"), OpName);
+        req.addString(QStringLiteral("op"), RequestSession().OpName);
         ServerReply reply = PostToServer(client, QStringLiteral("XT_LoginPWD/"), req);
         bool found = false;
         const QString msg = reply.isValid() ? reply.text(u"msg", &found) : QString();

@@ -26,7 +26,7 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
     if (m_exiting)
         return;
     LockTM->stop();
-    if (!UpgraderPath.isEmpty() && QFile::exists(UpgraderPath) && !UpgradeCancelled) {
+    if (!Session().UpgraderPath.isEmpty() && QFile::exists(Session().UpgraderPath) && !Session().UpgradeCancelled) {
         ExitSystem();
         return;
     }
@@ -45,7 +45,7 @@ void TFrm_Main::ExitSystem()
     const QPointer<TFrm_Main> self(this);
     auto user = std::make_shared<HttpClient>(NHP_User);
     concurrency::startWorker(
-        [self, user] {
+        WithSessionCopy([self, user] {
             auto onMain = [&self](const std::function<void(TFrm_Main &)> &step) {
                 try {
                     concurrency::runOnMainThread([&] {
@@ -56,7 +56,7 @@ void TFrm_Main::ExitSystem()
                     LogCaughtException("exit step");
                 }
             };
-            onMain([](TFrm_Main &m) { m.WaitCallback(true, WaitExitText); });
+            onMain([](TFrm_Main &m) { m.WaitCallback(true, Session().WaitExitText); });
             // Neither a server that cannot be reached nor a file in use may
             // keep the program from ending.
             try {
@@ -71,7 +71,7 @@ void TFrm_Main::ExitSystem()
             }
             onMain([](TFrm_Main &m) { m.WaitCallback(false, QString()); });
             onMain([](TFrm_Main &m) { m.finishExit(); });
-        },
+        }),
         QStringLiteral("exit"));
 }
 

@@ -32,19 +32,19 @@ struct ConnectionValues {
 
     static ConnectionValues current()
     {
-        return {SrvUrl, SrvFlag, SrvPort, SrvVersion, SrvSysDbVer, SrvActDbVer, SrvHost, SrvCode, ConnectOk};
+        return {Session().SrvUrl, Session().SrvFlag, Session().SrvPort, Session().SrvVersion, Session().SrvSysDbVer, Session().SrvActDbVer, Session().SrvHost, Session().SrvCode, Session().ConnectOk};
     }
     void restore() const
     {
-        SrvUrl = srvUrl;
-        SrvFlag = srvFlag;
-        SrvPort = srvPort;
-        SrvVersion = srvVersion;
-        SrvSysDbVer = srvSysDbVer;
-        SrvActDbVer = srvActDbVer;
-        SrvHost = srvHost;
-        SrvCode = srvCode;
-        ConnectOk = connectOk;
+        EditSession().SrvUrl = srvUrl;
+        EditSession().SrvFlag = srvFlag;
+        EditSession().SrvPort = srvPort;
+        EditSession().SrvVersion = srvVersion;
+        EditSession().SrvSysDbVer = srvSysDbVer;
+        EditSession().SrvActDbVer = srvActDbVer;
+        EditSession().SrvHost = srvHost;
+        EditSession().SrvCode = srvCode;
+        EditSession().ConnectOk = connectOk;
     }
 };
 
@@ -58,7 +58,7 @@ void TFrm_Main::installDefaultDialogs()
         dlg.LoginMode = mode;
         dlg.exec();
         LoginOutcome o;
-        o.signedIn = LoginOk;
+        o.signedIn = Session().LoginOk;
         o.exitRequested = dlg.ExitRequested;
         return o;
     };
@@ -117,10 +117,10 @@ void TFrm_Main::B_S_ConCfgClick()
     LockTM->stop();
     SrvSignOut(NHP_User);
     const ConnectionValues before = ConnectionValues::current();
-    ConnectOk = false;
+    EditSession().ConnectOk = false;
     if (RunConCfgDialog)
         RunConCfgDialog();
-    if (!ConnectOk) {
+    if (!Session().ConnectOk) {
         before.restore(); // left without connecting: the earlier server stays
     } else if (!CheckServerBuild()) {
         // The new server runs another build: stay with the earlier one.
@@ -170,14 +170,14 @@ void TFrm_Main::LockTMTimer()
 {
     if (m_reloginRunning || m_exiting || m_sessionRunning)
         return;
-    if (IdleLockDue(IdleLockMinutes, IdleMonitor::instance().idleSeconds()))
+    if (IdleLockDue(Session().IdleLockMinutes, IdleMonitor::instance().idleSeconds()))
         B_S_LockClick();
 }
 
 void TFrm_Main::B_T_AzmlClick()
 {
-    if (!OpenLocalFile(AppPath))
-        ShowErrorMsg(QStringLiteral("无法打开安装目录：") + AppPath);
+    if (!OpenLocalFile(Session().AppPath))
+        ShowErrorMsg(QStringLiteral("无法打开安装目录：") + Session().AppPath);
 }
 
 void TFrm_Main::B_T_JsqClick()
@@ -203,7 +203,7 @@ void TFrm_Main::B_M_ZswjClick()
 
 void TFrm_Main::B_M_URLClick()
 {
-    const QString url = OfficialUrl.trimmed();
+    const QString url = Session().OfficialUrl.trimmed();
     if (url.isEmpty()) {
         ShowWarningMsg(QStringLiteral("没有设置官方网站地址！"));
         return;

@@ -62,9 +62,9 @@ void TFrm_Main::runSessionStart(bool first)
     auto sysSet = std::make_shared<HttpClient>(NHP_SysSet);
     auto dict = std::make_shared<HttpClient>(NHP_DefaultData);
     concurrency::startWorker(
-        [self, first, sysSet, dict] {
+        WithSessionCopy([self, first, sysSet, dict] {
             try {
-                onMain(self, [](TFrm_Main &m) { m.WaitCallback(true, WaitLoadingText); });
+                onMain(self, [](TFrm_Main &m) { m.WaitCallback(true, Session().WaitLoadingText); });
                 // A value that is not a whole number falls back to its default;
                 // the start goes on, so the idle lock is always switched on.
                 LoadAccountSettingsFromServer(*sysSet);
@@ -87,7 +87,7 @@ void TFrm_Main::runSessionStart(bool first)
             } catch (...) {
                 LogCaughtException("session start");
             }
-        },
+        }),
         QStringLiteral("session start"));
 }
 
@@ -104,7 +104,7 @@ void TFrm_Main::LoadDefaultDictValues()
 QString TFrm_Main::SessionCaption()
 {
     if (CfgSoftName.trimmed().isEmpty())
-        return ProductTitle + VersionText(ClientVersion);
+        return Session().ProductTitle + VersionText(Session().ClientVersion);
     return CfgSoftName;
 }
 
@@ -117,10 +117,10 @@ QString TFrm_Main::TodayPanelText(const QDate &today)
 void TFrm_Main::ShowSessionInfo()
 {
     setWindowTitle(SessionCaption());
-    StatusPanels[1]->setText(QStringLiteral("安装目录：") + AppPath);
+    StatusPanels[1]->setText(QStringLiteral("安装目录：") + Session().AppPath);
     StatusPanels[2]->setText(TodayPanelText(QDate::currentDate()));
-    StatusPanels[3]->setText(AccountName);
-    StatusPanels[4]->setText(OpName + u'(' + OpRightName + u')');
+    StatusPanels[3]->setText(Session().AccountName);
+    StatusPanels[4]->setText(Session().OpName + u'(' + Session().OpRightName + u')');
     for (int i = 1; i <= 4; ++i)
         StatusPanels[i]->setToolTip(StatusPanels[i]->text());
     LockTM->start();

@@ -97,7 +97,7 @@ QString SrvBakMyData(HttpClient &client, QString *backupFileName)
     QString result = kBackupFailed;
     try {
         JsonRequest req = ServerRequestHead();
-        req.addString(QStringLiteral("op"), OpName);
+        req.addString(QStringLiteral("op"), RequestSession().OpName);
         ServerReply reply = PostToServer(client, QStringLiteral("XT_BakMyData/"), req);
         bool found = false;
         result = ReplyMessage(reply, kBackupFailed, &found);

@@ -95,7 +95,7 @@ TFrm_Main::TFrm_Main(QWidget *owner) : QMainWindow(owner)
 {
     initShellIcons();
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(ProductTitle);
+    setWindowTitle(Session().ProductTitle);
     setWindowIcon(QIcon(QStringLiteral(":/shell/icons/contract.svg")));
     setMinimumSize(835, 500);
     setStyleSheet(mainStyle());
@@ -346,8 +346,8 @@ void TFrm_Main::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     layoutStatusPanels();
-    MainClientWidth = width();
-    MainClientHeight = height();
+    EditSession().MainClientWidth = width();
+    EditSession().MainClientHeight = height();
 }
 
 // --- document windows and tabs

@@ -112,18 +112,18 @@ void TFrm_Clt_MyCfg::fillPrintWays(const MemTable &rows)
             m_ComboBox1->addItem(rows.text(r, nameCol), int(rows.intValue(r, idCol)));
     }
     // No entry at all when the operator's print way is not offered (any more).
-    m_ComboBox1->setCurrentIndex(m_ComboBox1->findData(OpPrintWayId));
+    m_ComboBox1->setCurrentIndex(m_ComboBox1->findData(Session().OpPrintWayId));
 }
 
 void TFrm_Clt_MyCfg::FormShow()
 {
-    m_Edit1->setText(QString::number(IdleLockMinutes));
+    m_Edit1->setText(QString::number(Session().IdleLockMinutes));
     // The list shows at least the empty entry while the load runs.
     fillPrintWays(MemTable());
     HttpClient client = NHP_Master1;
     const QPointer<TFrm_Clt_MyCfg> self(this);
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.box = WaitBoxKind::Shared;
     o.focusWindowAfter = false;
     o.onBusy = [self](bool busy) {
@@ -158,16 +158,16 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
     Edit1Exit();
     const int minutes = IdleMinutesFromText(m_Edit1->text());
     const bool keep = m_ComboBox1->currentIndex() < 0;
-    const int printWayId = keep ? OpPrintWayId : m_ComboBox1->currentData().toInt();
-    const QString printWayName = keep ? OpPrintWayName : (printWayId != 0 ? m_ComboBox1->currentText() : QString());
+    const int printWayId = keep ? Session().OpPrintWayId : m_ComboBox1->currentData().toInt();
+    const QString printWayName = keep ? Session().OpPrintWayName : (printWayId != 0 ? m_ComboBox1->currentText() : QString());
     const QString fldcontent = MyCfgFieldContent(minutes, printWayId, keep);
-    const QString opCondition = QStringLiteral("staffid=") + QString::number(OpId);
+    const QString opCondition = QStringLiteral("staffid=") + QString::number(Session().OpId);
 
     HttpClient client = NHP_Edit1;
     auto result = std::make_shared<QString>();
     const QPointer<TFrm_Clt_MyCfg> self(this);
     WorkerOptions o;
-    o.waitText = WaitSavingText;
+    o.waitText = Session().WaitSavingText;
     o.box = WaitBoxKind::Shared;
     o.focusWindowAfter = false;
     o.onBusy = [self, result, minutes, printWayId, printWayName](bool busy) {
@@ -178,9 +178,9 @@ void TFrm_Clt_MyCfg::BitBtn1Click()
             self->focusMinutes();
             return;
         }
-        IdleLockMinutes = minutes;
-        OpPrintWayId = printWayId;
-        OpPrintWayName = printWayName;
+        EditSession().IdleLockMinutes = minutes;
+        EditSession().OpPrintWayId = printWayId;
+        EditSession().OpPrintWayName = printWayName;
         self->accept();
     };
     countBusy(o);

@@ -181,7 +181,7 @@ QString BuildNavigatorHtml(const QString &pageTemplate, MemTable &notices, MemTa
 
 QString NavigatorFolder()
 {
-    return AppPath + QStringLiteral("/Navigator");
+    return Session().AppPath + QStringLiteral("/Navigator");
 }
 
 bool WriteNavigatorFiles(const QString &folder, const QString &html, QString *error)

@@ -63,7 +63,7 @@ OfficeRecordEditor::SavePlan TFrm_Clt_NoteEdit1::planSave(const QString &now)
     const QString content = forms::storedText(Memo1->toPlainText());
     const bool priv = CheckBox1->isChecked();
     const QString flag = priv ? QStringLiteral("1") : QStringLiteral("0");
-    const QString op = SqlNumber(qint64(OpId));
+    const QString op = SqlNumber(qint64(Session().OpId));
     const QString key = QStringLiteral("noteid=") + SqlNumber(RecordId);
 
     SavePlan p;

@@ -43,7 +43,7 @@ TFrm_Clt_NoteList::TFrm_Clt_NoteList(QWidget *owner) : forms::ListWindow(listSpe
 
 QString TFrm_Clt_NoteList::buildListCondition()
 {
-    return NoteListCondition(OpId);
+    return NoteListCondition(Session().OpId);
 }
 
 void TFrm_Clt_NoteList::openEditor(int isModify)

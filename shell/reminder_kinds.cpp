@@ -157,18 +157,18 @@ std::optional<CellStyle> ReminderCellStyle(int kind, const QString &field, const
         apply(style(DataColour::Amount, std::nullopt, true));
     if (contractKinds && !zero) {
         if (field == u"by_t_wskamt")
-            apply(style(white, HighlightColor1, true));
+            apply(style(white, Session().HighlightColor1, true));
         else if (field == u"by_t_wskrate")
-            apply(style(HighlightColor1, std::nullopt, true));
+            apply(style(Session().HighlightColor1, std::nullopt, true));
         else if (field == u"by_t_wfkamt")
-            apply(style(white, HighlightColor2, true));
+            apply(style(white, Session().HighlightColor2, true));
         else if (field == u"by_t_wfkrate")
-            apply(style(HighlightColor2, std::nullopt, true));
+            apply(style(Session().HighlightColor2, std::nullopt, true));
     }
     if (field == u"by_d_invoiceamt" && (kind == 1 || kind == 2) && !zero)
-        apply(style(white, kind == 1 ? HighlightColor1 : HighlightColor2, true));
+        apply(style(white, kind == 1 ? Session().HighlightColor1 : Session().HighlightColor2, true));
     if (field == u"by_d_amt" && (kind == 5 || kind == 6) && !zero)
-        apply(style(white, kind == 5 ? HighlightColor1 : HighlightColor2, true));
+        apply(style(white, kind == 5 ? Session().HighlightColor1 : Session().HighlightColor2, true));
     if (field == u"by_d_wjamt" && !zero)
         apply(style(DataColour::Amount, std::nullopt, true));
     if (zero

@@ -26,14 +26,14 @@ void InstallSettingsWindows()
             main.RestartSession();
     });
     SetRibbonCommandRunner(QStringLiteral("B_M_UpdateClick"), [](TFrm_Main &main) {
-        UpdateMode = 1;
+        EditSession().UpdateMode = 1;
         TFrm_PC_UpdateVer dlg(&main);
         dlg.exec();
     });
     // ShowUpdateVer: mode 2 at start-up (no main window yet), mode 1 after a
     // reconnection from the running main window, which owns the dialog then.
     SetUpdateDialogRunner([] {
-        TFrm_PC_UpdateVer dlg(UpdateMode == 1 ? static_cast<QWidget *>(Frm_Main) : nullptr);
+        TFrm_PC_UpdateVer dlg(Session().UpdateMode == 1 ? static_cast<QWidget *>(Frm_Main) : nullptr);
         dlg.exec();
     });
 }

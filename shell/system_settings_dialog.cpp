@@ -333,7 +333,7 @@ void TFrm_Clt_SysCfg::StartLoad()
     {
         HttpClient client = NHP_Master1;
         WorkerOptions o;
-        o.waitText = WaitLoadingText;
+        o.waitText = Session().WaitLoadingText;
         o.box = WaitBoxKind::Shared;
         o.onBusy = [self](bool busy) {
             if (!self)
@@ -405,7 +405,7 @@ void TFrm_Clt_SysCfg::BitBtn4Click()
     auto result = std::make_shared<QString>();
     const QPointer<TFrm_Clt_SysCfg> self(this);
     WorkerOptions o;
-    o.waitText = WaitSavingText;
+    o.waitText = Session().WaitSavingText;
     o.box = WaitBoxKind::Shared;
     o.onBusy = [self, result](bool busy) {
         if (!self)

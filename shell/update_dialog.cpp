@@ -60,13 +60,13 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QStr
 } // namespace
 
 TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
-    : forms::FormWindow(UpdateMode == 2 ? nullptr : mainWindowOf(owner))
+    : forms::FormWindow(Session().UpdateMode == 2 ? nullptr : mainWindowOf(owner))
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sizeToMainOnShow = false;
     leastSize = {};
-    m_mode = UpdateMode;
-    UpgradeCancelled = 1;
+    m_mode = Session().UpdateMode;
+    EditSession().UpgradeCancelled = 1;
     setObjectName(QStringLiteral("Frm_PC_UpdateVer"));
     setWindowTitle(LangText(QStringLiteral("在线升级")));
     if (m_mode == 2)
@@ -119,9 +119,9 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
         b->setMinimumSize(100, 30);
     }
 
-    m_LB_Ownership = label(this, "LB_Ownership", OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
+    m_LB_Ownership = label(this, "LB_Ownership", Session().OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
     m_LB_Ownership->setCursor(Qt::PointingHandCursor);
-    m_LB_OfficialURL = label(this, "LB_OfficialURL", OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
+    m_LB_OfficialURL = label(this, "LB_OfficialURL", Session().OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
     m_LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
     m_LB_OfficialURL->setCursor(Qt::PointingHandCursor);
     m_LB_Ownership->installEventFilter(this);
@@ -198,7 +198,9 @@ void TFrm_PC_UpdateVer::StartCheck()
     m_checking = true;
     CheckResult = 0;
     const QPointer<TFrm_PC_UpdateVer> self(this);
-    auto result = std::make_shared<int>(0);
+    auto result = std::make_shared<UpdateInfo>();
+    const QString infoUrl = Session().UpdateInfoUrl;
+    const int versionNo = Session().UpdateVersionNo;
     WorkerOptions o;
     o.waitText = LangText(CheckingText);
     o.box = m_mode == 1 ? WaitBoxKind::Shared : WaitBoxKind::Private;
@@ -206,39 +208,39 @@ void TFrm_PC_UpdateVer::StartCheck()
         if (!self || busy)
             return;
         self->m_checking = false;
-        self->CheckResult = *result;
+        self->CheckResult = ApplyUpdateInfo(*result);
         self->ShowCheckResult();
         if (self->CheckResult == 2 && self->m_mode == 2)
             self->StartDownload();
     };
-    RunWorker(this, std::move(o), [result](WorkerContext &) {
+    RunWorker(this, std::move(o), [result, infoUrl, versionNo](WorkerContext &) {
         try {
-            *result = CheckClientUpdate();
+            *result = FetchUpdateInfo(infoUrl, versionNo);
         } catch (...) {
             LogCaughtException("update check");
-            *result = 0;
+            *result = UpdateInfo{};
         }
     });
 }
 
 void TFrm_PC_UpdateVer::ShowCheckResult()
 {
-    const QString version = QStringLiteral("V") + VersionText(ClientVersion);
+    const QString version = QStringLiteral("V") + VersionText(Session().ClientVersion);
     m_LB_OldVer->setText(LangText(QStringLiteral("当前版本：")) + version + QStringLiteral("(Build")
-                       + QString::number(ClientBuild) + u')');
+                       + QString::number(Session().ClientBuild) + u')');
     m_BitBtn1->setText(LangText(QStringLiteral("立即升级(&U)")));
     m_BitBtn1->setEnabled(true);
     if (CheckResult == 0) {
         m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + LangText(QStringLiteral("未知")));
-        m_LB_Title->setText(QString::number(ClientBuild) + LangText(QStringLiteral("升级内容：")));
+        m_LB_Title->setText(QString::number(Session().ClientBuild) + LangText(QStringLiteral("升级内容：")));
         SetReleaseNotes(m_LB_Content, LangText(QStringLiteral("未知")));
         m_LB_Msg->setText(LangText(CheckFailedText));
         m_BitBtn1->setText(LangText(QStringLiteral("立即检测(&U)")));
         return;
     }
-    m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + UpdateTitle + u')');
-    m_LB_Title->setText(UpdateTitle + LangText(QStringLiteral("升级内容：")));
-    SetReleaseNotes(m_LB_Content, UpdateContent);
+    m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + Session().UpdateTitle + u')');
+    m_LB_Title->setText(Session().UpdateTitle + LangText(QStringLiteral("升级内容：")));
+    SetReleaseNotes(m_LB_Content, Session().UpdateContent);
     if (CheckResult == 2) {
         m_LB_Msg->setText(LangText(NewVersionFoundText));
     } else {
@@ -296,7 +298,7 @@ void TFrm_PC_UpdateVer::BitBtn1Click()
 
 void TFrm_PC_UpdateVer::BitBtn2Click()
 {
-    UpgradeCancelled = 1;
+    EditSession().UpgradeCancelled = 1;
     if (m_download)
         m_download->cancelled = true;
     closeNow();
@@ -314,7 +316,7 @@ void TFrm_PC_UpdateVer::StartDownload()
     if (m_download)
         return;
     DownloadStartTick.start();
-    UpgradeCancelled = 0;
+    EditSession().UpgradeCancelled = 0;
     RunDownload();
 }
 
@@ -340,17 +342,17 @@ void TFrm_PC_UpdateVer::RunDownload()
 {
     auto d = std::make_shared<UpgraderDownload>();
     d->client = NetHttp_UpdateVer;
-    d->exeUrl = UpdateExeUrl;
+    d->exeUrl = Session().UpdateExeUrl;
     d->signatureUrl = UpgraderSignatureUrl();
-    d->exePath = UpgraderPath;
+    d->exePath = Session().UpgraderPath;
     d->signaturePath = UpgraderSignaturePath();
-    d->publicKey = UpdatePublicKey;
+    d->publicKey = Session().UpdatePublicKey;
     m_download = d;
     ShowDownloadState(0);
 
     const QPointer<TFrm_PC_UpdateVer> self(this);
     concurrency::startWorker(
-        [d, self] {
+        WithSessionCopy([d, self] {
             // Progress goes to the window through queued steps; a window that
             // is gone by then is simply not shown anything.
             auto progress = [d, self](qint64 received, qint64 total) {
@@ -383,13 +385,13 @@ void TFrm_PC_UpdateVer::RunDownload()
                     self->downloadFinished(result);
                 },
                 Qt::QueuedConnection);
-        },
+        }),
         QStringLiteral("upgrader download"));
 }
 
 void TFrm_PC_UpdateVer::downloadFinished(const DownloadResult &result)
 {
-    const bool cancelled = m_download->cancelled || UpgradeCancelled;
+    const bool cancelled = m_download->cancelled || Session().UpgradeCancelled;
     m_download.reset();
     if (!cancelled) {
         ShowDownloadState(1);
@@ -414,7 +416,7 @@ void TFrm_PC_UpdateVer::ShowProgress(qint64 received, qint64 total)
 
 void TFrm_PC_UpdateVer::FinishDownload()
 {
-    if (UpgradeCancelled)
+    if (Session().UpgradeCancelled)
         return;
     closeNow();
     if (HandOver)
@@ -424,22 +426,22 @@ void TFrm_PC_UpdateVer::FinishDownload()
 void TFrm_PC_UpdateVer::closeEvent(QCloseEvent *event)
 {
     // Alt+F4 while a download runs is swallowed; "取消(&C)" stops it.
-    if (!m_closing && !UpgradeCancelled && m_download) {
+    if (!m_closing && !Session().UpgradeCancelled && m_download) {
         event->ignore();
         return;
     }
     // Closed by the user after a failed download: nothing may start later.
     if (!m_closing)
-        UpgradeCancelled = 1;
+        EditSession().UpgradeCancelled = 1;
     forms::FormWindow::closeEvent(event);
 }
 
 void TFrm_PC_UpdateVer::reject()
 {
-    if (!m_closing && !UpgradeCancelled && m_download)
+    if (!m_closing && !Session().UpgradeCancelled && m_download)
         return;
     if (!m_closing)
-        UpgradeCancelled = 1;
+        EditSession().UpgradeCancelled = 1;
     forms::FormWindow::reject();
 }
 
@@ -448,11 +450,11 @@ bool TFrm_PC_UpdateVer::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == m_LB_Ownership) {
-            ShowMsg(OwnershipNotice);
+            ShowMsg(Session().OwnershipNotice);
             return true;
         }
         if (watched == m_LB_OfficialURL) {
-            const QString url = OfficialUrl.trimmed();
+            const QString url = Session().OfficialUrl.trimmed();
             if (!url.isEmpty() && !OpenWebAddress(url))
                 ShowErrorMsg(QStringLiteral("无法打开官方网站：") + url);
             return true;

@@ -47,14 +47,14 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : forms::FormWindow(owner
     root->addWidget(m_RichEdit1);
     leastSize = {forms::MinFormWidth, forms::MinFormHeight};
     setMinimumSize(leastSize);
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth, MainClientHeight);
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
+        resize(Session().MainClientWidth, Session().MainClientHeight);
     LoadLog();
 }
 
 QString TFrm_Clt_UpdateLog::LogFilePath()
 {
-    return QDir(AppPath).filePath(QStringLiteral("KQ_updatelog") + VersionText(ClientVersion) + QStringLiteral(".txt"));
+    return QDir(Session().AppPath).filePath(QStringLiteral("KQ_updatelog") + VersionText(Session().ClientVersion) + QStringLiteral(".txt"));
 }
 
 QString TFrm_Clt_UpdateLog::ReadLogText(const QString &path)

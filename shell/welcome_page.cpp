@@ -58,8 +58,8 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget *owner) : QWidget(owner)
     setObjectName(QStringLiteral("Frm_XT_Welcome"));
     setWindowTitle(StartPageCaption);
     // No minimum of its own: tiled beside other documents it must fit its share.
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth, MainClientHeight);
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
+        resize(Session().MainClientWidth, Session().MainClientHeight);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

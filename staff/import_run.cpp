@@ -69,9 +69,9 @@ bool WriteImportResultFile(const QString &path, const QStringList &lines, QStrin
 
 QString ImportResultFolder()
 {
-    const QFileInfo app(AppPath);
-    if (!AppPath.isEmpty() && app.isDir() && app.isWritable())
-        return AppPath;
+    const QFileInfo app(Session().AppPath);
+    if (!Session().AppPath.isEmpty() && app.isDir() && app.isWritable())
+        return Session().AppPath;
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty())
         docs = QDir::homePath();

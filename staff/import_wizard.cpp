@@ -145,9 +145,9 @@ void TFrm_Clt_InputData1::buildPages()
     // bottom bar
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 8, 8, 8);
-    if (!OfficialUrl.isEmpty()) {
-        auto *site = link(OfficialUrl, this);
-        connect(site, &QLabel::linkActivated, this, [] { OpenWebAddress(OfficialUrl); });
+    if (!Session().OfficialUrl.isEmpty()) {
+        auto *site = link(Session().OfficialUrl, this);
+        connect(site, &QLabel::linkActivated, this, [] { OpenWebAddress(Session().OfficialUrl); });
         bottom->addWidget(site);
     }
     m_ProgressBar1 = new QProgressBar(this);
@@ -232,7 +232,7 @@ void openOrSay(const QString &path)
 
 void TFrm_Clt_InputData1::Label5Click()
 {
-    const QString path = AppPath + QStringLiteral("/Template/") + ImportKindOf(ImportKind).templateFile;
+    const QString path = Session().AppPath + QStringLiteral("/Template/") + ImportKindOf(ImportKind).templateFile;
     if (!QFileInfo::exists(path)) {
         ShowMsg(QStringLiteral("导入模板不存在！"));
         return;
@@ -383,11 +383,11 @@ void TFrm_Clt_InputData1::StartImport()
         input->pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
     }
     input->head = ServerRequestHead();
-    input->url = SrvUrl + QStringLiteral("AA_InputData/");
+    input->url = Session().SrvUrl + QStringLiteral("AA_InputData/");
     input->tokenHeader = SessionTokenHeader;
-    input->token = SessionToken.toLatin1();
-    const int accountId = AccountId;
-    const int opId = OpId;
+    input->token = Session().SessionToken.toLatin1();
+    const int accountId = Session().AccountId;
+    const int opId = Session().OpId;
     const SheetData *sheet = &m_sheet;   // not changed while the wizard is disabled
     m_ProgressBar1->setRange(0, int(std::min<qsizetype>(m_sheet.rowCount(), INT_MAX)));
     m_ProgressBar1->setValue(0);

@@ -463,7 +463,7 @@ forms::SavePlan TFrm_AA_StaffEdit1::planSave(const QString &now)
     in.saveMode = SaveMode;
     in.recordId = RecordId;
     in.values = values();
-    in.opId = OpId;
+    in.opId = Session().OpId;
     in.now = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (SaveMode == 2 && FDM_Edit1.isOpen() && FDM_Edit1.recordCount() > 0) {
         FDM_Edit1.moveTo(0);

@@ -274,8 +274,8 @@ void TFrm_Clt_StaffList::N2Click()
     if (!AskYesNo(LangText(QStringLiteral("是否确定重置该员工的登陆密码？\r\n系统将生成一次性密码，该员工下次登陆时必须修改密码。")), this))
         return;
     const QString password = makePassword();
-    postOnWorker(WaitSavingText, QStringLiteral("XT_LoginPWD/"),
-                 PasswordResetBody(AccountId, OpId, OpName, target, password), QStringLiteral("重置密码失败！"),
+    postOnWorker(Session().WaitSavingText, QStringLiteral("XT_LoginPWD/"),
+                 PasswordResetBody(Session().AccountId, Session().OpId, Session().OpName, target, password), QStringLiteral("重置密码失败！"),
                  LangText(QStringLiteral("重置密码成功！")) + QStringLiteral("\r\n一次性密码：") + password
                      + QStringLiteral("\r\n请将它告知该员工，登陆后须立即修改密码。"));
 }

@@ -141,7 +141,7 @@ void TFrm_Clt_StaffSelect1::FormShow()
     m_Label1->setVisible(SelectMode == 2);
     m_Box_CZY->setVisible(SelectMode == 2);
     if (SelectMode == 2)
-        m_Box_CZY->setPick(int(OpId), OpName);
+        m_Box_CZY->setPick(int(Session().OpId), Session().OpName);
     StaffCondition = QStringLiteral("1=1");
     LoadStaff();
     m_Edit3->setFocus();

@@ -45,4 +45,4 @@ const StatDescriptor &PactTJ2Descriptor()
     return d;
 }
 
-TFrm_AA_PactTJ2::TFrm_AA_PactTJ2(QWidget *owner) : StatWindow(PactTJ2Descriptor(), PactTJ2Kind, owner) {}
+TFrm_AA_PactTJ2::TFrm_AA_PactTJ2(QWidget *owner) : StatWindow(PactTJ2Descriptor(), Session().PactTJ2Kind, owner) {}

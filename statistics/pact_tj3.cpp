@@ -48,4 +48,4 @@ const StatDescriptor &PactTJ3Descriptor()
     return d;
 }
 
-TFrm_AA_PactTJ3::TFrm_AA_PactTJ3(QWidget *owner) : StatWindow(PactTJ3Descriptor(), PactTJ3Kind, owner) {}
+TFrm_AA_PactTJ3::TFrm_AA_PactTJ3(QWidget *owner) : StatWindow(PactTJ3Descriptor(), Session().PactTJ3Kind, owner) {}

@@ -48,4 +48,4 @@ const StatDescriptor &PactTJ4Descriptor()
     return d;
 }
 
-TFrm_AA_PactTJ4::TFrm_AA_PactTJ4(QWidget *owner) : StatWindow(PactTJ4Descriptor(), PactTJ4Kind, owner) {}
+TFrm_AA_PactTJ4::TFrm_AA_PactTJ4(QWidget *owner) : StatWindow(PactTJ4Descriptor(), Session().PactTJ4Kind, owner) {}

@@ -89,7 +89,7 @@ const StatDescriptor &PactTJ5Descriptor()
     return d;
 }
 
-TFrm_AA_PactTJ5::TFrm_AA_PactTJ5(QWidget *owner) : StatWindow(PactTJ5Descriptor(), PactTJ5Kind, owner)
+TFrm_AA_PactTJ5::TFrm_AA_PactTJ5(QWidget *owner) : StatWindow(PactTJ5Descriptor(), Session().PactTJ5Kind, owner)
 {
     setObjectName(QStringLiteral("Frm_AA_PactTJ5"));
     PrepareSummaryWindow(this);

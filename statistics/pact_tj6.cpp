@@ -42,7 +42,7 @@ const StatDescriptor &PactTJ6Descriptor()
 }
 
 TFrm_AA_PactTJ6::TFrm_AA_PactTJ6(QWidget *owner)
-    : StatWindow(PactTJ6Descriptor(), PactTJ6Kind, owner), m_pivotRows(std::make_shared<std::vector<GridLayoutRow>>())
+    : StatWindow(PactTJ6Descriptor(), Session().PactTJ6Kind, owner), m_pivotRows(std::make_shared<std::vector<GridLayoutRow>>())
 {
     setObjectName(QStringLiteral("Frm_AA_PactTJ6"));
     PrepareSummaryWindow(this);

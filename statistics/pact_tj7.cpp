@@ -114,7 +114,7 @@ void TFrm_AA_PactTJ7::FormShow()
     setWindowTitle(mode ? mode->caption : QStringLiteral("合同明细"));
     LayoutName = mode ? mode->layoutName : QString();
     // sized to the main window by the base
-    if (MainClientWidth > 0 && MainClientHeight > 0) {
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0) {
         // placed for its design size on show: centre the new size on the opener
         if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
             move(over->geometry().center() - QPoint(width() / 2, height() / 2));
@@ -131,7 +131,7 @@ void TFrm_AA_PactTJ7::StartLayoutLoad()
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_AA_PactTJ7> self(this);
     WorkerOptions o;
-    o.waitText = WaitGridCfgText;
+    o.waitText = Session().WaitGridCfgText;
     o.onBusy = [self, hold](bool busy) {
         if (!self || busy)
             return;
@@ -199,7 +199,7 @@ void TFrm_AA_PactTJ7::StartQuery()
     auto client = std::make_shared<HttpClient>(NHP_Master1);
     const QPointer<TFrm_AA_PactTJ7> self(this);
     WorkerOptions o;
-    o.waitText = WaitLoadingText;
+    o.waitText = Session().WaitLoadingText;
     o.onBusy = [self](bool busy) {
         if (!self)
             return;

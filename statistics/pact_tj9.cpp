@@ -39,7 +39,7 @@ std::optional<CellStyle> ShipmentCellStyle(const QString &field, const QString &
     }
     if (!zero && field.compare(u"by_d_amt", Qt::CaseInsensitive) == 0) {
         s.foreground = DataColour::OnHighlight;
-        s.background = HighlightColor1;
+        s.background = Session().HighlightColor1;
         s.bold = true;
     }
     ZeroGreyRule(field, value, s);

@@ -32,7 +32,7 @@ void highlight(CellStyle &s, const QColor &back)
 
 QColor sideColour(int mode)
 {
-    return mode == 0 ? HighlightColor1 : HighlightColor2;
+    return mode == 0 ? Session().HighlightColor1 : Session().HighlightColor2;
 }
 
 std::optional<CellStyle> result(const CellStyle &s)
@@ -80,13 +80,13 @@ std::optional<CellStyle> ContractDetailCellStyle(const QString &field, const QSt
     ContractBaseRules(field, value, s);
     if (!zero(value)) {
         if (is(field, u"by_t_wskamt"))
-            highlight(s, HighlightColor1);
+            highlight(s, Session().HighlightColor1);
         if (is(field, u"by_t_wskrate"))
-            font(s, HighlightColor1);
+            font(s, Session().HighlightColor1);
         if (is(field, u"by_t_wfkamt"))
-            highlight(s, HighlightColor2);
+            highlight(s, Session().HighlightColor2);
         if (is(field, u"by_t_wfkrate"))
-            font(s, HighlightColor2);
+            font(s, Session().HighlightColor2);
     }
     ZeroGreyRule(field, value, s);
     return result(s);

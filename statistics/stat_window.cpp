@@ -105,8 +105,8 @@ StatWindow::StatWindow(StatDescriptor descriptor, int mode, QWidget *owner)
 
     buildLeft();
     buildRight();
-    if (MainClientWidth > 0 && MainClientHeight > 0)
-        resize(MainClientWidth, MainClientHeight);
+    if (Session().MainClientWidth > 0 && Session().MainClientHeight > 0)
+        resize(Session().MainClientWidth, Session().MainClientHeight);
 
     connect(this, &forms::StatisticsWindow::queryFinished, this, [this](bool) {
         if (cxGrid1->table() && cxGrid1->table()->recordCount() > 0)
@@ -387,7 +387,7 @@ void StatWindow::StartLayoutLoad()
     auto client = std::make_shared<HttpClient>(dataModuleClient(&TClt_DM1::NHP_GridCfg, NHP_Master1));
     const QPointer<StatWindow> self(this);
     WorkerOptions o;
-    o.waitText = TextOr(WaitGridCfgText, "正在配置表格，请稍候......");
+    o.waitText = TextOr(Session().WaitGridCfgText, "正在配置表格，请稍候......");
     o.onBusy = [self](bool busy) {
         if (!self)
             return;

@@ -118,10 +118,10 @@ std::optional<CellStyle> SummaryCellStyle(const QString &field, const QString &t
         s.bold = true;
     } else if (!zero && (field == u"by_t_wskamt" || field == u"by_t_wfkamt")) {
         s.foreground = QColor(DataColour::OnHighlight);
-        s.background = field == u"by_t_wskamt" ? HighlightColor1 : HighlightColor2;
+        s.background = field == u"by_t_wskamt" ? Session().HighlightColor1 : Session().HighlightColor2;
         s.bold = true;
     } else if (!zero && (field == u"by_t_wskrate" || field == u"by_t_wfkrate")) {
-        s.foreground = field == u"by_t_wskrate" ? HighlightColor1 : HighlightColor2;
+        s.foreground = field == u"by_t_wskrate" ? Session().HighlightColor1 : Session().HighlightColor2;
         s.bold = true;
     } else if (zero && field != u"by_t_name") {
         s.foreground = QColor(DataColour::Zero);

@@ -45,11 +45,11 @@ qint64 statusKb(const char *key)
 
 ServerTarget target(const QString &url, const QString &token)
 {
-    SrvUrl = url;
-    SessionToken = token;
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = AdministratorRoleText;
+    EditSession().SrvUrl = url;
+    EditSession().SessionToken = token;
+    EditSession().AccountId = 1;
+    EditSession().OpId = 1;
+    EditSession().OpRightName = AdministratorRoleText;
     return ServerTarget::current();
 }
 
@@ -135,7 +135,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
-    SrvUrl = url;
+    EditSession().SrvUrl = url;
     const QString token = signIn(server);
     const ServerTarget t = target(url, token);
 

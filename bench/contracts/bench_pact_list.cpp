@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         std::printf("the stand-in server did not start:\n%s\n", qPrintable(server.output()));
         return 1;
     }
-    AppPath = QStringLiteral(STAGE_DIR);
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);
     const QString signInError = DevserverSignIn(server);
     if (!signInError.isEmpty()) {
         std::printf("sign-in refused: %s\n", qPrintable(signInError));

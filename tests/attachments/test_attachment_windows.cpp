@@ -167,7 +167,7 @@ void TestAttachmentWindows::init()
     m_server = std::make_unique<FakeServer>();
     m_app = std::make_unique<TempAppDir>();
     m_session = std::make_unique<TestSession>(m_server->url());
-    OpRightName = AdministratorRoleText;
+    EditSession().OpRightName = AdministratorRoleText;
     m_messages = std::make_unique<ScopedMessageCapture>(true);
 }
 
@@ -969,9 +969,9 @@ void TestAttachmentWindows::mergeListsOnAWorker()
         delete Frm_WaitLoading1;
         Frm_WaitLoading1 = before;
     });
-    const QString loading = WaitLoadingText;
-    WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-    const auto restoreText = qScopeGuard([&] { WaitLoadingText = loading; });
+    const QString loading = Session().WaitLoadingText;
+    EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+    const auto restoreText = qScopeGuard([&] { EditSession().WaitLoadingText = loading; });
     TFrm_Clt_PicFile8 w;
     w.show();
     QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);

@@ -110,12 +110,12 @@ void TestAttachmentsDevserver::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     m_saved = std::make_unique<SessionSnapshot>();
     m_app = std::make_unique<TempAppDir>();
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = AdministratorRoleText;
-    SessionToken = signIn(QStringLiteral("admin"), 1);
-    QVERIFY(!SessionToken.isEmpty());
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    EditSession().AccountId = 1;
+    EditSession().OpId = 1;
+    EditSession().OpRightName = AdministratorRoleText;
+    EditSession().SessionToken = signIn(QStringLiteral("admin"), 1);
+    QVERIFY(!Session().SessionToken.isEmpty());
 }
 
 void TestAttachmentsDevserver::cleanupTestCase()
@@ -327,10 +327,10 @@ void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
         if (all.intValue(r, bm) != 0)
             secretUid = all.text(r, all.findColumn(u"filename"));
     }
-    const QString adminToken = SessionToken;
-    SessionToken = signIn(QStringLiteral("张伟"), 2);
-    OpId = 2;
-    QVERIFY(!SessionToken.isEmpty());
+    const QString adminToken = Session().SessionToken;
+    EditSession().SessionToken = signIn(QStringLiteral("张伟"), 2);
+    EditSession().OpId = 2;
+    QVERIFY(!Session().SessionToken.isEmpty());
     MemTable seen;
     SrvGetPackData(seen, client, 0, QStringLiteral("v_aa_picfilelist a"), QStringLiteral("*"),
                    QStringLiteral("picfileid asc"), 1, QStringLiteral("referbilltype=0"));
@@ -346,8 +346,8 @@ void TestAttachmentsDevserver::demoAttachmentsAndConfidential()
     for (int r = 0; r < all.recordCount(); ++r)
         expected += inScope.contains(all.intValue(r, all.findColumn(u"refermasterid"))) && all.intValue(r, bm) == 0 ? 1 : 0;
     const QByteArray secretFile = DownloadPicFile(client, ServerTarget::current(), secretUid);
-    OpId = 1;
-    SessionToken = adminToken;
+    EditSession().OpId = 1;
+    EditSession().SessionToken = adminToken;
     QVERIFY(expected > 0);
     QCOMPARE(others, expected);
     QVERIFY(secretFile.isEmpty());
@@ -450,10 +450,10 @@ void TestAttachmentsDevserver::attachmentsFollowContractScope()
     const auto [adminMsg, foreignFile] = post(ServerTarget::current(), foreign);
     QCOMPARE(adminMsg, QString());
 
-    const QString adminToken = SessionToken;
-    SessionToken = signIn(QStringLiteral("张伟"), 2);
-    OpId = 2;
-    QVERIFY(!SessionToken.isEmpty());
+    const QString adminToken = Session().SessionToken;
+    EditSession().SessionToken = signIn(QStringLiteral("张伟"), 2);
+    EditSession().OpId = 2;
+    QVERIFY(!Session().SessionToken.isEmpty());
     const ServerTarget zhang = ServerTarget::current();
     QStringList seen;
     for (const char *table : {"aa_picfile a", "v_aa_picfilelist a"}) {
@@ -466,8 +466,8 @@ void TestAttachmentsDevserver::attachmentsFollowContractScope()
     const QString toForeign = post(zhang, foreign).first;
     const QString toOwn = post(zhang, own).first;
     const QString copyName = post(zhang, own, QStringLiteral("l_") + foreignFile).first;
-    OpId = 1;
-    SessionToken = adminToken;
+    EditSession().OpId = 1;
+    EditSession().SessionToken = adminToken;
     QCOMPARE(seen, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
     QVERIFY(fetched.isEmpty());
     QVERIFY2(toForeign.contains(QStringLiteral("数据范围")), qPrintable(toForeign));

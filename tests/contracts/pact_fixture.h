@@ -18,17 +18,17 @@ struct PactListFixture {
     FakeServer server;
     TestSession session{server.url(), 1, 7};
     ScopedMessageCapture messages;
-    QString rightName = OpRightName;
+    QString rightName = Session().OpRightName;
     int sortFlag = CfgPactSortFlag;
 
     PactListFixture()
     {
-        OpRightName = QStringLiteral("管理员权限");
+        EditSession().OpRightName = QStringLiteral("管理员权限");
         CfgPactSortFlag = 1;
     }
     ~PactListFixture()
     {
-        OpRightName = rightName;
+        EditSession().OpRightName = rightName;
         CfgPactSortFlag = sortFlag;
     }
 

@@ -110,8 +110,8 @@ struct CommandFixture : PactListFixture {
     }
     void asOperator(const QString &rights)
     {
-        OpRightName = QStringLiteral("业务员");
-        OpRightDetail = rights;
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = rights;
     }
 };
 
@@ -305,15 +305,15 @@ void TestPactCommands::printRoad()
     QFETCH(QString, condition);
     const bool preview = CfgPrintPreview;
     const int pictures = CfgPrintPicFlag;
-    const QString password = LocalDbPassword;
+    const QString password = Session().LocalDbPassword;
     const auto restore = qScopeGuard([&] {
         CfgPrintPreview = preview;
         CfgPrintPicFlag = pictures;
-        LocalDbPassword = password;
+        EditSession().LocalDbPassword = password;
     });
     CfgPrintPreview = false;
     CfgPrintPicFlag = 0;
-    LocalDbPassword.clear();
+    EditSession().LocalDbPassword.clear();
     TempAppDir app;
     QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
     QDir(app.path()).mkpath(QStringLiteral("Print"));

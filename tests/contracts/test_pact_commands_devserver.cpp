@@ -78,9 +78,9 @@ void TestPactCommandsDevserver::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     m_saved = std::make_unique<SessionSnapshot>();
     m_passFlag = CfgPactPassFlag;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
-    AppPath = QStringLiteral(STAGE_DIR);
-    OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);
+    EditSession().OpRightName = QStringLiteral("系统管理员权限");
     DevserverSessions sessions;
     QVERIFY(sessions.signIn(m_client, m_server, 1, QStringLiteral("admin")));
     sessions.as(1);

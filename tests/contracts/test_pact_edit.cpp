@@ -149,15 +149,15 @@ void TestPactEdit::init()
 {
     m_server = std::make_unique<FakeServer>();
     m_session = std::make_unique<TestSession>(m_server->url(), 1, 7);
-    m_right = OpRightName;
+    m_right = Session().OpRightName;
     m_passFlag = CfgPactPassFlag;
-    OpRightName = QStringLiteral("管理员权限");
+    EditSession().OpRightName = QStringLiteral("管理员权限");
     CfgPactPassFlag = 0;
 }
 
 void TestPactEdit::cleanup()
 {
-    OpRightName = m_right;
+    EditSession().OpRightName = m_right;
     CfgPactPassFlag = m_passFlag;
     m_session.reset();
     m_server.reset();
@@ -379,12 +379,12 @@ void TestPactEdit::approvalLockOnForm()
     QFETCH(bool, saveExit);
     QFETCH(bool, readOnly);
     CfgPactPassFlag = passFlag;
-    OpRightName = rights;
-    const QString detail = OpRightDetail;
-    OpRightDetail = QStringLiteral("0101303,0101304");
+    EditSession().OpRightName = rights;
+    const QString detail = Session().OpRightDetail;
+    EditSession().OpRightDetail = QStringLiteral("0101303,0101304");
     TFrm_AA_PactEdit1 e;
     prepare(e, 1, passState);
-    OpRightDetail = detail;
+    EditSession().OpRightDetail = detail;
     QCOMPARE(e.Box_PactState->isEnabled(), stateEditable);
     QCOMPARE(e.BitBtn2->isEnabled(), saveExit);
     QCOMPARE(e.Edit1->text(), QStringLiteral("合同5"));
@@ -515,15 +515,15 @@ void TestPactEdit::columnConfigKeepsPendingLines()
 void TestPactEdit::addLineRights()
 {
     ScopedMessageCapture messages;
-    OpRightName = QStringLiteral("业务员");
-    const QString detail = OpRightDetail;
-    OpRightDetail = QStringLiteral("0102103,0102105");
+    EditSession().OpRightName = QStringLiteral("业务员");
+    const QString detail = Session().OpRightDetail;
+    EditSession().OpRightDetail = QStringLiteral("0102103,0102105");
     TFrm_AA_PactEdit1 e;
     prepare(e, 1);
     e.AddGoodsLine();
     e.AddReferLine();
     e.DeleteReferLine();
-    OpRightDetail = detail;
+    EditSession().OpRightDetail = detail;
     QCOMPARE(e.FDM_Detail1.recordCount(), 2);
     QCOMPARE(e.FDM_Detail1.floatValue(1, 3), 1.0);
     QCOMPARE(e.FDM_Detail1.floatValue(1, 5), 0.0);

@@ -138,7 +138,7 @@ void TestPactEditDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     m_session.emplace();
-    AppPath = QStringLiteral(STAGE_DIR);
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);
     const QString signInError = DevserverSignIn(m_server);
     QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
 }

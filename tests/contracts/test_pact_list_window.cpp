@@ -265,8 +265,8 @@ void TestPactListWindow::filterPagesRelabel()
 void TestPactListWindow::kindQuery()
 {
     PactListFixture f;
-    OpRightName = QStringLiteral("业务员");
-    OpRightDetail = QStringLiteral("0103502,0103602,0103702");
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = QStringLiteral("0103502,0103602,0103702");
     f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
     TFrm_AA_PactList w;
     PactListFixture::prepare(w);
@@ -282,7 +282,7 @@ void TestPactListWindow::kindQuery()
     QCOMPARE(listRequests(f.server).last().text(QStringLiteral("condition")),
              QStringLiteral("pactflag=1 and useflag=1 and (a.billstate=0 or a.billstate=1) and a.useflag=0"));
     QCOMPARE(listRequests(f.server).last().text(QStringLiteral("curpage")), QStringLiteral("2"));
-    OpRightDetail.clear();
+    EditSession().OpRightDetail.clear();
 }
 
 void TestPactListWindow::emptyAnswerClosesDetails()

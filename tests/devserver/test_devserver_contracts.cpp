@@ -183,7 +183,7 @@ private slots:
     {
         QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--now"), QString::fromLatin1(kClock)}, 120000),
                  qPrintable(server.output()));
-        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+        EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
         QVERIFY(signIn(server, kAdmin, QStringLiteral("admin")));
         QVERIFY(signIn(server, kZhang, QStringLiteral("张伟")));
         QVERIFY(signIn(server, kLi, QStringLiteral("李娜")));
@@ -877,8 +877,8 @@ private slots:
                             QString::fromLatin1(kClock)},
                            120000),
                  qPrintable(big.output()));
-        const QString saved = SrvUrl;
-        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(big.port());
+        const QString saved = Session().SrvUrl;
+        EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(big.port());
         QVERIFY(signIn(big, kAdmin, QStringLiteral("admin")));
         as(kAdmin);
         MemTable page;
@@ -887,7 +887,7 @@ private slots:
                                QStringLiteral("pactid asc"), 2, QString(), &info));
         QCOMPARE(info.count, 400);
         QCOMPARE(page.recordCount(), 100);
-        SrvUrl = saved;
+        EditSession().SrvUrl = saved;
         as(kAdmin);
 
         sqlite3 *db = nullptr;

@@ -61,9 +61,9 @@ private:
     // The operator whose session the next requests speak for.
     void as(int op)
     {
-        AccountId = 1;
-        OpId = op;
-        SessionToken = tokens.value(op);
+        EditSession().AccountId = 1;
+        EditSession().OpId = op;
+        EditSession().SessionToken = tokens.value(op);
     }
     QHash<int, QString> tokens; // session token of each signed-in operator
 
@@ -85,8 +85,8 @@ private:
         ServerReply reply = post(QStringLiteral("XT_LoginUser/"), r);
         if (guid.isEmpty() && reply.intValue(u"myresult") == 0 && !reply.text(u"sessiontoken").isEmpty()) {
             tokens.insert(op, reply.text(u"sessiontoken"));
-            if (op == OpId)
-                SessionToken = tokens.value(op);
+            if (op == Session().OpId)
+                EditSession().SessionToken = tokens.value(op);
         }
         return reply;
     }
@@ -94,7 +94,7 @@ private:
     void signOut(int op)
     {
         signedIn.remove(op);
-        SessionToken = tokens.take(op);
+        EditSession().SessionToken = tokens.take(op);
         JsonRequest r;
         r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
         r.addInt(QStringLiteral("accountid"), 1);
@@ -199,7 +199,7 @@ private slots:
                  qPrintable(server.output()));
         QCOMPARE(server.password(QStringLiteral("admin")), QStringLiteral("admin123"));
         baseUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
-        SrvUrl = baseUrl;
+        EditSession().SrvUrl = baseUrl;
     }
 
     void cleanupTestCase()
@@ -279,7 +279,7 @@ private slots:
 
         // The operator list searches by the typed text only; the rest of the
         // condition is not run, so SQL in it changes nothing.
-        AccountId = 1;
+        EditSession().AccountId = 1;
         JsonRequest ops = ServerRequestHead();
         ops.addInt(QStringLiteral("loadflag"), 1)
             .addString(QStringLiteral("condition"),
@@ -326,10 +326,10 @@ private slots:
         // nor does another operator's token speak for a signed-in operator
         QVERIFY(signInDemo(kZhang));
         QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
-        SessionToken = tokens.value(kLi);
+        EditSession().SessionToken = tokens.value(kLi);
         QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
         QVERIFY(insertUnit(QStringLiteral("桶")).contains(u"登录"));
-        SessionToken.clear(); // no token at all
+        EditSession().SessionToken.clear(); // no token at all
         QVERIFY(!SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
         as(kZhang);
         QVERIFY(SrvGetPackData(t, client, 0, QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), 1, QString()));
@@ -755,9 +755,9 @@ private slots:
         // the handshake still answers
         QCOMPARE(msgOf(QStringLiteral("AA_LinkSrv/"), {}), QString());
         // signing out still works: the token is dead afterwards
-        const QString firstToken = SessionToken;
+        const QString firstToken = Session().SessionToken;
         signOut(kLi);
-        SessionToken = firstToken;
+        EditSession().SessionToken = firstToken;
         const QString afterSignOut = readRefusal(QStringLiteral("aa_unit"), QStringLiteral("*"), QString(), QString());
         QVERIFY2(afterSignOut.contains(u"登录"), qPrintable(afterSignOut));
 
@@ -1051,7 +1051,7 @@ private slots:
             .addInt(QStringLiteral("curpage"), 1)
             .addString(QStringLiteral("condition"), slowCondition());
         HttpClient slowClient(client);
-        slowClient.setHeader(QByteArray(SessionTokenHeader), SessionToken.toLatin1());
+        slowClient.setHeader(QByteArray(SessionTokenHeader), Session().SessionToken.toLatin1());
         const QString url = baseUrl + QStringLiteral("AA_GetPackData/");
         const QByteArray body = slow.toJson();
         std::atomic<bool> slowDone = false;
@@ -1220,7 +1220,7 @@ private slots:
         as(kZhang);
         QCOMPARE(change(2, QStringLiteral("zw123456"), QStringLiteral("zw654321"), kZhang, kZhang), QString());
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);  // this session goes on
-        SessionToken = otherToken;
+        EditSession().SessionToken = otherToken;
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);  // the other one has ended
 
         // reset by the administrator: every session of 张伟 ends
@@ -1242,8 +1242,8 @@ private slots:
         DevserverProcess coded;
         QVERIFY2(coded.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--code"), QStringLiteral("s3cret")}, 120000),
                  qPrintable(coded.output()));
-        const QString saved = SrvUrl;
-        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(coded.port());
+        const QString saved = Session().SrvUrl;
+        EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(coded.port());
         auto link = [&](const QString &code) {
             JsonRequest r;
             r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
@@ -1260,7 +1260,7 @@ private slots:
         // same address in; the client that gave it signs in again
         const ServerReply otherClient = signIn(kLi, QStringLiteral("ln123456"), 1, 1, QStringLiteral("coded-other"));
         const ServerReply again = signIn(kZhang, QStringLiteral("zw123456"), 1, 1, guid);
-        SrvUrl = saved;
+        EditSession().SrvUrl = saved;
         QCOMPARE(unlinked.intValue(u"myresult"), 2);
         QVERIFY(unlinked.text(u"msg").contains(u"验证码"));
         QCOMPARE(wrong, QStringLiteral("0"));
@@ -1279,14 +1279,14 @@ private slots:
         const QString guid = QStringLiteral("{5A5A5A5A-0000-0000-0000-00000000A11C}");
         const ServerReply victim = signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid);
         QCOMPARE(victim.intValue(u"myresult"), 0);
-        SessionToken.clear();
+        EditSession().SessionToken.clear();
         QCOMPARE(signIn(kLi, QString::fromLatin1(kDemoPasswords[kLi]), 1, 1, guid).intValue(u"myresult"), 0);
-        AccountId = 1;
-        OpId = kZhang;
-        SessionToken = victim.text(u"sessiontoken");
+        EditSession().AccountId = 1;
+        EditSession().OpId = kZhang;
+        EditSession().SessionToken = victim.text(u"sessiontoken");
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
         QCOMPARE(signIn(kZhang, QString::fromLatin1(kDemoPasswords[kZhang]), 1, 1, guid).intValue(u"myresult"), 0);
-        SessionToken = victim.text(u"sessiontoken");
+        EditSession().SessionToken = victim.text(u"sessiontoken");
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);
     }
 

@@ -77,7 +77,7 @@ private slots:
     {
         QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--now"), QStringLiteral("2026-06-15 10:30:00")}),
                  qPrintable(server.output()));
-        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+        EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
         // 张伟 may import contracts, receipts, receiving invoices and contract products, not payments
         QVERIFY(exec(server.dbPath(), "insert into xt_authoritydetail (staffid, tablecode) values "
                                       "(2, '0102203'), (2, '0105203'), (2, '0105403'), (2, '0107003')"));

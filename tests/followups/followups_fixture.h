@@ -28,12 +28,12 @@ struct FollowupsFixture {
 
     FollowupsFixture() : session(server.url(), 1, 1)
     {
-        OpName = QStringLiteral("管理员");
-        OpRightName = QStringLiteral("系统管理员权限");
-        if (WaitLoadingText.isEmpty())
-            WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-        if (WaitSavingText.isEmpty())
-            WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+        EditSession().OpName = QStringLiteral("管理员");
+        EditSession().OpRightName = QStringLiteral("系统管理员权限");
+        if (Session().WaitLoadingText.isEmpty())
+            EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+        if (Session().WaitSavingText.isEmpty())
+            EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
         DefaultChargeCurrencyId = 3;
         DefaultChargeCurrencyName = QStringLiteral("人民币");
         DefaultChargeTypeId = 2;

@@ -120,12 +120,12 @@ void TestFollowupsDevserver::initTestCase()
     HttpClient client;
     const LoginAnswer a = SignInToDevserver(client, 1, QStringLiteral("admin"), m_server.password(QStringLiteral("admin")));
     QVERIFY2(a.signedIn(), qPrintable(a.msg));
-    m_savedApp = AppPath;
-    AppPath = QStringLiteral(STAGE_DIR);   // the default layouts
-    if (WaitLoadingText.isEmpty())
-        WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-    if (WaitSavingText.isEmpty())
-        WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+    m_savedApp = Session().AppPath;
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);   // the default layouts
+    if (Session().WaitLoadingText.isEmpty())
+        EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+    if (Session().WaitSavingText.isEmpty())
+        EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
     // a receiving contract in execution
     MemTable pacts;
     QVERIFY(SrvGetPackData(pacts, client, 0, QStringLiteral("v_aa_pactlist a"), QStringLiteral("pactid"),
@@ -144,7 +144,7 @@ void TestFollowupsDevserver::cleanupTestCase()
     for (PactDetailEditor e : {PactDetailEditor::Charge, PactDetailEditor::Invoice, PactDetailEditor::Project,
                                PactDetailEditor::Exec, PactDetailEditor::DefineWarn, PactDetailEditor::ProjectBatch})
         SetPactDetailEditor(e, nullptr);
-    AppPath = m_savedApp;
+    EditSession().AppPath = m_savedApp;
     m_server.stop();
 }
 

@@ -103,9 +103,9 @@ void TestSaleDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     m_session.emplace();
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
-    AppPath = QStringLiteral(STAGE_DIR);
-    OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);
+    EditSession().OpRightName = QStringLiteral("系统管理员权限");
     HttpClient client;
     QVERIFY(m_sessions.signIn(client, m_server, 1, QStringLiteral("admin")));
     m_sessions.as(1);

@@ -220,17 +220,17 @@ void TestSaleEdit::init()
 {
     m_server = std::make_unique<FakeServer>();
     m_session = std::make_unique<TestSession>(m_server->url(), 1, 7);
-    m_right = OpRightName;
-    m_detail = OpRightDetail;
-    m_company = UserCompanyName;
-    OpRightName = QStringLiteral("管理员权限");
+    m_right = Session().OpRightName;
+    m_detail = Session().OpRightDetail;
+    m_company = Session().UserCompanyName;
+    EditSession().OpRightName = QStringLiteral("管理员权限");
 }
 
 void TestSaleEdit::cleanup()
 {
-    OpRightName = m_right;
-    OpRightDetail = m_detail;
-    UserCompanyName = m_company;
+    EditSession().OpRightName = m_right;
+    EditSession().OpRightDetail = m_detail;
+    EditSession().UserCompanyName = m_company;
     m_session.reset();
     m_server.reset();
 }
@@ -238,7 +238,7 @@ void TestSaleEdit::cleanup()
 void TestSaleEdit::cannedGoodsPrefill()
 {
     TFrm_AA_PactSale1 e;
-    OpName = QStringLiteral("张伟");
+    EditSession().OpName = QStringLiteral("张伟");
     prepareNew(e);
     QCOMPARE(e.Edit1->text(), SaleDefaultNumber);
     QCOMPARE(e.EditOP->text(), QStringLiteral("张伟"));
@@ -331,8 +331,8 @@ void TestSaleEdit::saveChecks()
     QFETCH(QString, kind);
     QFETCH(QString, message);
     if (rights != u"admin") {
-        OpRightName = QStringLiteral("业务员");
-        OpRightDetail = rights;
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = rights;
     }
     ScopedMessageCapture messages;
     TFrm_AA_PactSale1 e;
@@ -537,7 +537,7 @@ void TestSaleEdit::lineCommands()
 void TestSaleEdit::noticeOnClipboard()
 {
     ScopedMessageCapture messages;
-    UserCompanyName = QStringLiteral("某某公司");
+    EditSession().UserCompanyName = QStringLiteral("某某公司");
     TFrm_AA_PactSale1 e;
     prepareModify(e, 1);    // a locked shipment can still be sent out
     e.Edit8->setText(QStringLiteral("YT1"));

@@ -23,12 +23,12 @@ struct FormsFixture {
 
     FormsFixture() : session(server.url(), 1, 1)
     {
-        if (WaitLoadingText.isEmpty())
-            WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-        if (WaitSavingText.isEmpty())
-            WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
-        if (WaitDeletingText.isEmpty())
-            WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
+        if (Session().WaitLoadingText.isEmpty())
+            EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+        if (Session().WaitSavingText.isEmpty())
+            EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+        if (Session().WaitDeletingText.isEmpty())
+            EditSession().WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
     }
 };
 

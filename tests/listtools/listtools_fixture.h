@@ -19,17 +19,17 @@ struct ListToolsFixture {
     ListToolsFixture()
     {
         // An operator without restrictions unless a test says otherwise.
-        OpRightName = QStringLiteral("管理员权限");
-        OpRightDetail.clear();
-        OpDepartmentId = 0;
+        EditSession().OpRightName = QStringLiteral("管理员权限");
+        EditSession().OpRightDetail.clear();
+        EditSession().OpDepartmentId = 0;
     }
 
     // An ordinary operator holding exactly these codes, in department `dept`.
     static void signInAs(const QString &codes, int dept)
     {
-        OpRightName = QStringLiteral("业务员");
-        OpRightDetail = codes;
-        OpDepartmentId = dept;
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = codes;
+        EditSession().OpDepartmentId = dept;
     }
 
     // The condition of the last "AA_GetPackData/" request.

@@ -91,16 +91,16 @@ void TestListToolsDevserver::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     QVERIFY2(!m_server.password(QStringLiteral("admin")).isEmpty(), qPrintable(m_server.output()));
 
-    m_saved[0] = SrvUrl;
-    m_saved[1] = OpRightName;
-    m_saved[2] = OpRightDetail;
-    m_saved[3] = LocalDbPassword;
-    m_savedIds[0] = AccountId;
-    m_savedIds[1] = OpId;
-    m_savedIds[2] = OpDepartmentId;
-    OpRightDetail.clear();
-    OpDepartmentId = 1;
-    LocalDbPassword.clear();
+    m_saved[0] = Session().SrvUrl;
+    m_saved[1] = Session().OpRightName;
+    m_saved[2] = Session().OpRightDetail;
+    m_saved[3] = Session().LocalDbPassword;
+    m_savedIds[0] = Session().AccountId;
+    m_savedIds[1] = Session().OpId;
+    m_savedIds[2] = Session().OpDepartmentId;
+    EditSession().OpRightDetail.clear();
+    EditSession().OpDepartmentId = 1;
+    EditSession().LocalDbPassword.clear();
 
     const QString signInError = DevserverSignIn(m_server);
     QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
@@ -116,14 +116,14 @@ void TestListToolsDevserver::cleanupTestCase()
     concurrency::waitForWorkers(20000);
     SetStaffSelector(nullptr);
     m_app.reset();
-    SrvUrl = m_saved[0];
-    SessionToken.clear();
-    OpRightName = m_saved[1];
-    OpRightDetail = m_saved[2];
-    LocalDbPassword = m_saved[3];
-    AccountId = m_savedIds[0];
-    OpId = m_savedIds[1];
-    OpDepartmentId = m_savedIds[2];
+    EditSession().SrvUrl = m_saved[0];
+    EditSession().SessionToken.clear();
+    EditSession().OpRightName = m_saved[1];
+    EditSession().OpRightDetail = m_saved[2];
+    EditSession().LocalDbPassword = m_saved[3];
+    EditSession().AccountId = m_savedIds[0];
+    EditSession().OpId = m_savedIds[1];
+    EditSession().OpDepartmentId = m_savedIds[2];
     m_server.stop();
 }
 
@@ -330,8 +330,8 @@ void TestListToolsDevserver::pickerReadsTheServer()
         SaveScreenshot(&dlg, QStringLiteral("batch_picker_date.png"));
     }
     // the server gone: reported, nothing to confirm
-    const QString url = SrvUrl;
-    SrvUrl = QStringLiteral("http://127.0.0.1:1/LXSSrv/7.1/TServerMethods1/");
+    const QString url = Session().SrvUrl;
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:1/LXSSrv/7.1/TServerMethods1/");
     TFrm_AA_PatchEdit1 dlg;
     dlg.PatchKind = 6;
     dlg.show();
@@ -340,7 +340,7 @@ void TestListToolsDevserver::pickerReadsTheServer()
     QVERIFY(QTest::qWaitFor([&] { return dlg.isEnabled(); }, 20000));
     QVERIFY(!dlg.BitBtn2()->isEnabled());
     SaveScreenshot(&dlg, QStringLiteral("batch_picker_failed.png"));
-    SrvUrl = url;
+    EditSession().SrvUrl = url;
 }
 
 QTEST_MAIN(TestListToolsDevserver)

@@ -157,7 +157,7 @@ void TestLookupFrames::codeTableConditions()
     if (rights != QLatin1String("admin"))
         ListToolsFixture::signInAs(rights, department);
     else
-        OpDepartmentId = department;
+        EditSession().OpDepartmentId = department;
     fx.server.replyAlways(kPack, FakeReply::json({{QStringLiteral("msg"), QString()},
                                                   {QStringLiteral("datacontent"), FakeServer::dataContent(unitRows())}}));
     Host h;

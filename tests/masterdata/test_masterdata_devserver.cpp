@@ -171,8 +171,8 @@ private:
 void TestMasterdataDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-catalog")}), qPrintable(m_server.output()));
-    m_savedUrl = SrvUrl;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
+    m_savedUrl = Session().SrvUrl;
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_server.port());
     m_app = std::make_unique<TempAppDir>();
     QVERIFY(makeLocalDb(m_app->filePath(QStringLiteral("cltgridcfg.mdb")),
                         {QStringLiteral("cltgridcfg.sql"), QStringLiteral("masterdata_goods.sql"),
@@ -183,8 +183,8 @@ void TestMasterdataDevserver::initTestCase()
 void TestMasterdataDevserver::cleanupTestCase()
 {
     concurrency::waitForWorkers(20000);
-    SrvUrl = m_savedUrl;
-    SessionToken.clear();
+    EditSession().SrvUrl = m_savedUrl;
+    EditSession().SessionToken.clear();
     m_app.reset();
     m_server.stop();
 }
@@ -193,7 +193,7 @@ void TestMasterdataDevserver::init()
 {
     const QString error = DevserverSignIn(m_server, 1, QStringLiteral("admin"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().OpRightName = QStringLiteral("系统管理员权限");
 }
 
 void TestMasterdataDevserver::treeMethodKeepsNumbersAndPaths()

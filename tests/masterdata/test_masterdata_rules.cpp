@@ -110,8 +110,8 @@ private slots:
 
 void TestMasterdataRules::initTestCase()
 {
-    AccountId = 1;
-    OpId = 5;
+    EditSession().AccountId = 1;
+    EditSession().OpId = 5;
 }
 
 void TestMasterdataRules::dictionaryTree()

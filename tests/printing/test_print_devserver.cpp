@@ -48,8 +48,8 @@ void TestPrintDevserver::printThroughTheServer()
     QCOMPARE(LinkToDevserver(m_server.port()), QString());
     HttpClient client;
     const LoginAnswer login = SignInToDevserver(client, 1, QStringLiteral("admin"), m_server.password(QStringLiteral("admin")));
-    QVERIFY(!OpName.isEmpty());
-    LocalDbPassword.clear();
+    QVERIFY(!Session().OpName.isEmpty());
+    EditSession().LocalDbPassword.clear();
     QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
     MemTable list;
     QVERIFY(SrvPrintWarnList(list, client));

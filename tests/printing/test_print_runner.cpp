@@ -56,7 +56,7 @@ struct Fixture {
 
     Fixture()
     {
-        LocalDbPassword.clear();
+        EditSession().LocalDbPassword.clear();
         QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
         QDir(app.path()).mkpath(QStringLiteral("Print"));
         QVERIFY(QFile::copy(TestSourceDir() + QStringLiteral("/resources/stage/Print_bak/Sample_pactlist.fr3"),

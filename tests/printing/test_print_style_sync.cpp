@@ -58,7 +58,7 @@ void TestPrintStyleSync::sync()
     TempAppDir app;
     FakeServer server;
     TestSession signedIn(server.url());
-    LocalDbPassword.clear();
+    EditSession().LocalDbPassword.clear();
     QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
     LocalDb db;
     QVERIFY(db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString()));

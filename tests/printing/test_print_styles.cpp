@@ -28,8 +28,8 @@ struct Fixture {
 
     Fixture()
     {
-        LocalDbPassword.clear();
-        OpRightName = QStringLiteral("系统管理员权限");
+        EditSession().LocalDbPassword.clear();
+        EditSession().OpRightName = QStringLiteral("系统管理员权限");
         QVERIFY(MakePrintCfgDb(app.filePath(QStringLiteral("cltprintcfg.mdb"))));
         QDir(app.path()).mkpath(QStringLiteral("Print"));
         QDir(app.path()).mkpath(QStringLiteral("Print_bak"));
@@ -220,10 +220,10 @@ void TestPrintStyles::uploadStyle()
     Fixture f;
     FakeServer server;
     TestSession signedIn(server.url());
-    OpName = QStringLiteral("张伟");
+    EditSession().OpName = QStringLiteral("张伟");
     if (rights != u"admin") {
-        OpRightName = QStringLiteral("业务员");
-        OpRightDetail = rights;
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = rights;
     }
     QCOMPARE(f.addStyle(1, QStringLiteral("甲")), QString());
     server.reply(QStringLiteral("PR_File/"), answer);

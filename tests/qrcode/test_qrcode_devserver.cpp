@@ -78,14 +78,14 @@ private:
 void TestQrCodeDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
-    m_saved[0] = SrvUrl;
-    m_saved[1] = OpRightName;
-    m_saved[2] = SrvHost;
-    m_saved[3] = LocalDbPassword;
-    m_savedIds[0] = AccountId;
-    m_savedIds[1] = OpId;
-    SrvHost = QStringLiteral("127.0.0.1");
-    LocalDbPassword.clear();
+    m_saved[0] = Session().SrvUrl;
+    m_saved[1] = Session().OpRightName;
+    m_saved[2] = Session().SrvHost;
+    m_saved[3] = Session().LocalDbPassword;
+    m_savedIds[0] = Session().AccountId;
+    m_savedIds[1] = Session().OpId;
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().LocalDbPassword.clear();
 
     const QString signInError = DevserverSignIn(m_server);
     QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
@@ -99,13 +99,13 @@ void TestQrCodeDevserver::cleanupTestCase()
 {
     concurrency::waitForWorkers(20000);
     m_app.reset();
-    SrvUrl = m_saved[0];
-    OpRightName = m_saved[1];
-    SrvHost = m_saved[2];
-    LocalDbPassword = m_saved[3];
-    AccountId = m_savedIds[0];
-    OpId = m_savedIds[1];
-    SessionToken.clear();
+    EditSession().SrvUrl = m_saved[0];
+    EditSession().OpRightName = m_saved[1];
+    EditSession().SrvHost = m_saved[2];
+    EditSession().LocalDbPassword = m_saved[3];
+    EditSession().AccountId = m_savedIds[0];
+    EditSession().OpId = m_savedIds[1];
+    EditSession().SessionToken.clear();
     m_server.stop();
 }
 
@@ -170,7 +170,7 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
     for (int i = 0; i < w.CB_Staff->count(); ++i)
         names << w.CB_Staff->itemText(i);
     QVERIFY(!names.contains(QStringLiteral("王芳")));   // may not sign in
-    QCOMPARE(w.ViewLink, SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false&key=%2").arg(pactId).arg(token));
+    QCOMPARE(w.ViewLink, Session().SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false&key=%2").arg(pactId).arg(token));
     QVERIFY(w.RichEdit1->toPlainText().contains(code));
     QVERIFY(w.RichEdit1->toPlainText().contains(name));
     QVERIFY(w.codeVisible());
@@ -198,7 +198,7 @@ void TestQrCodeDevserver::pageRefusesUnknownIds()
                        QStringLiteral("pactid asc"), 1, condition);
         return t.isEmpty() ? QString() : t.text(0, 1);
     };
-    const QString base = SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/");
+    const QString base = Session().SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/");
     const QString key = QStringLiteral("?json=false&key=") + tokenOf(QStringLiteral("pactid=1"));
     QCOMPARE(fetch(base + QStringLiteral("1/1/1") + key).first, 200);
     QCOMPARE(fetch(base + QStringLiteral("1/1/999999") + key).first, 404);   // no such contract

@@ -40,15 +40,15 @@ void TestQrCodeListCommand::guardedByTheExportRight()
 {
     PactListFixture f;
     TFrm_AA_PactList w;
-    OpRightName = QStringLiteral("业务员");
-    OpRightDetail = Rights::PactPrint;   // printing is not enough
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = Rights::PactPrint;   // printing is not enough
     QAction *qr = qrCommand(w);
     QVERIFY(qr);
     QCOMPARE(qr->text(), QStringLiteral("个人二维码"));
     qr->trigger();
     QCOMPARE(f.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->合同目录中添加【导出】权限！")});
-    OpRightDetail.clear();
+    EditSession().OpRightDetail.clear();
 }
 
 void TestQrCodeListCommand::emptyListDoesNothing()

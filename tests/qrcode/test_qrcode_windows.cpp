@@ -80,20 +80,20 @@ struct Fixture {
     TempAppDir app;
     TestSession session{server.url(), 3, 7};
     ScopedMessageCapture messages;
-    QString host = SrvHost;
-    QString rightName = OpRightName;
+    QString host = Session().SrvHost;
+    QString rightName = Session().OpRightName;
 
     Fixture()
     {
-        SrvHost = QStringLiteral("10.0.0.5");
-        OpRightName = QStringLiteral("管理员权限");
+        EditSession().SrvHost = QStringLiteral("10.0.0.5");
+        EditSession().OpRightName = QStringLiteral("管理员权限");
         WriteConfigText(QStringLiteral("Other"), QStringLiteral("OfficialSiteText"), kSite);
     }
     ~Fixture()
     {
         concurrency::waitForWorkers(20000);
-        SrvHost = host;
-        OpRightName = rightName;
+        EditSession().SrvHost = host;
+        EditSession().OpRightName = rightName;
     }
     QString link(int staffId, int pactId) const
     {
@@ -329,7 +329,7 @@ MemTable styleRows()
 void TestQrCodeWindows::previewEscapesAndHides()
 {
     Fixture fx;
-    OwnershipNotice = QStringLiteral("<i>版权</i>");
+    EditSession().OwnershipNotice = QStringLiteral("<i>版权</i>");
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), styleRows());
     TFrm_Clt_PicFile7 w;
     w.show();
@@ -358,7 +358,7 @@ void TestQrCodeWindows::previewEscapesAndHides()
     QVERIFY(w.previewHtml().contains(QStringLiteral("<th>金额</th>")));
     QVERIFY(w.WebBrowser1);
     QVERIFY(QTest::qWaitFor([&] { return w.WebBrowser1->url().isLocalFile(); }, 20000));
-    OwnershipNotice.clear();
+    EditSession().OwnershipNotice.clear();
 }
 
 void TestQrCodeWindows::saveSendsTheStyle()
@@ -404,13 +404,13 @@ void TestQrCodeWindows::saveNeedsItsRight()
     TFrm_Clt_PicFile7 w;
     w.show();
     QVERIFY(waitIdle(w));
-    OpRightName = QStringLiteral("业务员");
-    OpRightDetail = Rights::PrintStyleBrowse;
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = Rights::PrintStyleBrowse;
     w.BitBtn1->click();
     QCOMPARE(fx.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->打印配置中添加【新增】权限！")});
     QVERIFY(fx.server.requests(QStringLiteral("XT_ColCfg/")).isEmpty());
-    OpRightDetail.clear();
+    EditSession().OpRightDetail.clear();
 }
 
 void TestQrCodeWindows::failedSaveKeepsTheRows()

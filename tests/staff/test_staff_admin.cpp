@@ -347,16 +347,16 @@ private slots:
         QVERIFY(SignInToDevserver(client, kAdmin, "admin", server.password("admin")).signedIn());
 
         // an ordinary operator may neither reset nor copy
-        OpRightName = QStringLiteral("普通权限");
-        const QString detail = OpRightDetail;
-        OpRightDetail = Rights::StaffBrowse;
+        EditSession().OpRightName = QStringLiteral("普通权限");
+        const QString detail = Session().OpRightDetail;
+        EditSession().OpRightDetail = Rights::StaffBrowse;
         messages.clear();
         list.N2Click();
         list.N3Click();
         QCOMPARE(messages.infoTexts().size(), 2);
         QCOMPARE(messages.infoTexts().first(), QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：增加管理员权限！"));
-        OpRightName = QStringLiteral("管理员权限");
-        OpRightDetail = detail;
+        EditSession().OpRightName = QStringLiteral("管理员权限");
+        EditSession().OpRightDetail = detail;
 
         // delete: the member saved by the editor above goes
         const int row = list.cxGDBTV_M->rowOfKey(list.FDM_Master1.intValue(list.FDM_Master1.recordCount() - 1,

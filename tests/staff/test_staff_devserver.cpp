@@ -71,7 +71,7 @@ private slots:
         in.values.text = {{"name", "测试'员工"}, {"tablecode", ""}};
         in.values.flag = {{"loginflag_p", true}};
         in.values.departmentId = 2;
-        in.opId = OpId;
+        in.opId = Session().OpId;
         in.now = QDateTime::currentDateTime();
         MemTable rights;
         RightsMatrix matrix;
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(rightsOf(kLi), source);
 
         const QString oneTime = MakeOneTimePassword();
-        const ServerReply reset = PostToServer(client, "XT_LoginPWD/", PasswordResetBody(AccountId, OpId, OpName, kLi, oneTime));
+        const ServerReply reset = PostToServer(client, "XT_LoginPWD/", PasswordResetBody(Session().AccountId, Session().OpId, Session().OpName, kLi, oneTime));
         QCOMPARE(ReplyMessage(reset, "重置密码失败！"), QString());
         HttpClient other;
         QVERIFY(!SignInToDevserver(other, kLi, "李娜", server.password("李娜")).signedIn());
@@ -165,9 +165,9 @@ private slots:
         in.pairing = PairImportColumns(in.captions, sheet.columns());
         QCOMPARE(FirstUnpairedRequired(in.captions, in.pairing), -1);
         in.head = ServerRequestHead();
-        in.url = SrvUrl + "AA_InputData/";
+        in.url = Session().SrvUrl + "AA_InputData/";
         in.tokenHeader = SessionTokenHeader;
-        in.token = SessionToken.toLatin1();
+        in.token = Session().SessionToken.toLatin1();
         QStringList ok;
         QStringList failed;
         RunImportRows(in, sheet, [&](const ImportRowResult &r) { (r.failed ? failed : ok) << r.line; });

@@ -50,7 +50,7 @@ private slots:
         QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(server.output()));
         QCOMPARE(LinkToDevserver(server.port()), QString());
         QVERIFY(SignInToDevserver(client, 1, "admin", server.password("admin")).signedIn());
-        AppPath = dir.path();
+        EditSession().AppPath = dir.path();
         SetUrlOpener([this](const QUrl &u) {
             opened << u;
             return true;
@@ -180,8 +180,8 @@ private slots:
     void wizardRefusesBadWorkbooks()
     {
         FakeServer fake;
-        const QString realUrl = SrvUrl;
-        SrvUrl = fake.url();
+        const QString realUrl = Session().SrvUrl;
+        EditSession().SrvUrl = fake.url();
         const QList<QPair<QString, QByteArray>> files {
             {"bad.xlsx", QByteArray("not a workbook")},
             {"locked.xlsx", MakeZip({{"xl/workbook.xml", "<workbook/>"}}, "pw")},
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(wizard.currentPage(), 0);
         }
         QCOMPARE(fake.requests().size(), 0);
-        SrvUrl = realUrl;
+        EditSession().SrvUrl = realUrl;
     }
 
     void selectorModes()
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(two.sourceOperatorId(), qint64(1));
         // the source operator comes from the staff lookup frame
         QCOMPARE(two.Box_CZY()->placeholderText(), QStringLiteral("下拉选择"));
-        QCOMPARE(two.Box_CZY()->text(), OpName);
+        QCOMPARE(two.Box_CZY()->text(), Session().OpName);
         two.Box_CZY()->dropDown();
         QVERIFY(two.Box_CZY()->isPopupOpen());
         QTRY_VERIFY(!two.Frm_AA_TwoQuery1()->isLoading() && two.Frm_AA_TwoQuery1()->FDM_Pop.recordCount() > 1);

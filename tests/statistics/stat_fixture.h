@@ -33,9 +33,9 @@ inline std::unique_ptr<stats::StatWindow> makeStatWindow(int window, int mode)
 {
     switch (window) {
     case 1: return std::make_unique<TFrm_AA_PactTJ1>();
-    case 2: PactTJ2Kind = mode; return std::make_unique<TFrm_AA_PactTJ2>();
-    case 3: PactTJ3Kind = mode; return std::make_unique<TFrm_AA_PactTJ3>();
-    default: PactTJ4Kind = mode; return std::make_unique<TFrm_AA_PactTJ4>();
+    case 2: EditSession().PactTJ2Kind = mode; return std::make_unique<TFrm_AA_PactTJ2>();
+    case 3: EditSession().PactTJ3Kind = mode; return std::make_unique<TFrm_AA_PactTJ3>();
+    default: EditSession().PactTJ4Kind = mode; return std::make_unique<TFrm_AA_PactTJ4>();
     }
 }
 
@@ -43,11 +43,11 @@ inline std::unique_ptr<stats::StatWindow> makeStatWindow(int window, int mode)
 // layouts come from `appPath`. Empty on success, else why not.
 inline QString signInAsAdmin(const DevserverProcess &server, const QString &appPath, const QString &guid)
 {
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
-    AppPath = appPath;
-    AccountId = 1;
-    OpId = 1;
-    OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+    EditSession().AppPath = appPath;
+    EditSession().AccountId = 1;
+    EditSession().OpId = 1;
+    EditSession().OpRightName = QStringLiteral("系统管理员权限");
     HttpClient client;
     JsonRequest r;
     r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
@@ -62,6 +62,6 @@ inline QString signInAsAdmin(const DevserverProcess &server, const QString &appP
     const ServerReply login = PostToServer(client, QStringLiteral("XT_LoginUser/"), r);
     if (!login.isValid() || login.intValue(u"myresult") != 0)
         return login.text(u"msg").isEmpty() ? QStringLiteral("sign-in refused") : login.text(u"msg");
-    SessionToken = login.text(u"sessiontoken");
+    EditSession().SessionToken = login.text(u"sessiontoken");
     return QString();
 }

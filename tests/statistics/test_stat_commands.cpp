@@ -59,15 +59,15 @@ void TestStatCommands::commandsOpenTheirWindows()
             {"B_H_HtfhmxtjClick", "合同发货明细统计", "TFrm_AA_PactTJ9", 0},
         };
         // without the browse right: the denial, no window
-        OpRightName = QStringLiteral("业务员");
-        OpRightDetail = Rights::ReceiptStatBrowse;
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = Rights::ReceiptStatBrowse;
         main.RunCommand(QStringLiteral("B_H_HttjClick"));
         QCOMPARE(messages.infoTexts().size(), 1);
         QVERIFY(messages.infoTexts().first().contains(QStringLiteral("合同明细统计")));
         QVERIFY(main.findChildren<stats::StatWindow *>().isEmpty());
 
-        OpRightName = QStringLiteral("系统管理员权限");
-        OpRightDetail.clear();
+        EditSession().OpRightName = QStringLiteral("系统管理员权限");
+        EditSession().OpRightDetail.clear();
         for (const Case &c : cases) {
             QVERIFY2(FindRibbonCommand(QString::fromLatin1(c.handler))->run, c.handler);
             QVERIFY(main.RunCommand(QString::fromLatin1(c.handler)));

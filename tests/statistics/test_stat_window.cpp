@@ -67,8 +67,8 @@ void TestStatWindow::init()
     m_session = std::make_unique<TestSession>(m_server->url(), 1, 1);
     m_messages = std::make_unique<ScopedMessageCapture>();
     m_server->setDefaultReply(FakeReply::json({{QStringLiteral("msg"), QString()}, {QStringLiteral("datacontent"), QString()}}));
-    OpRightName = QStringLiteral("系统管理员权限");
-    OpRightDetail.clear();
+    EditSession().OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().OpRightDetail.clear();
 }
 
 void TestStatWindow::cleanup()
@@ -122,9 +122,9 @@ void TestStatWindow::reportBodyPerWindowAndMode()
 
 void TestStatWindow::controlsChangeTheQuery()
 {
-    OpRightName = QStringLiteral("业务员");
-    OpRightDetail = Rights::PactStatBrowse;
-    OpDepartmentId = 3;
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = Rights::PactStatBrowse;
+    EditSession().OpDepartmentId = 3;
     std::unique_ptr<StatWindow> w = makeStatWindow(1, 0);
     w->show();
     QVERIFY(waitIdle(*w));
@@ -204,7 +204,7 @@ void TestStatWindow::bareDescriptor()
     remark.caption = QStringLiteral("备注：");
     remark.columns = {QStringLiteral("b.remark")};
     d.filters = {remark};
-    OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightName = QStringLiteral("业务员");
     StatWindow w(d, 0, nullptr);
     w.show();
     QVERIFY(waitIdle(w));
@@ -220,8 +220,8 @@ void TestStatWindow::bareDescriptor()
 
 void TestStatWindow::exportRight()
 {
-    OpRightName = QStringLiteral("财务");
-    OpRightDetail = QStringLiteral("0102502,0102506,0102702");
+    EditSession().OpRightName = QStringLiteral("财务");
+    EditSession().OpRightDetail = QStringLiteral("0102502,0102506,0102702");
     std::unique_ptr<StatWindow> w = makeStatWindow(2, 1);
     w->show();
     QVERIFY(waitIdle(*w));

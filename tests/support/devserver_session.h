@@ -41,17 +41,17 @@ inline QString DevserverSessionToken(HttpClient &client, const DevserverProcess 
 inline QString DevserverSignIn(const DevserverProcess &srv, int op = 1,
                                const QString &name = QStringLiteral("admin"))
 {
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(srv.port());
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(srv.port());
     HttpClient client;
     QString why;
     const QString token = DevserverSessionToken(client, srv, op, name, &why);
     if (token.isEmpty())
         return why.isEmpty() ? QStringLiteral("sign-in refused") : why;
-    AccountId = 1;
-    OpId = op;
+    EditSession().AccountId = 1;
+    EditSession().OpId = op;
     if (op == 1)
-        OpRightName = QStringLiteral("系统管理员权限");
-    SessionToken = token;
+        EditSession().OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().SessionToken = token;
     return {};
 }
 
@@ -69,9 +69,9 @@ public:
     // The following requests go as operator `op`.
     void as(int op) const
     {
-        AccountId = 1;
-        OpId = op;
-        SessionToken = m_tokens.value(op);
+        EditSession().AccountId = 1;
+        EditSession().OpId = op;
+        EditSession().SessionToken = m_tokens.value(op);
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
-// The session globals a test may change (connection, account set, operator and
-// rights, update settings), saved when the snapshot is made and put back when
-// it goes out of scope. One list of the globals, in session_snapshot.cpp.
+// The session as it is when the snapshot is made, put back when the snapshot
+// goes out of scope: whatever a test sets (connection, account set, operator
+// and rights, update settings) goes with it.
 #include <memory>
 
 class SessionSnapshot {

@@ -2,20 +2,20 @@
 
 #include "core/globals.h"
 
-TempAppDir::TempAppDir() : m_previous(AppPath)
+TempAppDir::TempAppDir() : m_previous(Session().AppPath)
 {
     if (m_dir.isValid())
-        AppPath = m_dir.path();
+        EditSession().AppPath = m_dir.path();
 }
 
 TempAppDir::~TempAppDir()
 {
-    AppPath = m_previous;
+    EditSession().AppPath = m_previous;
 }
 
 TestSession::TestSession(const QString &srvUrl, int accountId, int opId)
 {
-    SrvUrl = srvUrl;
-    AccountId = accountId;
-    OpId = opId;
+    EditSession().SrvUrl = srvUrl;
+    EditSession().AccountId = accountId;
+    EditSession().OpId = opId;
 }

@@ -34,7 +34,7 @@ inline QString seedScript(const QString &name)
 inline bool writeLocalLayouts(const std::vector<LayoutLine> &lines)
 {
     LocalDb db;
-    if (!db.open(AppPath + QLatin1Char('/') + GridCfgFileName, LocalDbPassword, LocalDb::OpenMode::Create))
+    if (!db.open(Session().AppPath + QLatin1Char('/') + GridCfgFileName, Session().LocalDbPassword, LocalDb::OpenMode::Create))
         return false;
     const auto has = db.query(QStringLiteral("select count(*) from sqlite_master where name='s_gridcfg'"));
     if (!has || has->rows.isEmpty())

@@ -476,14 +476,14 @@ void TestGridHelpers::activityIndicator()
 void TestGridHelpers::sharedLook()
 {
     DataGrid grid;
-    const QString saved = NoDataText;
-    NoDataText.clear();
+    const QString saved = Session().NoDataText;
+    EditSession().NoDataText.clear();
     ApplyGridStyles(&grid);
     QCOMPARE(grid.noDataText(), QStringLiteral("提示：当前没有可显示的数据！"));
-    NoDataText = QStringLiteral("无");
+    EditSession().NoDataText = QStringLiteral("无");
     ApplyBandedGridStyles(&grid);
     QCOMPARE(grid.noDataText(), QStringLiteral("无"));
-    NoDataText = saved;
+    EditSession().NoDataText = saved;
 
     // sorting cleared and the first row focused
     MemTable t;

@@ -195,7 +195,8 @@ void TestGridLayoutLoad::simultaneousLoadsKeepTheirRows()
     QList<QFuture<QStringList>> runs;
     for (int i = 0; i < 16; ++i) {
         const QString name = names[i % 2];
-        runs << QtConcurrent::run([name] {
+        runs << QtConcurrent::run([name, copy = Session()] {
+            SessionCopyScope session(copy);
             HttpClient client;
             return fieldsOf(LoadGridCfg(name, true, client).rows);
         });
@@ -206,7 +207,7 @@ void TestGridLayoutLoad::simultaneousLoadsKeepTheirRows()
 
 void TestGridLayoutLoad::missingLocalDatabaseGivesNoRows()
 {
-    QVERIFY(QFile::remove(AppPath + QLatin1Char('/') + GridCfgFileName));
+    QVERIFY(QFile::remove(Session().AppPath + QLatin1Char('/') + GridCfgFileName));
     FakeServer server;
     TestSession session(server.url(), 1, 7);
     server.reply(QStringLiteral("AA_GetPackData/"), FakeReply::close());

@@ -180,19 +180,19 @@ void TestGridWindowHelpers::formSizes()
 
 void TestGridWindowHelpers::sizeToMainWindow()
 {
-    const int w = MainClientWidth, h = MainClientHeight;
+    const int w = Session().MainClientWidth, h = Session().MainClientHeight;
     QWidget form;
     form.resize(400, 300);
-    MainClientWidth = 0;
-    MainClientHeight = 0;
+    EditSession().MainClientWidth = 0;
+    EditSession().MainClientHeight = 0;
     SizeFormToMain(&form);      // no main window size yet: unchanged
     QCOMPARE(form.size(), QSize(400, 300));
-    MainClientWidth = 1003;
-    MainClientHeight = 801;
+    EditSession().MainClientWidth = 1003;
+    EditSession().MainClientHeight = 801;
     SizeFormToMain(&form);
     QCOMPARE(form.size(), QSize(750, 600));     // divided first, then times three
-    MainClientWidth = w;
-    MainClientHeight = h;
+    EditSession().MainClientWidth = w;
+    EditSession().MainClientHeight = h;
 }
 
 void TestGridWindowHelpers::popupUnderControl()

@@ -85,24 +85,24 @@ void TestIdentity::init()
     m_site = std::make_unique<FakeServer>(QStringLiteral("/"));
     QVERIFY(m_site->isListening());
     m_app = std::make_unique<TempAppDir>();
-    OfficialUrl = m_site->rootUrl();
-    WanLookupAccount.clear();
-    SoftId = 7;
-    ClientVersion = 7.1;
-    ClientBuild = 2023111401;
-    UpdateVersionNo = 42;
-    UpdateInfoUrl = OfficialUrl + QStringLiteral("/") + InfoPath;
-    UpdateVersion.clear();
-    UpdateTitle.clear();
-    UpdateContent.clear();
+    EditSession().OfficialUrl = m_site->rootUrl();
+    EditSession().WanLookupAccount.clear();
+    EditSession().SoftId = 7;
+    EditSession().ClientVersion = 7.1;
+    EditSession().ClientBuild = 2023111401;
+    EditSession().UpdateVersionNo = 42;
+    EditSession().UpdateInfoUrl = Session().OfficialUrl + QStringLiteral("/") + InfoPath;
+    EditSession().UpdateVersion.clear();
+    EditSession().UpdateTitle.clear();
+    EditSession().UpdateContent.clear();
 }
 
 void TestIdentity::cleanup()
 {
     m_site.reset();
     m_app.reset();
-    OfficialUrl.clear();
-    WanLookupAccount.clear();
+    EditSession().OfficialUrl.clear();
+    EditSession().WanLookupAccount.clear();
 }
 
 void TestIdentity::testIp_data()
@@ -131,7 +131,7 @@ void TestIdentity::testIp()
 
 void TestIdentity::wanIpOfAccountIsAnEncodedQueryValue()
 {
-    WanLookupAccount = QStringLiteral("张三 & co=1+2%");
+    EditSession().WanLookupAccount = QStringLiteral("张三 & co=1+2%");
     m_site->replyAlways(QStringLiteral("api/getwanip.php"), FakeReply::body("ip:198.51.100.4", 200, "text/plain"));
     QCOMPARE(GetWanIp(0), QStringLiteral("198.51.100.4"));
     QCOMPARE(m_site->requestCount(), 1);
@@ -143,40 +143,40 @@ void TestIdentity::wanIpOfAccountIsAnEncodedQueryValue()
     QVERIFY2(!value.contains(QLatin1Char('&')) && !value.contains(QLatin1Char('='))
                  && !value.contains(QLatin1Char('+')) && !value.contains(QLatin1Char(' ')),
              qPrintable(value));
-    QCOMPARE(QUrl::fromPercentEncoding(value.toLatin1()), WanLookupAccount);
+    QCOMPARE(QUrl::fromPercentEncoding(value.toLatin1()), Session().WanLookupAccount);
 }
 
 void TestIdentity::clientIpUsesTheOwnAddress()
 {
     // the connection dialog's account lookup must not become this machine's address
-    WanLookupAccount = QStringLiteral("someaccount");
+    EditSession().WanLookupAccount = QStringLiteral("someaccount");
     m_site->replyAlways(QStringLiteral("api/getwanip.php"), FakeReply::body("ip:198.51.100.4", 200, "text/plain"));
     m_site->replyAlways(QStringLiteral("api/getmywanip.php"), FakeReply::body("ip:203.0.113.77", 200, "text/plain"));
     const QString ip = GetClientIp();
     QCOMPARE(ip, GetLocalIp() + QStringLiteral("[203.0.113.77]"));
     QCOMPARE(m_site->requests(QStringLiteral("api/getwanip.php")).size(), 0);
 
-    SrvPort = 6071;
+    EditSession().SrvPort = 6071;
     SetClientIdentity();
-    QCOMPARE(ClientIp, ip + QStringLiteral(":6071"));
-    QVERIFY(ClientMachine.startsWith(QStringLiteral("PC@")));
+    QCOMPARE(Session().ClientIp, ip + QStringLiteral(":6071"));
+    QVERIFY(Session().ClientMachine.startsWith(QStringLiteral("PC@")));
 }
 
 void TestIdentity::clientIpWithoutAnswer()
 {
-    OfficialUrl = FakeServer::refusedUrl(QString());
+    EditSession().OfficialUrl = FakeServer::refusedUrl(QString());
     QCOMPARE(GetClientIp(), GetLocalIp() + QStringLiteral("[获取外网IP失败]"));
 }
 
 void TestIdentity::unsetSiteAsksNobody()
 {
-    OfficialUrl.clear();
-    UpdateInfoUrl = QStringLiteral("/down/upload/soft/x86/7.1/c/clt.ini");   // as made from an empty site
+    EditSession().OfficialUrl.clear();
+    EditSession().UpdateInfoUrl = QStringLiteral("/down/upload/soft/x86/7.1/c/clt.ini");   // as made from an empty site
     QElapsedTimer t;
     t.start();
     QCOMPARE(GetTestIp(0), QString());
     QCOMPARE(GetWanIp(0), QStringLiteral("获取外网IP失败"));
-    WanLookupAccount = QStringLiteral("acc");
+    EditSession().WanLookupAccount = QStringLiteral("acc");
     QCOMPARE(GetWanIp(0), QStringLiteral("获取外网IP失败"));
     QCOMPARE(CheckClientUpdate(), 0);
     QVERIFY(GetClientIp().endsWith(QStringLiteral("[获取外网IP失败]")));
@@ -237,9 +237,9 @@ void TestIdentity::updateInfo()
     m_site->reply(InfoPath, FakeReply::body(body, 200, "text/plain"));
     QCOMPARE(CheckClientUpdate(), result);
     QCOMPARE(m_site->requests(InfoPath).size(), 1);
-    QCOMPARE(UpdateTitle, title);
+    QCOMPARE(Session().UpdateTitle, title);
     if (result == 2)
-        QCOMPARE(UpdateVersion, QStringLiteral("43"));
+        QCOMPARE(Session().UpdateVersion, QStringLiteral("43"));
     const QString log = logText();
     QCOMPARE(log.contains(QStringLiteral("[U_10000] [0_-1_0] ")), logged);
     QVERIFY(!log.contains(QStringLiteral("W_10001")));
@@ -306,9 +306,9 @@ void TestIdentity::upgrader()
     QFETCH(int, result);
     // The updater leaves a mark in its working folder when it runs.
     const QByteArray program("#!/bin/sh\necho ran > updater-ran.txt\n");
-    UpgraderPath = m_app->filePath(QStringLiteral("LxsUpgrader.exe"));
-    UpgradeCancelled = kind == QLatin1String("cancelled") ? 1 : 0;
-    UpdatePublicKey = kind == QLatin1String("nokey") ? QString() : QString::fromLatin1(m_public.toBase64());
+    EditSession().UpgraderPath = m_app->filePath(QStringLiteral("LxsUpgrader.exe"));
+    EditSession().UpgradeCancelled = kind == QLatin1String("cancelled") ? 1 : 0;
+    EditSession().UpdatePublicKey = kind == QLatin1String("nokey") ? QString() : QString::fromLatin1(m_public.toBase64());
 
     QByteArray secret = m_secret;
     if (kind == QLatin1String("otherkey")) {
@@ -324,7 +324,7 @@ void TestIdentity::upgrader()
         QByteArray file = program;
         if (kind == QLatin1String("tampered"))
             file.replace("echo ran", "echo bad");
-        QVERIFY(writeFile(UpgraderPath, file));
+        QVERIFY(writeFile(Session().UpgraderPath, file));
         if (kind != QLatin1String("nosig"))
             QVERIFY(writeFile(UpgraderSignaturePath(), sig.toBase64()));
     }
@@ -338,7 +338,7 @@ void TestIdentity::upgrader()
         QVERIFY(capture.messages().isEmpty());
         break;
     case UpgraderStart::Rejected:
-        QVERIFY(!QFile::exists(UpgraderPath));
+        QVERIFY(!QFile::exists(Session().UpgraderPath));
         QVERIFY(!QFile::exists(UpgraderSignaturePath()));
         QCOMPARE(capture.infoTexts().size(), 1);
         QVERIFY(capture.infoTexts().first().startsWith(UpgraderRejectedText));
@@ -346,7 +346,7 @@ void TestIdentity::upgrader()
         QVERIFY(!QFile::exists(mark));
         break;
     default:
-        QCOMPARE(QFile::exists(UpgraderPath), kind != QLatin1String("none"));
+        QCOMPARE(QFile::exists(Session().UpgraderPath), kind != QLatin1String("none"));
         QVERIFY(capture.messages().isEmpty());
         QVERIFY(!QFile::exists(mark));
         break;

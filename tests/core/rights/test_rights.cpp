@@ -12,17 +12,17 @@ const QString Admin = QStringLiteral("系统管理员权限");
 struct Operator {
     Operator(const QString &role, const QString &rights, int op = 7, int department = 12)
     {
-        OpRightName = role;
-        OpRightDetail = rights;
-        OpId = op;
-        OpDepartmentId = department;
+        EditSession().OpRightName = role;
+        EditSession().OpRightDetail = rights;
+        EditSession().OpId = op;
+        EditSession().OpDepartmentId = department;
     }
     ~Operator()
     {
-        OpRightName.clear();
-        OpRightDetail.clear();
-        OpId = 0;
-        OpDepartmentId = 0;
+        EditSession().OpRightName.clear();
+        EditSession().OpRightDetail.clear();
+        EditSession().OpId = 0;
+        EditSession().OpDepartmentId = 0;
     }
 };
 

@@ -191,11 +191,11 @@ void TestErrorLog::concurrentWritersWriteWholeLines()
     const QString longTail(3000, QChar(0x65E5));
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([=] {
+        workers.emplace_back(WithSessionCopy([=] {
             for (int i = 0; i < perThread; ++i)
                 WriteErrorLogAt(at("2023-11-14 09:30:00"), t, i, -1, "C_10000",
                                 QStringLiteral("t%1-i%2 ").arg(t).arg(i) + longTail.left((t * 131 + i * 17) % 3000));
-        });
+        }));
     }
     for (auto &w : workers)
         w.join();

@@ -46,7 +46,7 @@ QString runSender(Sender s, MemTable &table, HttpClient &client, PageInfo *info 
                   int *newId = nullptr)
 {
     QString text;
-    std::thread worker([&] {
+    std::thread worker(WithSessionCopy([&] {
         switch (s) {
         case GetPackData:
             SrvGetPackData(table, client, 1, QStringLiteral("v_aa_goodslist a"), QStringLiteral("*"),
@@ -71,7 +71,7 @@ QString runSender(Sender s, MemTable &table, HttpClient &client, PageInfo *info 
                       QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("a.billdate desc"));
             break;
         }
-    });
+    }));
     worker.join();
     return text;
 }
@@ -437,7 +437,8 @@ void TestGenericSenders::pagedQueriesKeepTheirOwnCounts()
     std::atomic<int> loaded{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, copy = Session()] {
+            SessionCopyScope session(copy);
             HttpClient client;
             for (int k = 0; k < answers / 4; ++k) {
                 MemTable table;
@@ -477,13 +478,13 @@ void TestGenericSenders::sessionTokenGoesOnlyToTheServer()
     HttpClient client;
     server->replyAlways("XT_Warn/", FakeReply::json({{"msg", ""}}));
     server->replyAlways("elsewhere/", FakeReply::json({{"msg", ""}}));
-    const QString saved = SessionToken;
-    SessionToken = QStringLiteral("0123abcd");
+    const QString saved = RequestSession().SessionToken;
+    EditSession().SessionToken = QStringLiteral("0123abcd");
     PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
-    PostToUrl(client, SrvUrl + QStringLiteral("elsewhere/"), ServerRequestHead());
-    SessionToken.clear();
+    PostToUrl(client, RequestSession().SrvUrl + QStringLiteral("elsewhere/"), ServerRequestHead());
+    EditSession().SessionToken.clear();
     PostToServer(client, QStringLiteral("XT_Warn/"), ServerRequestHead());
-    SessionToken = saved;
+    EditSession().SessionToken = saved;
 
     const QList<FakeRequest> warn = server->requests("XT_Warn/");
     QCOMPARE(warn.size(), 2);

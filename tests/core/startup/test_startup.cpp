@@ -61,9 +61,9 @@ void TestStartup::secondInstanceIsRefusedSilently()
     ScopedMessageCapture capture;
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
     QVERIFY(Clt_DM1);
-    QCOMPARE(AppPath, folder.path());
+    QCOMPARE(Session().AppPath, folder.path());
     // the lock is named after the window title
-    QCOMPARE(ApplicationTitle, QStringLiteral("岚序合同管理软件客户端7.1"));
+    QCOMPARE(Session().ApplicationTitle, QStringLiteral("岚序合同管理软件客户端7.1"));
 
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Refused);
     QVERIFY(capture.messages().isEmpty());
@@ -97,8 +97,8 @@ void TestStartup::missingConfigCountsAsNoMoreSoft()
     ScopedMessageCapture capture;
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Refused);
-    QVERIFY(OwnershipCaption.isEmpty());
-    QVERIFY(OfficialUrl.isEmpty());
+    QVERIFY(Session().OwnershipCaption.isEmpty());
+    QVERIFY(Session().OfficialUrl.isEmpty());
 }
 
 void TestStartup::missingDataFiles_data()
@@ -160,11 +160,11 @@ void TestStartup::keyedDatabasesOpenWithTheSetting()
                          "[Other]\r\nMoreSoft=0\r\nLocalDbPassword=p@ss 密\r\n");
     ScopedMessageCapture capture;
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
-    QCOMPARE(LocalDbPassword, QStringLiteral("p@ss 密"));
+    QCOMPARE(Session().LocalDbPassword, QStringLiteral("p@ss 密"));
     QVERIFY(Clt_DM1->Con_Print.isOpen());
     LocalDb con;
     QString error;
-    QVERIFY2(Clt_DM1->OpenPooled(PoolConCfgName, con, &error), qPrintable(error));
+    QVERIFY2(Clt_DM1->OpenPooled(Session().PoolConCfgName, con, &error), qPrintable(error));
     QCOMPARE(con.query(QStringLiteral("SELECT srvport FROM srvcfg"))->rows.value(0).value(0).toInt(), 6071);
 }
 
@@ -175,19 +175,19 @@ void TestStartup::dataModulePreparesUpdateAndPool()
     QVERIFY(writeText(folder.file(QStringLiteral("LxsUpgrader.exe")), "left over"));
     QVERIFY(writeText(folder.file(QStringLiteral("LxsUpgrader.exe.sig")), "left over"));
     ScopedMessageCapture capture;
-    UpgradeCancelled = 0;
-    UpdateVersionNo = 0;
+    EditSession().UpgradeCancelled = 0;
+    EditSession().UpdateVersionNo = 0;
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
 
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("LxsUpgrader.exe"))));
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("LxsUpgrader.exe.sig"))));
-    QCOMPARE(UpgraderPath, folder.file(QStringLiteral("LxsUpgrader.exe")));
-    QCOMPARE(UpgradeCancelled, 1);
-    QCOMPARE(UpdateVersionNo, 42);
-    QCOMPARE(UpdateInfoUrl, QStringLiteral("https://update.example.test/down/upload/soft/x86/7.1/c/clt.ini"));
-    QCOMPARE(UpdateExeUrl, QStringLiteral("https://update.example.test/down/upload/soft/x86/7.1/c/cltupdate.exe"));
+    QCOMPARE(Session().UpgraderPath, folder.file(QStringLiteral("LxsUpgrader.exe")));
+    QCOMPARE(Session().UpgradeCancelled, 1);
+    QCOMPARE(Session().UpdateVersionNo, 42);
+    QCOMPARE(Session().UpdateInfoUrl, QStringLiteral("https://update.example.test/down/upload/soft/x86/7.1/c/clt.ini"));
+    QCOMPARE(Session().UpdateExeUrl, QStringLiteral("https://update.example.test/down/upload/soft/x86/7.1/c/cltupdate.exe"));
 
-    const QStringList names{PoolConCfgName, PoolGridCfgName, PoolPrintCfgName};
+    const QStringList names{Session().PoolConCfgName, Session().PoolGridCfgName, Session().PoolPrintCfgName};
     const QStringList files{"cltconcfg.mdb", "cltgridcfg.mdb", "cltprintcfg.mdb"};
     QCOMPARE(Clt_DM1->FDMG_ConPool().size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -196,7 +196,7 @@ void TestStartup::dataModulePreparesUpdateAndPool()
     }
     QVERIFY(Clt_DM1->Con_Print.query(QStringLiteral("SELECT count(*) FROM printcfg")));
     LocalDb grid;
-    QVERIFY(Clt_DM1->OpenPooled(PoolGridCfgName, grid));
+    QVERIFY(Clt_DM1->OpenPooled(Session().PoolGridCfgName, grid));
     QVERIFY(grid.query(QStringLiteral("SELECT count(*) FROM s_gridcfg")));
     QString error;
     QVERIFY(!Clt_DM1->OpenPooled(QStringLiteral("no such pool"), grid, &error));
@@ -236,31 +236,31 @@ void TestStartup::globalsAndSettings()
                          "OwnershipNotice=\"版权所有, 保留一切权利\"\r\nUserCompanyName=甲, 乙 公司\r\n"
                          "UpdatePublicKey=abc\r\nOfficialUrl=http://site.test\r\n");
     ScopedMessageCapture capture;
-    SrvPort = 1;
-    SrvHost = QStringLiteral("elsewhere");
+    EditSession().SrvPort = 1;
+    EditSession().SrvHost = QStringLiteral("elsewhere");
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
 
-    QCOMPARE(SrvPort, 6071);
-    QCOMPARE(SrvHost, QStringLiteral("127.0.0.1"));
-    QCOMPARE(ClientBuild, 2023111401);
-    QCOMPARE(WaitLoadingText, QStringLiteral("正在加载数据，请稍候......"));
-    QCOMPARE(NoDataText, QStringLiteral("提示：当前没有可显示的数据！"));
-    QCOMPARE(OwnershipCaption, QStringLiteral("自有版权"));
-    QCOMPARE(OwnershipNotice, QStringLiteral("版权所有, 保留一切权利"));
-    QCOMPARE(UserCompanyName, QStringLiteral("甲, 乙 公司"));
-    QCOMPARE(UpdatePublicKey, QStringLiteral("abc"));
-    QCOMPARE(OfficialUrl, QStringLiteral("http://site.test"));
-    QVERIFY(ContactPhone.isEmpty());
-    QVERIFY(TimeServerHost.isEmpty());
+    QCOMPARE(Session().SrvPort, 6071);
+    QCOMPARE(Session().SrvHost, QStringLiteral("127.0.0.1"));
+    QCOMPARE(Session().ClientBuild, 2023111401);
+    QCOMPARE(Session().WaitLoadingText, QStringLiteral("正在加载数据，请稍候......"));
+    QCOMPARE(Session().NoDataText, QStringLiteral("提示：当前没有可显示的数据！"));
+    QCOMPARE(Session().OwnershipCaption, QStringLiteral("自有版权"));
+    QCOMPARE(Session().OwnershipNotice, QStringLiteral("版权所有, 保留一切权利"));
+    QCOMPARE(Session().UserCompanyName, QStringLiteral("甲, 乙 公司"));
+    QCOMPARE(Session().UpdatePublicKey, QStringLiteral("abc"));
+    QCOMPARE(Session().OfficialUrl, QStringLiteral("http://site.test"));
+    QVERIFY(Session().ContactPhone.isEmpty());
+    QVERIFY(Session().TimeServerHost.isEmpty());
 
     const QRegularExpression pool(QStringLiteral("^(\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\})_Pool_Clt_(\\w+)_7\\.1$"));
-    const auto con = pool.match(PoolConCfgName);
-    QVERIFY2(con.hasMatch(), qPrintable(PoolConCfgName));
+    const auto con = pool.match(Session().PoolConCfgName);
+    QVERIFY2(con.hasMatch(), qPrintable(Session().PoolConCfgName));
     QCOMPARE(con.captured(3), QStringLiteral("ConCfg"));
-    QCOMPARE(pool.match(PoolGridCfgName).captured(1), con.captured(1));
-    QCOMPARE(pool.match(PoolPrintCfgName).captured(3), QStringLiteral("PrintCfg"));
-    QVERIFY(LoginGuid != con.captured(1));
-    QCOMPARE(LoginGuid.size(), 38);
+    QCOMPARE(pool.match(Session().PoolGridCfgName).captured(1), con.captured(1));
+    QCOMPARE(pool.match(Session().PoolPrintCfgName).captured(3), QStringLiteral("PrintCfg"));
+    QVERIFY(Session().LoginGuid != con.captured(1));
+    QCOMPARE(Session().LoginGuid.size(), 38);
 
     // Chinese for the widgets, numbers with "." and no grouping, dates in the process form
     QCOMPARE(QLocale().language(), QLocale::Chinese);
@@ -278,9 +278,9 @@ void TestStartup::poolNamesDifferBetweenStarts()
     StartupFolder folder({"con", "grid", "print"}, {}, "[Other]\r\nMoreSoft=1\r\n");
     ScopedMessageCapture capture;
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
-    const QStringList first{PoolConCfgName, PoolGridCfgName, PoolPrintCfgName};
+    const QStringList first{Session().PoolConCfgName, Session().PoolGridCfgName, Session().PoolPrintCfgName};
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
-    const QStringList second{PoolConCfgName, PoolGridCfgName, PoolPrintCfgName};
+    const QStringList second{Session().PoolConCfgName, Session().PoolGridCfgName, Session().PoolPrintCfgName};
     for (int i = 0; i < 3; ++i)
         QVERIFY(first[i] != second[i]);
 }
@@ -358,10 +358,10 @@ void TestStartup::checkServerBuild()
     int runs = 0;
     int modeSeen = -1;
     if (withDialog)
-        SetUpdateDialogRunner([&] { ++runs; modeSeen = UpdateMode; });
-    UpdateMode = 0;
-    SrvVersion = server;
-    ClientBuild = 2023111401;
+        SetUpdateDialogRunner([&] { ++runs; modeSeen = Session().UpdateMode; });
+    EditSession().UpdateMode = 0;
+    EditSession().SrvVersion = server;
+    EditSession().ClientBuild = 2023111401;
     ScopedMessageCapture capture;
     QCOMPARE(CheckServerBuild(), goesOn);
     QCOMPARE(capture.infoTexts(), messages);
@@ -387,7 +387,7 @@ void TestStartup::openHelpFile()
     QTemporaryDir dir;
     for (const QString &f : files)
         QVERIFY(writeText(dir.filePath(f), "help"));
-    AppPath = dir.path();
+    EditSession().AppPath = dir.path();
     QList<QUrl> seen;
     const UrlOpener previous = SetUrlOpener([&](const QUrl &u) { seen << u; return true; });
     ScopedMessageCapture capture;
@@ -458,10 +458,10 @@ void TestStartup::readIni()
 
 void TestStartup::configPathBeforeStartup()
 {
-    const QString saved = AppPath;
-    AppPath.clear();
+    const QString saved = Session().AppPath;
+    EditSession().AppPath.clear();
     const QString path = ConfigIniPath();
-    AppPath = saved;
+    EditSession().AppPath = saved;
     QCOMPARE(path, QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
 }
 

@@ -632,8 +632,8 @@ void TestCoreUtils::clearFolderOnALinkDoesNothing()
 void TestCoreUtils::clearTmpFolder()
 {
     QTemporaryDir app, outside;
-    const QString savedAppPath = AppPath;
-    AppPath = app.path();
+    const QString savedAppPath = Session().AppPath;
+    EditSession().AppPath = app.path();
 
     QVERIFY(QDir().mkpath(app.filePath("Tmp/sub")));
     writeFile(app.filePath("Tmp/sub/x.pdf"));
@@ -650,7 +650,7 @@ void TestCoreUtils::clearTmpFolder()
     QVERIFY(QFile::exists(outside.filePath("keep.txt")));
 
     ClearTmpFolder(); // no Tmp at all
-    AppPath = savedAppPath;
+    EditSession().AppPath = savedAppPath;
 }
 
 QTEST_GUILESS_MAIN(TestCoreUtils)

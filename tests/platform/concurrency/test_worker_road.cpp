@@ -318,7 +318,7 @@ void TestWorkerRoad::roadHidesOnFailure()
     QWidget window;
     window.show();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("worker job ended by"));
-    RunWorker(&window, WaitLoadingText, [&](WorkerContext &ctx) {
+    RunWorker(&window, Session().WaitLoadingText, [&](WorkerContext &ctx) {
         ctx.setMessage(QStringLiteral("网络连接失败！"));
         if (failure == "job")
             throw std::runtime_error("lost connection");

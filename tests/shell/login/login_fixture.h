@@ -26,14 +26,14 @@ struct LoginFixture {
     LoginFixture()
     {
         QStandardPaths::setTestModeEnabled(true);
-        LocalDbPassword.clear();
+        EditSession().LocalDbPassword.clear();
         LocalDb db;
         if (db.open(app.filePath(QStringLiteral("cltconcfg.mdb")), QString(), LocalDb::OpenMode::Create))
             db.execScript(QStringLiteral("create table srvcfg (srvflag integer, srvname text, srvport integer, srvpwd text)"));
-        if (WaitConnectText.isEmpty())
-            WaitConnectText = QStringLiteral("正在连接服务器，请稍候......");
-        if (WaitSavingText.isEmpty())
-            WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+        if (Session().WaitConnectText.isEmpty())
+            EditSession().WaitConnectText = QStringLiteral("正在连接服务器，请稍候......");
+        if (Session().WaitSavingText.isEmpty())
+            EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
     }
 
     // The stored connection rows, as they are in the file.

@@ -26,8 +26,8 @@ void TestChangePassword::checksBeforeSending()
 {
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
-    OpName = QStringLiteral("张三");
+    EditSession().SrvUrl = server.url();
+    EditSession().OpName = QStringLiteral("张三");
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
     QCOMPARE(dlg.ComboBox1()->text(), QStringLiteral("张三"));
@@ -67,11 +67,11 @@ void TestChangePassword::request()
     QFETCH(int, editflag);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.replyAlways("XT_LoginPWD/", FakeReply::json({{"msg", ""}}));
-    AccountId = 2;
-    OpId = 6;
-    OpName = QStringLiteral("王五");
+    EditSession().AccountId = 2;
+    EditSession().OpId = 6;
+    EditSession().OpName = QStringLiteral("王五");
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
     dlg.MaskEdit1()->setText(QStringLiteral("old'pw"));
@@ -128,15 +128,15 @@ void TestChangePassword::answer()
     QFETCH(QString, remembered);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     if (reply == QLatin1String("ok"))
         server.reply("XT_LoginPWD/", FakeReply::json({{"msg", ""}}));
     else if (reply == QLatin1String("refused"))
         server.reply("XT_LoginPWD/", FakeReply::json({{"msg", "旧密码不正确！"}}));
     else
         server.reply("XT_LoginPWD/", FakeReply::close());
-    AccountId = 2;
-    OpId = 6;
+    EditSession().AccountId = 2;
+    EditSession().OpId = 6;
     WriteRememberedLogin(RememberedLogin{2, QStringLiteral("账套"), rememberedOp, QStringLiteral("某人"), QStringLiteral("old")});
 
     TFrm_Clt_UserChangePWD dlg;
@@ -167,7 +167,7 @@ void TestChangePassword::keys()
 {
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     TFrm_Clt_UserChangePWD dlg;
     dlg.show();
     QTest::keyClick(dlg.ComboBox1(), Qt::Key_Return);

@@ -66,20 +66,20 @@ void TestConnConfigDialog::startupWithEmptyTable()
     LoginFixture fx;
     FakeServer server;
     server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
-    SrvHost = QStringLiteral("127.0.0.1");
-    SrvPort = server.port();
-    SrvFlag = 0;
-    SrvCode.clear();
-    ConnectOk = false;
-    ConCfgAtStartup = true;
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().SrvPort = server.port();
+    EditSession().SrvFlag = 0;
+    EditSession().SrvCode.clear();
+    EditSession().ConnectOk = false;
+    EditSession().ConCfgAtStartup = true;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
     dlg.show();
-    QTRY_VERIFY(ConnectOk);
+    QTRY_VERIFY(Session().ConnectOk);
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QVERIFY(!ConCfgAtStartup);
+    QVERIFY(!Session().ConCfgAtStartup);
 
     QCOMPARE(dlg.ComboBox1()->currentText(), QStringLiteral("IP地址"));
     QCOMPARE(dlg.Edit1()->text(), QStringLiteral("127.0.0.1"));
@@ -87,10 +87,10 @@ void TestConnConfigDialog::startupWithEmptyTable()
     QCOMPARE(dlg.Edit2()->placeholderText(), QStringLiteral("*在服务器中设置，默认") + QString::number(server.port()));
     QCOMPARE(server.requestCount(), 1);
     QCOMPARE(server.lastRequest().path, QStringLiteral("/LXSSrv/7.1/TServerMethods1/AA_LinkSrv/"));
-    QCOMPARE(SrvUrl, server.url());
-    QCOMPARE(SrvVersion, 2023111401);
-    QCOMPARE(SrvSysDbVer, 12);
-    QCOMPARE(SrvActDbVer, 26);
+    QCOMPARE(Session().SrvUrl, server.url());
+    QCOMPARE(Session().SrvVersion, 2023111401);
+    QCOMPARE(Session().SrvSysDbVer, 12);
+    QCOMPARE(Session().SrvActDbVer, 26);
     const auto rows = fx.srvcfgRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toInt(), 0);
@@ -108,17 +108,17 @@ void TestConnConfigDialog::startupStoredRowWithPlainCode()
     FakeServer server;
     server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
     fx.storeRow(1, QStringLiteral("localhost"), server.port(), QStringLiteral("plaincode"));
-    ConnectOk = false;
+    EditSession().ConnectOk = false;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
     dlg.show();
-    QTRY_VERIFY(ConnectOk);
+    QTRY_VERIFY(Session().ConnectOk);
     QCOMPARE(server.lastRequest().text("cltpwd"), QStringLiteral("plaincode"));
-    QCOMPARE(SrvCode, QStringLiteral("plaincode"));
-    QCOMPARE(SrvFlag, 1);
-    QCOMPARE(SrvHost, QStringLiteral("localhost"));
-    QCOMPARE(SrvUrl, QStringLiteral("http://localhost:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port()));
+    QCOMPARE(Session().SrvCode, QStringLiteral("plaincode"));
+    QCOMPARE(Session().SrvFlag, 1);
+    QCOMPARE(Session().SrvHost, QStringLiteral("localhost"));
+    QCOMPARE(Session().SrvUrl, QStringLiteral("http://localhost:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port()));
     // The old plain code is kept protected from now on.
     const auto rows = fx.srvcfgRows();
     QCOMPARE(rows.size(), 1);
@@ -137,12 +137,12 @@ void TestConnConfigDialog::startupLeavesAnUnchangedRowAlone()
     QString sealed;
     QVERIFY(DataProtection().protect(QStringLiteral("码123"), &sealed));
     fx.storeRow(0, QStringLiteral("127.0.0.1"), server.port(), sealed);
-    ConnectOk = false;
+    EditSession().ConnectOk = false;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
     dlg.show();
-    QTRY_VERIFY(ConnectOk);
+    QTRY_VERIFY(Session().ConnectOk);
     QCOMPARE(server.lastRequest().text("cltpwd"), QStringLiteral("码123"));
     const auto rows = fx.srvcfgRows();
     QCOMPARE(rows.size(), 1);
@@ -183,15 +183,15 @@ void TestConnConfigDialog::refusedOrFailed()
     FakeServer server;
     if (!body.isEmpty())
         server.reply("AA_LinkSrv/", FakeReply::body(body));
-    SrvFlag = 0;
-    SrvHost = QStringLiteral("127.0.0.1");
-    SrvPort = body.isEmpty() ? deadPort() : server.port();
-    SrvCode.clear();
-    SrvUrl = QStringLiteral("http://before/");
-    ConnectOk = false;
-    SrvVersion = 1;
-    SrvSysDbVer = 2;
-    SrvActDbVer = 3;
+    EditSession().SrvFlag = 0;
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().SrvPort = body.isEmpty() ? deadPort() : server.port();
+    EditSession().SrvCode.clear();
+    EditSession().SrvUrl = QStringLiteral("http://before/");
+    EditSession().ConnectOk = false;
+    EditSession().SrvVersion = 1;
+    EditSession().SrvSysDbVer = 2;
+    EditSession().SrvActDbVer = 3;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 2;
@@ -203,8 +203,8 @@ void TestConnConfigDialog::refusedOrFailed()
     QVERIFY(dlg.isVisible());
     QVERIFY(dlg.isEnabled());
     QCOMPARE(dlg.focusWidget(), dlg.Edit1());
-    QVERIFY(!ConnectOk);
-    QCOMPARE(SrvUrl, QStringLiteral("http://before/"));
+    QVERIFY(!Session().ConnectOk);
+    QCOMPARE(Session().SrvUrl, QStringLiteral("http://before/"));
     QVERIFY(fx.srvcfgRows().isEmpty());
 
     const QString log = fx.errorLog();
@@ -212,9 +212,9 @@ void TestConnConfigDialog::refusedOrFailed()
     QCOMPARE(log.contains(refusalLine()), refusal);
     QVERIFY(log.endsWith(QStringLiteral("\r\n")));
 
-    QCOMPARE(SrvVersion, versionsRead >= 1 ? 2023111401 : 1);
-    QCOMPARE(SrvSysDbVer, versionsRead >= 2 ? 12 : 2);
-    QCOMPARE(SrvActDbVer, versionsRead >= 3 ? 26 : 3);
+    QCOMPARE(Session().SrvVersion, versionsRead >= 1 ? 2023111401 : 1);
+    QCOMPARE(Session().SrvSysDbVer, versionsRead >= 2 ? 12 : 2);
+    QCOMPARE(Session().SrvActDbVer, versionsRead >= 3 ? 26 : 3);
 }
 
 void TestConnConfigDialog::fieldChecks_data()
@@ -243,8 +243,8 @@ void TestConnConfigDialog::fieldChecks()
     LoginFixture fx;
     FakeServer server;
     server.replyAlways("AA_LinkSrv/", FakeReply::json(kAccepted));
-    ConnectOk = false;
-    SrvPort = 6071;
+    EditSession().ConnectOk = false;
+    EditSession().SrvPort = 6071;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
@@ -255,15 +255,15 @@ void TestConnConfigDialog::fieldChecks()
     dlg.Edit3()->clear();
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     if (message.isEmpty()) {
-        QTRY_VERIFY(ConnectOk);
+        QTRY_VERIFY(Session().ConnectOk);
         // The address is made of the number, not of the typed text.
-        QCOMPARE(SrvUrl, server.url());
-        QCOMPARE(SrvPort, int(server.port()));
+        QCOMPARE(Session().SrvUrl, server.url());
+        QCOMPARE(Session().SrvPort, int(server.port()));
         QCOMPARE(fx.srvcfgRows().value(0).value(2).toInt(), int(server.port()));
     } else {
         QTRY_COMPARE(fx.messages.infoTexts(), QStringList{message});
         QTRY_VERIFY(!dlg.isConnecting());
-        QVERIFY(!ConnectOk);
+        QVERIFY(!Session().ConnectOk);
     }
     QCOMPARE(server.requestCount() > 0, sent);
 }
@@ -275,7 +275,7 @@ void TestConnConfigDialog::laterAttemptKeepsTypedFields()
     server.replyAlways("AA_LinkSrv/", FakeReply::json(kAccepted));
     const int dead = deadPort();
     fx.storeRow(0, QStringLiteral("127.0.0.1"), dead, QString());
-    ConnectOk = false;
+    EditSession().ConnectOk = false;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
@@ -288,9 +288,9 @@ void TestConnConfigDialog::laterAttemptKeepsTypedFields()
     dlg.Edit2()->setText(QString::number(server.port()));
     dlg.Edit3()->setText(QStringLiteral("typed"));
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
-    QTRY_VERIFY(ConnectOk);
+    QTRY_VERIFY(Session().ConnectOk);
     QCOMPARE(server.lastRequest().text("cltpwd"), QStringLiteral("typed"));
-    QCOMPARE(SrvPort, int(server.port()));
+    QCOMPARE(Session().SrvPort, int(server.port()));
 }
 
 void TestConnConfigDialog::successEditsTheStoredRow()
@@ -301,10 +301,10 @@ void TestConnConfigDialog::successEditsTheStoredRow()
     FakeServer server;
     server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
     fx.storeRow(2, QStringLiteral("old-account"), 7000, QString());
-    SrvFlag = 2;
-    SrvHost = QStringLiteral("old-account");
-    SrvPort = 7000;
-    ConnectOk = true;
+    EditSession().SrvFlag = 2;
+    EditSession().SrvHost = QStringLiteral("old-account");
+    EditSession().SrvPort = 7000;
+    EditSession().ConnectOk = true;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
@@ -324,8 +324,8 @@ void TestConnConfigDialog::successEditsTheStoredRow()
     QCOMPARE(rows[0][1].toString(), QStringLiteral("localhost"));
     QVERIFY(!rows[0][3].toString().contains(QStringLiteral("码123")));
     QCOMPARE(DataProtection().unprotect(rows[0][3].toString()).text, QStringLiteral("码123"));
-    QCOMPARE(SrvCode, QStringLiteral("码123"));
-    QCOMPARE(SrvFlag, 1);
+    QCOMPARE(Session().SrvCode, QStringLiteral("码123"));
+    QCOMPARE(Session().SrvFlag, 1);
 }
 
 void TestConnConfigDialog::accountLookup()
@@ -334,10 +334,10 @@ void TestConnConfigDialog::accountLookup()
     FakeServer server;
     server.replyAlways("AA_LinkSrv/", FakeReply::json(kAccepted));
     FakeServer web(QStringLiteral("/"));
-    ConnectOk = false;
+    EditSession().ConnectOk = false;
 
     // No lookup site: the account cannot be resolved.
-    OfficialUrl.clear();
+    EditSession().OfficialUrl.clear();
     {
         TFrm_Clt_ConCfg dlg;
         dlg.ConfigMode = 1;
@@ -348,12 +348,12 @@ void TestConnConfigDialog::accountLookup()
         QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
         QTRY_COMPARE(fx.messages.infoTexts(), QStringList{TFrm_Clt_ConCfg::ConnectFailedText()});
         QTRY_VERIFY(!dlg.isConnecting());
-        QCOMPARE(WanLookupAccount, QStringLiteral("acme"));
+        QCOMPARE(Session().WanLookupAccount, QStringLiteral("acme"));
         QCOMPARE(server.requestCount(), 0);
-        QVERIFY(!ConnectOk);
+        QVERIFY(!Session().ConnectOk);
     }
 
-    OfficialUrl = web.rootUrl();
+    EditSession().OfficialUrl = web.rootUrl();
     // Answers that would carry a user part, a path or a port of their own
     // into the server's address are no address at all.
     const QByteArray forged[] = {"ip:evil.example@127.0.0.1", "ip:127.0.0.1/x?", "ip:127.0.0.1:1"};
@@ -370,7 +370,7 @@ void TestConnConfigDialog::accountLookup()
         QTRY_COMPARE(fx.messages.infoTexts(), QStringList{TFrm_Clt_ConCfg::ConnectFailedText()});
         QTRY_VERIFY(!dlg.isConnecting());
         QCOMPARE(server.requestCount(), 0);
-        QVERIFY(!ConnectOk);
+        QVERIFY(!Session().ConnectOk);
     }
 
     // The site answers the account's address.
@@ -382,10 +382,10 @@ void TestConnConfigDialog::accountLookup()
     dlg.Edit1()->setText(QStringLiteral("acme"));
     dlg.Edit2()->setText(QString::number(server.port()));
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
-    QTRY_VERIFY(ConnectOk);
-    QCOMPARE(SrvUrl, server.url());
-    QCOMPARE(SrvHost, QStringLiteral("acme"));
-    QCOMPARE(SrvFlag, 2);
+    QTRY_VERIFY(Session().ConnectOk);
+    QCOMPARE(Session().SrvUrl, server.url());
+    QCOMPARE(Session().SrvHost, QStringLiteral("acme"));
+    QCOMPARE(Session().SrvFlag, 2);
     QCOMPARE(fx.srvcfgRows().value(0).value(1).toString(), QStringLiteral("acme"));
 }
 
@@ -396,9 +396,9 @@ void TestConnConfigDialog::trialServer()
     server.replyAlways("AA_LinkSrv/", FakeReply::json(kAccepted));
     FakeServer web(QStringLiteral("/"));
     web.replyAlways("testip.html", FakeReply::body("ip:127.0.0.1", 200, "text/html"));
-    OfficialUrl = web.rootUrl();
-    SrvPort = server.port();
-    ConnectOk = false;
+    EditSession().OfficialUrl = web.rootUrl();
+    EditSession().SrvPort = server.port();
+    EditSession().ConnectOk = false;
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
@@ -413,10 +413,10 @@ void TestConnConfigDialog::trialServer()
 
     fx.messages.answerNext(true);
     QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
-    QTRY_VERIFY(ConnectOk);
+    QTRY_VERIFY(Session().ConnectOk);
     QCOMPARE(dlg.Edit1()->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(dlg.Edit3()->text(), QString());
-    QCOMPARE(SrvFlag, 0);
+    QCOMPARE(Session().SrvFlag, 0);
     QCOMPARE(server.lastRequest().text("cltpwd"), QString());
 }
 
@@ -433,8 +433,8 @@ void TestConnConfigDialog::cancelKeepsConnectOk()
     QFETCH(int, mode);
     QFETCH(bool, connectOk);
     LoginFixture fx;
-    ConnectOk = connectOk;
-    SrvUrl = QStringLiteral("http://kept/");
+    EditSession().ConnectOk = connectOk;
+    EditSession().SrvUrl = QStringLiteral("http://kept/");
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = mode;
     dlg.show();
@@ -447,8 +447,8 @@ void TestConnConfigDialog::cancelKeepsConnectOk()
     QVERIFY(!dlg.isConnecting());
     QTest::mouseClick(dlg.BitBtn2(), Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(ConnectOk, connectOk);
-    QCOMPARE(SrvUrl, QStringLiteral("http://kept/"));
+    QCOMPARE(Session().ConnectOk, connectOk);
+    QCOMPARE(Session().SrvUrl, QStringLiteral("http://kept/"));
     QVERIFY(fx.messages.infoTexts().isEmpty());
 }
 
@@ -457,8 +457,8 @@ void TestConnConfigDialog::cancelKeepsConnectOk()
 void TestConnConfigDialog::fieldsKeepTheirMouse()
 {
     LoginFixture fx;
-    SrvHost = QStringLiteral("192.168.10.20");
-    SrvPort = 6071;
+    EditSession().SrvHost = QStringLiteral("192.168.10.20");
+    EditSession().SrvPort = 6071;
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
     dlg.show();
@@ -494,11 +494,11 @@ void TestConnConfigDialog::screenshot()
     if (out.isEmpty())
         QSKIP("set SCREENSHOT_DIR to write the picture");
     LoginFixture fx;
-    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
-    OwnershipCaption = QStringLiteral("版权所有");
-    OfficialUrl = QStringLiteral("https://example.com");
-    SrvHost = QStringLiteral("127.0.0.1");
-    SrvPort = 6071;
+    EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    EditSession().OwnershipCaption = QStringLiteral("版权所有");
+    EditSession().OfficialUrl = QStringLiteral("https://example.com");
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().SrvPort = 6071;
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 1;
     dlg.show();

@@ -50,19 +50,19 @@ void TestLoginDevserver::cleanupTestCase()
 void TestLoginDevserver::connectAndSignIn()
 {
     LoginFixture fx;
-    LoginGuid = QStringLiteral("{0F0E0D0C-0B0A-0908-0706-050403020100}");
-    ClientIp = QStringLiteral("127.0.0.1[]:%1").arg(m_port);
-    ClientMachine = QStringLiteral("PC@test");
+    EditSession().LoginGuid = QStringLiteral("{0F0E0D0C-0B0A-0908-0706-050403020100}");
+    EditSession().ClientIp = QStringLiteral("127.0.0.1[]:%1").arg(m_port);
+    EditSession().ClientMachine = QStringLiteral("PC@test");
     // The stored row names the stand-in server.
     fx.storeRow(0, QStringLiteral("127.0.0.1"), m_port, QString());
-    ConnectOk = false;
+    EditSession().ConnectOk = false;
     {
         TFrm_Clt_ConCfg con;
         con.ConfigMode = 0;
         con.show();
-        QTRY_VERIFY_WITH_TIMEOUT(ConnectOk, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Session().ConnectOk, 15000);
     }
-    QCOMPARE(SrvUrl, QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port));
+    QCOMPARE(Session().SrvUrl, QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port));
     QVERIFY(CheckServerBuild());
 
     TFrm_Clt_LoginUser login;
@@ -88,16 +88,16 @@ void TestLoginDevserver::connectAndSignIn()
     QTest::mouseClick(login.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!login.isSigningIn(), 15000);
     QCOMPARE(fx.messages.infoTexts().size(), 1);
-    QVERIFY(!LoginOk);
+    QVERIFY(!Session().LoginOk);
 
     login.MaskEdit1()->setText(m_adminPassword);
     QTest::mouseClick(login.BitBtn1(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(LoginOk, 15000);
-    QCOMPARE(OpName, QStringLiteral("admin"));
-    QCOMPARE(AccountName, QStringLiteral("演示账套"));
-    QVERIFY(OpId > 0);
-    QCOMPARE(OpRightName, QStringLiteral("管理员权限"));
-    QVERIFY(!SessionToken.isEmpty()); // later requests speak for this session
+    QTRY_VERIFY_WITH_TIMEOUT(Session().LoginOk, 15000);
+    QCOMPARE(Session().OpName, QStringLiteral("admin"));
+    QCOMPARE(Session().AccountName, QStringLiteral("演示账套"));
+    QVERIFY(Session().OpId > 0);
+    QCOMPARE(Session().OpRightName, QStringLiteral("管理员权限"));
+    QVERIFY(!Session().SessionToken.isEmpty()); // later requests speak for this session
 
     // Change the password, then sign in with the new one.
     TFrm_Clt_UserChangePWD pwd;
@@ -111,10 +111,10 @@ void TestLoginDevserver::connectAndSignIn()
 
     HttpClient client;
     LoginRequest again;
-    again.accountId = AccountId;
+    again.accountId = Session().AccountId;
     again.loginMode = 3;
-    again.oldOpId = OpId;
-    again.newOpId = OpId;
+    again.oldOpId = Session().OpId;
+    again.newOpId = Session().OpId;
     again.password = QStringLiteral("new-Pass-1");
     QVERIFY(SrvXtLoginUser(client, again).signedIn());
     SrvSignOut(client);
@@ -125,7 +125,7 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     // An administrator resets 李娜's password to a one-time one; signing in
     // with it opens the change of password, and only a change lets her in.
     LoginFixture fx;
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port);
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port);
     HttpClient admin;
     LoginRequest asAdmin;
     asAdmin.accountId = 1;
@@ -133,10 +133,10 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     asAdmin.password = QStringLiteral("new-Pass-1");   // changed by the case before
     const LoginAnswer signedIn = SrvXtLoginUser(admin, asAdmin);
     QVERIFY(signedIn.signedIn());
-    SessionToken = signedIn.sessionToken;
-    AccountId = 1;
-    OpId = 1;
-    OpName = QStringLiteral("admin");
+    EditSession().SessionToken = signedIn.sessionToken;
+    EditSession().AccountId = 1;
+    EditSession().OpId = 1;
+    EditSession().OpName = QStringLiteral("admin");
     QCOMPARE(SrvLoginPwd(admin, 1, QString(), QStringLiteral("Once-4kW9"), 3), QString());
     QVERIFY(!signedIn.passwordReset);
 
@@ -163,16 +163,16 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     login.show();
     login.Box_LoginAct()->setPick(1, QStringLiteral("演示账套"));
     login.Box_LoginUser()->setPick(3, QStringLiteral("李娜"));
-    LoginOk = false;
+    EditSession().LoginOk = false;
     // leaving the change keeps her out and ends the new session
     signInAsLi(login, [](TFrm_Clt_UserChangePWD *dlg) {
         QVERIFY(!dlg->SpeedButton1()->isVisible());   // no reset to empty
         SaveScreenshot(dlg, QStringLiteral("forced_password_change.png"));
         dlg->reject();
     });
-    QVERIFY(!LoginOk);
+    QVERIFY(!Session().LoginOk);
     QVERIFY(fx.messages.infoTexts().contains(QStringLiteral("必须修改登陆密码后才能进入系统！")));
-    QVERIFY(SessionToken.isEmpty() || OpId != 3);
+    QVERIFY(Session().SessionToken.isEmpty() || Session().OpId != 3);
 
     // an empty new password is refused in the dialog, a real one lets her in
     fx.messages.clear();
@@ -185,8 +185,8 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
         dlg->MaskEdit3()->setText(QStringLiteral("li-own-2"));
         dlg->BitBtn1Click();
     });
-    QVERIFY(LoginOk);
-    QCOMPARE(OpId, 3);
+    QVERIFY(Session().LoginOk);
+    QCOMPARE(Session().OpId, 3);
 
     // the mark is gone: the own password signs in plainly, the one-time one no more
     HttpClient client;

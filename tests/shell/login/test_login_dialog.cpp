@@ -73,17 +73,17 @@ MemTable operators()
 // A signed-in operator who is about to be replaced.
 void previousOperator()
 {
-    AccountId = 3;
-    AccountName = QStringLiteral("总部账套");
-    OpId = 5;
-    OpName = QStringLiteral("管理员");
-    OpRightName = QStringLiteral("系统管理员权限");
-    OpRightDetail = QStringLiteral("0101,0201,9901");
-    IdleLockMinutes = 30;
-    OpDepartmentId = 1;
-    OpDepartmentName = QStringLiteral("总经办");
-    OpPrintWayId = 1;
-    OpPrintWayName = QStringLiteral("直接打印");
+    EditSession().AccountId = 3;
+    EditSession().AccountName = QStringLiteral("总部账套");
+    EditSession().OpId = 5;
+    EditSession().OpName = QStringLiteral("管理员");
+    EditSession().OpRightName = QStringLiteral("系统管理员权限");
+    EditSession().OpRightDetail = QStringLiteral("0101,0201,9901");
+    EditSession().IdleLockMinutes = 30;
+    EditSession().OpDepartmentId = 1;
+    EditSession().OpDepartmentName = QStringLiteral("总经办");
+    EditSession().OpPrintWayId = 1;
+    EditSession().OpPrintWayName = QStringLiteral("直接打印");
 }
 
 void pick(TFrm_Clt_LoginUser &dlg, int accountId, const QString &account, int opId, const QString &op)
@@ -130,8 +130,8 @@ private:
 
 void TestLoginDialog::init()
 {
-    LoginGuid = m_guid;
-    LoginAtStartup = true;
+    EditSession().LoginGuid = m_guid;
+    EditSession().LoginAtStartup = true;
 }
 
 void TestLoginDialog::shownByMode_data()
@@ -162,10 +162,10 @@ void TestLoginDialog::shownByMode()
     LoginFixture fx;
     if (!ini.isEmpty())
         fx.writeConfigIni(ini);
-    AccountId = 7;
-    AccountName = QStringLiteral("当前账套");
-    SrvActDbVer = 26;
-    SrvSysDbVer = 12;
+    EditSession().AccountId = 7;
+    EditSession().AccountName = QStringLiteral("当前账套");
+    EditSession().SrvActDbVer = 26;
+    EditSession().SrvSysDbVer = 12;
 
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = mode;
@@ -219,7 +219,7 @@ void TestLoginDialog::emptyPickers()
     QFETCH(QString, message);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = 4;
     dlg.show();
@@ -255,14 +255,14 @@ void TestLoginDialog::signInByMode()
     QFETCH(QString, oldOpId);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.reply("XT_LoginUser/", FakeReply::json(kFullAnswer));
     const QString before = QStringLiteral("[Other]\nMoreSoft=0\ndbid=1\ndbname=旧\nmyid=1\nmyname=旧人\nmypwd=\n");
     fx.writeConfigIni(before);
     previousOperator();
     if (mode == 3) {
-        OpId = 8;
-        OpName = QStringLiteral("张三");
+        EditSession().OpId = 8;
+        EditSession().OpName = QStringLiteral("张三");
     }
 
     TFrm_Clt_LoginUser dlg;
@@ -276,8 +276,8 @@ void TestLoginDialog::signInByMode()
     QTest::keyClick(dlg.MaskEdit1(), Qt::Key_Return); // Enter in the password signs in
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QVERIFY(LoginOk);
-    QVERIFY(!LoginAtStartup);
+    QVERIFY(Session().LoginOk);
+    QVERIFY(!Session().LoginAtStartup);
     QVERIFY(fx.messages.infoTexts().isEmpty());
 
     const FakeRequest req = server.lastRequest();
@@ -287,17 +287,17 @@ void TestLoginDialog::signInByMode()
     QCOMPARE(req.text("pwd"), QStringLiteral("pw-8"));
     QCOMPARE(req.text("loginguid"), m_guid);
 
-    QCOMPARE(AccountId, 3);
-    QCOMPARE(AccountName, QStringLiteral("总部账套"));
-    QCOMPARE(OpId, 8);
-    QCOMPARE(OpName, QStringLiteral("张三"));
-    QCOMPARE(OpRightName, QStringLiteral("业务员权限"));
-    QCOMPARE(OpRightDetail, QStringLiteral("0101,0102"));
-    QCOMPARE(IdleLockMinutes, 15);
-    QCOMPARE(OpDepartmentId, 4);
-    QCOMPARE(OpDepartmentName, QStringLiteral("销售部"));
-    QCOMPARE(OpPrintWayId, 2);
-    QCOMPARE(OpPrintWayName, QStringLiteral("预览"));
+    QCOMPARE(Session().AccountId, 3);
+    QCOMPARE(Session().AccountName, QStringLiteral("总部账套"));
+    QCOMPARE(Session().OpId, 8);
+    QCOMPARE(Session().OpName, QStringLiteral("张三"));
+    QCOMPARE(Session().OpRightName, QStringLiteral("业务员权限"));
+    QCOMPARE(Session().OpRightDetail, QStringLiteral("0101,0102"));
+    QCOMPARE(Session().IdleLockMinutes, 15);
+    QCOMPARE(Session().OpDepartmentId, 4);
+    QCOMPARE(Session().OpDepartmentName, QStringLiteral("销售部"));
+    QCOMPARE(Session().OpPrintWayId, 2);
+    QCOMPARE(Session().OpPrintWayName, QStringLiteral("预览"));
 
     const QString ini = fx.configIni();
     if (mode == 3) {
@@ -338,7 +338,7 @@ void TestLoginDialog::refusedOrMalformedKeepsOperator()
     QFETCH(QString, message);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = body.isEmpty() ? FakeServer::refusedUrl() : server.url();
+    EditSession().SrvUrl = body.isEmpty() ? FakeServer::refusedUrl() : server.url();
     if (!body.isEmpty())
         server.reply("XT_LoginUser/", FakeReply::body(body));
     const QString before = QStringLiteral("[Other]\ndbid=3\ndbname=总部账套\nmyid=5\nmyname=管理员\nmypwd=\n");
@@ -355,15 +355,15 @@ void TestLoginDialog::refusedOrMalformedKeepsOperator()
     QTRY_VERIFY(!dlg.isSigningIn());
     QVERIFY(dlg.isVisible());
     QVERIFY(dlg.isEnabled());
-    QVERIFY(!LoginOk);
+    QVERIFY(!Session().LoginOk);
     // The previous operator stays whole.
-    QCOMPARE(OpId, 5);
-    QCOMPARE(OpName, QStringLiteral("管理员"));
-    QCOMPARE(OpRightName, QStringLiteral("系统管理员权限"));
-    QCOMPARE(OpRightDetail, QStringLiteral("0101,0201,9901"));
-    QCOMPARE(IdleLockMinutes, 30);
-    QCOMPARE(OpDepartmentId, 1);
-    QCOMPARE(OpPrintWayName, QStringLiteral("直接打印"));
+    QCOMPARE(Session().OpId, 5);
+    QCOMPARE(Session().OpName, QStringLiteral("管理员"));
+    QCOMPARE(Session().OpRightName, QStringLiteral("系统管理员权限"));
+    QCOMPARE(Session().OpRightDetail, QStringLiteral("0101,0201,9901"));
+    QCOMPARE(Session().IdleLockMinutes, 30);
+    QCOMPARE(Session().OpDepartmentId, 1);
+    QCOMPARE(Session().OpPrintWayName, QStringLiteral("直接打印"));
     QCOMPARE(fx.configIni(), before);
 }
 
@@ -388,7 +388,7 @@ void TestLoginDialog::bareAnswer()
     QFETCH(int, idleMinutes);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     ReplyMembers answer = carriesSession ? kFullAnswer : ReplyMembers{{"myresult", "1"}, {"msg", ""}};
     answer[0].second = "1";
     server.reply("XT_LoginUser/", FakeReply::json(answer));
@@ -401,16 +401,16 @@ void TestLoginDialog::bareAnswer()
         pick(dlg, 3, QStringLiteral("总部账套"), newOp, QStringLiteral("张三"));
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
-    QVERIFY(LoginOk);
-    QCOMPARE(OpId, newOp);
-    QCOMPARE(OpRightName, rightName);
-    QCOMPARE(IdleLockMinutes, idleMinutes);
+    QVERIFY(Session().LoginOk);
+    QCOMPARE(Session().OpId, newOp);
+    QCOMPARE(Session().OpRightName, rightName);
+    QCOMPARE(Session().IdleLockMinutes, idleMinutes);
     if (rightName.isEmpty()) {
-        QCOMPARE(OpRightDetail, QString());
-        QCOMPARE(OpDepartmentId, 0);
-        QCOMPARE(OpDepartmentName, QString());
-        QCOMPARE(OpPrintWayId, 0);
-        QCOMPARE(OpPrintWayName, QString());
+        QCOMPARE(Session().OpRightDetail, QString());
+        QCOMPARE(Session().OpDepartmentId, 0);
+        QCOMPARE(Session().OpDepartmentName, QString());
+        QCOMPARE(Session().OpPrintWayId, 0);
+        QCOMPARE(Session().OpPrintWayName, QString());
     }
 }
 
@@ -418,7 +418,7 @@ void TestLoginDialog::messageOfSuccessShownFirst()
 {
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     ReplyMembers answer = kFullAnswer;
     answer[1].second = "您的密码即将过期";
     server.reply("XT_LoginUser/", FakeReply::json(answer));
@@ -429,7 +429,7 @@ void TestLoginDialog::messageOfSuccessShownFirst()
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("您的密码即将过期")});
-    QVERIFY(LoginOk);
+    QVERIFY(Session().LoginOk);
     QCOMPARE(server.lastRequest().text("loginstatus"), QStringLiteral("1"));
     QVERIFY(!server.lastRequest().isIntMember("loginstatus"));
 }
@@ -467,8 +467,8 @@ void TestLoginDialog::cancel()
     QCOMPARE(fx.messages.questionTexts(), QStringList{question});
     QCOMPARE(dlg.isVisible(), !yes);
     QCOMPARE(dlg.ExitRequested, exit);
-    QVERIFY(!LoginOk);
-    QCOMPARE(OpId, 5);
+    QVERIFY(!Session().LoginOk);
+    QCOMPARE(Session().OpId, 5);
 }
 
 void TestLoginDialog::onlyAccountPicked_data()
@@ -496,7 +496,7 @@ void TestLoginDialog::onlyAccountPicked()
     if (!ini.isEmpty())
         fx.writeConfigIni(ini);
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     MemTable list = accounts();
     while (list.recordCount() > rows)
         list.deleteRow(list.recordCount() - 1);
@@ -518,7 +518,7 @@ void TestLoginDialog::accountList()
 {
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.replyAlways("AA_GetLoginData/",
                        FakeReply::json({{"datacontent", FakeServer::dataContent(accounts())}, {"msg", "ok"}}));
     TFrm_Clt_LoginUser dlg;
@@ -573,7 +573,7 @@ void TestLoginDialog::operatorList()
 {
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.replyAlways("AA_GetLoginData/",
                        FakeReply::json({{"datacontent", FakeServer::dataContent(operators())}, {"msg", "ok"}}));
     TFrm_Clt_LoginUser dlg;
@@ -632,7 +632,7 @@ void TestLoginDialog::listFailure()
     QFETCH(QString, message);
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.reply("AA_GetLoginData/", FakeReply::json({{"datacontent", FakeServer::dataContent(accounts())}, {"msg", "ok"}}));
     server.reply("AA_GetLoginData/", FakeReply::close());
     TFrm_Clt_LoginUser dlg;
@@ -673,9 +673,9 @@ void TestLoginDialog::changeServer()
     FakeServer server;
     server.reply("AA_LinkSrv/", {{"linkstatus", "ok"}, {"srv_version", srvVersion}, {"srv_sys_dbver", "1"},
                                  {"srv_act_dbver", "2"}, {"srv_status", "1"}, {"srv_pwd", "1"}});
-    SrvUrl = QStringLiteral("http://earlier/");
-    SrvVersion = ClientBuild;
-    ConnectOk = true;
+    EditSession().SrvUrl = QStringLiteral("http://earlier/");
+    EditSession().SrvVersion = Session().ClientBuild;
+    EditSession().ConnectOk = true;
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = 1;
     dlg.show();
@@ -687,8 +687,8 @@ void TestLoginDialog::changeServer()
         if (!con)
             return;
         sawDialog = true;
-        QVERIFY(ConCfgAtStartup);
-        QVERIFY(!ConnectOk);
+        QVERIFY(Session().ConCfgAtStartup);
+        QVERIFY(!Session().ConnectOk);
         QVERIFY(!dlg.isVisible());
         QCOMPARE(con->ConfigMode, 2);
         if (srvVersion.isEmpty()) {
@@ -702,11 +702,11 @@ void TestLoginDialog::changeServer()
     });
     QTest::mouseClick(dlg.SpeedButton1(), Qt::LeftButton);
     QVERIFY(sawDialog);
-    QVERIFY(ConnectOk);
-    QCOMPARE(SrvUrl, srvVersion.isEmpty() ? QStringLiteral("http://earlier/") : server.url());
+    QVERIFY(Session().ConnectOk);
+    QCOMPARE(Session().SrvUrl, srvVersion.isEmpty() ? QStringLiteral("http://earlier/") : server.url());
     QCOMPARE(dlg.isVisible(), stillOpen);
     QCOMPARE(fx.messages.infoTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
-    QVERIFY(!LoginOk);
+    QVERIFY(!Session().LoginOk);
 }
 
 // The password takes its own presses: the caret goes where it is clicked
@@ -741,12 +741,12 @@ void TestLoginDialog::screenshot()
         QSKIP("set SCREENSHOT_DIR to write the pictures");
     LoginFixture fx;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.replyAlways("AA_GetLoginData/",
                        FakeReply::json({{"datacontent", FakeServer::dataContent(operators())}, {"msg", "ok"}}));
-    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
-    OwnershipCaption = QStringLiteral("版权所有");
-    OfficialUrl = QStringLiteral("https://example.com");
+    EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    EditSession().OwnershipCaption = QStringLiteral("版权所有");
+    EditSession().OfficialUrl = QStringLiteral("https://example.com");
     fx.writeConfigIni(QStringLiteral("[Other]\ndbid=3\ndbname=总部账套\nmyid=0\n"));
     TFrm_Clt_LoginUser dlg;
     dlg.LoginMode = 1;

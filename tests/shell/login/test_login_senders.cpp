@@ -273,7 +273,7 @@ void TestLoginSenders::loginDataList()
     QFETCH(int, rows);
     FakeServer server;
     SessionSnapshot keep;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     const QString content = FakeServer::dataContent(accountTable());
     if (reply == QLatin1String("data"))
         server.reply("AA_GetLoginData/", {{"datacontent", content}, {"msg", "ok"}});
@@ -315,10 +315,10 @@ void TestLoginSenders::loginBody()
     QFETCH(bool, statusIsNumber);
     SessionSnapshot keep;
     FakeServer server;
-    SrvUrl = server.url();
-    LoginGuid = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
-    ClientIp = QStringLiteral("10.0.0.2[1.2.3.4]:6071");
-    ClientMachine = QStringLiteral("PC@host@ABC@Linux@7.1.0.0(Build2023111401)");
+    EditSession().SrvUrl = server.url();
+    EditSession().LoginGuid = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+    EditSession().ClientIp = QStringLiteral("10.0.0.2[1.2.3.4]:6071");
+    EditSession().ClientMachine = QStringLiteral("PC@host@ABC@Linux@7.1.0.0(Build2023111401)");
     HttpClient client;
     LoginRequest request;
     request.accountId = 2;
@@ -336,9 +336,9 @@ void TestLoginSenders::loginBody()
     QCOMPARE(req.text("oldopid"), QStringLiteral("7"));
     QCOMPARE(req.text("newopid"), QStringLiteral("8"));
     QCOMPARE(req.text("pwd"), QStringLiteral("pa\"ss"));
-    QCOMPARE(req.text("loginguid"), LoginGuid);
-    QCOMPARE(req.text("loginclt"), ClientIp);
-    QCOMPARE(req.text("loginmachine"), ClientMachine);
+    QCOMPARE(req.text("loginguid"), RequestSession().LoginGuid);
+    QCOMPARE(req.text("loginclt"), RequestSession().ClientIp);
+    QCOMPARE(req.text("loginmachine"), RequestSession().ClientMachine);
     QVERIFY(req.body.size() == QString::fromLatin1(req.body).toLatin1().size()); // ASCII only
 }
 
@@ -386,9 +386,9 @@ void TestLoginSenders::loginAnswer()
     QFETCH(QString, msg);
     SessionSnapshot keep;
     FakeServer server;
-    SrvUrl = server.url();
+    EditSession().SrvUrl = server.url();
     server.reply("XT_LoginUser/", FakeReply::body(body));
-    OpRightName = QStringLiteral("before");
+    EditSession().OpRightName = QStringLiteral("before");
     HttpClient client;
     const LoginAnswer a = SrvXtLoginUser(client, LoginRequest{});
     QCOMPARE(a.answered, answered);
@@ -406,26 +406,26 @@ void TestLoginSenders::loginAnswer()
         QCOMPARE(a.printWayName, QStringLiteral("预览"));
     }
     // The sender reads; it never writes the session.
-    QCOMPARE(OpRightName, QStringLiteral("before"));
+    QCOMPARE(RequestSession().OpRightName, QStringLiteral("before"));
 }
 
 void TestLoginSenders::signOutBody()
 {
     SessionSnapshot keep;
     FakeServer server;
-    SrvUrl = server.url();
-    AccountId = 5;
-    OpId = 12;
-    LoginGuid = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
-    ClientIp = QStringLiteral("ip");
-    ClientMachine = QStringLiteral("pc");
-    SessionToken = QStringLiteral("feed01");
+    EditSession().SrvUrl = server.url();
+    EditSession().AccountId = 5;
+    EditSession().OpId = 12;
+    EditSession().LoginGuid = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
+    EditSession().ClientIp = QStringLiteral("ip");
+    EditSession().ClientMachine = QStringLiteral("pc");
+    EditSession().SessionToken = QStringLiteral("feed01");
     HttpClient client;
     SrvSignOut(client);
     const FakeRequest req = server.lastRequest();
     // the sign-out speaks for the session it ends, which is then gone
     QCOMPARE(req.header(SessionTokenHeader), QByteArray("feed01"));
-    QVERIFY(SessionToken.isEmpty());
+    QVERIFY(RequestSession().SessionToken.isEmpty());
     QCOMPARE(req.method, QStringLiteral("XT_LoginUser/"));
     QCOMPARE(req.keys(), QStringList({"loginflag", "accountid", "loginguid", "loginstatus", "oldopid", "newopid", "pwd",
                                       "loginclt", "loginmachine"}));
@@ -437,7 +437,7 @@ void TestLoginSenders::signOutBody()
     QCOMPARE(req.text("pwd"), QString());
 
     // Without a server it returns quietly.
-    SrvUrl = FakeServer::refusedUrl();
+    EditSession().SrvUrl = FakeServer::refusedUrl();
     SrvSignOut(client);
 }
 
@@ -463,10 +463,10 @@ void TestLoginSenders::passwordRequest()
     QFETCH(QString, result);
     SessionSnapshot keep;
     FakeServer server;
-    SrvUrl = server.url();
-    AccountId = 2;
-    OpId = 6;
-    OpName = QStringLiteral("王五");
+    EditSession().SrvUrl = server.url();
+    EditSession().AccountId = 2;
+    EditSession().OpId = 6;
+    EditSession().OpName = QStringLiteral("王五");
     if (reply == QLatin1String("ok"))
         server.reply("XT_LoginPWD/", {{"msg", ""}});
     else if (reply == QLatin1String("refused"))

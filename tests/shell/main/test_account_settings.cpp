@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(CfgPointAmt, 4);
         QCOMPARE(CfgPactPassFlag, 1);
 
-        AccountId = 2;
+        EditSession().AccountId = 2;
         server.replyData("AA_GetPackData/", settingsRows({{"point_qty", "3"}}));
         LoadAccountSettingsFromServer(client);
         QCOMPARE(CfgPointQty, 3);
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(CfgPactPassFlag, 1);
         QCOMPARE(CfgPointAmt, 3);
 
-        AccountId = 6;
+        EditSession().AccountId = 6;
         server.reply("AA_GetPackData/", FakeReply::close());
         QVERIFY(!LoadAccountSettingsFromServer(client).answered);
         QCOMPARE(CfgPactPassFlag, 0);

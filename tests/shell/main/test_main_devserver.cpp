@@ -73,10 +73,10 @@ TFrm_Main::LoginOutcome signIn(int mode, const QString &op, const QString &passw
     }
     dlg.MaskEdit1()->setText(password);
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return !dlg.isSigningIn() && (LoginOk || !dlg.isVisible()); }, 15000)
+    if (!QTest::qWaitFor([&] { return !dlg.isSigningIn() && (Session().LoginOk || !dlg.isVisible()); }, 15000)
         || !QTest::qWaitFor([&] { return !dlg.isSigningIn(); }, 15000))
         *failure = QStringLiteral("the sign-in did not finish");
-    return {bool(LoginOk), dlg.ExitRequested};
+    return {bool(Session().LoginOk), dlg.ExitRequested};
 }
 
 } // namespace
@@ -86,12 +86,12 @@ void TestMainDevserver::signInWorkLockAndExit()
     QStandardPaths::setTestModeEnabled(true);
     TempAppDir app;
     ScopedMessageCapture messages(true); // "是否确定退出系统？" answered Yes
-    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
-    LoginGuid = QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}");
-    ClientIp = QStringLiteral("127.0.0.1[]:%1").arg(m_port);
-    ClientMachine = QStringLiteral("PC@test");
-    SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port);
-    ConnectOk = true;
+    EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    EditSession().LoginGuid = QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    EditSession().ClientIp = QStringLiteral("127.0.0.1[]:%1").arg(m_port);
+    EditSession().ClientMachine = QStringLiteral("PC@test");
+    EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(m_port);
+    EditSession().ConnectOk = true;
 
     // The administrator signs in: the account set and operator of the
     // demonstration data, found through the sign-in lists.
@@ -110,8 +110,8 @@ void TestMainDevserver::signInWorkLockAndExit()
     const LoginAnswer answer =
         SignInToDevserver(client, adminId, QStringLiteral("admin"), m_server.password(QStringLiteral("admin")), accountId);
     QVERIFY2(answer.signedIn(), qPrintable(answer.msg));
-    AccountName = QStringLiteral("演示账套");
-    IdleLockMinutes = answer.leaveMin;
+    EditSession().AccountName = QStringLiteral("演示账套");
+    EditSession().IdleLockMinutes = answer.leaveMin;
     DefaultChargeCurrencyName.clear();
 
     TFrm_Main main;
@@ -121,7 +121,7 @@ void TestMainDevserver::signInWorkLockAndExit()
     QList<int> modes;
     main.RunLoginDialog = [&](int mode) {
         modes << mode;
-        const QString op = mode == 2 ? QStringLiteral("张伟") : OpName;
+        const QString op = mode == 2 ? QStringLiteral("张伟") : Session().OpName;
         return signIn(mode, op, m_server.password(op), &failure);
     };
     QSignalSpy started(&main, &TFrm_Main::sessionStarted);
@@ -131,7 +131,7 @@ void TestMainDevserver::signInWorkLockAndExit()
     QVERIFY(main.windowTitle().size() > 0);
     QCOMPARE(main.windowTitle(), TFrm_Main::SessionCaption());
     QCOMPARE(main.StatusPanels[3]->text(), QStringLiteral("演示账套"));
-    QCOMPARE(main.StatusPanels[4]->text(), QStringLiteral("admin(") + OpRightName + u')');
+    QCOMPARE(main.StatusPanels[4]->text(), QStringLiteral("admin(") + Session().OpRightName + u')');
     QVERIFY(main.StatusPanels[2]->text().startsWith(QStringLiteral("今天是：")));
     QVERIFY(main.LockTM->isActive());
     QVERIFY(main.findDocument(StartPageCaption));
@@ -147,9 +147,9 @@ void TestMainDevserver::signInWorkLockAndExit()
     main.B_S_ChangeOPClick();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(modes, QList<int>{2});
-    QVERIFY2(LoginOk, qPrintable(messages.infoTexts().join(u'|')));
+    QVERIFY2(Session().LoginOk, qPrintable(messages.infoTexts().join(u'|')));
     QVERIFY(started.wait(30000));
-    QCOMPARE(OpName, QStringLiteral("张伟"));
+    QCOMPARE(Session().OpName, QStringLiteral("张伟"));
     QVERIFY(main.StatusPanels[4]->text().startsWith(QStringLiteral("张伟(")));
     QVERIFY(main.LockTM->isActive());
     QCOMPARE(main.documentWindows().size(), 1);
@@ -158,9 +158,9 @@ void TestMainDevserver::signInWorkLockAndExit()
     main.B_S_LockClick();
     QCOMPARE(modes, (QList<int>{2, 3}));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QVERIFY(LoginOk);
+    QVERIFY(Session().LoginOk);
     QVERIFY(started.wait(30000));
-    QCOMPARE(OpName, QStringLiteral("张伟"));
+    QCOMPARE(Session().OpName, QStringLiteral("张伟"));
     QVERIFY(main.LockTM->isActive());
 
     // The staff list and the system log open from the ribbon as documents

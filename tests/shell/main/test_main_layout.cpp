@@ -163,11 +163,11 @@ void TestMainLayout::ribbonWindows()
     TempAppDir app;
     QVERIFY(copyStage(QStringLiteral(STAGE_DIR), app.path()));
     ScopedMessageCapture messages(true);
-    ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+    EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");
     QCOMPARE(LinkToDevserver(m_server.port()), QString());
     HttpClient client;
     QVERIFY(SignInToDevserver(client, 1, QStringLiteral("admin"), m_server.password(QStringLiteral("admin"))).signedIn());
-    AccountName = QStringLiteral("演示账套");
+    EditSession().AccountName = QStringLiteral("演示账套");
 
     TFrm_Main main;
     main.TerminateApplication = [] {};

@@ -105,8 +105,8 @@ struct MainFixture {
 
 void setOperator(const QString &role, const QString &rights)
 {
-    OpRightName = role;
-    OpRightDetail = rights;
+    EditSession().OpRightName = role;
+    EditSession().OpRightDetail = rights;
 }
 
 } // namespace
@@ -116,15 +116,15 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        ProductTitle = QStringLiteral("岚序合同管理软件客户端");
+        EditSession().ProductTitle = QStringLiteral("岚序合同管理软件客户端");
         SetUrlOpener([](const QUrl &) { return true; });
     }
     void init()
     {
         IdleMonitor::instance().setClock(nullptr);
-        IdleLockMinutes = 0;
-        UpgraderPath.clear();
-        UpgradeCancelled = 1;
+        EditSession().IdleLockMinutes = 0;
+        EditSession().UpgraderPath.clear();
+        EditSession().UpgradeCancelled = 1;
         setOperator(QStringLiteral("业务员"), QString());
     }
 
@@ -285,17 +285,17 @@ private slots:
         QList<int> kinds;
         for (const char *h : {"B_H_SkdtjClick", "B_H_FkdtjClick"})
             QVERIFY(SetRibbonDocumentWindow(QString::fromLatin1(h), [&kinds](QWidget *owner) {
-                kinds << PactTJ2Kind;
+                kinds << Session().PactTJ2Kind;
                 return new QWidget(owner);
             }));
         f.main.refreshCommandStates();
         QVERIFY(f.main.commandAction(QStringLiteral("B_H_SkdtjClick"))->isEnabled());
-        PactTJ2Kind = 7;
+        EditSession().PactTJ2Kind = 7;
         QVERIFY(f.main.RunCommand(QStringLiteral("B_H_SkdtjClick")));
         QCOMPARE(kinds, QList<int>{0});
-        PactTJ2Kind = 7;
+        EditSession().PactTJ2Kind = 7;
         QVERIFY(f.main.RunCommand(QStringLiteral("B_H_SkdtjClick")));
-        QCOMPARE(PactTJ2Kind, 7); // the open window came forward
+        QCOMPARE(Session().PactTJ2Kind, 7); // the open window came forward
         QVERIFY(f.main.RunCommand(QStringLiteral("B_H_FkdtjClick")));
         QCOMPARE(kinds, (QList<int>{0, 1}));
         QCOMPARE(f.tabs(), (QStringList{"收款单统计", "付款单统计"}));
@@ -477,9 +477,9 @@ private slots:
         FakeServer server;
         TestSession session(server.url(), 2, 8);
         TempAppDir app;
-        AccountName = QStringLiteral("演示账套");
-        OpName = QStringLiteral("管理员");
-        OpRightName = QStringLiteral("系统管理员权限");
+        EditSession().AccountName = QStringLiteral("演示账套");
+        EditSession().OpName = QStringLiteral("管理员");
+        EditSession().OpRightName = QStringLiteral("系统管理员权限");
         server.replyData("AA_GetPackData/", settingsRows({{"htjz_day", "x"}, {"softname", "合同台账"}, {"point_amt", "3"}}));
         server.replyAlways("AA_GetPackData/", FakeReply::json({{"msg", ""}}));
         MainFixture f;
@@ -490,7 +490,7 @@ private slots:
         QCOMPARE(CfgPointAmt, 3);
         QCOMPARE(CfgHtjzDay, 0);
         QCOMPARE(f.main.StatusPanels[0]->text(), QStringLiteral("就绪"));
-        QCOMPARE(f.main.StatusPanels[1]->text(), QStringLiteral("安装目录：") + AppPath);
+        QCOMPARE(f.main.StatusPanels[1]->text(), QStringLiteral("安装目录：") + Session().AppPath);
         QCOMPARE(f.main.StatusPanels[2]->text(), TFrm_Main::TodayPanelText(QDate::currentDate()));
         QCOMPARE(f.main.StatusPanels[3]->text(), QStringLiteral("演示账套"));
         QCOMPARE(f.main.StatusPanels[4]->text(), QStringLiteral("管理员(系统管理员权限)"));
@@ -565,7 +565,7 @@ private slots:
         QFETCH(bool, locks);
         qint64 now = 1000000;
         IdleMonitor::instance().setClock([&now] { return now; });
-        IdleLockMinutes = minutes;
+        EditSession().IdleLockMinutes = minutes;
         MainFixture f;
         f.outcomes << TFrm_Main::LoginOutcome{false, true}; // not used unless it locks
         f.main.LockTM->start();
@@ -584,7 +584,7 @@ private slots:
         server.replyAlways("AA_GetPackData/", FakeReply::json({{"msg", ""}}));
         qint64 now = 5000000;
         IdleMonitor::instance().setClock([&now] { return now; });
-        IdleLockMinutes = 2;
+        EditSession().IdleLockMinutes = 2;
         MainFixture f;
         f.main.LockTM->start();
         now += 119 * 1000;
@@ -671,8 +671,8 @@ private slots:
         TempAppDir app;
         TestSession session(FakeServer::refusedUrl(), 1, 1);
         ScopedMessageCapture msgs(true); // yes to the cancel question
-        const bool atStartup = LoginAtStartup;
-        LoginAtStartup = false; // a re-login, after the first sign-in
+        const bool atStartup = Session().LoginAtStartup;
+        EditSession().LoginAtStartup = false; // a re-login, after the first sign-in
         TFrm_Main main;
         main.StartSessionOnShow = false;
         main.TerminateApplication = [] {};
@@ -694,7 +694,7 @@ private slots:
         else
             main.B_S_ChangeOPClick();
         poll.stop();
-        LoginAtStartup = atStartup;
+        EditSession().LoginAtStartup = atStartup;
         QVERIFY(seen);
         QCOMPARE(owner, static_cast<QWidget *>(&main));
         if (lock)
@@ -797,21 +797,21 @@ private slots:
         TestSession session(server.url(), 1, 1);
         server.replyAlways("XT_LoginUser/", FakeReply::json({{"msg", ""}}));
         ScopedMessageCapture msgs(true);
-        ConnectOk = true;
+        EditSession().ConnectOk = true;
         MainFixture f;
-        const QString before = SrvUrl;
-        const int versionBefore = SrvVersion;
+        const QString before = Session().SrvUrl;
+        const int versionBefore = Session().SrvVersion;
         f.onConCfg = [] {
-            SrvUrl = QStringLiteral("http://127.0.0.2:1/LXSSrv/7.1/TServerMethods1/");
-            SrvVersion = ClientBuild - 1;
-            ConnectOk = true;
+            EditSession().SrvUrl = QStringLiteral("http://127.0.0.2:1/LXSSrv/7.1/TServerMethods1/");
+            EditSession().SrvVersion = Session().ClientBuild - 1;
+            EditSession().ConnectOk = true;
         };
         f.outcomes << TFrm_Main::LoginOutcome{false, true};
         f.main.B_S_ConCfgClick();
         QCOMPARE(f.conCfgRuns, 1);
-        QCOMPARE(SrvUrl, before);
-        QCOMPARE(SrvVersion, versionBefore);
-        QVERIFY(ConnectOk);
+        QCOMPARE(Session().SrvUrl, before);
+        QCOMPARE(Session().SrvVersion, versionBefore);
+        QVERIFY(Session().ConnectOk);
         QVERIFY(msgs.infoTexts().contains(
             QStringLiteral("您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！")));
         QCOMPARE(f.loginModes, QList<int>{4});
@@ -882,8 +882,8 @@ private slots:
         QVERIFY(up.open(QIODevice::WriteOnly));
         up.write("not signed");
         up.close();
-        UpgraderPath = up.fileName();
-        UpgradeCancelled = 0;
+        EditSession().UpgraderPath = up.fileName();
+        EditSession().UpgradeCancelled = 0;
         ScopedMessageCapture msgs(false);
         MainFixture f;
         QSignalSpy exited(&f.main, &TFrm_Main::exited);
@@ -891,8 +891,8 @@ private slots:
         QVERIFY(msgs.questionTexts().isEmpty());
         QVERIFY(exited.wait(20000));
         QCOMPARE(f.terminated, 1);
-        UpgraderPath.clear();
-        UpgradeCancelled = 1;
+        EditSession().UpgraderPath.clear();
+        EditSession().UpgradeCancelled = 1;
     }
 
     // --- status bar
@@ -910,7 +910,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(f.main.width() >= 835);
         QVERIFY(f.main.height() >= 500);
-        QCOMPARE(MainClientWidth, f.main.width());
+        QCOMPARE(Session().MainClientWidth, f.main.width());
     }
 };
 

@@ -26,14 +26,14 @@ struct NoticesFixture {
 
     explicit NoticesFixture(int opId = 1) : session(server.url(), 1, opId)
     {
-        OpRightName = QStringLiteral("业务员");
-        OpRightDetail = QStringLiteral("0102902,0102903,0102904,0102905,0102906,0103002,0103003,0103004,0103005,0103006");
-        if (WaitLoadingText.isEmpty())
-            WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-        if (WaitSavingText.isEmpty())
-            WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
-        if (WaitDeletingText.isEmpty())
-            WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = QStringLiteral("0102902,0102903,0102904,0102905,0102906,0103002,0103003,0103004,0103005,0103006");
+        if (Session().WaitLoadingText.isEmpty())
+            EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+        if (Session().WaitSavingText.isEmpty())
+            EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+        if (Session().WaitDeletingText.isEmpty())
+            EditSession().WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
     }
 };
 

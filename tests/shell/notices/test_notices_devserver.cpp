@@ -106,10 +106,10 @@ void TestNoticesDevserver::initTestCase()
              qPrintable(m_server.output()));
     const QString linkError = LinkToDevserver(m_server.port());
     QVERIFY2(linkError.isEmpty(), qPrintable(linkError));
-    if (WaitSavingText.isEmpty())
-        WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
-    if (WaitDeletingText.isEmpty())
-        WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
+    if (Session().WaitSavingText.isEmpty())
+        EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+    if (Session().WaitDeletingText.isEmpty())
+        EditSession().WaitDeletingText = QStringLiteral("正在删除数据，请稍候......");
     InstallShellWindows();
     InstallOfficeWindows();
     for (const char *handler : {"B_O_NbggClick", "B_O_JsbClick"}) {
@@ -146,8 +146,8 @@ void TestNoticesDevserver::publishSeeOnStartPageAndRead()
     main.TerminateApplication = [] {};
     main.resize(1366, 800);
     main.show();
-    MainClientWidth = 1300;
-    MainClientHeight = 700;
+    EditSession().MainClientWidth = 1300;
+    EditSession().MainClientHeight = 700;
 
     // the update log is a document window of the main window
     QVERIFY(main.RunCommand(QStringLiteral("B_M_UpdatelogClick")));

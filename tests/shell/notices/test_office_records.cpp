@@ -415,7 +415,7 @@ void TestOfficeRecords::editorButtonsFollowRights()
     QFETCH(bool, saveNew);
     QFETCH(bool, saveExit);
     NoticesFixture f;
-    OpRightDetail = rights;
+    EditSession().OpRightDetail = rights;
     TFrm_Clt_CallboardList list;
     TFrm_Clt_CallboardEdit1 ed(&list);
     list.prepareEditor(ed, ed.IsModify);
@@ -499,7 +499,7 @@ void TestOfficeRecords::listRights()
     QFETCH(QString, module);
     QFETCH(QString, operation);
     NoticesFixture f;
-    OpRightDetail.remove(missing);
+    EditSession().OpRightDetail.remove(missing);
     std::unique_ptr<forms::ListWindow> list;
     if (kind == u"notice") {
         list.reset(new TFrm_Clt_CallboardList);

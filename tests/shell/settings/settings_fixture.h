@@ -26,14 +26,14 @@ struct SettingsFixture {
 
     SettingsFixture()
     {
-        if (WaitLoadingText.isEmpty())
-            WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-        if (WaitSavingText.isEmpty())
-            WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
-        OpRightName = QStringLiteral("系统管理员权限");
-        AccountId = 1;
-        OpId = 1;
-        OpName = QStringLiteral("admin");
+        if (Session().WaitLoadingText.isEmpty())
+            EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+        if (Session().WaitSavingText.isEmpty())
+            EditSession().WaitSavingText = QStringLiteral("正在保存数据，请稍候......");
+        EditSession().OpRightName = QStringLiteral("系统管理员权限");
+        EditSession().AccountId = 1;
+        EditSession().OpId = 1;
+        EditSession().OpName = QStringLiteral("admin");
     }
     ~SettingsFixture() { concurrency::waitForWorkers(30000); }
 };

@@ -130,13 +130,13 @@ void TestSettingsDevserver::systemSettingsRestartTheSession()
     QCOMPARE(main.findDocument(StartPageCaption), startPage);
 
     // an operator without the administrator role never sees the dialog
-    const QString role = OpRightName;
-    OpRightName = QStringLiteral("业务员");
+    const QString role = Session().OpRightName;
+    EditSession().OpRightName = QStringLiteral("业务员");
     QVERIFY(!main.RunCommand(QStringLiteral("B_S_SysSetClick")));
     QCOMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY(fx.messages.infoTexts().first().contains(QStringLiteral("管理员权限")));
     fx.messages.clear();
-    OpRightName = role;
+    EditSession().OpRightName = role;
 
     bool checked = false;
     whenModal<TFrm_Clt_SysCfg>([](TFrm_Clt_SysCfg &d) { return !d.isLoading() && d.isEnabled(); },
@@ -205,9 +205,9 @@ void TestSettingsDevserver::personalSettingsAreStored()
     QFETCH(int, opId);
     SettingsFixture fx;
     signIn(name, opId);
-    IdleLockMinutes = 30;
-    OpPrintWayId = 1;
-    OpPrintWayName = QStringLiteral("默认打印机");
+    EditSession().IdleLockMinutes = 30;
+    EditSession().OpPrintWayId = 1;
+    EditSession().OpPrintWayName = QStringLiteral("默认打印机");
     TFrm_Main main;
     main.StartSessionOnShow = false;
     main.TerminateApplication = [] {};
@@ -227,9 +227,9 @@ void TestSettingsDevserver::personalSettingsAreStored()
     QVERIFY(main.RunCommand(QStringLiteral("B_T_WdszClick")));
     QVERIFY(checked);
     QVERIFY(fx.messages.messages().isEmpty());
-    QCOMPARE(IdleLockMinutes, 12);
-    QCOMPARE(OpPrintWayId, 2);
-    QCOMPARE(OpPrintWayName, QStringLiteral("针式打印机"));
+    QCOMPARE(Session().IdleLockMinutes, 12);
+    QCOMPARE(Session().OpPrintWayId, 2);
+    QCOMPARE(Session().OpPrintWayName, QStringLiteral("针式打印机"));
 
     HttpClient client;
     MemTable staff;
@@ -248,18 +248,18 @@ void TestSettingsDevserver::updateDialogShot()
     SettingsFixture fx;
     FakeServer site(QStringLiteral("/"));
     site.replyAlways(QStringLiteral("c/cltupdate.exe"), FakeReply::body("x", 200, "text/plain").delayed(3000));
-    UpdateInfoUrl = FakeServer::refusedUrl(QStringLiteral("/c/clt.ini"));
-    UpdateExeUrl = site.rootUrl() + QStringLiteral("/c/cltupdate.exe");
-    UpgraderPath = fx.app.filePath(QStringLiteral("LxsUpgrader.exe"));
-    OwnershipCaption = QStringLiteral("版权所有");
-    OfficialUrl = QStringLiteral("https://www.example.com");
-    UpdateMode = 1;
+    EditSession().UpdateInfoUrl = FakeServer::refusedUrl(QStringLiteral("/c/clt.ini"));
+    EditSession().UpdateExeUrl = site.rootUrl() + QStringLiteral("/c/cltupdate.exe");
+    EditSession().UpgraderPath = fx.app.filePath(QStringLiteral("LxsUpgrader.exe"));
+    EditSession().OwnershipCaption = QStringLiteral("版权所有");
+    EditSession().OfficialUrl = QStringLiteral("https://www.example.com");
+    EditSession().UpdateMode = 1;
     TFrm_PC_UpdateVer dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
     SaveScreenshot(&dlg, QStringLiteral("update_failed.png"));
-    UpdateTitle = QStringLiteral("2024010101");
-    UpdateContent = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 合同目录按部门筛选\n修正：\n1. 打印预览的页边距\n"
+    EditSession().UpdateTitle = QStringLiteral("2024010101");
+    EditSession().UpdateContent = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 合同目录按部门筛选\n修正：\n1. 打印预览的页边距\n"
                                    "详见 https://www.example.com/notes");
     dlg.CheckResult = 2;
     dlg.ShowCheckResult();

@@ -166,9 +166,9 @@ void TestSettingsDialogs::personalSave()
     TestSession session(server.url(), 1, 6);
     server.replyData(QStringLiteral("AA_GetPackData/"), printWays());
     server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
-    IdleLockMinutes = 30;
-    OpPrintWayId = storedWay;
-    OpPrintWayName = storedWay == 2 ? QStringLiteral("财务打印机") : storedWay == 9 ? QStringLiteral("旧打印机") : QString();
+    EditSession().IdleLockMinutes = 30;
+    EditSession().OpPrintWayId = storedWay;
+    EditSession().OpPrintWayName = storedWay == 2 ? QStringLiteral("财务打印机") : storedWay == 9 ? QStringLiteral("旧打印机") : QString();
 
     TFrm_Clt_MyCfg dlg;
     dlg.show();
@@ -198,9 +198,9 @@ void TestSettingsDialogs::personalSave()
     QCOMPARE(saves[0].text(QStringLiteral("condition")), QStringLiteral("staffid=6"));
     QCOMPARE(saves[0].text(QStringLiteral("checkid")), QStringLiteral("staffid=6"));
     QCOMPARE(saves[0].text(QStringLiteral("checkfld")), QStringLiteral("staffid=0"));
-    QCOMPARE(IdleLockMinutes, newMinutes);
-    QCOMPARE(OpPrintWayId, newWay);
-    QCOMPARE(OpPrintWayName, newWayName);
+    QCOMPARE(Session().IdleLockMinutes, newMinutes);
+    QCOMPARE(Session().OpPrintWayId, newWay);
+    QCOMPARE(Session().OpPrintWayName, newWayName);
     QVERIFY(fx.messages.messages().isEmpty());
 }
 
@@ -211,9 +211,9 @@ void TestSettingsDialogs::personalSaveFails()
     TestSession session(server.url(), 1, 6);
     server.replyData(QStringLiteral("AA_GetPackData/"), printWays());
     server.reply(QStringLiteral("AA_Update1/"), {{"msg", QStringLiteral("数据库忙，请稍后再试！")}});
-    IdleLockMinutes = 30;
-    OpPrintWayId = 2;
-    OpPrintWayName = QStringLiteral("财务打印机");
+    EditSession().IdleLockMinutes = 30;
+    EditSession().OpPrintWayId = 2;
+    EditSession().OpPrintWayName = QStringLiteral("财务打印机");
 
     TFrm_Clt_MyCfg dlg;
     dlg.show();
@@ -227,9 +227,9 @@ void TestSettingsDialogs::personalSaveFails()
     QVERIFY(dlg.isEnabled());
     QCOMPARE(dlg.Edit1()->text(), QStringLiteral("5"));
     QCOMPARE(dlg.ComboBox1()->currentIndex(), 2);
-    QCOMPARE(IdleLockMinutes, 30);
-    QCOMPARE(OpPrintWayId, 2);
-    QCOMPARE(OpPrintWayName, QStringLiteral("财务打印机"));
+    QCOMPARE(Session().IdleLockMinutes, 30);
+    QCOMPARE(Session().OpPrintWayId, 2);
+    QCOMPARE(Session().OpPrintWayName, QStringLiteral("财务打印机"));
 
     // a server that cannot be reached: the sender's own text
     server.reply(QStringLiteral("AA_Update1/"), FakeReply::close());
@@ -238,7 +238,7 @@ void TestSettingsDialogs::personalSaveFails()
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 20000);
     QTRY_COMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY(dlg.isVisible());
-    QCOMPARE(IdleLockMinutes, 30);
+    QCOMPARE(Session().IdleLockMinutes, 30);
 }
 
 void TestSettingsDialogs::personalKeys()
@@ -248,8 +248,8 @@ void TestSettingsDialogs::personalKeys()
     TestSession session(server.url(), 1, 6);
     server.replyData(QStringLiteral("AA_GetPackData/"), printWays());
     server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
-    IdleLockMinutes = 30;
-    OpPrintWayId = 0;
+    EditSession().IdleLockMinutes = 30;
+    EditSession().OpPrintWayId = 0;
 
     TFrm_Clt_MyCfg dlg;
     dlg.show();
@@ -265,7 +265,7 @@ void TestSettingsDialogs::personalKeys()
     QTest::keyClick(dlg.ComboBox1(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     QCOMPARE(server.requests(QStringLiteral("AA_Update1/")).size(), 1);
-    QCOMPARE(IdleLockMinutes, 0);
+    QCOMPARE(Session().IdleLockMinutes, 0);
 
     // Esc closes without saving
     TFrm_Clt_MyCfg other;
@@ -276,7 +276,7 @@ void TestSettingsDialogs::personalKeys()
     QTest::keyClick(&other, Qt::Key_Escape);
     QVERIFY(!other.isVisible());
     QCOMPARE(server.requests(QStringLiteral("AA_Update1/")).size(), 1);
-    QCOMPARE(IdleLockMinutes, 0);
+    QCOMPARE(Session().IdleLockMinutes, 0);
 }
 
 // ---------------------------------------------------------------- system

@@ -140,12 +140,12 @@ QByteArray TestUpdateDialog::sign(const QByteArray &data, bool otherKey) const
 void TestUpdateDialog::prepareSite(FakeServer &site, SettingsFixture &fx)
 {
     QVERIFY(site.isListening());
-    UpdateInfoUrl = site.rootUrl() + u'/' + InfoPath;
-    UpdateExeUrl = site.rootUrl() + u'/' + ExePath;
-    UpgraderPath = fx.app.filePath(QStringLiteral("LxsUpgrader.exe"));
-    UpdatePublicKey = QString::fromLatin1(m_public.toBase64());
-    UpdateVersionNo = 42;
-    OfficialUrl = QStringLiteral("https://www.example.com");
+    EditSession().UpdateInfoUrl = site.rootUrl() + u'/' + InfoPath;
+    EditSession().UpdateExeUrl = site.rootUrl() + u'/' + ExePath;
+    EditSession().UpgraderPath = fx.app.filePath(QStringLiteral("LxsUpgrader.exe"));
+    EditSession().UpdatePublicKey = QString::fromLatin1(m_public.toBase64());
+    EditSession().UpdateVersionNo = 42;
+    EditSession().OfficialUrl = QStringLiteral("https://www.example.com");
 }
 
 void TestUpdateDialog::progressText_data()
@@ -243,10 +243,10 @@ void TestUpdateDialog::checkResult()
     site.replyAlways(InfoPath, FakeReply::body(info, status, "text/plain"));
 
     QWidget owner;
-    UpdateMode = mode;
+    EditSession().UpdateMode = mode;
     TFrm_PC_UpdateVer dlg(&owner);
     QCOMPARE(dlg.parentWidget() == nullptr, mode == 2);
-    QCOMPARE(UpgradeCancelled, 1);
+    QCOMPARE(Session().UpgradeCancelled, 1);
     QCOMPARE(dlg.size(), QSize(394, 481));
     dlg.HandOver = [](int) { QFAIL("nothing is handed over"); };
     dlg.show();
@@ -266,7 +266,7 @@ void TestUpdateDialog::checkResult()
     QVERIFY(dlg.isEnabled());
     QVERIFY(!dlg.isDownloading());
     QVERIFY(site.requests(ExePath).isEmpty());
-    QCOMPARE(dlg.LB_OfficialURL()->text(), OfficialUrl);
+    QCOMPARE(dlg.LB_OfficialURL()->text(), Session().OfficialUrl);
 }
 
 void TestUpdateDialog::failedCheckChecksAgain()
@@ -277,7 +277,7 @@ void TestUpdateDialog::failedCheckChecksAgain()
     site.reply(InfoPath, FakeReply::body("gone", 404, "text/plain"));
     site.reply(InfoPath, FakeReply::body(updateInfo("43", "2024010101"), 200, "text/plain"));
 
-    UpdateMode = 1;
+    EditSession().UpdateMode = 1;
     TFrm_PC_UpdateVer dlg;
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
@@ -325,9 +325,9 @@ void TestUpdateDialog::download()
     else
         site.replyAlways(SigPath, FakeReply::body(sign(Program, kind == u"otherkey"), 200, "text/plain"));
     // an updater left from an earlier attempt never survives a download
-    QVERIFY(writeFile(UpgraderPath, "old updater"));
+    QVERIFY(writeFile(Session().UpgraderPath, "old updater"));
 
-    UpdateMode = 1;
+    EditSession().UpdateMode = 1;
     TFrm_PC_UpdateVer dlg;
     QList<int> handedOver;
     dlg.HandOver = [&handedOver](int mode) { handedOver << mode; };
@@ -336,7 +336,7 @@ void TestUpdateDialog::download()
     QSignalSpy ended(&dlg, &TFrm_PC_UpdateVer::downloadEnded);
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QVERIFY(dlg.isDownloading());
-    QCOMPARE(UpgradeCancelled, 0);
+    QCOMPARE(Session().UpgradeCancelled, 0);
     QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("正在下载(&U)"));
     QVERIFY(!dlg.BitBtn1()->isEnabled());
     QVERIFY(!dlg.PB_Progress()->isHidden());
@@ -352,7 +352,7 @@ void TestUpdateDialog::download()
         QCOMPARE(handedOver, QList<int>{1});
         QVERIFY(!dlg.isVisible());
         QVERIFY(fx.messages.messages().isEmpty());
-        QFile f(UpgraderPath);
+        QFile f(Session().UpgraderPath);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Program);
         QVERIFY(QFile::exists(UpgraderSignaturePath()));
@@ -362,7 +362,7 @@ void TestUpdateDialog::download()
     QVERIFY(dlg.isVisible());
     QCOMPARE(fx.messages.infoTexts().size(), 1);
     QVERIFY2(fx.messages.infoTexts().first().startsWith(message), qPrintable(fx.messages.infoTexts().first()));
-    QVERIFY(!QFile::exists(UpgraderPath));
+    QVERIFY(!QFile::exists(Session().UpgraderPath));
     QVERIFY(!QFile::exists(UpgraderSignaturePath()));
     QCOMPARE(dlg.BitBtn1()->text(), QStringLiteral("开始升级(&U)"));
     QVERIFY(!dlg.BitBtn1()->isEnabled());
@@ -371,7 +371,7 @@ void TestUpdateDialog::download()
     // nothing runs any more: Esc closes, and nothing is started later
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(UpgradeCancelled, 1);
+    QCOMPARE(Session().UpgradeCancelled, 1);
 }
 
 void TestUpdateDialog::cancelMidTransferFreesTheDialog()
@@ -384,7 +384,7 @@ void TestUpdateDialog::cancelMidTransferFreesTheDialog()
     site.replyAlways(ExePath, FakeReply::body(big, 200, "application/octet-stream").inPieces(60, 100));
     site.replyAlways(SigPath, FakeReply::body(sign(big), 200, "text/plain"));
 
-    UpdateMode = 1;
+    EditSession().UpdateMode = 1;
     auto *dlg = new TFrm_PC_UpdateVer;
     auto handedOver = std::make_shared<bool>(false);
     dlg->HandOver = [handedOver](int) { *handedOver = true; };
@@ -405,13 +405,13 @@ void TestUpdateDialog::cancelMidTransferFreesTheDialog()
 
     QTest::mouseClick(dlg->BitBtn2(), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(UpgradeCancelled, 1);
+    QCOMPARE(Session().UpgradeCancelled, 1);
     // the opener frees the dialog while the transfer may still be running
     delete dlg;
     QVERIFY(concurrency::waitForWorkers(20000));
     QCoreApplication::processEvents();
     QVERIFY(!*handedOver);
-    QVERIFY(!QFile::exists(UpgraderPath));
+    QVERIFY(!QFile::exists(Session().UpgraderPath));
     QVERIFY(!QFile::exists(UpgraderSignaturePath()));
     QVERIFY(site.requests(SigPath).isEmpty());
     QVERIFY(fx.messages.messages().isEmpty());
@@ -446,8 +446,8 @@ void TestUpdateDialog::startupModeDownloadsAndStartsTheUpdater()
 
     QVERIFY2(topLevel, seen ? "seen" : "never seen");
     QVERIFY(seen.isNull()); // freed after use
-    QCOMPARE(UpdateMode, 2);
-    QCOMPARE(UpgradeCancelled, 0);
+    QCOMPARE(Session().UpdateMode, 2);
+    QCOMPARE(Session().UpgradeCancelled, 0);
     QCOMPARE(site.requests(ExePath).size(), 1);
     QVERIFY(fx.messages.messages().isEmpty());
     // the verified updater was started in the program folder
@@ -460,7 +460,7 @@ void TestUpdateDialog::ribbonModeHandsOverThroughTheMainWindow()
     SettingsFixture fx;
     FakeServer site(QStringLiteral("/"));
     prepareSite(site, fx);
-    SrvUrl = FakeServer::refusedUrl();
+    EditSession().SrvUrl = FakeServer::refusedUrl();
     site.replyAlways(InfoPath, FakeReply::body(updateInfo("43", "2024010101"), 200, "text/plain"));
     site.replyAlways(ExePath, FakeReply::body(Program, 200, "application/octet-stream"));
     site.replyAlways(SigPath, FakeReply::body(sign(Program), 200, "text/plain"));
@@ -473,7 +473,7 @@ void TestUpdateDialog::ribbonModeHandsOverThroughTheMainWindow()
     Frm_Main = &main;
     QSignalSpy exited(&main, &TFrm_Main::exited);
     {
-        UpdateMode = 1;
+        EditSession().UpdateMode = 1;
         TFrm_PC_UpdateVer dlg(&main);
         QCOMPARE(dlg.parentWidget(), &main);
         dlg.show();
@@ -498,13 +498,13 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
     SettingsFixture fx;
     FakeServer site(QStringLiteral("/"));
     prepareSite(site, fx);
-    SrvUrl = FakeServer::refusedUrl();
+    EditSession().SrvUrl = FakeServer::refusedUrl();
     const QByteArray counting("#!/bin/sh\necho ran >> updater-ran.txt\n");
     site.replyAlways(InfoPath, FakeReply::body(updateInfo("43", "2024010101"), 200, "text/plain"));
     site.replyAlways(ExePath, FakeReply::body(counting, 200, "application/octet-stream"));
     site.replyAlways(SigPath, FakeReply::body(sign(counting), 200, "text/plain"));
     InstallSettingsWindows();
-    const int savedVersion = SrvVersion;
+    const int savedVersion = Session().SrvVersion;
 
     TFrm_Main main;
     main.StartSessionOnShow = false;
@@ -516,8 +516,8 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
         return TFrm_Main::LoginOutcome{};
     };
     main.RunConCfgDialog = [] {
-        ConnectOk = true;
-        SrvVersion = ClientBuild + 1;
+        EditSession().ConnectOk = true;
+        EditSession().SrvVersion = Session().ClientBuild + 1;
     };
     main.show();
     Frm_Main = &main;
@@ -530,7 +530,7 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
         if (auto *d = qobject_cast<TFrm_PC_UpdateVer *>(w); d && !seen) {
             seen = d;
             owner = d->parentWidget();
-            modeSeen = UpdateMode;
+            modeSeen = Session().UpdateMode;
         }
     });
     // The user asks for the update once the check has found it.
@@ -555,7 +555,7 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
     QCOMPARE(owner, static_cast<QWidget *>(&main));
     QVERIFY(exited.count() == 1 || exited.wait(20000));
     Frm_Main = nullptr;
-    SrvVersion = savedVersion;
+    EditSession().SrvVersion = savedVersion;
     QCOMPARE(terminated, 1);
     QCOMPARE(logins, 0);
     const QString ran = fx.app.filePath(QStringLiteral("updater-ran.txt"));
@@ -564,7 +564,7 @@ void TestUpdateDialog::reconnectionToANewerServerUpdatesOnceThroughTheExit()
     QFile f(ran);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("ran\n"));
-    QVERIFY(!QFile::exists(UpgraderPath)); // nothing left pending for a later exit
+    QVERIFY(!QFile::exists(Session().UpgraderPath)); // nothing left pending for a later exit
     SetUpdateDialogRunner(nullptr);
 }
 
@@ -631,10 +631,10 @@ void TestUpdateDialog::updateLogMissingOrShort()
 
 void TestUpdateDialog::stagedFolderHoldsTheUpdateLog()
 {
-    const QString saved = AppPath;
-    AppPath = QStringLiteral(STAGE_DIR);
+    const QString saved = Session().AppPath;
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);
     const QString path = TFrm_Clt_UpdateLog::LogFilePath();
-    AppPath = saved;
+    EditSession().AppPath = saved;
     QVERIFY2(QFile::exists(path), qPrintable(path));
     QVERIFY(TFrm_Clt_UpdateLog::ReadLogText(path).contains(QStringLiteral("版本历史")));
 }

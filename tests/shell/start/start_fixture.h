@@ -46,7 +46,7 @@ struct StartFixture {
 
     explicit StartFixture(bool defaultAnswer = false) : messages(defaultAnswer)
     {
-        LocalDbPassword.clear();
+        EditSession().LocalDbPassword.clear();
         QStringList grid{QStringLiteral("cltgridcfg.sql")};
         for (const QString &f : QDir(SeedFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
             if (f != u"cltgridcfg.sql" && f != u"cltconcfg.sql" && f != u"cltprintcfg.sql")
@@ -54,21 +54,21 @@ struct StartFixture {
         QVERIFY(makeLocalDb(app.filePath(QStringLiteral("cltgridcfg.mdb")), grid));
         QVERIFY(makeLocalDb(app.filePath(QStringLiteral("cltprintcfg.mdb")), {QStringLiteral("cltprintcfg.sql")}));
         QDir(app.path()).mkpath(QStringLiteral("Navigator"));
-        if (WaitLoadingText.isEmpty())
-            WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
-        if (WaitGridCfgText.isEmpty())
-            WaitGridCfgText = QStringLiteral("正在配置表格，请稍候......");
+        if (Session().WaitLoadingText.isEmpty())
+            EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
+        if (Session().WaitGridCfgText.isEmpty())
+            EditSession().WaitGridCfgText = QStringLiteral("正在配置表格，请稍候......");
         setOperator(QStringLiteral("系统管理员权限"), QString());
-        AccountId = 1;
-        OpId = 1;
-        OpName = QStringLiteral("admin");
+        EditSession().AccountId = 1;
+        EditSession().OpId = 1;
+        EditSession().OpName = QStringLiteral("admin");
     }
     ~StartFixture() { concurrency::waitForWorkers(20000); }
 
     static void setOperator(const QString &role, const QString &rights)
     {
-        OpRightName = role;
-        OpRightDetail = rights;
+        EditSession().OpRightName = role;
+        EditSession().OpRightDetail = rights;
     }
 };
 

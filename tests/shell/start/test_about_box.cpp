@@ -27,59 +27,59 @@ private slots:
             m_opened << u;
             return true;
         });
-        m_officialUrl = OfficialUrl;
-        m_qq = ContactQQ;
-        m_phone = ContactPhone;
-        m_notice = OwnershipNotice;
+        m_officialUrl = Session().OfficialUrl;
+        m_qq = Session().ContactQQ;
+        m_phone = Session().ContactPhone;
+        m_notice = Session().OwnershipNotice;
     }
     void cleanupTestCase()
     {
         SetUrlOpener(nullptr);
-        OfficialUrl = m_officialUrl;
-        ContactQQ = m_qq;
-        ContactPhone = m_phone;
-        OwnershipNotice = m_notice;
+        EditSession().OfficialUrl = m_officialUrl;
+        EditSession().ContactQQ = m_qq;
+        EditSession().ContactPhone = m_phone;
+        EditSession().OwnershipNotice = m_notice;
     }
     void init() { m_opened.clear(); }
 
     void versionTextAndLabels()
     {
-        const double version = ClientVersion;
-        const int build = ClientBuild, act = SrvActDbVer, sys = SrvSysDbVer;
-        ClientVersion = 7.1;
-        ClientBuild = 2023111401;
-        SrvActDbVer = 25;
-        SrvSysDbVer = 3;
-        OwnershipNotice = QStringLiteral("本软件版权归开发方所有");
-        ContactPhone = QStringLiteral("025-88886666");
-        ContactQQ = QStringLiteral("12345678");
-        OfficialUrl = QStringLiteral("https://www.example.com");
+        const double version = Session().ClientVersion;
+        const int build = Session().ClientBuild, act = Session().SrvActDbVer, sys = Session().SrvSysDbVer;
+        EditSession().ClientVersion = 7.1;
+        EditSession().ClientBuild = 2023111401;
+        EditSession().SrvActDbVer = 25;
+        EditSession().SrvSysDbVer = 3;
+        EditSession().OwnershipNotice = QStringLiteral("本软件版权归开发方所有");
+        EditSession().ContactPhone = QStringLiteral("025-88886666");
+        EditSession().ContactQQ = QStringLiteral("12345678");
+        EditSession().OfficialUrl = QStringLiteral("https://www.example.com");
         {
             TFrm_About box;
             box.show();
             QCOMPARE(box.windowTitle(), QStringLiteral("关于我们"));
             QCOMPARE(box.size(), QSize(546, 358));
             QCOMPARE(box.LB_Ver()->text(), QStringLiteral("V7.1(Build2023111401)[A25-S3]"));
-            QCOMPARE(box.LB_Ownership()->text(), OwnershipNotice);
-            QCOMPARE(box.LB_Phone()->text(), ContactPhone);
-            QCOMPARE(box.LB_QQ()->text(), ContactQQ);
-            QCOMPARE(box.LB_OfficialURL()->text(), OfficialUrl);
+            QCOMPARE(box.LB_Ownership()->text(), Session().OwnershipNotice);
+            QCOMPARE(box.LB_Phone()->text(), Session().ContactPhone);
+            QCOMPARE(box.LB_QQ()->text(), Session().ContactQQ);
+            QCOMPARE(box.LB_OfficialURL()->text(), Session().OfficialUrl);
             QCOMPARE(box.LB_QQ()->toolTip(), QStringLiteral("点击联系我们"));
             QCOMPARE(box.LB_OfficialURL()->toolTip(), QStringLiteral("访问官方网站"));
             SaveScreenshot(&box, QStringLiteral("about_box.png"));
             // the server connected last decides the database versions
-            SrvActDbVer = 26;
-            SrvSysDbVer = 4;
+            EditSession().SrvActDbVer = 26;
+            EditSession().SrvSysDbVer = 4;
             box.hide();
             box.show();
             QCOMPARE(box.LB_Ver()->text(), QStringLiteral("V7.1(Build2023111401)[A26-S4]"));
             QTest::keyClick(&box, Qt::Key_Escape);
             QVERIFY(!box.isVisible());
         }
-        ClientVersion = version;
-        ClientBuild = build;
-        SrvActDbVer = act;
-        SrvSysDbVer = sys;
+        EditSession().ClientVersion = version;
+        EditSession().ClientBuild = build;
+        EditSession().SrvActDbVer = act;
+        EditSession().SrvSysDbVer = sys;
     }
 
     void webAddressOpensOnlyAsHttpOrHttps_data()
@@ -100,7 +100,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, opened);
-        OfficialUrl = address;
+        EditSession().OfficialUrl = address;
         ScopedMessageCapture msgs;
         TFrm_About box;
         box.show();
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, expected);
         TempAppDir app;
         QVERIFY(WriteConfigText(QStringLiteral("Other"), QStringLiteral("ContactQQSite"), site));
-        ContactQQ = number;
+        EditSession().ContactQQ = number;
         TFrm_About box;
         box.show();
         QTest::mouseClick(box.LB_QQ(), Qt::LeftButton);

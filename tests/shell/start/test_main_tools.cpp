@@ -21,7 +21,7 @@ struct MainToolsFixture : StartFixture {
 
     MainToolsFixture() : StartFixture(false)
     {
-        SrvUrl = server.url();
+        EditSession().SrvUrl = server.url();
         main.StartSessionOnShow = false;
         main.TerminateApplication = [] {};
         main.resize(1000, 700);
@@ -82,12 +82,12 @@ private slots:
     void clockRefreshSendsNothing()
     {
         MainToolsFixture f;
-        const QString host = TimeServerHost;
-        TimeServerHost.clear();
+        const QString host = Session().TimeServerHost;
+        EditSession().TimeServerHost.clear();
         f.main.RefreshKind = 3;
         StartRefresh(f.main);
         f.settle();
-        TimeServerHost = host;
+        EditSession().TimeServerHost = host;
         QCOMPARE(f.server.requestCount(), 0);
         QCOMPARE(f.messages.infoTexts().size(), 1);
         QVERIFY(f.messages.infoTexts().first().startsWith(QStringLiteral("刷新失败！")));
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, message);
         MainToolsFixture f;
         StartFixture::setOperator(role, Rights::BackupAdd);
-        OpName = QStringLiteral("张伟");
+        EditSession().OpName = QStringLiteral("张伟");
         f.server.reply(QStringLiteral("XT_BakMyData/"), reply);
         StartBackup(f.main);
         f.settle();
@@ -230,7 +230,7 @@ private slots:
     {
         FakeServer server;
         StartFixture fx;
-        SrvUrl = server.url();
+        EditSession().SrvUrl = server.url();
         server.reply(QStringLiteral("AA_GetFile/"), {{"msg", ""}, {"filecontent", QString::fromLatin1(QByteArray("x").toBase64())}});
         HttpClient client;
         QCOMPARE(SrvGetBackupFile(client, QStringLiteral("a.db"), QStringLiteral("/nonexistent-folder/sub/a.db")),

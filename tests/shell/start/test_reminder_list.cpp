@@ -90,7 +90,7 @@ struct ListFixture : StartFixture {
 
     ListFixture()
     {
-        SrvUrl = server.url();
+        EditSession().SrvUrl = server.url();
         setReminderDays();
     }
     // Opens the list of a kind and waits until its rows are in.
@@ -194,7 +194,7 @@ private slots:
         f.list.reset();
         f.server.clearRequests();
         StartFixture::setOperator(QStringLiteral("业务员"), QStringLiteral("0103902,0104002"));
-        OpDepartmentId = 3;
+        EditSession().OpDepartmentId = 3;
         const QString scope = PactScopeCondition();
         QVERIFY(!scope.isEmpty());
         f.open(kind);
@@ -222,7 +222,7 @@ private slots:
         QTest::addColumn<QString>("foreground");  // "" unset
         QTest::addColumn<QString>("background");
         QTest::addColumn<int>("bold");            // -1 unset, 0, 1
-        const QString hl1 = HighlightColor1.name(), hl2 = HighlightColor2.name();
+        const QString hl1 = Session().HighlightColor1.name(), hl2 = Session().HighlightColor2.name();
         QTest::newRow("receiving side") << 0 << "balancetype" << "0" << "#008000" << "" << 1;
         QTest::newRow("paying side") << 0 << "balancetype" << "1" << "#ff0000" << "" << 1;
         QTest::newRow("not started") << 0 << "billstate" << "0" << "#ff0000" << "" << 1;
@@ -298,7 +298,7 @@ private slots:
         QVERIFY(zero >= 0 && nonZero >= 0);
         QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, QColor(128, 128, 128));
         QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, QColor(255, 0, 0));
-        QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, HighlightColor1);
+        QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, Session().HighlightColor1);
         f.list->resize(1100, 520);
         QTest::qWait(50);
         SaveScreenshot(f.list.get(), QStringLiteral("reminder_contracts.png"));

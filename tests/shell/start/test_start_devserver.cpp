@@ -220,7 +220,7 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
     HttpClient client;
     const LoginAnswer admin = SignInToDevserver(client, 1, QStringLiteral("admin"), m_adminPassword);
     QVERIFY2(admin.signedIn(), qPrintable(admin.msg));
-    OpDepartmentId = admin.departmentId;
+    EditSession().OpDepartmentId = admin.departmentId;
     QVERIFY(LoadAccountSettingsFromServer(client).answered);
 
     TFrm_Main main;
@@ -291,7 +291,7 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
     // 更换操作员: 张伟 sees his own counts, and none for lists he may not open
     main.RunLoginDialog = [&](int) {
         const LoginAnswer a = SignInToDevserver(client, 2, QStringLiteral("张伟"), m_server.password(QStringLiteral("张伟")));
-        OpDepartmentId = a.departmentId;
+        EditSession().OpDepartmentId = a.departmentId;
         TFrm_Main::LoginOutcome o;
         o.signedIn = a.signedIn();
         return o;
@@ -299,7 +299,7 @@ void TestStartDevserver::countsFollowSavesAndTheOperator()
     QSignalSpy rebuilt(page, &TFrm_XT_Welcome::pageBuilt);
     main.B_S_ChangeOPClick();
     QVERIFY(WaitInEventLoop([&] { return rebuilt.count() > 0 && !page->isLoading() && !main.isSessionStarting(); }, 30000));
-    QCOMPARE(OpName, QStringLiteral("张伟"));
+    QCOMPARE(Session().OpName, QStringLiteral("张伟"));
     QVERIFY(!HasRight(Rights::PactExecWarnBrowse));
     QCOMPARE(count("ht_zxqk"), 0);
     mismatch = countsMatchTheLists();

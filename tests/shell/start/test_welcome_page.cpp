@@ -78,7 +78,7 @@ struct WelcomeFixture : StartFixture {
 
     WelcomeFixture()
     {
-        SrvUrl = server.url();
+        EditSession().SrvUrl = server.url();
         LocalDb db;
         db.open(app.filePath(QStringLiteral("cltprintcfg.mdb")), QString());
         db.exec(QStringLiteral("insert into printcfg (stylename, PrintFile, postdatetime) values ('b', 'contract_b.fr3', NULL)"));

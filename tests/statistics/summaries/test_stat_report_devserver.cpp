@@ -68,7 +68,7 @@ private slots:
     {
         QVERIFY2(server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--now"), QString::fromLatin1(kClock)}, 120000),
                  qPrintable(server.output()));
-        SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
+        EditSession().SrvUrl = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(server.port());
         QVERIFY(sessions.signIn(client, server, kAdmin, QStringLiteral("admin")));
         QVERIFY(sessions.signIn(client, server, kZhang, QStringLiteral("张伟")));
         sessions.as(kAdmin);

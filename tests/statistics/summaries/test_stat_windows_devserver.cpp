@@ -124,7 +124,7 @@ void TestStatWindowsDevserver::summaries()
 {
     QFETCH(int, mode);
     ScopedMessageCapture messages;
-    PactTJ5Kind = mode;
+    EditSession().PactTJ5Kind = mode;
     TFrm_AA_PactTJ5 w;
     w.resize(1366, 768);
     w.show();
@@ -200,7 +200,7 @@ void TestStatWindowsDevserver::nodeSummaries()
     QFETCH(int, mode);
     QFETCH(QString, category);
     ScopedMessageCapture messages;
-    PactTJ6Kind = mode;
+    EditSession().PactTJ6Kind = mode;
     TFrm_AA_PactTJ6 w;
     w.resize(1366, 768);
     w.show();
@@ -240,7 +240,7 @@ void TestStatWindowsDevserver::nodeSummaries()
 // A double click on a summary row lists the contracts of that group.
 void TestStatWindowsDevserver::summaryOpensDrillDown()
 {
-    PactTJ5Kind = 0;
+    EditSession().PactTJ5Kind = 0;
     TFrm_AA_PactTJ5 w;
     w.resize(1366, 768);
     w.show();
@@ -278,7 +278,7 @@ void TestStatWindowsDevserver::records()
 {
     QFETCH(int, mode);
     ScopedMessageCapture messages;
-    PactTJ8Kind = mode;
+    EditSession().PactTJ8Kind = mode;
     TFrm_AA_PactTJ8 w;
     w.resize(1366, 768);
     w.show();
@@ -344,10 +344,10 @@ void TestStatWindowsDevserver::shipments()
 // Without the export right of its mode a window names that mode's module.
 void TestStatWindowsDevserver::exportDenied()
 {
-    const QString savedRight = OpRightName;
-    const QString savedDetail = OpRightDetail;
-    OpRightName = QStringLiteral("业务员");
-    OpRightDetail = QStringLiteral("0105702,0106006,0107202");
+    const QString savedRight = Session().OpRightName;
+    const QString savedDetail = Session().OpRightDetail;
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = QStringLiteral("0105702,0106006,0107202");
     {
         ScopedMessageCapture messages;
         TFrm_AA_PactTJ7 d;
@@ -358,7 +358,7 @@ void TestStatWindowsDevserver::exportDenied()
     }
     {
         ScopedMessageCapture messages;
-        PactTJ8Kind = 1;
+        EditSession().PactTJ8Kind = 1;
         TFrm_AA_PactTJ8 w;
         w.SpeedButton2Click();
         QCOMPARE(messages.infoTexts().size(), 1);
@@ -366,7 +366,7 @@ void TestStatWindowsDevserver::exportDenied()
     }
     {
         ScopedMessageCapture messages;
-        PactTJ5Kind = 1;
+        EditSession().PactTJ5Kind = 1;
         TFrm_AA_PactTJ5 w;
         w.SpeedButton2->click();
         QCOMPARE(messages.infoTexts().size(), 1);
@@ -379,8 +379,8 @@ void TestStatWindowsDevserver::exportDenied()
         QCOMPARE(messages.infoTexts().size(), 1);
         QVERIFY(messages.infoTexts().first().contains(QStringLiteral("合同发货明细统计中添加【导出】权限！")));
     }
-    OpRightName = savedRight;
-    OpRightDetail = savedDetail;
+    EditSession().OpRightName = savedRight;
+    EditSession().OpRightDetail = savedDetail;
 }
 
 // A drill-down list closed and freed while its workers run is not touched
@@ -394,7 +394,7 @@ void TestStatWindowsDevserver::closedMidLoad()
         d->show();
         QTest::qWait(i);
         delete d;
-        PactTJ6Kind = i;
+        EditSession().PactTJ6Kind = i;
         auto *w = new TFrm_AA_PactTJ6;
         w->show();
         QTest::qWait(i * 3);

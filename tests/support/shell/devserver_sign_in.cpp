@@ -10,9 +10,9 @@ QString LinkToDevserver(int port)
     const LinkAnswer link = SrvLinkSrv(client, url, QString());
     if (link.outcome != LinkAnswer::Outcome::Accepted)
         return link.errorText.isEmpty() ? QStringLiteral("the server refused the link") : link.errorText;
-    SrvUrl = url;
-    SrvSysDbVer = link.srvSysDbVer;
-    SrvActDbVer = link.srvActDbVer;
+    EditSession().SrvUrl = url;
+    EditSession().SrvSysDbVer = link.srvSysDbVer;
+    EditSession().SrvActDbVer = link.srvActDbVer;
     return QString();
 }
 
@@ -27,12 +27,12 @@ LoginAnswer SignInToDevserver(HttpClient &client, int opId, const QString &name,
     req.password = password;
     const LoginAnswer answer = SrvXtLoginUser(client, req);
     if (answer.signedIn()) {
-        AccountId = accountId;
-        OpId = opId;
-        OpName = name;
-        OpRightName = answer.rightName;
-        OpRightDetail = answer.rightDetail;
-        SessionToken = answer.sessionToken;
+        EditSession().AccountId = accountId;
+        EditSession().OpId = opId;
+        EditSession().OpName = name;
+        EditSession().OpRightName = answer.rightName;
+        EditSession().OpRightDetail = answer.rightDetail;
+        EditSession().SessionToken = answer.sessionToken;
     }
     return answer;
 }
