@@ -29,7 +29,7 @@ QJsonObject dataAnswer(const MemTable &table)
     return a;
 }
 
-QJsonObject noData(const QString &msg)
+QJsonObject printNoData(const QString &msg)
 {
     QJsonObject a = msgAnswer(msg);
     a.insert(QStringLiteral("datacontent"), QString());
@@ -84,7 +84,7 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
     QJsonObject refusal;
     const auto op = ctx.requireOperator(r, refusal);
     if (!op)
-        return noData(refusal.value(QStringLiteral("msg")).toString());
+        return printNoData(refusal.value(QStringLiteral("msg")).toString());
     const int kind = int(r.integer(QStringLiteral("flag1")));
     const int set = int(r.integer(QStringLiteral("flag2")));
     const qint64 tbid = r.integer(QStringLiteral("tbid"));
@@ -92,7 +92,7 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
     QList<qint64> ids;
     const QString key = kind == 0 ? QStringLiteral("goodsid") : QStringLiteral("pactid");
     if (!conditionIds(condition, key, &ids))
-        return noData(QStringLiteral("打印条件无效：%1").arg(condition));
+        return printNoData(QStringLiteral("打印条件无效：%1").arg(condition));
 
     QString sql;
     QString where;
@@ -103,7 +103,7 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
     switch (kind) {
     case 0:
         if (set != 0)
-            return noData(QString());
+            return printNoData(QString());
         sql = QString::fromUtf8(kGoods);
         where = sample ? QStringLiteral(" where 1=1") : QStringLiteral(" where a.goodsid in (%1)").arg(idList(ids));
         sql += where + QStringLiteral(" order by a.tablecode") + limit;
@@ -111,7 +111,7 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
     case 1:
     case 2:
         if (set != 0)
-            return noData(QString());
+            return printNoData(QString());
         sql = QString::fromUtf8(kind == 1 ? kPactList : kPactDetail);
         where = sample ? QStringLiteral(" where 1=1") : QStringLiteral(" where a.pactid in (%1)").arg(idList(ids));
         sql += where + scope + (kind == 1 ? QStringLiteral(" order by a.tablecode") : QStringLiteral(" order by a.pactid, g.pactgoodsid"))
@@ -132,17 +132,17 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
                                                       .arg(pact)
                                                       .arg(scope);
         else
-            return noData(QString());
+            return printNoData(QString());
         break;
     }
     default:
-        return noData(QString());
+        return printNoData(QString());
     }
     Statement st(ctx.db.handle(), sql);
     MemTable table;
     QString error;
     if (!st.ok() || !tableFromStatement(ctx.db, st, table, &error))
-        return noData(QStringLiteral("查询失败：%1").arg(st.ok() ? error : st.error()));
+        return printNoData(QStringLiteral("查询失败：%1").arg(st.ok() ? error : st.error()));
     return dataAnswer(table);
 }
 

@@ -18,7 +18,7 @@ QJsonObject dataAnswer(const MemTable &table)
     return a;
 }
 
-QJsonObject noData(const QString &msg)
+QJsonObject reportNoData(const QString &msg)
 {
     QJsonObject a = msgAnswer(msg);
     a.insert(QStringLiteral("datacontent"), QString());
@@ -57,26 +57,26 @@ QJsonObject report(ServerContext &ctx, const Request &r)
     QJsonObject refusal;
     const auto op = ctx.requireOperator(r, refusal);
     if (!op)
-        return noData(refusal.value(QStringLiteral("msg")).toString());
+        return reportNoData(refusal.value(QStringLiteral("msg")).toString());
     const int flag = int(r.integer(QStringLiteral("reportflag")));
     const ReportSource *src = reportSource(flag);
     if (!src)
-        return noData(QStringLiteral("不支持的报表：%1").arg(flag));
+        return reportNoData(QStringLiteral("不支持的报表：%1").arg(flag));
     QString where;
     QString error;
     if (!reportWhere(ctx.db, *src, *op,
                      {r.text(QStringLiteral("condition1")), r.text(QStringLiteral("condition2")),
                       r.text(QStringLiteral("condition3"))},
                      &where, &error))
-        return noData(error);
+        return reportNoData(error);
     const devsql::Translation sort = devsql::translateSort(r.text(QStringLiteral("sort")), ctx.db.catalog());
     if (!sort.ok)
-        return noData(sort.error);
+        return reportNoData(sort.error);
 
     MemTable table;
     if (src->build) {
         if (!src->build(ctx.db, where, table, &error))
-            return noData(QStringLiteral("查询失败：%1").arg(error));
+            return reportNoData(QStringLiteral("查询失败：%1").arg(error));
         return dataAnswer(table);
     }
     if (!sourceReady(ctx.db, *src)) {
@@ -89,7 +89,7 @@ QJsonObject report(ServerContext &ctx, const Request &r)
     Statement st(ctx.db.handle(), sql);
     QByteArray dataset;
     if (!jsonFromStatement(ctx.db, st, &dataset, &error))
-        return noData(QStringLiteral("查询失败：%1").arg(error));
+        return reportNoData(QStringLiteral("查询失败：%1").arg(error));
     // statistics over every contract: the rows go straight into the reply
     const QJsonObject a = msgAnswer(QString());
     ctx.preparedReply = replyWithDataset(dataset, a);
@@ -126,7 +126,7 @@ QJsonObject warn(ServerContext &ctx, const Request &r)
     QJsonObject refusal;
     const auto op = ctx.requireOperator(r, refusal);
     if (!op)
-        return noData(refusal.value(QStringLiteral("msg")).toString());
+        return reportNoData(refusal.value(QStringLiteral("msg")).toString());
     const QDate today = devsql::now().date();
     const QString t = devsql::dateText(today);
     const QString e = devsql::dateText(today.addDays(ctx.setting(QStringLiteral("ygsr_day"), 0)));
@@ -190,7 +190,7 @@ QJsonObject printWarn(ServerContext &ctx, const Request &r)
     QJsonObject refusal;
     const auto op = ctx.requireOperator(r, refusal);
     if (!op)
-        return noData(refusal.value(QStringLiteral("msg")).toString());
+        return reportNoData(refusal.value(QStringLiteral("msg")).toString());
     Statement st(ctx.db.handle(),
                  QStringLiteral("select stylename, DefaultName, MydefineName, PrintFile, curno, flag1, flag2, qty, "
                                 "defaultstyle, remark, postop, postaccountid, postdatetime from pr_printcfg "
@@ -198,7 +198,7 @@ QJsonObject printWarn(ServerContext &ctx, const Request &r)
     MemTable table;
     QString error;
     if (!tableFromStatement(ctx.db, st, table, &error))
-        return noData(QStringLiteral("查询失败：%1").arg(error));
+        return reportNoData(QStringLiteral("查询失败：%1").arg(error));
     return dataAnswer(table);
 }
 
