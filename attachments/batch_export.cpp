@@ -203,8 +203,6 @@ void TFrm_Clt_OutputFile1::BitBtn1Click()
         written->append(name);
         return RowOutcome {true, {}};
     };
-    pass.done = [this, written](const QStringList &) {
-        m_written = *written;
-    };
+    pass.done = [this, written](const QStringList &) { m_written = *written; };
     RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

@@ -5,7 +5,6 @@
 #include "forms/form_window.h"
 #include "platform/data/memtable.h"
 
-
 class DataGrid;
 class QLabel;
 class QLineEdit;

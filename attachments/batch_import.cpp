@@ -156,8 +156,6 @@ void TFrm_Clt_InputFile1::BitBtn4Click()
         const PostOutcome sent = SendPicFileRequest(HttpClient(), target, QStringLiteral("AA_InputFile/"), body);
         return RowOutcome {sent.ok(), sent.transferred ? LangText(sent.msg) : LangText(QStringLiteral("传输失败：")) + sent.msg};
     };
-    pass.done = [this](const QStringList &failures) {
-        m_failures = failures;
-    };
+    pass.done = [this](const QStringList &failures) { m_failures = failures; };
     RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

@@ -6,7 +6,6 @@
 #include "forms/form_window.h"
 #include "platform/data/memtable.h"
 
-
 class DataGrid;
 class QComboBox;
 class QLabel;

@@ -168,8 +168,7 @@ void TFrm_Clt_PicFile2::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Down:
         Rotate(90);
         return;
-    default:
-        FormWindow::keyPressEvent(e);
+    default: FormWindow::keyPressEvent(e);
     }
 }
 

@@ -64,7 +64,7 @@ QStringList CollectPdfFiles(const QStringList &names)
 QString ProposedMergeName(const QDateTime &now)
 {
     return QStringLiteral("LXS_") + VersionText(Session().ClientVersion) + QLatin1Char('_')
-        + now.toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + QStringLiteral(".pdf");
+           + now.toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + QStringLiteral(".pdf");
 }
 
 TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : forms::FormWindow(owner)

@@ -224,8 +224,7 @@ TFrm_Clt_PicFile1::~TFrm_Clt_PicFile1() { delete m_loader; }
 
 void TFrm_Clt_PicFile1::FormShow()
 {
-    ListCondition = PicFileListCondition({ReferBillType, ReferMasterId, ReferDetailId},
-                                         HasRight(Rights::SecretFileBrowse));
+    ListCondition = PicFileListCondition({ReferBillType, ReferMasterId, ReferDetailId}, HasRight(Rights::SecretFileBrowse));
     LoadPicFileList();
 }
 

@@ -218,8 +218,6 @@ void TFrm_Clt_PicFile3::BitBtn4Click()
         if (outcome.ok)
             Saved = 1;
     };
-    pass.done = [this](const QStringList &failures) {
-        m_failures = failures;
-    };
+    pass.done = [this](const QStringList &failures) { m_failures = failures; };
     RunPendingPass(this, &FDM_Master1, ProgressBar1, CollectPendingRows(FDM_Master1), pass);
 }

@@ -66,8 +66,8 @@ void TFrm_Clt_BatchQuery1::BitBtn4Click()
         ShowMsg(LangText(QStringLiteral("请输入查询内容！")));
         return;
     }
-    QueryCondition = BatchQueryCondition(m_ComboBox1->currentIndex() < 0 ? 0 : m_ComboBox1->currentIndex(),
-                                         text.split(QLatin1Char('\n')));
+    QueryCondition =
+        BatchQueryCondition(m_ComboBox1->currentIndex() < 0 ? 0 : m_ComboBox1->currentIndex(), text.split(QLatin1Char('\n')));
     Confirmed = 1;
     accept();
 }

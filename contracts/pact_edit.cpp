@@ -69,21 +69,57 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
     buildForm();
     connectLookups();
     std::vector<QWidget *> chain = {Edit1, Edit2, Edit3};
-    chain.insert(chain.end(), {Box_Pacttype, Box_Itemtype, Edit4, Box_Chargecurrency, Box_Chargetype, Box_Chargemode,
-                               D_Sign->lineEdit(), D_Start->lineEdit(), D_End->lineEdit(), Box_Department,
-                               Box_Salesman, D_Op->lineEdit(), Box_Jcompany, Edit10, Edit11, Edit12, Edit5, Edit6,
-                               Edit7, Edit8, Box_Ycompany, Edit9, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18,
-                               Box_Freight, Box_Deposit, Box_Payment, Box_Execnode, Box_Collectionsnode, Edit24,
-                               Box_Execabnormal, Edit20, Edit21, D_Warranty->lineEdit(), Edit22, Edit23, Edit19,
-                               Box_Balancetype, Box_PactState, Box_PactFlag});
+    chain.insert(chain.end(), {Box_Pacttype,
+                               Box_Itemtype,
+                               Edit4,
+                               Box_Chargecurrency,
+                               Box_Chargetype,
+                               Box_Chargemode,
+                               D_Sign->lineEdit(),
+                               D_Start->lineEdit(),
+                               D_End->lineEdit(),
+                               Box_Department,
+                               Box_Salesman,
+                               D_Op->lineEdit(),
+                               Box_Jcompany,
+                               Edit10,
+                               Edit11,
+                               Edit12,
+                               Edit5,
+                               Edit6,
+                               Edit7,
+                               Edit8,
+                               Box_Ycompany,
+                               Edit9,
+                               Edit13,
+                               Edit14,
+                               Edit15,
+                               Edit16,
+                               Edit17,
+                               Edit18,
+                               Box_Freight,
+                               Box_Deposit,
+                               Box_Payment,
+                               Box_Execnode,
+                               Box_Collectionsnode,
+                               Edit24,
+                               Box_Execabnormal,
+                               Edit20,
+                               Edit21,
+                               D_Warranty->lineEdit(),
+                               Edit22,
+                               Edit23,
+                               Edit19,
+                               Box_Balancetype,
+                               Box_PactState,
+                               Box_PactFlag});
     // the custom page follows; its fields are reached while it is shown
     chain.insert(chain.end(), Edit_S.begin(), Edit_S.end());
     chain.insert(chain.end(), Edit_F.begin(), Edit_F.end());
     for (DateBox *d : Edit_D)
         chain.push_back(d->lineEdit());
     chainFields(chain, [this]() -> QWidget * {
-        switch (PactLastFieldTarget(BitBtn1->isEnabled() && !BitBtn1->isHidden(),
-                                    BitBtn2->isEnabled() && !BitBtn2->isHidden())) {
+        switch (PactLastFieldTarget(BitBtn1->isEnabled() && !BitBtn1->isHidden(), BitBtn2->isEnabled() && !BitBtn2->isHidden())) {
         case PactEnterTarget::SaveNew: return BitBtn1;
         case PactEnterTarget::SaveExit: return BitBtn2;
         case PactEnterTarget::Cancel: break;
@@ -415,8 +451,8 @@ void TFrm_AA_PactEdit1::applyLock()
         const int c = FDM_Edit1.findColumn(u"pass_state");
         passState = c < 0 ? 0 : int(FDM_Edit1.intValue(0, c));
     }
-    const PactLockState s = PactApprovalLock(CfgPactPassFlag != 0, IsModify == 0 || PactId == 0, passState,
-                                             m_saveExitOnShow, HasRight(Rights::PactApprovalModify));
+    const PactLockState s = PactApprovalLock(CfgPactPassFlag != 0, IsModify == 0 || PactId == 0, passState, m_saveExitOnShow,
+                                             HasRight(Rights::PactApprovalModify));
     Box_PactState->setEnabled(s.stateEditable);
     BitBtn2->setEnabled(s.saveExitEnabled);
     setFormReadOnly(s.readOnly);

@@ -133,8 +133,8 @@ private:
     HttpClient NHP_Detail2;
 
     QLabel *LB_Name, *LB_Number;
-    LookupEdit *Box_Itemtype, *Box_Chargemode, *Box_Ycompany, *Box_Freight, *Box_Deposit, *Box_Payment,
-        *Box_Execnode, *Box_Collectionsnode, *Box_Execabnormal;
+    LookupEdit *Box_Itemtype, *Box_Chargemode, *Box_Ycompany, *Box_Freight, *Box_Deposit, *Box_Payment, *Box_Execnode,
+        *Box_Collectionsnode, *Box_Execabnormal;
     QComboBox *Box_Balancetype, *Box_PactFlag;
     CurrencyEdit *Edit22, *Edit23, *Edit24;
     std::array<CurrencyEdit *, 6> Edit_F{};

@@ -399,9 +399,9 @@ QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
     bar->addStretch(1);
     bar->addWidget(config);
     v->addLayout(bar);
-    DataGrid *grid = kind == 0
-        ? forms::makeLineGrid(page, &FDM_Detail1, QStringLiteral("pactgoodsid"), QStringLiteral("cxGrid2"), true)
-        : forms::makeLineGrid(page, &FDM_Detail2, QStringLiteral("pactreferid"), QStringLiteral("cxGrid3"), true);
+    DataGrid *grid =
+        kind == 0 ? forms::makeLineGrid(page, &FDM_Detail1, QStringLiteral("pactgoodsid"), QStringLiteral("cxGrid2"), true)
+                  : forms::makeLineGrid(page, &FDM_Detail2, QStringLiteral("pactreferid"), QStringLiteral("cxGrid3"), true);
     v->addWidget(grid, 1);
     if (kind == 0) {
         cxGrid2 = grid;

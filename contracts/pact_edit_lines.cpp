@@ -182,7 +182,6 @@ void TFrm_AA_PactEdit1::ConfigureLineColumns(int kind)
 {
     const PactLineSpec &spec = PactLineSpecOf(kindOf(kind));
     QPointer<TFrm_AA_PactEdit1> self(this);
-    configureLineColumns(spec.layout, [self, kind](const std::vector<GridLayoutRow> &rows) {
-        self->BuildLineColumns(kind, rows);
-    });
+    configureLineColumns(spec.layout,
+                         [self, kind](const std::vector<GridLayoutRow> &rows) { self->BuildLineColumns(kind, rows); });
 }

@@ -125,14 +125,14 @@ void TFrm_AA_PactPass1::FormShow()
 void TFrm_AA_PactPass1::CheckBox1Click()
 {
     m_DateTimePicker1->setDisplayFormat(m_CheckBox1->isChecked() ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                            : QStringLiteral("yyyy-MM-dd"));
+                                                                 : QStringLiteral("yyyy-MM-dd"));
 }
 
 void TFrm_AA_PactPass1::BitBtn2Click()
 {
     const QDateTime at = m_DateTimePicker1->dateTime();
     PassDate = m_CheckBox1->isChecked() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                      : at.date().toString(QStringLiteral("yyyy-MM-dd"));
+                                        : at.date().toString(QStringLiteral("yyyy-MM-dd"));
     PassAdvice = m_Box_Advice->currentText();
     Confirmed = 1;
     accept();

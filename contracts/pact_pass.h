@@ -63,7 +63,7 @@ private:
 
     QCheckBox *m_CheckBox1 = nullptr;
     QDateTimeEdit *m_DateTimePicker1 = nullptr;
-    QLabel *m_Label3 = nullptr;               // 审批意见：
+    QLabel *m_Label3 = nullptr; // 审批意见：
     QComboBox *m_Box_Advice = nullptr;
     WaitSpinner *m_AID_DefaultData = nullptr;
     QPushButton *m_BitBtn2 = nullptr;

@@ -157,8 +157,8 @@ QString GetFileVersionText()
 QString GetMachineInfo()
 {
     return QLatin1Char('@') + GetHostNameText() + QLatin1Char('@') + GetMacAddress() + QLatin1Char('@')
-        + MachineIdentity::osVersionText() + QLatin1Char('@') + GetFileVersionText() + QStringLiteral("(Build")
-        + QString::number(RequestSession().ClientBuild) + QLatin1Char(')');
+           + MachineIdentity::osVersionText() + QLatin1Char('@') + GetFileVersionText() + QStringLiteral("(Build")
+           + QString::number(RequestSession().ClientBuild) + QLatin1Char(')');
 }
 
 void SetClientIdentity()

@@ -69,7 +69,7 @@ inline constexpr QRgb Band3Back = 0xe1e1ff;
 inline constexpr QRgb Band3Text = 0xff0000;
 inline constexpr QRgb Band4Back = 0xe1e1ff;
 inline constexpr QRgb FixedColumnBand = 0x00ffff;
-inline constexpr QRgb LayoutCaption = 0xff0000;   // caption and hidden-column cells of the layout editor
+inline constexpr QRgb LayoutCaption = 0xff0000; // caption and hidden-column cells of the layout editor
 inline constexpr QRgb LayoutText = 0x000000;
 
 // Attachments: the frame of the current tile, a tile's remark, a picture
@@ -79,7 +79,7 @@ inline constexpr QRgb TileRemark = 0xff0000;
 inline constexpr QRgb PlaceholderLine = 0x969696;
 inline constexpr QRgb PlaceholderBack = 0xf5f5f5;
 inline constexpr QRgb PlaceholderText = 0x6e6e6e;
-inline constexpr QRgb PageFrame = 0xa0a0a0;       // a PDF page's thumbnail
+inline constexpr QRgb PageFrame = 0xa0a0a0; // a PDF page's thumbnail
 inline constexpr QRgb PaperBack = 0xffffff;
 
 } // namespace DataColour

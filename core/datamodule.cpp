@@ -77,7 +77,8 @@ TClt_DM1::TClt_DM1(QObject *owner) : QObject(owner)
     if (QFile::exists(sig))
         QFile::remove(sig);
     EditSession().UpdateVersionNo = 42;
-    const QString updateBase = RequestSession().OfficialUrl + QStringLiteral("/down/upload/soft/x86/") + VersionText(RequestSession().ClientVersion);
+    const QString updateBase =
+        RequestSession().OfficialUrl + QStringLiteral("/down/upload/soft/x86/") + VersionText(RequestSession().ClientVersion);
     EditSession().UpdateExeUrl = updateBase + QStringLiteral("/c/cltupdate.exe");
     EditSession().UpdateInfoUrl = updateBase + QStringLiteral("/c/clt.ini");
 
@@ -103,9 +104,12 @@ TClt_DM1::~TClt_DM1()
 void TClt_DM1::DefineConnectionPool()
 {
     m_pool = {
-        {RequestSession().PoolConCfgName, RequestSession().AppPath + QLatin1Char('/') + ConCfgFileName, RequestSession().LocalDbPassword},
-        {RequestSession().PoolGridCfgName, RequestSession().AppPath + QLatin1Char('/') + GridCfgFileName, RequestSession().LocalDbPassword},
-        {RequestSession().PoolPrintCfgName, RequestSession().AppPath + QLatin1Char('/') + PrintCfgFileName, RequestSession().LocalDbPassword},
+        {RequestSession().PoolConCfgName, RequestSession().AppPath + QLatin1Char('/') + ConCfgFileName,
+         RequestSession().LocalDbPassword},
+        {RequestSession().PoolGridCfgName, RequestSession().AppPath + QLatin1Char('/') + GridCfgFileName,
+         RequestSession().LocalDbPassword},
+        {RequestSession().PoolPrintCfgName, RequestSession().AppPath + QLatin1Char('/') + PrintCfgFileName,
+         RequestSession().LocalDbPassword},
     };
 }
 

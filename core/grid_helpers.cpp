@@ -72,7 +72,8 @@ void applyStyles(DataGrid *grid, bool banded)
         }
         grid->setStyles(s);
     }
-    grid->setNoDataText(LangText(RequestSession().NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : RequestSession().NoDataText));
+    grid->setNoDataText(LangText(RequestSession().NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！")
+                                                                       : RequestSession().NoDataText));
 }
 
 } // namespace

@@ -29,7 +29,8 @@ namespace {
 // The operator's rows of a layout; empty when there are none or the request failed.
 std::vector<GridLayoutRow> serverRows(const QString &gridName, bool shownOnly, HttpClient &client)
 {
-    QString condition = QStringLiteral("staffid=") + SqlNumber(qint64(RequestSession().OpId)) + QStringLiteral(" and gridname=") + SqlText(gridName);
+    QString condition = QStringLiteral("staffid=") + SqlNumber(qint64(RequestSession().OpId)) + QStringLiteral(" and gridname=")
+                        + SqlText(gridName);
     QString sort;
     if (shownOnly) {
         condition += QStringLiteral(" and m_showflag=1");

@@ -143,7 +143,7 @@ inline SessionCheck check()
     int c = g_check.load(std::memory_order_relaxed);
     if (c < 0) {
         c = int(qEnvironmentVariable("CLIENT_SESSION_CHECK") == QLatin1String("fatal") ? SessionCheck::Fatal
-                                                                                      : SessionCheck::Count);
+                                                                                       : SessionCheck::Count);
         g_check.store(c, std::memory_order_relaxed);
     }
     return SessionCheck(c);
@@ -206,10 +206,7 @@ inline SessionCheck CurrentSessionCheck()
 // the scope lasts. The copy must outlive the scope.
 class SessionCopyScope {
 public:
-    explicit SessionCopyScope(const SessionValues &copy) : m_previous(session_detail::t_copy)
-    {
-        session_detail::t_copy = &copy;
-    }
+    explicit SessionCopyScope(const SessionValues &copy) : m_previous(session_detail::t_copy) { session_detail::t_copy = &copy; }
     ~SessionCopyScope() { session_detail::t_copy = m_previous; }
     SessionCopyScope(const SessionCopyScope &) = delete;
     SessionCopyScope &operator=(const SessionCopyScope &) = delete;

@@ -113,11 +113,13 @@ QString UpgraderSignaturePath()
 
 UpgraderStart RunUpgrader()
 {
-    if (RequestSession().UpgraderPath.isEmpty() || RequestSession().UpgradeCancelled || !QFile::exists(RequestSession().UpgraderPath))
+    if (RequestSession().UpgraderPath.isEmpty() || RequestSession().UpgradeCancelled
+        || !QFile::exists(RequestSession().UpgraderPath))
         return UpgraderStart::NotPending;
 
     QByteArray program;
-    const SignatureCheck::Result check = SignatureCheck::verifyFile(RequestSession().UpgraderPath, RequestSession().UpdatePublicKey, &program);
+    const SignatureCheck::Result check =
+        SignatureCheck::verifyFile(RequestSession().UpgraderPath, RequestSession().UpdatePublicKey, &program);
     if (!check.ok) {
         QFile::remove(RequestSession().UpgraderPath);
         QFile::remove(UpgraderSignaturePath());

@@ -135,8 +135,7 @@ QJsonObject printData(ServerContext &ctx, const Request &r)
             return printNoData(QString());
         break;
     }
-    default:
-        return printNoData(QString());
+    default: return printNoData(QString());
     }
     Statement st(ctx.db.handle(), sql);
     MemTable table;

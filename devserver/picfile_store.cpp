@@ -146,9 +146,7 @@ QString attachmentFilePath(ServerContext &ctx, const Request &r, const OperatorI
         while (st.next()) {
             found = true;
             const qint64 kind = st.int64(0);
-            const QString browse = kind == 0 ? Rights::PactFileBrowse
-                : kind == 1                  ? Rights::StaffFileBrowse
-                                             : QString();
+            const QString browse = kind == 0 ? Rights::PactFileBrowse : kind == 1 ? Rights::StaffFileBrowse : QString();
             // a contract's file also only within the contract scope
             if (hasRight(op, browse) && (st.int64(1) == 0 || hasRight(op, Rights::SecretFileBrowse))
                 && (kind != 0 || pactInScope(ctx.db, st.int64(2), op)))

@@ -52,13 +52,13 @@ constexpr std::array<const char *, 7> kSums = {"amt", "by_t_skfpamt", "by_t_yska
 std::vector<ColumnDef> summaryColumns()
 {
     std::vector<ColumnDef> c = {
-        statCol("by_t_id", FieldType::Int32),     statCol("by_t_name", FieldType::WideString, 100),
-        statCol("by_t_cnt", FieldType::Int32),    statCol("by_t_amt", FieldType::Currency),
+        statCol("by_t_id", FieldType::Int32),         statCol("by_t_name", FieldType::WideString, 100),
+        statCol("by_t_cnt", FieldType::Int32),        statCol("by_t_amt", FieldType::Currency),
         statCol("by_t_skfpamt", FieldType::Currency), statCol("by_t_yskamt", FieldType::Currency),
         statCol("by_t_wskamt", FieldType::Currency),  statCol("by_t_fkfpamt", FieldType::Currency),
         statCol("by_t_yfkamt", FieldType::Currency),  statCol("by_t_wfkamt", FieldType::Currency),
-        statCol("by_t_yskrate", FieldType::BCD),  statCol("by_t_wskrate", FieldType::BCD),
-        statCol("by_t_yfkrate", FieldType::BCD),  statCol("by_t_wfkrate", FieldType::BCD),
+        statCol("by_t_yskrate", FieldType::BCD),      statCol("by_t_wskrate", FieldType::BCD),
+        statCol("by_t_yfkrate", FieldType::BCD),      statCol("by_t_wfkrate", FieldType::BCD),
     };
     for (const char *h : {"by_h_skfprate", "by_h_yskrate", "by_h_wskrate", "by_h_fkfprate", "by_h_yfkrate",
                           "by_h_wfkrate"})

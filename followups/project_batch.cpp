@@ -136,8 +136,7 @@ CurrencyEdit *wholeNumberEdit(QWidget *parent)
 
 } // namespace
 
-TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner)
-    : forms::LinesEditor(owner), BillType(billType)
+TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner) : forms::LinesEditor(owner), BillType(billType)
 {
     sizeToMainOnShow = false;
     leastSize = QSize();
@@ -238,8 +237,8 @@ TFrm_AA_PactProject2::TFrm_AA_PactProject2(int billType, QWidget *owner)
     connect(BtExit, &QPushButton::clicked, this, &TFrm_AA_PactProject2::reject);
     connect(Edit2, &CurrencyEdit::valueChanged, this, &TFrm_AA_PactProject2::updateTotals);
 
-    chainFields({Edit1, Edit7, Edit6, Edit2, DateTimePicker1, Box_ChargeCycle, Edit5, Edit4, Box_Agent,
-                 Box_Chargecurrency, Box_Chargetype, Edit3},
+    chainFields({Edit1, Edit7, Edit6, Edit2, DateTimePicker1, Box_ChargeCycle, Edit5, Edit4, Box_Agent, Box_Chargecurrency,
+                 Box_Chargetype, Edit3},
                 [this]() -> QWidget * { return BtSave->isEnabled() ? BtSave : BtExit; });
     setWindowTitle(paying ? QStringLiteral("批量生成付款计划") : QStringLiteral("批量生成收款计划"));
     resize(600, 470);

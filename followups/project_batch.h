@@ -79,7 +79,6 @@ public:
     QStringList PlanDates;
     std::vector<Decimal> PlanAmounts;
 
-
     QLineEdit *Edit1, *Edit7, *Edit6;
     CurrencyEdit *Edit2;
     DateBox *DateTimePicker1;
@@ -108,9 +107,9 @@ protected:
     void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
-    MemTable FDM_Pact;      // the contract row
+    MemTable FDM_Pact; // the contract row
     HttpClient NHP_Pact;
-    MemTable FDM_Saved;     // the first entry as reloaded
+    MemTable FDM_Saved; // the first entry as reloaded
     HttpClient NHP_Save;
     LookupEdit *Box_Agent;
     QLabel *LB_Currency, *LB_Chargetype;

@@ -335,4 +335,3 @@ void TFrm_AA_PactSale1::focusFirstField()
     Edit8->setFocus(Qt::OtherFocusReason);
     Edit8->end(false);
 }
-

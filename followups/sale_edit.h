@@ -51,7 +51,7 @@ public:
 
     MemTable FDM_Master1;           // the stored shipment as last read
     MemTable FDM_Detail1;           // the lines, changes pending
-    MemTable FDM_DefaultData;       // a new shipment's contract defaults
+    MemTable FDM_DefaultData; // a new shipment's contract defaults
     HttpClient NHP_Edit1;
 
     // --- loading and showing

@@ -59,9 +59,8 @@ void EnterChain::add(const std::vector<QWidget *> &fields)
         w->installEventFilter(this);
         if (QWidget *proxy = w->focusProxy())
             proxy->installEventFilter(this);
-        connect(w, &QObject::destroyed, this, [this, w] {
-            m_fields.erase(std::remove(m_fields.begin(), m_fields.end(), w), m_fields.end());
-        });
+        connect(w, &QObject::destroyed, this,
+                [this, w] { m_fields.erase(std::remove(m_fields.begin(), m_fields.end(), w), m_fields.end()); });
     }
 }
 

@@ -32,8 +32,7 @@ bool pickOnlyLookup(const QWidget *w)
 
 } // namespace
 
-DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField, const QString &name,
-                       bool autoRowHeight)
+DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField, const QString &name, bool autoRowHeight)
 {
     auto *grid = new DataGrid(parent);
     grid->setObjectName(name);
@@ -148,8 +147,7 @@ void LinesEditor::loadLabels(const QString &layout, WaitSpinner *indicator, std:
     });
 }
 
-bool LinesEditor::configureLineColumns(const QString &layout,
-                                       std::function<void(const std::vector<GridLayoutRow> &)> apply)
+bool LinesEditor::configureLineColumns(const QString &layout, std::function<void(const std::vector<GridLayoutRow> &)> apply)
 {
     if (!OpenGridColumnConfig(layout))
         return false;
@@ -157,8 +155,7 @@ bool LinesEditor::configureLineColumns(const QString &layout,
     return true;
 }
 
-void LinesEditor::reloadLineColumns(const QString &layout,
-                                    std::function<void(const std::vector<GridLayoutRow> &)> apply)
+void LinesEditor::reloadLineColumns(const QString &layout, std::function<void(const std::vector<GridLayoutRow> &)> apply)
 {
     // The columns are rebuilt over the lines as they stand: unsaved lines and
     // edits stay (the tables hold every column of their views).

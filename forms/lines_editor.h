@@ -35,10 +35,10 @@ struct SavedRecord;
 
 // What a save of a lines editor came to.
 struct LinesSaveOutcome {
-    QString message;        // the server's answer: "" saved, else the refusal
-    qint64 key = 0;         // the saved record's key (a new one's, once numbered)
-    MemTable reloaded;      // the saved row as read back
-    bool exact = false;     // `reloaded` holds exactly that record
+    QString message; // the server's answer: "" saved, else the refusal
+    qint64 key = 0; // the saved record's key (a new one's, once numbered)
+    MemTable reloaded; // the saved row as read back
+    bool exact = false; // `reloaded` holds exactly that record
 };
 
 // One save, built on the main thread from copies only; the functions run on
@@ -54,14 +54,14 @@ struct LinesSaveRequest {
     std::function<bool(const QString &message)> succeeded;
     // The message of a save that threw or whose body could not be made.
     std::function<QString(const QString &reason)> failureText;
-    qint64 key = 0;             // the record's key before the save (0 new)
-    QString reloadView;         // "v_aa_pactlist a"; empty: nothing read back
-    QString keyField;           // "pactid"
-    QString announceTable;      // told to the other windows after a success
-    QString failedText;         // the message when nothing came back
+    qint64 key = 0; // the record's key before the save (0 new)
+    QString reloadView; // "v_aa_pactlist a"; empty: nothing read back
+    QString keyField; // "pactid"
+    QString announceTable; // told to the other windows after a success
+    QString failedText; // the message when nothing came back
     const char *logWhere = "lines save"; // names the save in the error log
-    HttpClient client;          // the post
-    HttpClient reloadClient;    // the read-back
+    HttpClient client; // the post
+    HttpClient reloadClient; // the read-back
 };
 
 // The options every line grid of an editor shares: indicator, footer,

@@ -81,7 +81,7 @@ public:
     DataGrid *cxGDBTV_M() const { return m_cxGDBTV_M; }
     QToolButton *SpeedButton7() const { return m_SpeedButton7; } // "恢复默认列配置"
     QToolButton *SpeedButton6() const { return m_SpeedButton6; } // "复制操作员列配置"
-    QPushButton *BitBtn1() const { return m_BitBtn1; }           // "保存(&S)"
+    QPushButton *BitBtn1() const { return m_BitBtn1; } // "保存(&S)"
 
     void FormShow();
     void BitBtn1Click();
@@ -113,7 +113,7 @@ private:
     MemTable m_FDM_Master1;
     HttpClient NHP_Edit1;
     DataGrid *m_cxGrid1 = nullptr;
-    DataGrid *m_cxGDBTV_M = nullptr;   // the same grid
+    DataGrid *m_cxGDBTV_M = nullptr; // the same grid
     QToolButton *m_SpeedButton7 = nullptr;
     QToolButton *m_SpeedButton6 = nullptr;
     QPushButton *m_BitBtn1 = nullptr;

@@ -63,7 +63,7 @@ InsertPlan DictionaryInsertPlan(const QString &table, const QString &keyField, c
     p.tbname = table;
     p.fldname = QStringLiteral("name,namecode,defaultflag,useflag");
     p.fldcontent = SqlText(typed.name) + u',' + SqlText(typed.namecode) + u',' + flagText(typed.defaultFlag) + u','
-        + flagText(typed.useFlag);
+                   + flagText(typed.useFlag);
     p.condition = QStringLiteral("name=") + SqlText(typed.name);
     p.repeat = caption;
     p.tbid = keyField;

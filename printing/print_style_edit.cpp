@@ -140,7 +140,8 @@ bool TFrm_PR_PrintCfgEdit1::BtnSaveClick()
         m_Edit_Name->setFocus();
         return false;
     }
-    const QString source = SourceFile.isEmpty() ? Session().AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2) : SourceFile;
+    const QString source =
+        SourceFile.isEmpty() ? Session().AppPath + QStringLiteral("/Print_bak/") + PrintKindSample(Flag2) : SourceFile;
     if (!QFile::exists(source)) {
         ShowMsg(QStringLiteral("模板报表文件不存在或丢失！"));
         return false;

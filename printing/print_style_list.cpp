@@ -150,8 +150,9 @@ void TFrm_PR_PrintCfgList::LoadPrintStyles(int recId)
     LocalDb db;
     m_Query_Print.close();
     if (OpenPrintCfgDb(db))
-        db.queryInto(m_Query_Print, QStringLiteral("select * from printcfg where") + ListCondition
-                                      + QStringLiteral(" and flag1=? and flag2=? order by defaultstyle,curno asc"),
+        db.queryInto(m_Query_Print,
+                     QStringLiteral("select * from printcfg where") + ListCondition
+                         + QStringLiteral(" and flag1=? and flag2=? order by defaultstyle,curno asc"),
                      {Flag1, Flag2});
     m_cxGDBTV_M->setTable(&m_Query_Print);
     m_cxGDBTV_M->clearSortOrder();

@@ -36,8 +36,8 @@ private:
     QTreeWidget *m_TreeView1;
     DataGrid *m_cxGDBTV_M;
     MemTable m_Query_Print;
-    QPushButton *m_BtnDesign, *m_BtnAdd, *m_BtnTitle, *m_BtnImport, *m_BtnExport, *m_BtnRestore, *m_BtnDelete,
-        *m_BtnPreview, *m_BtnUpload, *m_BtnClose;
+    QPushButton *m_BtnDesign, *m_BtnAdd, *m_BtnTitle, *m_BtnImport, *m_BtnExport, *m_BtnRestore, *m_BtnDelete, *m_BtnPreview,
+        *m_BtnUpload, *m_BtnClose;
 
     bool passes(const QString &right, const QString &operation);
     int focusedRecId() const;

@@ -151,9 +151,9 @@ TFrm_About::TFrm_About(QWidget *owner) : forms::FormWindow(owner)
 
 QString TFrm_About::VersionLabelText()
 {
-    return QStringLiteral("V") + VersionText(Session().ClientVersion) + QStringLiteral("(Build") + QString::number(Session().ClientBuild)
-        + QStringLiteral(")[A") + QString::number(Session().SrvActDbVer) + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer)
-        + u']';
+    return QStringLiteral("V") + VersionText(Session().ClientVersion) + QStringLiteral("(Build")
+           + QString::number(Session().ClientBuild) + QStringLiteral(")[A") + QString::number(Session().SrvActDbVer)
+           + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer) + u']';
 }
 
 QString TFrm_About::QQContactUrl()

@@ -210,8 +210,8 @@ QString TFrm_Clt_ConCfg::ConnectFailedText()
 void TFrm_Clt_ConCfg::FormShow()
 {
     m_ComboBox1->clear();
-    m_ComboBox1->addItems({LangText(QStringLiteral("IP地址")), LangText(QStringLiteral("域名")),
-                         LangText(QStringLiteral("帐号"))});
+    m_ComboBox1->addItems(
+        {LangText(QStringLiteral("IP地址")), LangText(QStringLiteral("域名")), LangText(QStringLiteral("帐号"))});
     const QString portHint = LangText(QStringLiteral("*在服务器中设置，默认")) + QString::number(Session().SrvPort);
     m_Edit2->setToolTip(portHint);
     m_Edit2->setPlaceholderText(portHint);

@@ -253,9 +253,9 @@ void TFrm_Clt_LoginUser::FormShow()
     m_cxGrid1->setMouseTracking(true);
     m_SpeedButton1->setVisible(LoginMode == 1);
     m_LB_Ver->setText(QStringLiteral("V") + VersionText(Session().ClientVersion) + QStringLiteral("(Build")
-                    + QString::number(Session().ClientBuild) + QStringLiteral(")") + QStringLiteral("[A")
-                    + QString::number(Session().SrvActDbVer) + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer)
-                    + QStringLiteral("]"));
+                      + QString::number(Session().ClientBuild) + QStringLiteral(")") + QStringLiteral("[A")
+                      + QString::number(Session().SrvActDbVer) + QStringLiteral("-S") + QString::number(Session().SrvSysDbVer)
+                      + QStringLiteral("]"));
     m_LB_Ver->adjustSize();
 
     if (LoginMode == 3) {
@@ -324,8 +324,8 @@ void TFrm_Clt_LoginUser::preselectOnlyAccount()
         const QString name = table.text(0, nameCol);
         ctx.sync([&] {
             // the user may have picked or started picking meanwhile
-            if (!self || self->m_Box_LoginAct->tag() > 0 || !self->m_Box_LoginAct->text().isEmpty()
-                || self->isPickerOpen() || id <= 0)
+            if (!self || self->m_Box_LoginAct->tag() > 0 || !self->m_Box_LoginAct->text().isEmpty() || self->isPickerOpen()
+                || id <= 0)
                 return;
             self->m_Box_LoginAct->setPick(id, name);
             if (self->m_Box_LoginAct->hasFocus())

@@ -191,8 +191,7 @@ QPushButton *MakeRedLinkButton(const QString &text, const QString &hint, QWidget
     return b;
 }
 
-LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
-    : forms::FormWindow(standalone ? nullptr : owner)
+LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone) : forms::FormWindow(standalone ? nullptr : owner)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     sizeToMainOnShow = false;
@@ -256,7 +255,8 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone)
     // The ownership caption sits over the bottom left of the picture.
     m_LB_Ownership = new ClickLabel(LangText(Session().OwnershipCaption), side);
     m_LB_Ownership->setObjectName(QStringLiteral("LB_Ownership"));
-    m_LB_Ownership->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
+    m_LB_Ownership->setStyleSheet(
+        QStringLiteral("color: %1;").arg(forms::css(forms::colour::LoginCaption, forms::colour::LoginCaptionAlpha)));
     m_LB_Ownership->adjustSize();
     connect(m_LB_Ownership, &ClickLabel::clicked, this, [] { ShowMsg(Session().OwnershipNotice); });
 

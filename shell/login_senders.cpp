@@ -119,7 +119,7 @@ QString ComposeServerUrl(const QString &host, int port)
     if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
         h = QLatin1Char('[') + host + QLatin1Char(']');
     return ServerScheme() + QStringLiteral("://") + h + QLatin1Char(':') + QString::number(port) + QStringLiteral("/LXSSrv/")
-        + VersionText(RequestSession().ClientVersion) + QStringLiteral("/TServerMethods1/");
+           + VersionText(RequestSession().ClientVersion) + QStringLiteral("/TServerMethods1/");
 }
 
 LinkAnswer SrvLinkSrv(HttpClient &client, const QString &baseUrl, const QString &code)

@@ -32,7 +32,8 @@ struct ConnectionValues {
 
     static ConnectionValues current()
     {
-        return {Session().SrvUrl, Session().SrvFlag, Session().SrvPort, Session().SrvVersion, Session().SrvSysDbVer, Session().SrvActDbVer, Session().SrvHost, Session().SrvCode, Session().ConnectOk};
+        return {Session().SrvUrl,      Session().SrvFlag, Session().SrvPort, Session().SrvVersion, Session().SrvSysDbVer,
+                Session().SrvActDbVer, Session().SrvHost, Session().SrvCode, Session().ConnectOk};
     }
     void restore() const
     {

@@ -25,10 +25,10 @@ class TFrm_Clt_MyCfg : public forms::FormWindow {
 public:
     explicit TFrm_Clt_MyCfg(QWidget *owner = nullptr);
 
-    QLineEdit *Edit1() const { return m_Edit1; }         // 离开锁定时间
+    QLineEdit *Edit1() const { return m_Edit1; } // 离开锁定时间
     QComboBox *ComboBox1() const { return m_ComboBox1; } // 打印通道
-    QPushButton *BitBtn1() const { return m_BitBtn1; }   // 保存(&S)
-    QPushButton *BitBtn2() const { return m_BitBtn2; }   // 退出(&C)
+    QPushButton *BitBtn1() const { return m_BitBtn1; } // 保存(&S)
+    QPushButton *BitBtn2() const { return m_BitBtn2; } // 退出(&C)
 
     void Edit1Exit();
     void BitBtn1Click();

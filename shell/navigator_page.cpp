@@ -25,11 +25,9 @@ NavigatorIconLink icon(const char16_t *link, const char16_t *caption, const char
     return {QString::fromUtf16(link), QString::fromUtf16(caption), QString::fromUtf16(handler)};
 }
 
-NavigatorWarnLink warn(const char16_t *link, const char16_t *field, int kind, QLatin1StringView right,
-                       const char16_t *pathWord)
+NavigatorWarnLink warn(const char16_t *link, const char16_t *field, int kind, QLatin1StringView right, const char16_t *pathWord)
 {
-    return {QString::fromUtf16(link), QString::fromUtf16(field), kind, QString(right),
-            QString::fromUtf16(pathWord)};
+    return {QString::fromUtf16(link), QString::fromUtf16(field), kind, QString(right), QString::fromUtf16(pathWord)};
 }
 
 bool isDigits(QStringView s)

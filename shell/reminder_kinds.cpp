@@ -9,8 +9,7 @@
 namespace {
 
 ReminderKindInfo info(int kind, const char16_t *caption, const char16_t *layout, int flag, const char16_t *sort,
-                      const char16_t *group, QLatin1StringView browse, QLatin1StringView exportRight,
-                      const char16_t *pathWord)
+                      const char16_t *group, QLatin1StringView browse, QLatin1StringView exportRight, const char16_t *pathWord)
 {
     return {kind,
             QString::fromUtf16(caption),
@@ -58,15 +57,24 @@ CellStyle style(std::optional<QColor> fg, std::optional<QColor> bg, bool bold)
 const ReminderKindInfo &ReminderKindOf(int kind)
 {
     static const ReminderKindInfo kinds[ReminderKindCount] = {
-        info(0, u"执行中合同到期提醒", u"合同截止提醒1", 5, u"a.enddate asc", u"enddate", Rights::PactEndWarnBrowse, Rights::PactEndWarnExport, u"查看合同截止提醒"),
-        info(1, u"执行中合同收款发票提醒", u"合同收款发票提醒1", 2, u"b.billdate asc", u"tablecode", Rights::ReceiptInvoiceWarnBrowse, Rights::ReceiptInvoiceWarnExport, u"查看收款发票提醒"),
-        info(2, u"执行中合同付款发票提醒", u"合同付款发票提醒1", 2, u"b.billdate asc", u"tablecode", Rights::PaymentInvoiceWarnBrowse, Rights::PaymentInvoiceWarnExport, u"查看付款发票提醒"),
-        info(3, u"执行中合同自定义提醒", u"合同自定义提醒1", 4, u"b.billdate asc", u"tablecode", Rights::ReminderWarnBrowse, Rights::ReminderWarnExport, u"查看自定义提醒"),
-        info(4, u"员工生日提醒", u"员工生日提醒1", 6, u"a.by_birthday asc", u"", Rights::StaffBrowse, Rights::StaffExport, u"员工目录"),
-        info(5, u"执行中合同收款计划提醒", u"合同收款计划提醒1", 7, u"b.billdate asc", u"tablecode", Rights::ReceiptPlanWarnBrowse, Rights::ReceiptPlanWarnExport, u"查看收款计划提醒"),
-        info(6, u"执行中合同付款计划提醒", u"合同付款计划提醒1", 7, u"b.billdate asc", u"tablecode", Rights::PaymentPlanWarnBrowse, Rights::PaymentPlanWarnExport, u"查看付款计划提醒"),
-        info(7, u"执行中合同执行情况提醒", u"合同执行情况提醒1", 8, u"b.billdate asc", u"tablecode", Rights::PactExecWarnBrowse, Rights::PactExecWarnExport, u"查看执行情况提醒"),
-        info(8, u"执行中合同质保到期提醒", u"合同质保到期提醒1", 5, u"a.warrantydate asc", u"warrantydate", Rights::WarrantyWarnBrowse, Rights::WarrantyWarnExport, u"查看合同质保到期提醒"),
+        info(0, u"执行中合同到期提醒", u"合同截止提醒1", 5, u"a.enddate asc", u"enddate", Rights::PactEndWarnBrowse,
+             Rights::PactEndWarnExport, u"查看合同截止提醒"),
+        info(1, u"执行中合同收款发票提醒", u"合同收款发票提醒1", 2, u"b.billdate asc", u"tablecode",
+             Rights::ReceiptInvoiceWarnBrowse, Rights::ReceiptInvoiceWarnExport, u"查看收款发票提醒"),
+        info(2, u"执行中合同付款发票提醒", u"合同付款发票提醒1", 2, u"b.billdate asc", u"tablecode",
+             Rights::PaymentInvoiceWarnBrowse, Rights::PaymentInvoiceWarnExport, u"查看付款发票提醒"),
+        info(3, u"执行中合同自定义提醒", u"合同自定义提醒1", 4, u"b.billdate asc", u"tablecode", Rights::ReminderWarnBrowse,
+             Rights::ReminderWarnExport, u"查看自定义提醒"),
+        info(4, u"员工生日提醒", u"员工生日提醒1", 6, u"a.by_birthday asc", u"", Rights::StaffBrowse, Rights::StaffExport,
+             u"员工目录"),
+        info(5, u"执行中合同收款计划提醒", u"合同收款计划提醒1", 7, u"b.billdate asc", u"tablecode",
+             Rights::ReceiptPlanWarnBrowse, Rights::ReceiptPlanWarnExport, u"查看收款计划提醒"),
+        info(6, u"执行中合同付款计划提醒", u"合同付款计划提醒1", 7, u"b.billdate asc", u"tablecode",
+             Rights::PaymentPlanWarnBrowse, Rights::PaymentPlanWarnExport, u"查看付款计划提醒"),
+        info(7, u"执行中合同执行情况提醒", u"合同执行情况提醒1", 8, u"b.billdate asc", u"tablecode", Rights::PactExecWarnBrowse,
+             Rights::PactExecWarnExport, u"查看执行情况提醒"),
+        info(8, u"执行中合同质保到期提醒", u"合同质保到期提醒1", 5, u"a.warrantydate asc", u"warrantydate",
+             Rights::WarrantyWarnBrowse, Rights::WarrantyWarnExport, u"查看合同质保到期提醒"),
     };
     return kinds[kind >= 0 && kind < ReminderKindCount ? kind : 0];
 }

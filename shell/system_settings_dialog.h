@@ -26,8 +26,8 @@ public:
     QTabWidget *PageControl1() const { return m_PageControl1; }
     DataGrid *cxGDBTV_M1() const { return m_cxGDBTV_M1; } // 功能设置
     DataGrid *cxGDBTV_M2() const { return m_cxGDBTV_M2; } // 编号设置
-    QPushButton *BitBtn4() const { return m_BitBtn4; }    // 保存(&S)
-    QPushButton *BitBtn1() const { return m_BitBtn1; }    // 退出(&C)
+    QPushButton *BitBtn4() const { return m_BitBtn4; } // 保存(&S)
+    QPushButton *BitBtn1() const { return m_BitBtn1; } // 退出(&C)
     MemTable &FDM_Master1() { return m_FDM_Master1; }
     MemTable &FDM_Master2() { return m_FDM_Master2; }
 

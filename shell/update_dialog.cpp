@@ -109,9 +109,8 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
 
     m_BitBtn1 = new QPushButton(LangText(QStringLiteral("立即升级(&U)")), this);
     m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    m_BitBtn1->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-weight: bold; } QPushButton:disabled { color: %2; }")
-            .arg(forms::css(forms::colour::Alert), forms::css(forms::colour::DisabledText)));
+    m_BitBtn1->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; } QPushButton:disabled { color: %2; }")
+                                 .arg(forms::css(forms::colour::Alert), forms::css(forms::colour::DisabledText)));
     m_BitBtn2 = new QPushButton(LangText(QStringLiteral("取消(&C)")), this);
     m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton *b : {m_BitBtn1, m_BitBtn2}) {
@@ -119,9 +118,11 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget *owner)
         b->setMinimumSize(100, 30);
     }
 
-    m_LB_Ownership = label(this, "LB_Ownership", Session().OwnershipCaption, QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
+    m_LB_Ownership = label(this, "LB_Ownership", Session().OwnershipCaption,
+                           QStringLiteral("color: %1;").arg(forms::css(forms::colour::Hint)));
     m_LB_Ownership->setCursor(Qt::PointingHandCursor);
-    m_LB_OfficialURL = label(this, "LB_OfficialURL", Session().OfficialUrl, QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
+    m_LB_OfficialURL = label(this, "LB_OfficialURL", Session().OfficialUrl,
+                             QStringLiteral("color: %1; text-decoration: underline;").arg(forms::css(forms::colour::WebLink)));
     m_LB_OfficialURL->setToolTip(LangText(QStringLiteral("点击打开官方网站")));
     m_LB_OfficialURL->setCursor(Qt::PointingHandCursor);
     m_LB_Ownership->installEventFilter(this);
@@ -227,7 +228,7 @@ void TFrm_PC_UpdateVer::ShowCheckResult()
 {
     const QString version = QStringLiteral("V") + VersionText(Session().ClientVersion);
     m_LB_OldVer->setText(LangText(QStringLiteral("当前版本：")) + version + QStringLiteral("(Build")
-                       + QString::number(Session().ClientBuild) + u')');
+                         + QString::number(Session().ClientBuild) + u')');
     m_BitBtn1->setText(LangText(QStringLiteral("立即升级(&U)")));
     m_BitBtn1->setEnabled(true);
     if (CheckResult == 0) {
@@ -238,7 +239,8 @@ void TFrm_PC_UpdateVer::ShowCheckResult()
         m_BitBtn1->setText(LangText(QStringLiteral("立即检测(&U)")));
         return;
     }
-    m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + Session().UpdateTitle + u')');
+    m_LB_NewVer->setText(LangText(QStringLiteral("最新版本：")) + version + QStringLiteral("(Build") + Session().UpdateTitle
+                         + u')');
     m_LB_Title->setText(Session().UpdateTitle + LangText(QStringLiteral("升级内容：")));
     SetReleaseNotes(m_LB_Content, Session().UpdateContent);
     if (CheckResult == 2) {

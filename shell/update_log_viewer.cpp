@@ -54,7 +54,8 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget *owner) : forms::FormWindow(owner
 
 QString TFrm_Clt_UpdateLog::LogFilePath()
 {
-    return QDir(Session().AppPath).filePath(QStringLiteral("KQ_updatelog") + VersionText(Session().ClientVersion) + QStringLiteral(".txt"));
+    return QDir(Session().AppPath)
+        .filePath(QStringLiteral("KQ_updatelog") + VersionText(Session().ClientVersion) + QStringLiteral(".txt"));
 }
 
 QString TFrm_Clt_UpdateLog::ReadLogText(const QString &path)

@@ -147,7 +147,8 @@ TFrm_XT_WarnList1::TFrm_XT_WarnList1(QWidget *owner) : forms::FormWindow(owner)
     m_cxGrid1->setOptions(forms::listGridOptions());
     if (Clt_DM1)
         m_cxGrid1->setStyles(Clt_DM1->SharedGridStyles());
-    m_cxGrid1->setNoDataText(LangText(Session().NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : Session().NoDataText));
+    m_cxGrid1->setNoDataText(
+        LangText(Session().NoDataText.isEmpty() ? QStringLiteral("提示：当前没有可显示的数据！") : Session().NoDataText));
     m_cxGrid1->setTable(&m_FDM_Master1);
     m_cxGrid1->setToolTip(QStringLiteral("单击右键更多操作......"));
     m_cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);

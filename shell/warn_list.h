@@ -33,10 +33,10 @@ public:
     DataGrid *cxGrid1() const { return m_cxGrid1; }
     MemTable &FDM_Master1() { return m_FDM_Master1; }
     QAction *Refresh1() const { return m_Refresh1; } // 刷新
-    QAction *N2() const { return m_N2; }             // 收拢
-    QAction *N3() const { return m_N3; }             // 展开
-    QAction *N7() const { return m_N7; }             // 收款开单 / 付款开单
-    QAction *N5() const { return m_N5; }             // 表格列配置
+    QAction *N2() const { return m_N2; } // 收拢
+    QAction *N3() const { return m_N3; } // 展开
+    QAction *N7() const { return m_N7; } // 收款开单 / 付款开单
+    QAction *N5() const { return m_N5; } // 表格列配置
 
     void StartReminderLayout();
     void StartReminderLoad();
@@ -77,9 +77,9 @@ private:
     void updateCommandStates();
 
     QCheckBox *m_CB_Group = nullptr;
-    QPushButton *m_SpeedButton2 = nullptr;   // 导出
-    QPushButton *m_SpBtClose = nullptr;      // 退出
-    QPushButton *m_SpeedButton4 = nullptr;   // 明细 (hidden)
+    QPushButton *m_SpeedButton2 = nullptr; // 导出
+    QPushButton *m_SpBtClose = nullptr; // 退出
+    QPushButton *m_SpeedButton4 = nullptr; // 明细 (hidden)
     QLabel *m_LB_Caption = nullptr;
     DataGrid *m_cxGrid1 = nullptr;
     MemTable m_FDM_Master1;

@@ -66,8 +66,8 @@ private:
     QToolButton *m_SpeedButton1 = nullptr;
     QComboBox *m_Box_Sheet = nullptr;
     QTableWidget *m_ValueListEditor1 = nullptr;
-    QListWidget *m_ListView3 = nullptr;   // success
-    QListWidget *m_ListView2 = nullptr;   // errors
+    QListWidget *m_ListView3 = nullptr; // success
+    QListWidget *m_ListView2 = nullptr; // errors
     QProgressBar *m_ProgressBar1 = nullptr;
     QPushButton *m_BitBtn1 = nullptr;
     QPushButton *m_BitBtn2 = nullptr;

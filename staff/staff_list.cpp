@@ -275,7 +275,8 @@ void TFrm_Clt_StaffList::N2Click()
         return;
     const QString password = makePassword();
     postOnWorker(Session().WaitSavingText, QStringLiteral("XT_LoginPWD/"),
-                 PasswordResetBody(Session().AccountId, Session().OpId, Session().OpName, target, password), QStringLiteral("重置密码失败！"),
+                 PasswordResetBody(Session().AccountId, Session().OpId, Session().OpName, target, password),
+                 QStringLiteral("重置密码失败！"),
                  LangText(QStringLiteral("重置密码成功！")) + QStringLiteral("\r\n一次性密码：") + password
                      + QStringLiteral("\r\n请将它告知该员工，登陆后须立即修改密码。"));
 }

@@ -58,8 +58,8 @@ TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : forms::FormWindow
     m_Box_CZY->setPopupPanel(m_PL_TwoQuery);
     connect(m_Box_CZY, &LookupEdit::popupInit, this, [this] {
         m_Frm_AA_TwoQuery1->OpenLookup(m_PL_TwoQuery, m_Box_CZY, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"),
-                                     QStringLiteral("staffid,tablecode,name,namecode,by_department"),
-                                     QStringLiteral("(loginflag_p=1 or loginflag_m=1)"));
+                                       QStringLiteral("staffid,tablecode,name,namecode,by_department"),
+                                       QStringLiteral("(loginflag_p=1 or loginflag_m=1)"));
     });
     bar->addWidget(m_Label1);
     bar->addWidget(m_Box_CZY);
@@ -79,7 +79,8 @@ TFrm_Clt_StaffSelect1::TFrm_Clt_StaffSelect1(QWidget *owner) : forms::FormWindow
     tabs->setMinimumWidth(145);
     m_ListView1 = new QTreeWidget(split);
     m_ListView1->setRootIsDecorated(false);
-    m_ListView1->setHeaderLabels({QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("部门"), QStringLiteral("助记码")});
+    m_ListView1->setHeaderLabels(
+        {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("部门"), QStringLiteral("助记码")});
     for (int c = 0; c < 4; ++c)
         m_ListView1->setColumnWidth(c, 110);
     m_ListView1->setAlternatingRowColors(true);
@@ -125,7 +126,7 @@ void TFrm_Clt_StaffSelect1::loadDepartments()
 
 void TFrm_Clt_StaffSelect1::paintPickedRows()
 {
-    const QSignalBlocker block(m_ListView1);   // brushes change items too
+    const QSignalBlocker block(m_ListView1); // brushes change items too
     const QBrush picked{QColor(forms::colour::PickedRow)};
     for (int i = 0; i < m_ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_ListView1->topLevelItem(i);

@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 TFrm_AA_PactTJ7::TFrm_AA_PactTJ7(QWidget *owner) : forms::FormWindow(owner)
 {
     // sized to the main window on the first show, with no least size of its own

@@ -55,7 +55,8 @@ StatDescriptor PactTJ8Descriptor(int mode)
     return d;
 }
 
-TFrm_AA_PactTJ8::TFrm_AA_PactTJ8(QWidget *owner) : StatWindow(PactTJ8Descriptor(Session().PactTJ8Kind), Session().PactTJ8Kind, owner)
+TFrm_AA_PactTJ8::TFrm_AA_PactTJ8(QWidget *owner)
+    : StatWindow(PactTJ8Descriptor(Session().PactTJ8Kind), Session().PactTJ8Kind, owner)
 {
     setObjectName(QStringLiteral("Frm_AA_PactTJ8"));
     GridOptions o = cxGrid1->options();

@@ -18,10 +18,14 @@ struct ModeRow {
 constexpr std::array<ModeRow, 6> kModes = {{
     {u"执行节点应收款汇总统计", Rights::ExecNodeReceivableStatBrowse, Rights::ExecNodeReceivableStatExport, 30, u"执行节点分类"},
     {u"执行节点应付款汇总统计", Rights::ExecNodePayableStatBrowse, Rights::ExecNodePayableStatExport, 30, u"执行节点分类"},
-    {u"回款节点应收款汇总统计", Rights::CollectionNodeReceivableStatBrowse, Rights::CollectionNodeReceivableStatExport, 40, u"回款节点分类"},
-    {u"回款节点应付款汇总统计", Rights::CollectionNodePayableStatBrowse, Rights::CollectionNodePayableStatExport, 40, u"回款节点分类"},
-    {u"执行异常应收款汇总统计", Rights::ExecAbnormalReceivableStatBrowse, Rights::ExecAbnormalReceivableStatExport, 50, u"执行异常分类"},
-    {u"执行异常应付款汇总统计", Rights::ExecAbnormalPayableStatBrowse, Rights::ExecAbnormalPayableStatExport, 50, u"执行异常分类"},
+    {u"回款节点应收款汇总统计", Rights::CollectionNodeReceivableStatBrowse, Rights::CollectionNodeReceivableStatExport, 40,
+     u"回款节点分类"},
+    {u"回款节点应付款汇总统计", Rights::CollectionNodePayableStatBrowse, Rights::CollectionNodePayableStatExport, 40,
+     u"回款节点分类"},
+    {u"执行异常应收款汇总统计", Rights::ExecAbnormalReceivableStatBrowse, Rights::ExecAbnormalReceivableStatExport, 50,
+     u"执行异常分类"},
+    {u"执行异常应付款汇总统计", Rights::ExecAbnormalPayableStatBrowse, Rights::ExecAbnormalPayableStatExport, 50,
+     u"执行异常分类"},
 }};
 
 } // namespace

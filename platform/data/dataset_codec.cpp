@@ -74,7 +74,6 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-
 // At most 18 digits after an optional minus: the common integer, read
 // without the general paths (no overflow possible). False when not that form.
 inline bool plainInteger(const char *b, const char *e, qint64 &v)

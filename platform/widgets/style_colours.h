@@ -41,9 +41,9 @@ inline constexpr QRgb LoginCaption = 0xffffff; // the ownership caption over the
 inline constexpr int LoginCaptionAlpha = 200;  // a little see-through
 
 // The sign-in window's picture and emblem, and its frame.
-inline constexpr QRgb LoginPaper = 0xffffff;      // the emblem's sheet, the title, the panel
+inline constexpr QRgb LoginPaper = 0xffffff; // the emblem's sheet, the title, the panel
 inline constexpr QRgb LoginSubtitle = qRgba(0xff, 0xff, 0xff, 210);
-inline constexpr QRgb LoginFrame = 0xa0aab9;      // stands in for the borderless window's shadow
+inline constexpr QRgb LoginFrame = 0xa0aab9; // stands in for the borderless window's shadow
 
 // The wait box: text and spinner over the sign-in blue.
 inline constexpr QRgb WaitBoxBack = LoginBlue;
@@ -52,7 +52,7 @@ inline constexpr QRgb WaitBoxText = 0xffffff;
 // Spinners of the lists and the settings tree, of the start page.
 inline constexpr QRgb ListSpinner = 0x2d7dd2;
 inline constexpr QRgb WelcomeSpinner = 0x2f78d8;
-inline constexpr QRgb WelcomeBack = 0xeef3f8;    // the start page before it has loaded
+inline constexpr QRgb WelcomeBack = 0xeef3f8; // the start page before it has loaded
 inline constexpr QRgb EmptyStartPage = 0xf7f9fb;
 // The drop-down glyph of a lookup field.
 inline constexpr QRgb LookupGlyph = 0x505050;

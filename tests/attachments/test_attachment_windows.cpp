@@ -373,10 +373,9 @@ void TestAttachmentWindows::deleteRemovesExactlyTheAcceptedTiles_data()
 {
     // five tiles, 文件0 … 文件4; the answers go to the ticked tiles in order
     QTest::addColumn<QList<int>>("ticked");
-    QTest::addColumn<QStringList>("answers");   // "" accepted, else the refusal
+    QTest::addColumn<QStringList>("answers"); // "" accepted, else the refusal
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("three accepted") << QList<int>{0, 2, 3} << QStringList{"", "", ""}
-                                    << QStringList{"文件1.doc", "文件4.doc"};
+    QTest::newRow("three accepted") << QList<int>{0, 2, 3} << QStringList{"", "", ""} << QStringList{"文件1.doc", "文件4.doc"};
     QTest::newRow("middle refused") << QList<int>{0, 2, 3} << QStringList{"", "已被引用", ""}
                                     << QStringList{"文件1.doc", "文件2.doc", "文件4.doc"};
     QTest::newRow("first and last") << QList<int>{0, 4} << QStringList{"", ""}

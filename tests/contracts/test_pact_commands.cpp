@@ -294,8 +294,8 @@ void TestPactCommands::printRoad_data()
     QTest::addColumn<QString>("condition");
     QTest::newRow("no print right") << QStringLiteral("0101301,0101302") << QList<int>{} << QString();
     QTest::newRow("nothing ticked: the focused one") << QStringLiteral("admin") << QList<int>{} << QStringLiteral(" a.pactid=2");
-    QTest::newRow("two ticked, the last first") << QString(Rights::PactPrint) << QList<int>{0, 2}
-                                                << QStringLiteral(" a.pactid=3 or a.pactid=1");
+    QTest::newRow("two ticked, the last first")
+        << QString(Rights::PactPrint) << QList<int>{0, 2} << QStringLiteral(" a.pactid=3 or a.pactid=1");
 }
 
 void TestPactCommands::printRoad()

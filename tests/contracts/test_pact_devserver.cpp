@@ -57,7 +57,7 @@ void TestPactDevserver::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral(DEVSERVER_BIN)), qPrintable(m_server.output()));
     m_session.emplace();
-    EditSession().AppPath = QStringLiteral(STAGE_DIR);    // the default layouts
+    EditSession().AppPath = QStringLiteral(STAGE_DIR); // the default layouts
     const QString signInError = DevserverSignIn(m_server);
     QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
 }

@@ -601,7 +601,8 @@ void TestPactEditRules::referColours_data()
     QTest::newRow("no files grey") << "by_totalfilecnt" << "0" << QColor(128, 128, 128) << false << QColor();
     QTest::newRow("files blue") << "by_totalfilecnt" << "2" << QColor(0, 0, 255) << true << QColor();
     QTest::newRow("amount red") << "by_amt" << "10" << QColor(255, 0, 0) << true << QColor();
-    QTest::newRow("open receipt") << "by_t_wskamt" << "5" << QColor(255, 255, 255) << true << Session().HighlightColor1;
+    QTest::newRow("open receipt") << "by_t_wskamt"
+                                  << "5" << QColor(255, 255, 255) << true << Session().HighlightColor1;
     QTest::newRow("zero rate grey") << "by_t_wfkrate" << "0" << QColor(128, 128, 128) << false << QColor();
     QTest::newRow("plain text") << "remark" << "0" << QColor() << false << QColor();
 }

@@ -121,7 +121,7 @@ void TestFollowupsDevserver::initTestCase()
     const LoginAnswer a = SignInToDevserver(client, 1, QStringLiteral("admin"), m_server.password(QStringLiteral("admin")));
     QVERIFY2(a.signedIn(), qPrintable(a.msg));
     m_savedApp = Session().AppPath;
-    EditSession().AppPath = QStringLiteral(STAGE_DIR);   // the default layouts
+    EditSession().AppPath = QStringLiteral(STAGE_DIR); // the default layouts
     if (Session().WaitLoadingText.isEmpty())
         EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
     if (Session().WaitSavingText.isEmpty())

@@ -655,10 +655,14 @@ void TestSaleEdit::enterSkipsFieldsThatTakeNoInput_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("open: the address leads to the department") << 0 << "Edit4" << "Box_Department";
-    QTest::newRow("open: the department to the salesman") << 0 << "Box_Department" << "Box_Salesman";
-    QTest::newRow("locked: over the disabled lookups to 退出") << 1 << "Edit4" << "BitBtn2";
-    QTest::newRow("locked: the phone over the read-only address to 退出") << 1 << "Edit3" << "BitBtn2";
+    QTest::newRow("open: the address leads to the department") << 0 << "Edit4"
+                                                               << "Box_Department";
+    QTest::newRow("open: the department to the salesman") << 0 << "Box_Department"
+                                                          << "Box_Salesman";
+    QTest::newRow("locked: over the disabled lookups to 退出") << 1 << "Edit4"
+                                                               << "BitBtn2";
+    QTest::newRow("locked: the phone over the read-only address to 退出") << 1 << "Edit3"
+                                                                          << "BitBtn2";
 }
 
 void TestSaleEdit::enterSkipsFieldsThatTakeNoInput()

@@ -273,7 +273,6 @@ void TestFormsRules::columnWidths()
     QCOMPARE(QList<int>(got.begin(), got.end()), widths);
 }
 
-
 void TestFormsRules::walkPlaces_data()
 {
     // the rows of keys 10, 20, 30, 40 stand at places 0 to 3

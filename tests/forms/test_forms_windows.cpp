@@ -121,7 +121,6 @@ public:
     QPushButton *save = nullptr;
 };
 
-
 // A lines editor over items: a name, a code, a lookup picked only, a note and
 // one grid of lines; its save posts the name and reads item `tbid` back.
 class LinesForm : public forms::LinesEditor {
@@ -643,7 +642,7 @@ void TestFormsWindows::enterChainSkipsFieldsThatTakeNoInput_data()
     QTest::addColumn<QString>("unusable"); // per field after the first: '-' usable, 'd' disabled, 'h' hidden, 'r' read-only
     QTest::addColumn<bool>("tail");
     QTest::addColumn<int>("from");
-    QTest::addColumn<int>("expected");     // field index, 4 the save button, -1 Enter goes through
+    QTest::addColumn<int>("expected"); // field index, 4 the save button, -1 Enter goes through
 
     QTest::newRow("next usable field") << "---" << true << 0 << 1;
     QTest::newRow("over a disabled one") << "d--" << true << 0 << 2;
@@ -762,9 +761,9 @@ void TestFormsWindows::linesEditorClosedWhileSaving()
 
 void TestFormsWindows::linesEditorEnterSkipsFieldsThatTakeNoInput_data()
 {
-    QTest::addColumn<QString>("state");    // code, lookup, note: '-' usable, 'd' disabled, 'h' hidden, 'r' read-only
+    QTest::addColumn<QString>("state"); // code, lookup, note: '-' usable, 'd' disabled, 'h' hidden, 'r' read-only
     QTest::addColumn<int>("from");
-    QTest::addColumn<int>("expected");     // 0 name, 1 code, 2 lookup, 3 note, 4 the save button
+    QTest::addColumn<int>("expected"); // 0 name, 1 code, 2 lookup, 3 note, 4 the save button
 
     QTest::newRow("in order") << "---" << 0 << 1;
     QTest::newRow("over a disabled code") << "d--" << 0 << 2;
@@ -831,7 +830,7 @@ void TestFormsWindows::linesEditorColumnSetUpKeepsPendingLines()
 
 void TestFormsWindows::linesEditorHandsBackTheSavedRow_data()
 {
-    QTest::addColumn<int>("readBack");     // the item the read-back holds, 0 none
+    QTest::addColumn<int>("readBack"); // the item the read-back holds, 0 none
     QTest::addColumn<bool>("withRow");
     QTest::newRow("the saved row") << 5 << true;
     QTest::newRow("another row: none handed") << 6 << false;

@@ -810,7 +810,7 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
                                 list.FDM_Master1.intValue(2, list.FDM_Master1.findColumn(u"goodsid"))};
     onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
         QVERIFY(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 20000));
-        picker->BoxGoodsFlag()->setCurrentIndex(0);   // 启用
+        picker->BoxGoodsFlag()->setCurrentIndex(0); // 启用
         picker->BitBtn2()->click();
     });
     list.BatchUpdate(QStringLiteral("useflag"), -10);
@@ -923,7 +923,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
     list.cxGDBTV_M->setRowChecked(row, true);
     onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
         QVERIFY(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 20000));
-        picker->BoxGoodsFlag()->setCurrentIndex(0);   // 取消
+        picker->BoxGoodsFlag()->setCurrentIndex(0); // 取消
         picker->BitBtn2()->click();
     });
     closeFailureList();
@@ -935,7 +935,7 @@ void TestMasterdataDevserver::companyListSearchAndBatch()
 
     onNextModal<TFrm_AA_PatchEdit1>([](TFrm_AA_PatchEdit1 *picker) {
         QVERIFY(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 20000));
-        picker->BoxGoodsFlag()->setCurrentIndex(1);   // 增加
+        picker->BoxGoodsFlag()->setCurrentIndex(1); // 增加
         picker->BitBtn2()->click();
     });
     list.BatchUpdate(QStringLiteral("yflag"), -17);

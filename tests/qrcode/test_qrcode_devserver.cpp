@@ -170,7 +170,8 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
     for (int i = 0; i < w.CB_Staff->count(); ++i)
         names << w.CB_Staff->itemText(i);
     QVERIFY(!names.contains(QStringLiteral("王芳")));   // may not sign in
-    QCOMPARE(w.ViewLink, Session().SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false&key=%2").arg(pactId).arg(token));
+    QCOMPARE(w.ViewLink,
+             Session().SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false&key=%2").arg(pactId).arg(token));
     QVERIFY(w.RichEdit1->toPlainText().contains(code));
     QVERIFY(w.RichEdit1->toPlainText().contains(name));
     QVERIFY(w.codeVisible());

@@ -41,7 +41,7 @@ void TestQrCodeListCommand::guardedByTheExportRight()
     PactListFixture f;
     TFrm_AA_PactList w;
     EditSession().OpRightName = QStringLiteral("业务员");
-    EditSession().OpRightDetail = Rights::PactPrint;   // printing is not enough
+    EditSession().OpRightDetail = Rights::PactPrint; // printing is not enough
     QAction *qr = qrCommand(w);
     QVERIFY(qr);
     QCOMPARE(qr->text(), QStringLiteral("个人二维码"));

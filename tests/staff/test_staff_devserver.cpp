@@ -136,7 +136,8 @@ private slots:
         QCOMPARE(rightsOf(kLi), source);
 
         const QString oneTime = MakeOneTimePassword();
-        const ServerReply reset = PostToServer(client, "XT_LoginPWD/", PasswordResetBody(Session().AccountId, Session().OpId, Session().OpName, kLi, oneTime));
+        const ServerReply reset = PostToServer(
+            client, "XT_LoginPWD/", PasswordResetBody(Session().AccountId, Session().OpId, Session().OpName, kLi, oneTime));
         QCOMPARE(ReplyMessage(reset, "重置密码失败！"), QString());
         HttpClient other;
         QVERIFY(!SignInToDevserver(other, kLi, "李娜", server.password("李娜")).signedIn());

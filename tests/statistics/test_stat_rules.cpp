@@ -434,18 +434,26 @@ void TestStatRules::painter_data()
     QTest::newRow("amount red") << 1 << 0 << "amt" << "12.5" << colour::Red << none << true;
     QTest::newRow("zero amount grey") << 1 << 0 << "amt" << "0" << colour::Grey << none << false;
     QTest::newRow("zero user number grey") << 1 << 0 << "fuserdef1" << "0" << colour::Grey << none << false;
-    QTest::newRow("open receivable") << 1 << 0 << "by_t_wskamt" << "5" << colour::White << Session().HighlightColor1 << true;
-    QTest::newRow("open receivable rate") << 1 << 0 << "by_t_wskrate" << "5" << Session().HighlightColor1 << none << true;
-    QTest::newRow("open payable") << 1 << 0 << "by_t_wfkamt" << "5" << colour::White << Session().HighlightColor2 << true;
-    QTest::newRow("open payable rate") << 1 << 0 << "by_t_wfkrate" << "5" << Session().HighlightColor2 << none << true;
+    QTest::newRow("open receivable") << 1 << 0 << "by_t_wskamt"
+                                     << "5" << colour::White << Session().HighlightColor1 << true;
+    QTest::newRow("open receivable rate") << 1 << 0 << "by_t_wskrate"
+                                          << "5" << Session().HighlightColor1 << none << true;
+    QTest::newRow("open payable") << 1 << 0 << "by_t_wfkamt"
+                                  << "5" << colour::White << Session().HighlightColor2 << true;
+    QTest::newRow("open payable rate") << 1 << 0 << "by_t_wfkrate"
+                                       << "5" << Session().HighlightColor2 << none << true;
     QTest::newRow("zero open rate grey") << 1 << 0 << "by_t_wfkrate" << "0" << colour::Grey << none << false;
-    QTest::newRow("receipt amount") << 2 << 0 << "by_d_amt" << "9" << colour::White << Session().HighlightColor1 << true;
-    QTest::newRow("payment amount") << 2 << 1 << "by_d_amt" << "9" << colour::White << Session().HighlightColor2 << true;
+    QTest::newRow("receipt amount") << 2 << 0 << "by_d_amt"
+                                    << "9" << colour::White << Session().HighlightColor1 << true;
+    QTest::newRow("payment amount") << 2 << 1 << "by_d_amt"
+                                    << "9" << colour::White << Session().HighlightColor2 << true;
     QTest::newRow("receipts skip open totals") << 2 << 0 << "by_t_wskamt" << "5" << none << none << false;
-    QTest::newRow("invoice amount paying") << 3 << 1 << "by_d_invoiceamt" << "9" << colour::White << Session().HighlightColor2 << true;
+    QTest::newRow("invoice amount paying") << 3 << 1 << "by_d_invoiceamt"
+                                           << "9" << colour::White << Session().HighlightColor2 << true;
     QTest::newRow("invoice open red") << 3 << 0 << "by_d_wjamt" << "9" << colour::Red << none << true;
     QTest::newRow("invoice open zero grey") << 3 << 0 << "by_d_wjamt" << "0" << colour::Grey << none << false;
-    QTest::newRow("plan amount receiving") << 4 << 0 << "by_d_amt" << "9" << colour::White << Session().HighlightColor1 << true;
+    QTest::newRow("plan amount receiving") << 4 << 0 << "by_d_amt"
+                                           << "9" << colour::White << Session().HighlightColor1 << true;
     QTest::newRow("plan open red") << 4 << 1 << "by_d_wjamt" << "3" << colour::Red << none << true;
     QTest::newRow("plain text") << 4 << 1 << "name" << "0" << none << none << false;
 }

@@ -171,7 +171,7 @@ void TestIdentity::clientIpWithoutAnswer()
 void TestIdentity::unsetSiteAsksNobody()
 {
     EditSession().OfficialUrl.clear();
-    EditSession().UpdateInfoUrl = QStringLiteral("/down/upload/soft/x86/7.1/c/clt.ini");   // as made from an empty site
+    EditSession().UpdateInfoUrl = QStringLiteral("/down/upload/soft/x86/7.1/c/clt.ini"); // as made from an empty site
     QElapsedTimer t;
     t.start();
     QCOMPARE(GetTestIp(0), QString());

@@ -358,7 +358,10 @@ void TestStartup::checkServerBuild()
     int runs = 0;
     int modeSeen = -1;
     if (withDialog)
-        SetUpdateDialogRunner([&] { ++runs; modeSeen = Session().UpdateMode; });
+        SetUpdateDialogRunner([&] {
+            ++runs;
+            modeSeen = Session().UpdateMode;
+        });
     EditSession().UpdateMode = 0;
     EditSession().SrvVersion = server;
     EditSession().ClientBuild = 2023111401;

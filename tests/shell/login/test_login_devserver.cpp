@@ -166,7 +166,7 @@ void TestLoginDevserver::resetPasswordMustBeChanged()
     EditSession().LoginOk = false;
     // leaving the change keeps her out and ends the new session
     signInAsLi(login, [](TFrm_Clt_UserChangePWD *dlg) {
-        QVERIFY(!dlg->SpeedButton1()->isVisible());   // no reset to empty
+        QVERIFY(!dlg->SpeedButton1()->isVisible()); // no reset to empty
         SaveScreenshot(dlg, QStringLiteral("forced_password_change.png"));
         dlg->reject();
     });

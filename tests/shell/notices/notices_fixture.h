@@ -27,7 +27,8 @@ struct NoticesFixture {
     explicit NoticesFixture(int opId = 1) : session(server.url(), 1, opId)
     {
         EditSession().OpRightName = QStringLiteral("业务员");
-        EditSession().OpRightDetail = QStringLiteral("0102902,0102903,0102904,0102905,0102906,0103002,0103003,0103004,0103005,0103006");
+        EditSession().OpRightDetail =
+            QStringLiteral("0102902,0102903,0102904,0102905,0102906,0103002,0103003,0103004,0103005,0103006");
         if (Session().WaitLoadingText.isEmpty())
             EditSession().WaitLoadingText = QStringLiteral("正在加载数据，请稍候......");
         if (Session().WaitSavingText.isEmpty())

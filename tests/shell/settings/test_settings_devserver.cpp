@@ -259,8 +259,9 @@ void TestSettingsDevserver::updateDialogShot()
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isChecking(), 20000);
     SaveScreenshot(&dlg, QStringLiteral("update_failed.png"));
     EditSession().UpdateTitle = QStringLiteral("2024010101");
-    EditSession().UpdateContent = QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 合同目录按部门筛选\n修正：\n1. 打印预览的页边距\n"
-                                   "详见 https://www.example.com/notes");
+    EditSession().UpdateContent =
+        QStringLiteral("2024-01-01 正式版发布！\n增加：\n1. 合同目录按部门筛选\n修正：\n1. 打印预览的页边距\n"
+                       "详见 https://www.example.com/notes");
     dlg.CheckResult = 2;
     dlg.ShowCheckResult();
     dlg.StartDownload();

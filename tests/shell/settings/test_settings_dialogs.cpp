@@ -168,7 +168,9 @@ void TestSettingsDialogs::personalSave()
     server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
     EditSession().IdleLockMinutes = 30;
     EditSession().OpPrintWayId = storedWay;
-    EditSession().OpPrintWayName = storedWay == 2 ? QStringLiteral("财务打印机") : storedWay == 9 ? QStringLiteral("旧打印机") : QString();
+    EditSession().OpPrintWayName = storedWay == 2   ? QStringLiteral("财务打印机")
+                                   : storedWay == 9 ? QStringLiteral("旧打印机")
+                                                    : QString();
 
     TFrm_Clt_MyCfg dlg;
     dlg.show();

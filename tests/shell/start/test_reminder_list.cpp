@@ -356,8 +356,7 @@ private slots:
         QVERIFY(!f.list->N7()->isEnabled());
         QCOMPARE(f.list->N7()->toolTip(), CommandMissingTip);
         QCOMPARE(f.list->cxGrid1()->options().footer, footer);
-        QCOMPARE(f.list->cxGrid1()->options().groupFooters,
-                 footer ? GroupFooterMode::WhenExpanded : GroupFooterMode::Hidden);
+        QCOMPARE(f.list->cxGrid1()->options().groupFooters, footer ? GroupFooterMode::WhenExpanded : GroupFooterMode::Hidden);
     }
 
     void openingTheRecord_data()
@@ -408,7 +407,8 @@ private slots:
         QVERIFY(opened[0].hideSaveNew);
         // the editor gets a copy of the focused row, and hands its save back
         QCOMPARE(opened[0].focusedRecord.recordCount(), 1);
-        QCOMPARE(opened[0].focusedRecord.field(u"pactid").asInt64(), f.list->cxGrid1()->focusedValue(QStringLiteral("pactid")).toLongLong());
+        QCOMPARE(opened[0].focusedRecord.field(u"pactid").asInt64(),
+                 f.list->cxGrid1()->focusedValue(QStringLiteral("pactid")).toLongLong());
         QVERIFY(opened[0].onSaved);
         if (ReminderEditor(editor) != ReminderEditor::Contract) {
             QCOMPARE(opened[0].pactId, 1);
