@@ -126,6 +126,7 @@ class TestQrCodeWindows : public QObject {
 private slots:
     void openedOnTheThirdOfFive();
     void oneContractDisablesMoving();
+    void codeWindowKeepsItsDesignSize();
     void operatorNotListedKeepsTheSite();
     void failedStaffLoadIsSilent();
     void clipboard();
@@ -217,6 +218,18 @@ void TestQrCodeWindows::oneContractDisablesMoving()
     QTest::keyClick(&w, Qt::Key_Left);
     QTest::keyClick(&w, Qt::Key_Right);
     QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：1"));
+}
+
+void TestQrCodeWindows::codeWindowKeepsItsDesignSize()
+{
+    Fixture fx;
+    fx.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", "no"}}));
+    TFrm_Clt_PicFile6 w;
+    w.FDM_Master1() = contracts({21});
+    w.show();
+    QVERIFY(waitIdle(w));
+    QCOMPARE(w.size(), QSize(682, 433));
+    QCOMPARE(w.minimumSize(), QSize(682, 433));
 }
 
 void TestQrCodeWindows::operatorNotListedKeepsTheSite()
