@@ -39,21 +39,24 @@ QString TFrm_Clt_PicFile7::previewFilePath()
     return Session().AppPath + QStringLiteral("/MyWeb/qrcode.html");
 }
 
-TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
+TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : forms::FormWindow(owner)
 {
+    // placed like the column set-up at the first show; the plain dialog's title bar
+    sizeToMainOnShow = false;
+    leastSize = {};
+    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
     setObjectName(QStringLiteral("Frm_Clt_PicFile7"));
     setWindowTitle(QStringLiteral("打印二维码内容配置"));
     NHP_Edit1.setConnectionTimeout(HttpClient::DefaultConnectionTimeout);
     NHP_Edit1.setResponseTimeout(HttpClient::DefaultResponseTimeout);
 
-    cxGrid1 = NewLayoutConfigGrid(this, &FDM_Layout,
-                                  {QStringLiteral("d_colcaption"), QStringLiteral("b_colcaption"),
-                                   QStringLiteral("e_colcaption")});
+    m_cxGrid1 = NewLayoutConfigGrid(
+        this, &m_FDM_Layout, {QStringLiteral("d_colcaption"), QStringLiteral("b_colcaption"), QStringLiteral("e_colcaption")});
 
-    BtPreview = new QPushButton(QStringLiteral("预览内容>>"), this);
-    BtPreview->setObjectName(QStringLiteral("BtPreview"));
-    BtPreview->setToolTip(QStringLiteral("左边二维码字段配置好后，点击预览二维码内容样式"));
-    BtPreview->setAutoDefault(false);
+    m_BtPreview = new QPushButton(QStringLiteral("预览内容>>"), this);
+    m_BtPreview->setObjectName(QStringLiteral("BtPreview"));
+    m_BtPreview->setToolTip(QStringLiteral("左边二维码字段配置好后，点击预览二维码内容样式"));
+    m_BtPreview->setAutoDefault(false);
 
     // The preview may run no script and shows our own file and nothing else:
     // links in it go nowhere.
@@ -61,14 +64,14 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
     options.objectName = QStringLiteral("WebBrowser1");
     options.javascript = false;
     QString engineError;
-    WebBrowser1 = CreateWebView(this, options, &engineError);
+    m_WebBrowser1 = CreateWebView(this, options, &engineError);
     QWidget *preview = nullptr;
-    if (WebBrowser1) {
-        WebBrowser1->acceptNavigation = [](const QUrl &url, bool isMainFrame) {
+    if (m_WebBrowser1) {
+        m_WebBrowser1->acceptNavigation = [](const QUrl &url, bool isMainFrame) {
             return isMainFrame && url.isLocalFile()
                 && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(TFrm_Clt_PicFile7::previewFilePath());
         };
-        preview = WebBrowser1->widget();
+        preview = m_WebBrowser1->widget();
     } else {
         auto *missing = new QLabel(QStringLiteral("无法显示预览：%1").arg(engineError), this);
         missing->setWordWrap(true);
@@ -76,38 +79,38 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
         preview = missing;
     }
 
-    CB_Style = new QComboBox(this);
-    CB_Style->setObjectName(QStringLiteral("CB_Style"));
-    CB_Style->setMaxVisibleItems(12);
+    m_CB_Style = new QComboBox(this);
+    m_CB_Style->setObjectName(QStringLiteral("CB_Style"));
+    m_CB_Style->setMaxVisibleItems(12);
     for (int i = 1; i <= QrStyleCount; ++i)
-        CB_Style->addItem(QStringLiteral("样式%1").arg(i), i);
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setAutoDefault(false);
+        m_CB_Style->addItem(QStringLiteral("样式%1").arg(i), i);
+    m_BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn1->setAutoDefault(false);
+    m_BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    m_BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    m_BitBtn3->setAutoDefault(false);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(cxGrid1, 3);
-    top->addWidget(BtPreview, 0, Qt::AlignVCenter);
+    top->addWidget(m_cxGrid1, 3);
+    top->addWidget(m_BtPreview, 0, Qt::AlignVCenter);
     top->addWidget(preview, 2);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("二维码样式："), this));
-    bottom->addWidget(CB_Style);
+    bottom->addWidget(m_CB_Style);
     bottom->addStretch(1);
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn3);
+    bottom->addWidget(m_BitBtn1);
+    bottom->addWidget(m_BitBtn3);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
     root->addLayout(top, 1);
     root->addLayout(bottom);
 
-    connect(BtPreview, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::BuildQrPreview);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::BitBtn1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CB_Style, &QComboBox::activated, this, [this](int index) {
-        QrStyle = CB_Style->itemData(index).toInt();
+    connect(m_BtPreview, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::BuildQrPreview);
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::BitBtn1Click);
+    connect(m_BitBtn3, &QPushButton::clicked, this, &TFrm_Clt_PicFile7::closeForm);
+    connect(m_CB_Style, &QComboBox::activated, this, [this](int index) {
+        QrStyle = m_CB_Style->itemData(index).toInt();
         LoadQrLayout();
     });
     resize(835, 500);
@@ -115,45 +118,38 @@ TFrm_Clt_PicFile7::TFrm_Clt_PicFile7(QWidget *owner) : QDialog(owner)
 
 TFrm_Clt_PicFile7::~TFrm_Clt_PicFile7()
 {
-    cxGrid1->setTable(nullptr);
+    m_cxGrid1->setTable(nullptr);
 }
 
-void TFrm_Clt_PicFile7::showEvent(QShowEvent *event)
+void TFrm_Clt_PicFile7::FormShow()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     PlaceLayoutConfigDialog(this);
-    CB_Style->setCurrentIndex(0);
+    m_CB_Style->setCurrentIndex(0);
     QrStyle = 1;
     LoadQrLayout();
 }
 
 void TFrm_Clt_PicFile7::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
+    forms::FormWindow::resizeEvent(event);
     fitColumns();
 }
 
 void TFrm_Clt_PicFile7::fitColumns()
 {
-    FitGridColumns(cxGrid1, LayoutConfigWidths());
+    FitGridColumns(m_cxGrid1, LayoutConfigWidths());
 }
 
-void TFrm_Clt_PicFile7::setBusy(bool busy)
+void TFrm_Clt_PicFile7::workEnded()
 {
-    m_busy = busy;
-    if (!busy) {
-        BuildQrPreview();
-        FocusFirstGridRow(cxGrid1);
-        emit workFinished();
-    }
+    BuildQrPreview();
+    FocusFirstGridRow(m_cxGrid1);
+    emit workFinished();
 }
 
 void TFrm_Clt_PicFile7::applyRows(MemTable &&rows, const QString &source)
 {
-    FDM_Layout = std::move(rows);
+    m_FDM_Layout = std::move(rows);
     LayoutSource = source;
     fitColumns();
     setWindowTitle(LangText(QStringLiteral("打印二维码内容配置(当前：")) + LangText(LayoutSource)
@@ -192,9 +188,10 @@ void TFrm_Clt_PicFile7::LoadQrLayout()
     WorkerOptions options;
     options.waitText = kQrLoadingText;
     options.onBusy = [self](bool busy) {
-        if (self)
-            self->setBusy(busy);
+        if (self && !busy)
+            self->workEnded();
     };
+    countBusy(options);
     RunWorker(this, std::move(options), [self, gridName, style, client](WorkerContext &ctx) mutable {
         QString source;
         MemTable rows = loadStyleRows(client, gridName, style, &source);
@@ -204,9 +201,9 @@ void TFrm_Clt_PicFile7::LoadQrLayout()
 
 void TFrm_Clt_PicFile7::BuildQrPreview()
 {
-    cxGrid1->commitEdit();
-    const std::vector<GridLayoutRow> rows = FDM_Layout.isOpen() ? readGridLayoutRows(FDM_Layout)
-                                                                : std::vector<GridLayoutRow>();
+    m_cxGrid1->commitEdit();
+    const std::vector<GridLayoutRow> rows =
+        m_FDM_Layout.isOpen() ? readGridLayoutRows(m_FDM_Layout) : std::vector<GridLayoutRow>();
     m_previewHtml = QrPreviewPage(QrPageTemplate(), rows, Session().OwnershipNotice);
     const QString path = previewFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -218,13 +215,13 @@ void TFrm_Clt_PicFile7::BuildQrPreview()
         qWarning("QR preview: cannot write %s", qPrintable(path));
         return;
     }
-    if (!WebBrowser1)
+    if (!m_WebBrowser1)
         return;
     // The same address would not reload the changed file.
-    if (WebBrowser1->url() == QUrl::fromLocalFile(path))
-        WebBrowser1->reload();
+    if (m_WebBrowser1->url() == QUrl::fromLocalFile(path))
+        m_WebBrowser1->reload();
     else
-        WebBrowser1->load(QUrl::fromLocalFile(path));
+        m_WebBrowser1->load(QUrl::fromLocalFile(path));
 }
 
 void TFrm_Clt_PicFile7::BitBtn1Click()
@@ -233,18 +230,19 @@ void TFrm_Clt_PicFile7::BitBtn1Click()
         ShowMsg(RightDenialText(QStringLiteral("员工目录->员工资料->打印配置"), QStringLiteral("新增")));
         return;
     }
-    cxGrid1->commitEdit();
+    m_cxGrid1->commitEdit();
     const QString gridName = GridName;
     const int style = QrStyle;
-    const MemTable rows = FDM_Layout;
+    const MemTable rows = m_FDM_Layout;
     HttpClient client = NHP_Edit1;
     QPointer<TFrm_Clt_PicFile7> self(this);
     WorkerOptions options;
     options.waitText = kSavingText;
     options.onBusy = [self](bool busy) {
-        if (self)
-            self->setBusy(busy);
+        if (self && !busy)
+            self->workEnded();
     };
+    countBusy(options);
     RunWorker(this, std::move(options), [self, gridName, style, rows, client](WorkerContext &ctx) mutable {
         const ServerReply reply = PostToServer(client, QStringLiteral("XT_ColCfg/"), QrConfigRequest(gridName, rows, style));
         bool found = false;

@@ -7,7 +7,7 @@ void OpenPactQrCode(QWidget *owner, int pactId, const MemTable &contracts)
 {
     TFrm_Clt_PicFile6 window(owner);
     window.PactId = pactId;
-    window.FDM_Master1 = contracts;
+    window.FDM_Master1() = contracts;
     window.exec();
 }
 

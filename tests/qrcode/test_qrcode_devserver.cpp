@@ -116,12 +116,12 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
     {
         TFrm_Clt_PicFile7 cfg;
         cfg.show();
-        QVERIFY(QTest::qWaitFor([&] { return !cfg.isBusy() && cfg.isEnabled() && cfg.FDM_Layout.isOpen(); }, 20000));
-        cfg.CB_Style->setCurrentIndex(1);
-        emit cfg.CB_Style->activated(1);
+        QVERIFY(QTest::qWaitFor([&] { return !cfg.isBusy() && cfg.isEnabled() && cfg.FDM_Layout().isOpen(); }, 20000));
+        cfg.CB_Style()->setCurrentIndex(1);
+        emit cfg.CB_Style()->activated(1);
         QVERIFY(QTest::qWaitFor([&] { return !cfg.isBusy() && cfg.isEnabled() && cfg.QrStyle == 2; }, 20000));
         QVERIFY(cfg.windowTitle().contains(QStringLiteral("默认配置")));
-        MemTable &rows = cfg.FDM_Layout;
+        MemTable &rows = cfg.FDM_Layout();
         QVERIFY(rows.recordCount() > 3);
         const int caption = rows.findColumn(u"m_colcaption");
         const int shown = rows.findColumn(u"m_showflag");
@@ -134,7 +134,7 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
                 rows.setValue(r, caption, QStringLiteral("<编号'>"));
         }
         SaveScreenshot(&cfg, QStringLiteral("qr_content_config.png"));
-        cfg.BitBtn1->click();
+        cfg.BitBtn1()->click();
         QTRY_COMPARE_WITH_TIMEOUT(messages.infoTexts(), QStringList{QStringLiteral("保存成功！")}, 20000);
         QVERIFY(QTest::qWaitFor([&] { return !cfg.isBusy() && cfg.isEnabled(); }, 20000));
         QVERIFY(cfg.windowTitle().contains(QStringLiteral("自定义配置")));
@@ -162,18 +162,18 @@ void TestQrCodeDevserver::styleSavedAndShownAtTheLink()
     QCOMPARE(token.size(), 32);
     TFrm_Clt_PicFile6 w;
     w.PactId = pactId;
-    w.FDM_Master1 = pacts;
+    w.FDM_Master1() = pacts;
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return !w.ViewLink.isEmpty() && w.busyCount() == 0; }, 20000));
-    QCOMPARE(w.CB_Staff->currentText(), QStringLiteral("admin"));
+    QCOMPARE(w.CB_Staff()->currentText(), QStringLiteral("admin"));
     QStringList names;
-    for (int i = 0; i < w.CB_Staff->count(); ++i)
-        names << w.CB_Staff->itemText(i);
+    for (int i = 0; i < w.CB_Staff()->count(); ++i)
+        names << w.CB_Staff()->itemText(i);
     QVERIFY(!names.contains(QStringLiteral("王芳")));   // may not sign in
     QCOMPARE(w.ViewLink,
              Session().SrvUrl + QStringLiteral("U_ViewData/127.0.0.1/1/1/%1?json=false&key=%2").arg(pactId).arg(token));
-    QVERIFY(w.RichEdit1->toPlainText().contains(code));
-    QVERIFY(w.RichEdit1->toPlainText().contains(name));
+    QVERIFY(w.RichEdit1()->toPlainText().contains(code));
+    QVERIFY(w.RichEdit1()->toPlainText().contains(name));
     QVERIFY(w.codeVisible());
     SaveScreenshot(&w, QStringLiteral("pact_qr_code_devserver.png"));
 

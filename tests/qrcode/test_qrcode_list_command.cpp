@@ -86,7 +86,7 @@ void TestQrCodeListCommand::opensOnTheFocusedContract()
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *d = qobject_cast<TFrm_Clt_PicFile6 *>(QApplication::activeModalWidget())) {
             pactId = d->PactId;
-            rows = d->FDM_Master1.recordCount();
+            rows = d->FDM_Master1().recordCount();
             if (d->busyCount() == 0 && d->isEnabled())
                 d->reject();
         }

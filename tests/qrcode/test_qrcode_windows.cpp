@@ -108,13 +108,13 @@ bool waitIdle(TFrm_Clt_PicFile6 &w)
 
 bool waitIdle(TFrm_Clt_PicFile7 &w)
 {
-    return QTest::qWaitFor([&] { return !w.isBusy() && w.isEnabled() && w.FDM_Layout.isOpen(); }, 20000);
+    return QTest::qWaitFor([&] { return !w.isBusy() && w.isEnabled() && w.FDM_Layout().isOpen(); }, 20000);
 }
 
 QString buttonStates(const TFrm_Clt_PicFile6 &w)
 {
     QString s;
-    for (QToolButton *b : {w.BtFirst, w.BtPrior, w.BtNext, w.BtLast})
+    for (QToolButton *b : {w.BtFirst(), w.BtPrior(), w.BtNext(), w.BtLast()})
         s += b->isEnabled() ? u'1' : u'0';
     return s;
 }
@@ -126,6 +126,7 @@ class TestQrCodeWindows : public QObject {
 private slots:
     void openedOnTheThirdOfFive();
     void oneContractDisablesMoving();
+    void codeWindowKeepsItsDesignSize();
     void operatorNotListedKeepsTheSite();
     void failedStaffLoadIsSilent();
     void clipboard();
@@ -142,13 +143,13 @@ void TestQrCodeWindows::openedOnTheThirdOfFive()
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), pactView(13, QStringLiteral("采购合同"), QStringLiteral("备注一")));
     TFrm_Clt_PicFile6 w;
     w.PactId = 13;
-    w.FDM_Master1 = contracts({11, 12, 13, 14, 15});
+    w.FDM_Master1() = contracts({11, 12, 13, 14, 15});
     w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.FDM_View.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.FDM_View().isOpen(); }, 20000));
     QVERIFY(waitIdle(w));
     QCOMPARE(buttonStates(w), QStringLiteral("1111"));
-    QCOMPARE(w.PanelRow->text(), QStringLiteral("当前张：3"));
-    QCOMPARE(w.PanelCount->text(), QStringLiteral("总张数：5"));
+    QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：3"));
+    QCOMPARE(w.PanelCount()->text(), QStringLiteral("总张数：5"));
 
     // the staff request, then the contract's
     const QList<FakeRequest> asked = fx.server.requests(QStringLiteral("AA_GetPackData/"));
@@ -161,13 +162,13 @@ void TestQrCodeWindows::openedOnTheThirdOfFive()
     QCOMPARE(asked[1].text("condition"), QStringLiteral("pactid=13"));
 
     // the signed-in operator preselected, the code shown at once
-    QCOMPARE(w.CB_Staff->count(), 3);
-    QCOMPARE(w.CB_Staff->currentText(), QStringLiteral("管理员"));
+    QCOMPARE(w.CB_Staff()->count(), 3);
+    QCOMPARE(w.CB_Staff()->currentText(), QStringLiteral("管理员"));
     QVERIFY(w.codeVisible());
     QCOMPARE(w.ViewLink, fx.link(7, 13));
     QCOMPARE(w.codeText(), w.ViewLink);
     QCOMPARE(w.codeImage(), QrImage(EncodeQr(w.ViewLink), 4, QSize(240, 240)));
-    QCOMPARE(w.RichEdit1->toPlainText(), QStringLiteral("编号：\nHT-13\n\n名称：\n采购合同\n\n备注：\n备注一"));
+    QCOMPARE(w.RichEdit1()->toPlainText(), QStringLiteral("编号：\nHT-13\n\n名称：\n采购合同\n\n备注：\n备注一"));
     SaveScreenshot(&w, QStringLiteral("pact_qr_code.png"));
 
     // moving keeps the staff choice and rebuilds the link
@@ -175,31 +176,31 @@ void TestQrCodeWindows::openedOnTheThirdOfFive()
     QTest::keyClick(&w, Qt::Key_Right);
     QVERIFY(QTest::qWaitFor([&] { return w.ViewLink == fx.link(7, 14); }, 20000));
     QVERIFY(waitIdle(w));
-    QCOMPARE(w.PanelRow->text(), QStringLiteral("当前张：4"));
-    QCOMPARE(w.CB_Staff->currentText(), QStringLiteral("管理员"));
+    QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：4"));
+    QCOMPARE(w.CB_Staff()->currentText(), QStringLiteral("管理员"));
     fx.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", "no"}}));
-    w.BtLast->click();
+    w.BtLast()->click();
     QVERIFY(waitIdle(w));
     QCOMPARE(buttonStates(w), QStringLiteral("1100"));
     QCOMPARE(w.ViewLink, fx.link(7, 15));
     // an unanswered contract request leaves the box without values
-    QCOMPARE(w.RichEdit1->toPlainText(), QStringLiteral("编号：\n\n\n名称：\n\n\n备注：\n"));
-    w.BtFirst->click();
+    QCOMPARE(w.RichEdit1()->toPlainText(), QStringLiteral("编号：\n\n\n名称：\n\n\n备注：\n"));
+    w.BtFirst()->click();
     QVERIFY(waitIdle(w));
     QCOMPARE(buttonStates(w), QStringLiteral("0011"));
-    QCOMPARE(w.PanelRow->text(), QStringLiteral("当前张：1"));
+    QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：1"));
 
     // the empty entry hides the code; copying the link then does nothing
-    w.CB_Staff->setCurrentIndex(0);
-    emit w.CB_Staff->activated(0);
+    w.CB_Staff()->setCurrentIndex(0);
+    emit w.CB_Staff()->activated(0);
     QVERIFY(QTest::qWaitFor([&] { return !w.codeVisible(); }, 20000));
     QVERIFY(waitIdle(w));
     QVERIFY(w.ViewLink.isEmpty());
     fx.messages.clear();
-    w.BtCopyLink->click();
+    w.BtCopyLink()->click();
     QVERIFY(fx.messages.infoTexts().isEmpty());
-    w.BtPrior->click(); // disabled: nothing
-    QCOMPARE(w.PanelRow->text(), QStringLiteral("当前张：1"));
+    w.BtPrior()->click(); // disabled: nothing
+    QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：1"));
 }
 
 void TestQrCodeWindows::oneContractDisablesMoving()
@@ -208,15 +209,27 @@ void TestQrCodeWindows::oneContractDisablesMoving()
     fx.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", "no"}}));
     TFrm_Clt_PicFile6 w;
     w.PactId = 21;
-    w.FDM_Master1 = contracts({21});
+    w.FDM_Master1() = contracts({21});
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return fx.server.requestCount() >= 2; }, 20000));
     QVERIFY(waitIdle(w));
     QCOMPARE(buttonStates(w), QStringLiteral("0000"));
-    QCOMPARE(w.PanelRow->text(), QStringLiteral("当前张：1"));
+    QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：1"));
     QTest::keyClick(&w, Qt::Key_Left);
     QTest::keyClick(&w, Qt::Key_Right);
-    QCOMPARE(w.PanelRow->text(), QStringLiteral("当前张：1"));
+    QCOMPARE(w.PanelRow()->text(), QStringLiteral("当前张：1"));
+}
+
+void TestQrCodeWindows::codeWindowKeepsItsDesignSize()
+{
+    Fixture fx;
+    fx.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", "no"}}));
+    TFrm_Clt_PicFile6 w;
+    w.FDM_Master1() = contracts({21});
+    w.show();
+    QVERIFY(waitIdle(w));
+    QCOMPARE(w.size(), QSize(682, 433));
+    QCOMPARE(w.minimumSize(), QSize(682, 433));
 }
 
 void TestQrCodeWindows::operatorNotListedKeepsTheSite()
@@ -226,11 +239,11 @@ void TestQrCodeWindows::operatorNotListedKeepsTheSite()
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), pactView(11, QStringLiteral("合同"), QString()));
     TFrm_Clt_PicFile6 w;
     w.PactId = 11;
-    w.FDM_Master1 = contracts({11, 12});
+    w.FDM_Master1() = contracts({11, 12});
     w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.FDM_View.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.FDM_View().isOpen(); }, 20000));
     QVERIFY(waitIdle(w));
-    QCOMPARE(w.CB_Staff->currentIndex(), -1);
+    QCOMPARE(w.CB_Staff()->currentIndex(), -1);
     QVERIFY(w.codeVisible());
     QCOMPARE(w.codeText(), kSite);
     QVERIFY(w.ViewLink.isEmpty());
@@ -238,8 +251,8 @@ void TestQrCodeWindows::operatorNotListedKeepsTheSite()
 
     // choosing 李娜 shows her link
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), pactView(11, QStringLiteral("合同"), QString()));
-    w.CB_Staff->setCurrentIndex(2);
-    emit w.CB_Staff->activated(2);
+    w.CB_Staff()->setCurrentIndex(2);
+    emit w.CB_Staff()->activated(2);
     QVERIFY(QTest::qWaitFor([&] { return w.ViewLink == fx.link(3, 11); }, 20000));
     QCOMPARE(w.codeText(), fx.link(3, 11));
 }
@@ -251,12 +264,12 @@ void TestQrCodeWindows::failedStaffLoadIsSilent()
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), pactView(11, QStringLiteral("合同"), QString()));
     TFrm_Clt_PicFile6 w;
     w.PactId = 11;
-    w.FDM_Master1 = contracts({11});
+    w.FDM_Master1() = contracts({11});
     w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.FDM_View.isOpen(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.FDM_View().isOpen(); }, 20000));
     QVERIFY(waitIdle(w));
-    QCOMPARE(w.CB_Staff->count(), 1);
-    QCOMPARE(w.CB_Staff->currentIndex(), -1);
+    QCOMPARE(w.CB_Staff()->count(), 1);
+    QCOMPARE(w.CB_Staff()->currentIndex(), -1);
     QCOMPARE(w.codeText(), kSite);
     QVERIFY(fx.messages.infoTexts().isEmpty());
 }
@@ -268,16 +281,16 @@ void TestQrCodeWindows::clipboard()
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), pactView(11, QStringLiteral("合同"), QString()));
     TFrm_Clt_PicFile6 w;
     w.PactId = 11;
-    w.FDM_Master1 = contracts({11});
+    w.FDM_Master1() = contracts({11});
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return !w.ViewLink.isEmpty(); }, 20000));
     QVERIFY(waitIdle(w));
     QClipboard *cb = QGuiApplication::clipboard();
     cb->clear();
-    w.BtCopyLink->click();
+    w.BtCopyLink()->click();
     QCOMPARE(cb->text(), fx.link(7, 11));
     QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("复制成功！")});
-    w.BtCopyImage->click();
+    w.BtCopyImage()->click();
     const QImage copied = cb->image();
     QCOMPARE(copied.size(), QSize(240, 240));
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), w.codeImage().convertToFormat(QImage::Format_RGB32));
@@ -340,7 +353,7 @@ void TestQrCodeWindows::previewEscapesAndHides()
              QStringLiteral("staffid is null and gridname='合同目录主项' and s_bycolname='1'"));
     QCOMPARE(asked.text("sort"), QStringLiteral("m_showflag desc,m_colno asc"));
     QCOMPARE(w.windowTitle(), QStringLiteral("打印二维码内容配置(当前：自定义配置)--注：打印二维码后，扫描二维码显示的内容"));
-    QCOMPARE(w.FDM_Layout.recordCount(), 4);
+    QCOMPARE(w.FDM_Layout().recordCount(), 4);
 
     // the page on disk is the one previewed: escaped, hidden row left out
     QFile page(TFrm_Clt_PicFile7::previewFilePath());
@@ -353,11 +366,11 @@ void TestQrCodeWindows::previewEscapesAndHides()
     QVERIFY(html.indexOf(QStringLiteral("名称")) < html.indexOf(QStringLiteral("附件")));
 
     // an edit shows after 预览内容>>
-    w.FDM_Layout.setValue(2, w.FDM_Layout.findColumn(u"m_showflag"), true);
-    w.BtPreview->click();
+    w.FDM_Layout().setValue(2, w.FDM_Layout().findColumn(u"m_showflag"), true);
+    w.BtPreview()->click();
     QVERIFY(w.previewHtml().contains(QStringLiteral("<th>金额</th>")));
-    QVERIFY(w.WebBrowser1);
-    QVERIFY(QTest::qWaitFor([&] { return w.WebBrowser1->url().isLocalFile(); }, 20000));
+    QVERIFY(w.WebBrowser1());
+    QVERIFY(QTest::qWaitFor([&] { return w.WebBrowser1()->url().isLocalFile(); }, 20000));
     EditSession().OwnershipNotice.clear();
 }
 
@@ -370,19 +383,19 @@ void TestQrCodeWindows::saveSendsTheStyle()
     w.show();
     QVERIFY(waitIdle(w));
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), styleRows());
-    w.CB_Style->setCurrentIndex(1);
-    emit w.CB_Style->activated(1);
+    w.CB_Style()->setCurrentIndex(1);
+    emit w.CB_Style()->activated(1);
     QVERIFY(QTest::qWaitFor([&] { return fx.server.requests(QStringLiteral("AA_GetPackData/")).size() == 2; }, 20000));
     QVERIFY(waitIdle(w));
     QCOMPARE(w.QrStyle, 2);
     QVERIFY(fx.server.requests(QStringLiteral("AA_GetPackData/")).last().text("condition").endsWith(
         QStringLiteral("s_bycolname='2'")));
 
-    w.FDM_Layout.setValue(1, w.FDM_Layout.findColumn(u"m_colcaption"), QStringLiteral("客户's 名称"));
-    w.FDM_Layout.setValue(1, w.FDM_Layout.findColumn(u"m_colwidth"), QVariant());
+    w.FDM_Layout().setValue(1, w.FDM_Layout().findColumn(u"m_colcaption"), QStringLiteral("客户's 名称"));
+    w.FDM_Layout().setValue(1, w.FDM_Layout().findColumn(u"m_colwidth"), QVariant());
     fx.server.reply(QStringLiteral("XT_ColCfg/"), {{"msg", "no"}});
     fx.server.replyData(QStringLiteral("AA_GetPackData/"), styleRows());
-    w.BitBtn1->click();
+    w.BitBtn1()->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts(), QStringList{QStringLiteral("保存成功！")}, 20000);
     QVERIFY(waitIdle(w));
     const FakeRequest saved = fx.server.requests(QStringLiteral("XT_ColCfg/")).first();
@@ -406,7 +419,7 @@ void TestQrCodeWindows::saveNeedsItsRight()
     QVERIFY(waitIdle(w));
     EditSession().OpRightName = QStringLiteral("业务员");
     EditSession().OpRightDetail = Rights::PrintStyleBrowse;
-    w.BitBtn1->click();
+    w.BitBtn1()->click();
     QCOMPARE(fx.messages.infoTexts(),
              QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->打印配置中添加【新增】权限！")});
     QVERIFY(fx.server.requests(QStringLiteral("XT_ColCfg/")).isEmpty());
@@ -420,12 +433,12 @@ void TestQrCodeWindows::failedSaveKeepsTheRows()
     TFrm_Clt_PicFile7 w;
     w.show();
     QVERIFY(waitIdle(w));
-    w.FDM_Layout.setValue(0, w.FDM_Layout.findColumn(u"m_colcaption"), QStringLiteral("改过"));
+    w.FDM_Layout().setValue(0, w.FDM_Layout().findColumn(u"m_colcaption"), QStringLiteral("改过"));
     fx.server.reply(QStringLiteral("XT_ColCfg/"), FakeReply::html500());
-    w.BitBtn1->click();
+    w.BitBtn1()->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.messages.infoTexts(), QStringList{QStringLiteral("保存失败！")}, 20000);
     QVERIFY(waitIdle(w));
-    QCOMPARE(w.FDM_Layout.text(0, w.FDM_Layout.findColumn(u"m_colcaption")), QStringLiteral("改过"));
+    QCOMPARE(w.FDM_Layout().text(0, w.FDM_Layout().findColumn(u"m_colcaption")), QStringLiteral("改过"));
     QCOMPARE(fx.server.requests(QStringLiteral("AA_GetPackData/")).size(), 1);
 }
 
