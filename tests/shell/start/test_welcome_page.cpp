@@ -114,13 +114,21 @@ struct WelcomeFixture : StartFixture {
         StartFixture::setOperator(QStringLiteral("系统管理员权限"), QString());
         QSignalSpy loaded(page.get(), &TFrm_XT_Welcome::pageLoaded);
         QSignalSpy built(page.get(), &TFrm_XT_Welcome::pageBuilt);
+        // The last case's page (or a link it refused) may still report its
+        // load: only a load that ends after this build counts. A script run
+        // while the new page loads would stop it half parsed.
+        qsizetype loadsAtBuild = -1;
+        const QMetaObject::Connection atBuild =
+            QObject::connect(page.get(), &TFrm_XT_Welcome::pageBuilt, page.get(), [&] { loadsAtBuild = loaded.size(); });
         page->LoadPage();
-        // A link refused in the last case may still report its failed load:
-        // wait for the page's own.
         const auto pageLoaded = [&] {
-            return std::any_of(loaded.cbegin(), loaded.cend(), [](const QList<QVariant> &a) { return a.first().toBool(); });
+            return loadsAtBuild >= 0 && std::any_of(loaded.cbegin() + loadsAtBuild, loaded.cend(), [](const QList<QVariant> &a) {
+                       return a.first().toBool();
+                   });
         };
-        return WaitInEventLoop([&] { return !page->isLoading() && built.size() == 1 && pageLoaded(); }, 20000);
+        const bool done = WaitInEventLoop([&] { return !page->isLoading() && built.size() == 1 && pageLoaded(); }, 20000);
+        QObject::disconnect(atBuild);
+        return done && js(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
     }
     QVariant js(const QString &script) { return RunPageScript(page.get(), script); }
     // Clicks the page's link of that name as the user would.
