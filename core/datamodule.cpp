@@ -5,13 +5,18 @@
 #include "startup.h"
 #include "platform/os/signature_check.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTranslator>
 
@@ -24,21 +29,61 @@ static void initCoreIcons()
 
 namespace {
 
-QIcon svgIcon(const QString &name)
-{
-    QSvgRenderer svg(QStringLiteral(":/icons/status/") + name + QStringLiteral(".svg"));
-    if (!svg.isValid())
-        return {};
-    QIcon icon;
-    for (int side : {24, 48}) {
-        QPixmap pm(side, side);
+// Draws its picture the first time a size is asked for: the data module is
+// made before the first window, and few of its pictures are seen before the
+// register opens.
+class LazySvgIconEngine final : public QIconEngine {
+public:
+    explicit LazySvgIconEngine(const QString &path) : m_path(path) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        Q_UNUSED(state)
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const QString key = QStringLiteral("lazysvg:%1:%2:%3").arg(m_path).arg(side).arg(int(mode));
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm))
+            return pm;
+        QSvgRenderer svg(m_path);
+        if (!svg.isValid())
+            return {};
+        pm = QPixmap(side, side);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         svg.render(&p);
         p.end();
-        icon.addPixmap(pm);
+        if (mode != QIcon::Normal) {
+            QStyleOption opt;
+            if (const QPixmap styled = QApplication::style()->generatedIconPixmap(mode, pm, &opt); !styled.isNull())
+                pm = styled;
+        }
+        QPixmapCache::insert(key, pm);
+        return pm;
     }
-    return icon;
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(rect.size() * dpr, mode, state);
+        pm.setDevicePixelRatio(dpr);
+        painter->drawPixmap(rect, pm);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(24, 24), QSize(48, 48)}; }
+    QIconEngine *clone() const override { return new LazySvgIconEngine(m_path); }
+    QString key() const override { return QStringLiteral("lazysvg"); }
+
+private:
+    QString m_path;
+};
+
+QIcon svgIcon(const QString &name)
+{
+    const QString path = QStringLiteral(":/icons/status/") + name + QStringLiteral(".svg");
+    if (!QFile::exists(path))
+        return {};
+    return QIcon(new LazySvgIconEngine(path));
 }
 
 QFont gridFont(bool bold)

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
+#include <QApplication>
 #include <QtDebug>
 
 #include <exception>
@@ -65,11 +67,9 @@ void logDropped(const char *where, const std::exception_ptr &e)
 } // namespace
 
 struct WorkerRun {
-    static void begin(WorkerContext &ctx, const WorkerOptions &opts)
+    static void showBox(WorkerContext &ctx, const WorkerOptions &opts)
     {
         QWidget *window = ctx.m_window.data();
-        if (window)
-            ctx.m_watch = new CloseWatch(window);
         TFrm_WaitLoading1 *box = nullptr;
         if (opts.box == WaitBoxKind::Shared && Frm_WaitLoading1) {
             box = Frm_WaitLoading1;
@@ -80,16 +80,36 @@ struct WorkerRun {
         }
         ctx.m_box = box;
         ShowWaitBox(box, opts.waitText);
+    }
+
+    static void begin(const std::shared_ptr<WorkerContext> &ctx, const std::shared_ptr<const WorkerOptions> &opts)
+    {
+        QWidget *window = ctx->m_window.data();
+        if (window)
+            ctx->m_watch = new CloseWatch(window);
+        if (opts->boxDelayMs > 0 && opts->box != WaitBoxKind::None) {
+            // Kept by the application, not the window: a box shown after the
+            // window went away has no owner to die with, so none is shown.
+            std::weak_ptr<WorkerContext> later = ctx;
+            QTimer::singleShot(opts->boxDelayMs, qApp, [later, opts] {
+                const std::shared_ptr<WorkerContext> c = later.lock();
+                if (c && !c->m_finished && (!c->m_hadWindow || c->m_window))
+                    showBox(*c, *opts);
+            });
+        } else {
+            showBox(*ctx, *opts);
+        }
         if (window) {
-            if (opts.disableWindow)
+            if (opts->disableWindow)
                 window->setEnabled(false);
-            if (opts.onBusy)
-                opts.onBusy(true);
+            if (opts->onBusy)
+                opts->onBusy(true);
         }
     }
 
     static void finish(WorkerContext &ctx, const WorkerOptions &opts)
     {
+        ctx.m_finished = true;
         if (TFrm_WaitLoading1 *box = ctx.m_box.data()) {
             HideWaitBox(box);
             if (ctx.m_privateBox) {
@@ -182,7 +202,7 @@ void RunWorker(QWidget *window, WorkerOptions options, std::function<void(Worker
     // Shown and disabled before the handler returns, so a second click cannot
     // start a second worker.
     try {
-        concurrency::runOnMainThread([&] { WorkerRun::begin(*ctx, *opts); });
+        concurrency::runOnMainThread([&] { WorkerRun::begin(ctx, opts); });
     } catch (...) {
         logDropped("start", std::current_exception());
     }

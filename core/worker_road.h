@@ -41,6 +41,9 @@ struct WorkerOptions {
     std::function<void(bool busy)> onBusy;
     bool disableWindow = true;
     bool focusWindowAfter = true;
+    // The wait box comes up only once the work has run this long: work that
+    // ends sooner shows none (no flash of a box before the next window).
+    int boxDelayMs = 0;
 };
 
 // A background load that leaves the window usable: no wait box, the window
@@ -76,6 +79,7 @@ private:
     bool m_hadWindow = false;
     QPointer<TFrm_WaitLoading1> m_box;
     bool m_privateBox = false;
+    bool m_finished = false; // the hide step ran (a delayed box stays away)
     QString m_message;
     std::shared_ptr<const SessionValues> m_session;
 };

@@ -28,6 +28,26 @@ namespace {
 
 const QString kRefusedLogText = QStringLiteral("自定义异常处理");
 
+// The wait box of an attempt comes up only after this long.
+constexpr int kConnectBoxDelayMs = 300;
+
+// The kinds of server address ComboBox1 offers: IP, domain name, account.
+constexpr int kServerKinds = 3;
+
+// The kind shown for a stored one: an unknown kind shows as the last.
+int ShownServerFlag(int srvFlag)
+{
+    return srvFlag >= 0 && srvFlag < kServerKinds ? srvFlag : kServerKinds - 1;
+}
+
+// What the dialog shows of the stored connection, as its fields read.
+struct ShownConfig {
+    int flag = 0;
+    QString address;
+    QString portText;
+    QString code;
+};
+
 // The stored connection, read on the worker.
 struct StoredRow {
     bool present = false;
@@ -232,7 +252,7 @@ void TFrm_Clt_ConCfg::FormClose()
 
 void TFrm_Clt_ConCfg::ShowConfig(int srvFlag, const QString &srvName, int srvPort, const QString &srvCode)
 {
-    m_ComboBox1->setCurrentIndex(srvFlag >= 0 && srvFlag < m_ComboBox1->count() ? srvFlag : m_ComboBox1->count() - 1);
+    m_ComboBox1->setCurrentIndex(ShownServerFlag(srvFlag));
     m_Edit1->setText(srvName);
     m_Edit2->setText(QString::number(srvPort));
     m_Edit3->setText(srvCode);
@@ -291,6 +311,8 @@ void TFrm_Clt_ConCfg::ConnectServer()
     WorkerOptions options;
     options.waitText = Session().WaitConnectText;
     options.box = WaitBoxKind::Private;
+    // A server that answers at once shows no box before the sign-in window.
+    options.boxDelayMs = kConnectBoxDelayMs;
     options.disableWindow = false;
     options.focusWindowAfter = false;
     options.onBusy = [self, result](bool busy) {
@@ -322,6 +344,7 @@ void TFrm_Clt_ConCfg::ConnectServer()
         QString error;
         bool refused = false;
         try {
+            ShownConfig stored;
             LocalDb db;
             if (!openConCfg(ctx.session(), db, &error))
                 throw std::runtime_error(error.toStdString());
@@ -330,15 +353,24 @@ void TFrm_Clt_ConCfg::ConnectServer()
                 if (!readStoredRow(db, &row, &error))
                     throw std::runtime_error(error.toStdString());
                 const SessionValues &session = ctx.session();
-                const int flag = row.present ? row.srvflag : session.SrvFlag;
-                const QString name = row.present ? row.srvname : session.SrvHost;
-                const int port = row.present ? row.srvport : session.SrvPort;
-                const QString code = row.present ? row.srvpwd : session.SrvCode;
-                ctx.sync([&] { self->ShowConfig(flag, name, port, code); });
+                stored.flag = ShownServerFlag(row.present ? row.srvflag : session.SrvFlag);
+                stored.address = row.present ? row.srvname : session.SrvHost;
+                stored.portText = QString::number(row.present ? row.srvport : session.SrvPort);
+                stored.code = row.present ? row.srvpwd : session.SrvCode;
+                // Shown while the attempt goes on: the dialog is disabled, so
+                // its fields keep what is shown and need not be read back, and
+                // the attempt does not wait for the dialog's first paint.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, stored] {
+                        if (self)
+                            self->ShowConfig(stored.flag, stored.address, stored.portText.toInt(), stored.code);
+                    },
+                    Qt::QueuedConnection);
             }
-            int flag = 0;
-            QString address, portText, code;
-            if (!ctx.sync([&] {
+            int flag = stored.flag;
+            QString address = stored.address, portText = stored.portText, code = stored.code;
+            if (!loadStored && !ctx.sync([&] {
                     flag = self->m_ComboBox1->currentIndex();
                     address = self->m_Edit1->text();
                     portText = self->m_Edit2->text();

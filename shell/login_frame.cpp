@@ -86,6 +86,16 @@ void drawRing(QImage &img, QPointF centre, double radius, int alpha)
     }
 }
 
+// One picture for every sign-in frame: the connection and sign-in dialogs
+// show it at the same size, one after the other (painted on the GUI thread).
+const QImage &sharedBackground(const QSize &size)
+{
+    static QImage image;
+    if (image.size() != size)
+        image = LoginPictureBackground(size);
+    return image;
+}
+
 } // namespace
 
 QImage LoginPictureBackground(const QSize &size)
@@ -138,10 +148,8 @@ void LoginSidePicture::setSubtitle(const QString &text)
 
 void LoginSidePicture::paintEvent(QPaintEvent *)
 {
-    if (!m_background || m_background->size() != size())
-        m_background = std::make_unique<QImage>(LoginPictureBackground(size()));
     QPainter p(this);
-    p.drawImage(0, 0, *m_background);
+    p.drawImage(0, 0, sharedBackground(size()));
     p.setRenderHint(QPainter::Antialiasing);
 
     p.setPen(QColor(forms::colour::LoginPaper));

@@ -30,7 +30,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 private:
     QString m_subtitle;
-    std::unique_ptr<QImage> m_background;   // rebuilt when the size changes
+
 public:
     ~LoginSidePicture() override;
 };

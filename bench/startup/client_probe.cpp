@@ -1,7 +1,7 @@
 // Loaded into the staged client with LD_PRELOAD by the benches that run the
 // real program: it watches the windows as they come up, without any hook in
 // the program itself. What it does is told by CLIENT_PROBE:
-//   signin-painted  print "first <ms>" when the first window (the connection
+//   signin-painted  print "first <ms>" once the first window (the connection
 //                   dialog) is painted and "painted <ms>" once the sign-in
 //                   window has been, then quit (the start-up road to the
 //                   window the operator types into)
@@ -104,8 +104,13 @@ public:
             return false;
         m_painted.insert(cls);
         const double at = nowMs();
-        if (m_painted.size() == 1 && m_mode == QLatin1String("signin-painted"))
-            std::printf("first %.3f\n", at);
+        if (m_painted.size() == 1 && m_mode == QLatin1String("signin-painted")) {
+            // once its paint has been done and flushed, as the sign-in window's
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first %.3f\n", nowMs());
+                std::fflush(stdout);
+            });
+        }
         if (m_trace)
             std::printf("window %s %.3f\n", cls.constData(), at);
         if (cls == "TFrm_Clt_LoginUser")

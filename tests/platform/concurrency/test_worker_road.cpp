@@ -97,6 +97,8 @@ private slots:
     void privateBox_data();
     void privateBox();
     void waitTextChanges();
+    void delayedBox_data();
+    void delayedBox();
 
 private:
     Recorder m_rec;
@@ -477,6 +479,50 @@ void TestWorkerRoad::waitTextChanges()
     });
     QVERIFY(concurrency::waitForWorkers(5000));
     QCOMPARE(m_rec.all(), QStringList{QStringLiteral("第二步")});
+}
+
+void TestWorkerRoad::delayedBox_data()
+{
+    QTest::addColumn<bool>("slow"); // the job outlasts the delay
+    QTest::addColumn<bool>("windowDies"); // the window goes before the delay ends
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("quick job") << false << false << QStringList{"no box", "no box"};
+    QTest::newRow("slow job") << true << false << QStringList{"no box", "own box shown"};
+    QTest::newRow("window gone first") << true << true << QStringList{"no box", "no box"};
+}
+
+void TestWorkerRoad::delayedBox()
+{
+    QFETCH(bool, slow);
+    QFETCH(bool, windowDies);
+    QFETCH(QStringList, expected);
+    auto dlg = std::make_unique<QDialog>();
+    dlg->show();
+    QPointer<QDialog> watched(dlg.get());
+    WorkerOptions opts;
+    opts.waitText = QStringLiteral("正在连接服务器，请稍候......");
+    opts.box = WaitBoxKind::Private;
+    opts.boxDelayMs = 150;
+    Gate gate;
+    const auto seen = [&] {
+        const bool shown = DialogWaitBox && DialogWaitBox->isVisible();
+        return QString::fromLatin1(shown ? "own box shown" : "no box");
+    };
+    RunWorker(dlg.get(), opts, [&gate](WorkerContext &) { gate.arriveAndWait(); });
+    QVERIFY(gate.waitReached());
+    m_rec.add(seen()); // at once
+    if (windowDies)
+        dlg.reset();
+    if (slow)
+        QTest::qWait(400);
+    m_rec.add(seen());
+    gate.open.release();
+    QVERIFY(concurrency::waitForWorkers(5000));
+    QTest::qWait(300); // a timer left behind would show its box now
+    QCOMPARE(m_rec.all(), expected);
+    QCOMPARE(DialogWaitBox, nullptr);
+    if (watched)
+        QVERIFY(watched->isEnabled());
 }
 
 QTEST_MAIN(TestWorkerRoad)
