@@ -1,6 +1,7 @@
 #pragma once
 // How cell values become texts, the same for both file formats: numbers in
-// their plain form, dates "yyyy-mm-dd", times "hh:mm:ss".
+// their plain form, dates "yyyy-mm-dd", times "hh:mm:ss", elapsed times as
+// their format lays them out ("36:00:00").
 #include <QString>
 
 // A number as text: integers without a fraction or exponent, others with up
