@@ -189,6 +189,11 @@ void TFrm_Clt_InputData1::FormShow()
     showPage(0);
 }
 
+void TFrm_Clt_InputData1::FormClose()
+{
+    m_reader.reset(); // the workbook (and an .xls reader process) let go
+}
+
 void TFrm_Clt_InputData1::showPage(int page)
 {
     m_pages->setCurrentIndex(page);

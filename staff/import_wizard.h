@@ -51,6 +51,7 @@ signals:
 
 protected:
     void FormShow() override;
+    void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
