@@ -6,12 +6,14 @@
 #include "core/server_request.h"
 #include "core/worker_road.h"
 #include "platform/os/shell_open.h"
+#include "platform/sheet/sheet_data.h"
 #include "platform/sheet/spreadsheet_reader.h"
 #include "staff/import_kinds.h"
 #include "staff/import_run.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +42,13 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return l;
 }
 
+// Tells a workbook saved again since it was listed.
+std::pair<qint64, qint64> bookStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 QLabel *link(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
@@ -59,6 +68,8 @@ TFrm_Clt_InputData1::TFrm_Clt_InputData1(QWidget *owner) : forms::FormWindow(own
     setMinimumSize(leastSize);
     buildPages();
 }
+
+TFrm_Clt_InputData1::~TFrm_Clt_InputData1() = default;
 
 void TFrm_Clt_InputData1::buildPages()
 {
@@ -178,6 +189,11 @@ void TFrm_Clt_InputData1::FormShow()
     showPage(0);
 }
 
+void TFrm_Clt_InputData1::FormClose()
+{
+    m_reader.reset(); // the workbook (and an .xls reader process) let go
+}
+
 void TFrm_Clt_InputData1::showPage(int page)
 {
     m_pages->setCurrentIndex(page);
@@ -206,13 +222,16 @@ void TFrm_Clt_InputData1::SetFile(const QString &path)
     m_Edit1->setText(QDir::toNativeSeparators(path));
     m_Box_Sheet->clear();
     m_bookPath.clear();
-    SpreadsheetReader reader;
-    if (!reader.open(path)) {
-        ShowMsg(WorkbookErrorText(reader.errorText()));
+    m_reader.reset();
+    auto reader = std::make_unique<SpreadsheetReader>();
+    m_bookStamp = bookStamp(path);
+    if (!reader->open(path)) {
+        ShowMsg(WorkbookErrorText(reader->errorText()));
         return;
     }
     m_bookPath = path;
-    m_Box_Sheet->addItems(reader.sheetNames());
+    m_Box_Sheet->addItems(reader->sheetNames());
+    m_reader = std::move(reader);
     if (m_Box_Sheet->count() > 0)
         m_Box_Sheet->setCurrentIndex(0);
     m_Box_Sheet->setFocus();
@@ -262,13 +281,19 @@ void TFrm_Clt_InputData1::BitBtn2Click()
             return;
         }
         // the sheet is read whole now: the run then works from memory
-        SpreadsheetReader reader;
-        SheetData sheet;
+        auto sheet = std::make_shared<SheetData>();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = reader.open(path) && reader.readSheet(m_Box_Sheet->currentText(), sheet);
+        if (!m_reader || m_bookPath != path || m_bookStamp != bookStamp(path)) {
+            m_reader = std::make_unique<SpreadsheetReader>();
+            m_bookPath = path;
+            m_bookStamp = bookStamp(path);
+            m_reader->open(path);
+        }
+        const bool ok = m_reader->isOpen() && m_reader->readSheet(m_Box_Sheet->currentText(), *sheet);
         QApplication::restoreOverrideCursor();
         if (!ok) {
-            ShowMsg(WorkbookErrorText(reader.errorText()));
+            ShowMsg(WorkbookErrorText(m_reader->errorText()));
+            m_reader.reset(); // a reader that failed is not asked again
             return;
         }
         m_sheet = std::move(sheet);
@@ -278,12 +303,12 @@ void TFrm_Clt_InputData1::BitBtn2Click()
         m_BitBtn2->setEnabled(true);
         return;
     }
-    if (currentPage() == 1) {
+    if (currentPage() == 1 && m_sheet) {
         QStringList captions;
         QList<int> pairing;
         for (int r = 0; r < m_ValueListEditor1->rowCount(); ++r) {
             captions << captionOfRow(r);
-            pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
+            pairing << int(m_sheet->columns().indexOf(pairedColumn(r)));
         }
         if (FirstUnpairedRequired(captions, pairing, ImportKindOf(ImportKind).needed) >= 0) {
             ShowMsg(LangText(QStringLiteral("带*号的为必选字段，请重新选择！")));
@@ -317,7 +342,7 @@ void TFrm_Clt_InputData1::buildPairingGrid()
 {
     const ImportKindInfo &kind = ImportKindOf(ImportKind);
     const QStringList captions = kind.fields;
-    const QStringList columns = m_sheet.columns();
+    const QStringList columns = m_sheet->columns();
     const QList<int> pairing = PairImportColumns(captions, columns, kind.shortForms);
     m_ValueListEditor1->setRowCount(0);
     m_ValueListEditor1->setRowCount(int(captions.size()));
@@ -380,7 +405,7 @@ void TFrm_Clt_InputData1::StartImport()
     input->kind = ImportKind;
     for (int r = 0; r < m_ValueListEditor1->rowCount(); ++r) {
         input->captions << captionOfRow(r);
-        input->pairing << int(m_sheet.columns().indexOf(pairedColumn(r)));
+        input->pairing << int(m_sheet->columns().indexOf(pairedColumn(r)));
     }
     input->head = ServerRequestHead();
     input->url = Session().SrvUrl + QStringLiteral("AA_InputData/");
@@ -388,8 +413,9 @@ void TFrm_Clt_InputData1::StartImport()
     input->token = Session().SessionToken.toLatin1();
     const int accountId = Session().AccountId;
     const int opId = Session().OpId;
-    const SheetData *sheet = &m_sheet;   // not changed while the wizard is disabled
-    m_ProgressBar1->setRange(0, int(std::min<qsizetype>(m_sheet.rowCount(), INT_MAX)));
+    // the worker's own reference: the window may go while it reads
+    std::shared_ptr<const SheetData> sheet = m_sheet;
+    m_ProgressBar1->setRange(0, int(std::min<qsizetype>(sheet->rowCount(), INT_MAX)));
     m_ProgressBar1->setValue(0);
     m_ProgressBar1->show();
     QPointer<TFrm_Clt_InputData1> self(this);

@@ -3,9 +3,10 @@
 // of the kind's captions with the sheet's columns, the run with its result
 // lists). The workbook is read by SpreadsheetReader; no SQL over it.
 #include "forms/form_window.h"
-#include "platform/sheet/sheet_data.h"
 
 #include <QStringList>
+#include <memory>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -16,11 +17,14 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class SheetData;
+class SpreadsheetReader;
 
 class TFrm_Clt_InputData1 : public forms::FormWindow {
     Q_OBJECT
 public:
     explicit TFrm_Clt_InputData1(QWidget *owner = nullptr);
+    ~TFrm_Clt_InputData1() override;
 
     int ImportKind = 0;   // set before showing
 
@@ -47,6 +51,7 @@ signals:
 
 protected:
     void FormShow() override;
+    void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
@@ -59,7 +64,12 @@ private:
 
     QStackedWidget *m_pages = nullptr;
     QString m_bookPath;          // the workbook whose sheets are listed
-    SheetData m_sheet;
+    // The reader that listed the sheets reads the chosen one too, so an .xls
+    // costs one reader process; it is opened anew when the file changed.
+    std::unique_ptr<SpreadsheetReader> m_reader;
+    std::pair<qint64, qint64> m_bookStamp{-1, -1}; // size, modified (ms)
+    // Shared with the import run's worker, which keeps it while it reads.
+    std::shared_ptr<const SheetData> m_sheet;
 
     QComboBox *m_Box_InputFlag = nullptr;
     QLineEdit *m_Edit1 = nullptr;

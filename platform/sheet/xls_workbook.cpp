@@ -308,6 +308,7 @@ struct XlsWorkbook::Globals {
     std::vector<char16_t, SheetMemory::Allocator<char16_t>> sstText;
     std::vector<Span> sst;
     std::vector<quint8> xfKind; // SheetFormatKind per XF
+    QHash<quint32, QString> xfElapsed; // format code of each elapsed-time XF
     std::vector<quint32> sheetPos;
     bool date1904 = false;
     quint16 codePage = 1252;
@@ -453,11 +454,13 @@ QString XlsWorkbook::parseGlobals()
     g.xfKind.reserve(xfFormat.size());
     for (quint16 id : xfFormat) {
         auto it = kindOf.find(id);
+        const auto f = formats.find(id);
         if (it == kindOf.end()) {
-            const auto f = formats.find(id);
             const SheetFormatKind kind = f != formats.end() ? SheetFormatCodeKind(*f) : SheetBuiltinFormatKind(id);
             it = kindOf.insert(id, quint8(kind));
         }
+        if (SheetFormatKind(*it) == SheetFormatKind::Elapsed)
+            g.xfElapsed.insert(quint32(g.xfKind.size()), f != formats.end() ? *f : SheetBuiltinElapsedCode(id));
         g.xfKind.push_back(*it);
     }
     return {};
@@ -578,13 +581,8 @@ QString XlsWorkbook::readCells(int index, XlsCellSink &sink) const
         return QStringView(t.data(), qsizetype(t.size()));
     };
     auto numberCell = [&](quint32 row, quint32 col, quint16 xf, double value) {
-        const quint8 kind = xf < g.xfKind.size() ? g.xfKind[xf] : quint8(SheetFormatKind::Number);
-        switch (SheetFormatKind(kind)) {
-        case SheetFormatKind::Number: number = SheetNumberText(value); break;
-        case SheetFormatKind::Date: number = SheetDateText(value, SheetDateKind::Date, g.date1904); break;
-        case SheetFormatKind::Time: number = SheetDateText(value, SheetDateKind::Time, g.date1904); break;
-        case SheetFormatKind::DateTime: number = SheetDateText(value, SheetDateKind::DateTime, g.date1904); break;
-        }
+        const auto kind = SheetFormatKind(xf < g.xfKind.size() ? g.xfKind[xf] : quint8(SheetFormatKind::Number));
+        number = SheetValueText(value, kind, kind == SheetFormatKind::Elapsed ? g.xfElapsed.value(xf) : QString(), g.date1904);
         return sink.cell(row, col, number);
     };
     for (;;) {

@@ -172,6 +172,7 @@ private:
     std::vector<char16_t> m_sharedText;
     std::vector<quint32> m_sharedStart; // string i: [start[i], start[i+1])
     std::vector<SheetFormatKind> m_xfKinds;
+    QHash<quint32, QString> m_xfElapsed; // format code of each elapsed-time style
 };
 
 std::unique_ptr<QuaZipFile> XlsxBook::openEntry(const QString &name, QString *error)
@@ -284,6 +285,7 @@ QString XlsxBook::readStyles()
     if (!file)
         return error;
     QHash<quint32, SheetFormatKind> custom;
+    QHash<quint32, QString> customCode;
     QXmlStreamReader xml(file.get());
     bool inCellXfs = false;
     while (!xml.atEnd() && !xml.hasError()) {
@@ -295,8 +297,11 @@ QString XlsxBook::readStyles()
         if (xml.name() == u"numFmt") {
             const QXmlStreamAttributes a = xml.attributes();
             quint32 id = 0;
-            if (parseUInt(a.value(QLatin1String("numFmtId")), id, 100000))
-                custom.insert(id, SheetFormatCodeKind(a.value(QLatin1String("formatCode")).toString()));
+            if (parseUInt(a.value(QLatin1String("numFmtId")), id, 100000)) {
+                const QString code = a.value(QLatin1String("formatCode")).toString();
+                custom.insert(id, SheetFormatCodeKind(code));
+                customCode.insert(id, code);
+            }
         } else if (xml.name() == u"cellXfs") {
             inCellXfs = true;
         } else if (inCellXfs && xml.name() == u"xf") {
@@ -304,8 +309,12 @@ QString XlsxBook::readStyles()
             SheetFormatKind kind = SheetFormatKind::Number;
             if (parseUInt(xml.attributes().value(QLatin1String("numFmtId")), id, 100000))
                 kind = custom.contains(id) ? custom.value(id) : SheetBuiltinFormatKind(int(id));
-            if (m_xfKinds.size() < 100000)
+            if (m_xfKinds.size() < 100000) {
+                if (kind == SheetFormatKind::Elapsed)
+                    m_xfElapsed.insert(quint32(m_xfKinds.size()),
+                                       custom.contains(id) ? customCode.value(id) : SheetBuiltinElapsedCode(int(id)));
                 m_xfKinds.push_back(kind);
+            }
             xml.skipCurrentElement();
         }
     }
@@ -538,14 +547,9 @@ QString XlsxBook::readSheet(int index, SheetData &out)
             const double number = text.toDouble(&isNumber);
             if (!isNumber)
                 ;
-            else if (kind == SheetFormatKind::Date)
-                text = SheetDateText(number, SheetDateKind::Date, m_date1904);
-            else if (kind == SheetFormatKind::Time)
-                text = SheetDateText(number, SheetDateKind::Time, m_date1904);
-            else if (kind == SheetFormatKind::DateTime)
-                text = SheetDateText(number, SheetDateKind::DateTime, m_date1904);
             else
-                text = SheetNumberText(number);
+                text = SheetValueText(number, kind, kind == SheetFormatKind::Elapsed ? m_xfElapsed.value(style) : QString(),
+                                      m_date1904);
             ok = out.addCell(cellRow, column, text);
             break;
         }

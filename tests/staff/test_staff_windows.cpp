@@ -8,6 +8,7 @@
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/concurrency/worker_thread.h"
 #include "platform/net/http_client.h"
 #include "platform/os/shell_open.h"
 #include "staff/import_kinds.h"
@@ -200,6 +201,66 @@ private slots:
         }
         QCOMPARE(fake.requests().size(), 0);
         EditSession().SrvUrl = realUrl;
+    }
+
+    // The reader that listed an .xls file's sheets also reads the chosen
+    // one: one reader process for the import, however often it is read.
+    void xlsReadByOneReaderProcess()
+    {
+        const QString log = dir.filePath("reader-starts.log");
+        const QString script =
+            writeFile("counting-reader.sh", QStringLiteral("#!/bin/sh\necho started >> '%1'\nexec '%2' \"$@\"\n")
+                                                .arg(log, QStringLiteral(SHEET_READER_BIN))
+                                                .toUtf8());
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
+        const auto starts = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+        };
+        ReaderProgramGuard guard(script);
+        ScopedMessageCapture messages;
+        TFrm_Clt_InputData1 wizard;
+        wizard.ImportKind = 1;
+        wizard.show();
+        wizard.SetFile(writeFile("客户.xls", MakeTableXls("客户", {{"*客户编号", "客户名称(*客户名称)"}, {"KH-XLS-1", "一"}})));
+        wizard.BitBtn2Click();
+        QCOMPARE(messages.infoTexts(), QStringList());
+        QCOMPARE(wizard.currentPage(), 1);
+        QCOMPARE(wizard.pairedColumn(0), QStringLiteral("*客户编号"));
+        QCOMPARE(starts(), 1);
+        // back to the first page and on again: the same reader answers
+        wizard.BitBtn1Click();
+        wizard.BitBtn2Click();
+        QCOMPARE(wizard.currentPage(), 1);
+        QCOMPARE(starts(), 1);
+    }
+
+    // The run's worker keeps the sheet it reads: the window deleted while
+    // rows are still being sent leaves it nothing freed to read.
+    void wizardDeletedMidRun()
+    {
+        FakeServer fake;
+        const QString realUrl = Session().SrvUrl;
+        EditSession().SrvUrl = fake.url();
+        const auto restoreUrl = qScopeGuard([&realUrl] { EditSession().SrvUrl = realUrl; });
+        fake.replyAlways("AA_InputData/", FakeReply::json({{"msg", ""}}).delayed(300));
+        QList<QStringList> rows{{"*客户编号", "客户名称(*客户名称)"}};
+        for (int i = 1; i <= 20; ++i)
+            rows << QStringList{QStringLiteral("KH-DEL-%1").arg(i), QStringLiteral("客户%1").arg(i)};
+        ScopedMessageCapture messages;
+        auto *wizard = new TFrm_Clt_InputData1;
+        wizard->ImportKind = 1;
+        wizard->show();
+        wizard->SetFile(writeFile("删除.xlsx", MakeTableXlsx("客户", rows)));
+        wizard->BitBtn2Click();
+        QCOMPARE(wizard->currentPage(), 1);
+        wizard->BitBtn2Click();
+        QVERIFY(wizard->isRunning());
+        QTRY_VERIFY(fake.requestCount() >= 1);
+        delete wizard;
+        QVERIFY(concurrency::waitForWorkers(20000));
+        // stopped between rows, nobody left to show the rest to
+        QVERIFY2(fake.requestCount() < 20, qPrintable(QString::number(fake.requestCount())));
     }
 
     void selectorModes()

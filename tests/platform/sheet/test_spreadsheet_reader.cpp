@@ -40,6 +40,8 @@ private slots:
     void badWorkbooks_data();
     void badWorkbooks();
     void numberAndFormatTexts();
+    void elapsedTimes_data();
+    void elapsedTimes();
     void lineEndAcrossChunks();
 };
 
@@ -66,6 +68,12 @@ void TestSpreadsheetReader::cellTexts_data()
                                          "<c r=\"C2\" s=\"3\"><v>45292.75</v></c><c r=\"D2\" s=\"4\"><v>7</v></c><c r=\"E2\" s=\"0\"><v>45292</v></c></row>")
                            << false
                            << Table {{"d", "F2", "F3", "F4", "F5"}, {"2024-01-01", "12:00:00", "2024-01-01 18:00:00", "7", "45292"}};
+    // cellXfs 5: builtin 46 ([h]:mm:ss), 6: custom [mm]:ss, beside the time of day (2)
+    QTest::newRow("elapsed times") << QByteArray(
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" s=\"5\"><v>1.5</v></c><c r=\"B2\" s=\"6\"><v>2.75</v></c>"
+        "<c r=\"C2\" s=\"2\"><v>1.5</v></c></row>")
+                                   << false << Table{{"t", "F2", "F3"}, {"36:00:00", "3960:00", "12:00:00"}};
     // the 1900 system counts a 1900-02-29 (serial 60): the serials before it start at 1900-01-01
     QTest::newRow("early 1900 serials")
         << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
@@ -106,8 +114,8 @@ void TestSpreadsheetReader::cellTexts()
                             "<si><t>名称</t></si><si><t>编号</t></si><si><t xml:space=\"preserve\">螺丝 M3</t></si>"
                             "<si><r><t>A</t></r><r><t>B</t></r><rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></si>"
                             "<si><t>j\r\nk</t></si></sst>";
-    spec.cellXfs = {0, 14, 21, 164, 165};
-    spec.numFmts = {{164, "yyyy/m/d h:mm"}, {165, "0\"天\";[Red]-0"}};
+    spec.cellXfs = {0, 14, 21, 164, 165, 46, 166};
+    spec.numFmts = {{164, "yyyy/m/d h:mm"}, {165, "0\"天\";[Red]-0"}, {166, "[mm]:ss"}};
     spec.date1904 = date1904;
     QString error;
     const Table got = readFirst(MakeXlsx(spec), &error);
@@ -257,15 +265,63 @@ void TestSpreadsheetReader::numberAndFormatTexts()
         {0, "0"}, {-3, "-3"}, {1234567890123.0, "1234567890123"}, {0.1 + 0.2, "0.3"}, {-2.5, "-2.5"}, {1e20, "100000000000000000000"}, {1e-12, "1e-12"}};
     for (const auto &[v, text] : numbers)
         QCOMPARE(SheetNumberText(v), text);
-    const QList<QPair<QString, SheetFormatKind>> codes {
-        {"General", SheetFormatKind::Number}, {"0.00E+00", SheetFormatKind::Number}, {"#,##0.00_);[Red](#,##0.00)", SheetFormatKind::Number},
-        {"yyyy\"年\"m\"月\"d\"日\"", SheetFormatKind::Date}, {"h:mm:ss", SheetFormatKind::Time}, {"[h]:mm", SheetFormatKind::Time},
-        {"mm:ss", SheetFormatKind::Time}, {"m/d/yy h:mm", SheetFormatKind::DateTime}, {"\"day\"0", SheetFormatKind::Number},
-        {"[$-F800]dddd, mmmm dd, yyyy", SheetFormatKind::Date}, {"[DBNum1]0", SheetFormatKind::Number}};
+    const QList<QPair<QString, SheetFormatKind>> codes{{"General", SheetFormatKind::Number},
+                                                       {"0.00E+00", SheetFormatKind::Number},
+                                                       {"#,##0.00_);[Red](#,##0.00)", SheetFormatKind::Number},
+                                                       {"yyyy\"年\"m\"月\"d\"日\"", SheetFormatKind::Date},
+                                                       {"h:mm:ss", SheetFormatKind::Time},
+                                                       {"[h]:mm", SheetFormatKind::Elapsed},
+                                                       {"[ss]", SheetFormatKind::Elapsed},
+                                                       {"[Magenta]0.00", SheetFormatKind::Number},
+                                                       {"yyyy-mm-dd [h]:mm", SheetFormatKind::DateTime},
+                                                       {"mm:ss", SheetFormatKind::Time},
+                                                       {"m/d/yy h:mm", SheetFormatKind::DateTime},
+                                                       {"\"day\"0", SheetFormatKind::Number},
+                                                       {"[$-F800]dddd, mmmm dd, yyyy", SheetFormatKind::Date},
+                                                       {"[DBNum1]0", SheetFormatKind::Number}};
     for (const auto &[code, kind] : codes)
         QVERIFY2(SheetFormatCodeKind(code) == kind, qPrintable(code));
     QCOMPARE(SheetDateText(45292.999999, SheetDateKind::DateTime, false), QStringLiteral("2024-01-02 00:00:00"));
     QCOMPARE(SheetDateText(-1, SheetDateKind::Date, false), QStringLiteral("-1"));
+}
+
+// Elapsed formats count the days into their first unit; the time of day
+// beside them wraps at 24 hours.
+void TestSpreadsheetReader::elapsedTimes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    const double second = 1.0 / 86400;
+    QTest::newRow("[h]:mm:ss a day and a half") << "[h]:mm:ss" << 1.5 << "36:00:00";
+    QTest::newRow("h:mm:ss the same as time of day") << "h:mm:ss" << 1.5 << "12:00:00";
+    QTest::newRow("[h]:mm:ss under a day") << "[h]:mm:ss" << 0.25 << "6:00:00";
+    QTest::newRow("[hh]:mm:ss pads the hours") << "[hh]:mm:ss" << 0.25 << "06:00:00";
+    QTest::newRow("[mm]:ss") << "[mm]:ss" << 2.75 << "3960:00";
+    QTest::newRow("[ss]") << "[ss]" << 2.75 << "237600";
+    QTest::newRow("[h]:mm") << "[h]:mm" << 1.5 + 90 * second << "36:01";
+    QTest::newRow("[h]:mm cuts the unshown seconds") << "[h]:mm" << 1.5 + 59 * second << "36:00";
+    QTest::newRow("[h]:mm:ss negative") << "[h]:mm:ss" << -1.5 << "-36:00:00";
+    QTest::newRow("[mm]:ss negative") << "[mm]:ss" << -2.75 << "-3960:00";
+    QTest::newRow("[h]:mm:ss rounds and carries") << "[h]:mm:ss" << 1.5 - 0.00001 * second << "36:00:00";
+    QTest::newRow("h:mm:ss rounds and wraps") << "h:mm:ss" << 1.0 - 0.00001 * second << "00:00:00";
+    QTest::newRow("[h]:mm:ss half a second up") << "[h]:mm:ss" << 30.5 * second << "0:00:31";
+    QTest::newRow("[h]:mm:ss just under half") << "[h]:mm:ss" << 30.4 * second << "0:00:30";
+    QTest::newRow("[h]:mm carries a rounded minute") << "[h]:mm" << 1.5 - 0.4 * second << "36:00";
+    QTest::newRow("[s].00 keeps the fraction") << "[s].00" << 1.257 * second << "1.26";
+    QTest::newRow("[ss].00 pads the seconds") << "[ss].00" << 1.257 * second << "01.26";
+    QTest::newRow("[h]:mm:ss.0 rounds to tenths") << "[h]:mm:ss.0" << 1.5 - 0.01 * second << "36:00:00.0";
+    QTest::newRow("[h] with quoted text") << "[h]\"小时\"mm\"分\"" << 1.5 << "36小时00分";
+    QTest::newRow("[h]:mm:ss with a colour") << "[Red][h]:mm:ss" << 1.5 << "36:00:00";
+    QTest::newRow("zero negative after rounding") << "[h]:mm:ss" << -0.1 * second << "0:00:00";
+}
+
+void TestSpreadsheetReader::elapsedTimes()
+{
+    QFETCH(QString, code);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(SheetValueText(value, SheetFormatCodeKind(code), code, false), expected);
 }
 
 // A CR LF pair cut by the reader's 256 KB chunks is still one line end.

@@ -302,6 +302,18 @@ void TestXlsReader::records_data()
     biff5.bodies = {rec(0x0204, cell(0, 0) + le16(quint16(gbk.size())) + gbk) + number(1, 0, 0, 1)
                     + textFormula(1, 1) + rec(0x0207, le16(2) + QByteArray("ok"))};
     QTest::newRow("code page text") << book(biff5) << QStringList {"合同"} << Table {{"合同编号", "F2"}, {"1904-01-01", "ok"}};
+
+    // Elapsed time: a custom [mm]:ss and the built-in [h]:mm:ss (46) beside
+    // the time of day (21), which wraps at 24 hours.
+    BookSpec elapsed;
+    const QByteArray xfTail(16, '\0');
+    elapsed.globals = rec(0x00FC, le32(1) + le32(1) + xlString("t")) + rec(0x041E, le16(164) + xlString("[mm]:ss"))
+                      + rec(0x00E0, le16(0) + le16(0) + xfTail) + rec(0x00E0, le16(0) + le16(164) + xfTail)
+                      + rec(0x00E0, le16(0) + le16(46) + xfTail) + rec(0x00E0, le16(0) + le16(21) + xfTail);
+    elapsed.names = {"S"};
+    elapsed.bodies = {labelSst(0, 0, 0) + number(1, 0, 2.75, 1) + number(1, 1, 1.5, 2) + number(1, 2, 1.5, 3)};
+    QTest::newRow("elapsed times") << book(elapsed) << QStringList{"S"}
+                                   << Table{{"t", "F2", "F3"}, {"3960:00", "36:00:00", "12:00:00"}};
 }
 
 void TestXlsReader::records()
