@@ -10,6 +10,7 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 
@@ -55,6 +56,9 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(own
     connect(clear, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton4Click);
     connect(save, &QPushButton::clicked, this, &TFrm_Clt_InputFile1::BitBtn4Click);
     connect(close, &QPushButton::clicked, this, &TFrm_Clt_InputFile1::closeForm);
+    // Enter moves from the match mode to the separator, then to "保存"
+    chainOnEnter({BoxPrintStyle1, Edit1});
+    enterChain().setTail([tail = save] { return tail; });
 }
 
 void TFrm_Clt_InputFile1::FormShow()
