@@ -37,11 +37,13 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(own
     tools->addStretch(1);
     tools->addWidget(new QLabel(QStringLiteral("匹配方式："), this));
     BoxPrintStyle1 = new QComboBox(this);
+    BoxPrintStyle1->setObjectName(QStringLiteral("BoxPrintStyle1"));
     // filled on the first show, after the window has been laid out
     BoxPrintStyle1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     tools->addWidget(BoxPrintStyle1);
     tools->addWidget(new QLabel(QStringLiteral("分隔符："), this));
     Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFixedWidth(60);
     tools->addWidget(Edit1);
     BoxPrintStyle2 = new QComboBox(this);
@@ -50,6 +52,7 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(own
     root->addLayout(tools);
     cxGDBTV_M = AddPicFileGrid(this, root, &FDM_Master1, PendingRowsGridDefinition(), true);
     const auto [save, close] = AddBottomButtons(this, root, QStringLiteral("保存(&O)"), QStringLiteral("退出(&C)"));
+    save->setObjectName(QStringLiteral("BitBtn4"));
 
     connect(add, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpBtAddClick);
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton2Click);
