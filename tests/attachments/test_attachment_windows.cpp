@@ -38,6 +38,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QScopeGuard>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private slots:
     void pdfViewerFind();
     void pdfViewerSaysItOpens();
     void mergeWindow();
+    void mergeEnterInTheListStartsNothing();
     void mergeListsOnAWorker();
     void pdfModuleMissing();
     void copyRowAndEditMode();
@@ -1016,6 +1018,29 @@ void TestAttachmentWindows::mergeWindow()
     QPdfDocument saved;
     QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
     QCOMPARE(saved.pageCount(), 3);
+}
+
+void TestAttachmentWindows::mergeEnterInTheListStartsNothing()
+{
+    const QString a = writePdf(m_app->filePath(QStringLiteral("a.pdf")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("b.pdf")), 1);
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
+    w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *list = w.findChild<QTreeWidget *>();
+    QVERIFY(list);
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!w.merging());
+    QCOMPARE(merged.count(), 0);
+    QCOMPARE(m_messages->infoTexts(), QStringList());
 }
 
 void TestAttachmentWindows::mergeListsOnAWorker()
