@@ -49,6 +49,11 @@ std::pair<QPushButton *, QPushButton *> AddBottomButtons(QWidget *parent, QBoxLa
     row->addStretch(1);
     auto *a = new QPushButton(first, parent);
     auto *b = new QPushButton(second, parent);
+    // no default button: Enter in a field must not save, import or export
+    for (QPushButton *p : {a, b}) {
+        p->setAutoDefault(false);
+        p->setDefault(false);
+    }
     row->addWidget(a);
     row->addWidget(b);
     root->addLayout(row);

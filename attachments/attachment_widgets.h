@@ -26,7 +26,8 @@ class QWidget;
 QToolButton *AddToolButton(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption);
 // A bold explanation label and, at its right, a hidden progress bar.
 QLabel *AddHeaderRow(QWidget *parent, QBoxLayout *root, QProgressBar **bar);
-// Two buttons at the right end of a new row.
+// Two buttons at the right end of a new row. Neither is a default button:
+// Enter presses one only when it has the focus.
 std::pair<QPushButton *, QPushButton *> AddBottomButtons(QWidget *parent, QBoxLayout *root, const QString &first,
                                                          const QString &second);
 GridColumn PicFileGridColumn(const char *field, const QString &caption, int width, GridEditorKind editor, bool readOnly);

@@ -12,6 +12,7 @@
 #include "core/right_codes.h"
 #include "core/rights.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 
@@ -75,6 +76,9 @@ TFrm_Clt_OutputFile1::TFrm_Clt_OutputFile1(QWidget *owner) : forms::FormWindow(o
     connect(clear, &QToolButton::clicked, this, &TFrm_Clt_OutputFile1::SpeedButton2Click);
     connect(run, &QPushButton::clicked, this, &TFrm_Clt_OutputFile1::BitBtn1Click);
     connect(close, &QPushButton::clicked, this, &TFrm_Clt_OutputFile1::closeForm);
+    // Enter in the folder box moves to "导出"
+    chainOnEnter({FolderEdit});
+    enterChain().setTail([tail = run] { return tail; });
 }
 
 void TFrm_Clt_OutputFile1::FormShow()

@@ -10,6 +10,7 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/worker_road.h"
+#include "forms/enter_chain.h"
 #include "platform/grid/data_grid.h"
 #include "platform/net/http_client.h"
 
@@ -36,11 +37,13 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(own
     tools->addStretch(1);
     tools->addWidget(new QLabel(QStringLiteral("匹配方式："), this));
     BoxPrintStyle1 = new QComboBox(this);
+    BoxPrintStyle1->setObjectName(QStringLiteral("BoxPrintStyle1"));
     // filled on the first show, after the window has been laid out
     BoxPrintStyle1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     tools->addWidget(BoxPrintStyle1);
     tools->addWidget(new QLabel(QStringLiteral("分隔符："), this));
     Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFixedWidth(60);
     tools->addWidget(Edit1);
     BoxPrintStyle2 = new QComboBox(this);
@@ -49,12 +52,16 @@ TFrm_Clt_InputFile1::TFrm_Clt_InputFile1(QWidget *owner) : forms::FormWindow(own
     root->addLayout(tools);
     cxGDBTV_M = AddPicFileGrid(this, root, &FDM_Master1, PendingRowsGridDefinition(), true);
     const auto [save, close] = AddBottomButtons(this, root, QStringLiteral("保存(&O)"), QStringLiteral("退出(&C)"));
+    save->setObjectName(QStringLiteral("BitBtn4"));
 
     connect(add, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpBtAddClick);
     connect(remove, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton2Click);
     connect(clear, &QToolButton::clicked, this, &TFrm_Clt_InputFile1::SpeedButton4Click);
     connect(save, &QPushButton::clicked, this, &TFrm_Clt_InputFile1::BitBtn4Click);
     connect(close, &QPushButton::clicked, this, &TFrm_Clt_InputFile1::closeForm);
+    // Enter moves from the match mode to the separator, then to "保存"
+    chainOnEnter({BoxPrintStyle1, Edit1});
+    enterChain().setTail([tail = save] { return tail; });
 }
 
 void TFrm_Clt_InputFile1::FormShow()

@@ -124,6 +124,9 @@ TFrm_Clt_PicFile8::TFrm_Clt_PicFile8(QWidget *owner) : forms::FormWindow(owner)
     auto *close = new QPushButton(QStringLiteral("退出(&C)"), this);
     bottom->addWidget(BitBtn4);
     bottom->addWidget(close);
+    // no default button: Enter in the list must not merge or save
+    for (QPushButton *b : {BitBtn1, BitBtn4, close})
+        b->setAutoDefault(false);
     root->addLayout(bottom);
 
     auto *menu = new QMenu(this);

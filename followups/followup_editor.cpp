@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/sql_text.h"
+#include "forms/enter_chain.h"
 #include "forms/form_builders.h"
 #include "forms/form_style.h"
 #include "forms/record_text.h"
@@ -167,12 +168,10 @@ void FollowupEditor::connectCodeLookup(LookupEdit *box, const QString &table, co
     });
 }
 
-void FollowupEditor::setEnterOrder(std::vector<QWidget *> order)
+void FollowupEditor::setEnterOrder(const std::vector<QWidget *> &order)
 {
-    m_enterOrder = std::move(order);
-    for (QWidget *w : m_enterOrder)
-        if (w)
-            w->installEventFilter(this);
+    enterChain().add(order);
+    enterChain().setTail([this] { return firstUsableButton(); });
 }
 
 QPushButton *FollowupEditor::firstUsableButton() const
@@ -186,15 +185,10 @@ QPushButton *FollowupEditor::firstUsableButton() const
 
 QWidget *FollowupEditor::nextOnEnter(QWidget *from)
 {
-    for (size_t i = 0; i < m_enterOrder.size(); ++i) {
-        if (m_enterOrder[i] != from)
-            continue;
-        for (size_t j = i + 1; j < m_enterOrder.size(); ++j)
-            if (m_enterOrder[j] && m_enterOrder[j]->isEnabled() && m_enterOrder[j]->focusPolicy() != Qt::NoFocus)
-                return m_enterOrder[j];
-        return firstUsableButton();
-    }
-    return nullptr;
+    // the user leaves a multi-line box with Tab
+    if (qobject_cast<QTextEdit *>(from))
+        return nullptr;
+    return forms::RecordEditor::nextOnEnter(from);
 }
 
 void FollowupEditor::markMain(QWidget *w)

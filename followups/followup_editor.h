@@ -71,9 +71,11 @@ protected:
     // A staff drop-down on "v_aa_stafflist"; `condition` read at each opening.
     void connectStaffLookup(LookupEdit *box, std::function<QString()> condition);
     void connectCodeLookup(LookupEdit *box, const QString &table, const QString &keyField);
-    // The Enter order of the fields; the last one moves to the first usable
-    // save button.
-    void setEnterOrder(std::vector<QWidget *> order);
+    // The Enter order of the fields (the shared chain: fields that take no
+    // input are skipped); the last one moves to the first usable save button.
+    void setEnterOrder(const std::vector<QWidget *> &order);
+    // The chain's order, except that Enter inside a multi-line box is a line
+    // break.
     QWidget *nextOnEnter(QWidget *from) override;
     QPushButton *firstUsableButton() const;
     // Red and bold: the main field and its caption.
@@ -111,7 +113,6 @@ private:
     FollowupKind m_kind;
     QGridLayout *m_grid = nullptr;
     int m_row = 0;
-    std::vector<QWidget *> m_enterOrder;
 };
 
 // The reminder row of a record (the reminder list's own columns).

@@ -28,6 +28,8 @@ LinkTextEdit *makeLimitedMemo(QWidget *parent, int maxChars, int rows)
 {
     auto *m = new LinkTextEdit(parent);
     m->setAcceptRichText(false);
+    // Enter is a line break here, so Tab is the key that leaves the box
+    m->setTabChangesFocus(true);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setFixedHeight(QFontMetrics(m->font()).lineSpacing() * rows + 12);
     QObject::connect(m, &QTextEdit::textChanged, m, [m, maxChars] {

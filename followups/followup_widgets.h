@@ -12,7 +12,7 @@ namespace followups {
 // An amount edit; read-only ones take no focus.
 CurrencyEdit *makeAmountEdit(QWidget *parent, bool readOnly);
 // A text box of `rows` lines whose typing stops at `maxChars` characters;
-// web addresses show as links.
+// web addresses show as links; Tab leaves it.
 LinkTextEdit *makeLimitedMemo(QWidget *parent, int maxChars, int rows);
 // Its text as stored (plain text, the system's line breaks).
 QString memoText(const LinkTextEdit *memo);

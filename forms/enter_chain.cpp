@@ -1,4 +1,5 @@
 #include "forms/enter_chain.h"
+#include "listtools/lookup_edit.h"
 
 #include <QKeyEvent>
 #include <QVariant>
@@ -12,6 +13,9 @@ namespace {
 
 bool readOnly(const QWidget *w)
 {
+    // a lookup is read-only by design: its popup picks, so it is a field
+    if (qobject_cast<const LookupEdit *>(w))
+        return false;
     // QLineEdit, the text edits and the spin and date boxes all name it so
     const QVariant v = w->property("readOnly");
     return v.isValid() && v.toBool();

@@ -1,9 +1,9 @@
 #pragma once
 // Enter in a field moves the focus on, the way the operators type a form
 // without the mouse: to the next field of the chain that can take input
-// (shown, enabled, not read-only), skipping the others; after the last such
-// field to the chain's tail (the first enabled save button), or, with no
-// tail, Enter goes through to the field itself.
+// (shown, enabled, not read-only; a lookup box is a field), skipping the
+// others; after the last such field to the chain's tail (the first enabled
+// save button), or, with no tail, Enter goes through to the field itself.
 #include <QObject>
 
 #include <functional>
@@ -15,7 +15,8 @@ class QWidget;
 namespace forms {
 
 // Whether Enter may move the focus onto `w`: shown, enabled, accepting focus,
-// and not read-only (the widget or its focus proxy).
+// and not read-only (the widget or its focus proxy). A lookup box counts
+// although its text is read-only: its popup picks.
 bool takesEnterFocus(const QWidget *w);
 
 class EnterChain : public QObject {

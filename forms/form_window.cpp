@@ -5,10 +5,13 @@
 #include "forms/enter_chain.h"
 #include "forms/form_style.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMutex>
 #include <QPointer>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -18,6 +21,32 @@ namespace {
 
 QMutex g_openerMutex;
 DocumentOpener g_opener;
+
+// Enter on a focused push button presses it. The windows' buttons are no
+// auto-defaults (so Enter in a field never presses one); such a button lets
+// the key through to its window, where this filter takes it.
+class EnterPressesFocusedButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *window = qobject_cast<QWidget *>(watched);
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (!window || !button || !button->isVisible() || !window->isAncestorOf(button))
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -40,6 +69,7 @@ QWidget *OpenDocumentWindow(const QString &caption, const DocumentFactory &creat
 FormWindow::FormWindow(QWidget *owner) : QDialog(owner)
 {
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    installEventFilter(new EnterPressesFocusedButton(this));
 }
 
 EnterChain &FormWindow::enterChain()

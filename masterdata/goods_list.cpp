@@ -183,8 +183,11 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget *owner) : forms::ListWindow(listSpe
     BtnCheckAll = new QPushButton(QStringLiteral("全勾"), this);
     BtnClearAll = new QPushButton(QStringLiteral("全清"), this);
     BtnQuery = new QPushButton(QStringLiteral("查询"), this);
-    for (QPushButton *b : {BtnCheckAll, BtnClearAll, BtnQuery})
+    for (QPushButton *b : {BtnCheckAll, BtnClearAll, BtnQuery}) {
+        // none is a default button: Enter in a filter must not tick or query
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     Categories->column()->addLayout(buttons);
     setSidePanel(Categories, 220);
 

@@ -41,8 +41,6 @@ TFrm_Clt_CallboardEdit1::TFrm_Clt_CallboardEdit1(QWidget *owner) : OfficeRecordE
     StartOrder = new DateTimeBox(this);
     EndOrder = new DateTimeBox(this);
     EndOrder->setPickTimeOfDay(QTime(23, 59, 59));
-    StartOrder->lineEdit()->installEventFilter(this);
-    EndOrder->lineEdit()->installEventFilter(this);
     resize(720, 500);
 }
 
@@ -60,17 +58,7 @@ void TFrm_Clt_CallboardEdit1::addFields(QGridLayout *grid, int &row)
     grid->addWidget(startCaption, row, 0);
     grid->addLayout(times, row, 1);
     ++row;
-}
-
-QWidget *TFrm_Clt_CallboardEdit1::nextOnEnter(QWidget *from)
-{
-    if (from == Edit1)
-        return StartOrder->lineEdit();
-    if (from == StartOrder->lineEdit())
-        return EndOrder->lineEdit();
-    if (from == EndOrder->lineEdit())
-        return Memo1;
-    return nullptr;
+    chainOnEnter({StartOrder->lineEdit(), EndOrder->lineEdit()});
 }
 
 void TFrm_Clt_CallboardEdit1::fillKind()

@@ -18,5 +18,4 @@ protected:
     void fillKind() override;
     bool validate() override;
     SavePlan planSave(const QString &now) override;
-    QWidget *nextOnEnter(QWidget *from) override;
 };

@@ -23,7 +23,6 @@ OfficeRecordEditor::OfficeRecordEditor(const OfficeEditorSpec &spec, QWidget *ow
     LB_UpdateLog->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LB_UpdateLog->hide();
     connect(Memo1, &QTextEdit::textChanged, this, &OfficeRecordEditor::Memo1PropertiesChange);
-    chainOnEnter({Edit1});
 }
 
 void OfficeRecordEditor::buildFields(QVBoxLayout *root)
@@ -40,7 +39,11 @@ void OfficeRecordEditor::buildFields(QVBoxLayout *root)
     grid->addWidget(title, row, 0);
     grid->addWidget(Edit1, row, 1);
     ++row;
+    // Enter walks the title, the kind's fields, then the content, where it
+    // is a line break (no tail)
+    chainOnEnter({Edit1});
     addFields(grid, row);
+    chainOnEnter({Memo1});
 
     auto *contentCaption = new QWidget(this);
     auto *cc = new QVBoxLayout(contentCaption);
@@ -61,11 +64,6 @@ void OfficeRecordEditor::buildFields(QVBoxLayout *root)
         grid->addWidget(below, row++, 1);
     root->addLayout(grid, 1);
     root->addWidget(LB_UpdateLog);
-}
-
-QWidget *OfficeRecordEditor::nextOnEnter(QWidget *from)
-{
-    return from == Edit1 ? Memo1 : nullptr;
 }
 
 QWidget *OfficeRecordEditor::firstField()

@@ -27,7 +27,8 @@ public:
 protected:
     using SavePlan = forms::SavePlan;
 
-    // Fields of the kind between the title and the content.
+    // Fields of the kind between the title and the content; the kind puts
+    // them into the Enter chain here (chainOnEnter).
     virtual void addFields(QGridLayout *grid, int &row) { Q_UNUSED(grid); Q_UNUSED(row); }
     // Fields of the kind below the content (the notes' "私有").
     virtual QWidget *fieldsBelow() { return nullptr; }
@@ -40,5 +41,4 @@ protected:
     void clearForNew() override;
     void fillFromRecord() override;
     QWidget *firstField() override;
-    QWidget *nextOnEnter(QWidget *from) override;
 };

@@ -34,9 +34,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QScopeGuard>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,6 +63,8 @@ private slots:
     void bogusFileSize();
     void uploadResults();
     void importMatchFailsLocally();
+    void importEnterMovesOn_data();
+    void importEnterMovesOn();
     void exportNames();
     void exportFocusedRecord();
     void cameraSnapshots();
@@ -73,6 +77,7 @@ private slots:
     void pdfViewerFind();
     void pdfViewerSaysItOpens();
     void mergeWindow();
+    void mergeEnterInTheListStartsNothing();
     void mergeListsOnAWorker();
     void pdfModuleMissing();
     void copyRowAndEditMode();
@@ -561,6 +566,68 @@ void TestAttachmentWindows::importMatchFailsLocally()
     SaveScreenshot(&w, QStringLiteral("attachment_import.png"));
 }
 
+void TestAttachmentWindows::importEnterMovesOn_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("match mode to the separator") << "BoxPrintStyle1"
+                                                 << "_"
+                                                 << "Edit1";
+    QTest::newRow("separator to 保存") << "Edit1"
+                                       << "_"
+                                       << "BitBtn4";
+    QTest::newRow("empty separator to 保存") << "Edit1"
+                                             << ""
+                                             << "BitBtn4";
+}
+
+void TestAttachmentWindows::importEnterMovesOn()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, separator);
+    QFETCH(QString, to);
+    const QString file = writeFile(m_app->filePath(QStringLiteral("HT-001_scan.jpg")), "JPG");
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyAlways(QStringLiteral("AA_InputFile/"), FakeReply::json({{"msg", ""}, {"tbid", 3}}));
+    TFrm_Clt_InputFile1 w;
+    QSignalSpy loaded(&w, &TFrm_Clt_InputFile1::loaded);
+    w.show();
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    w.AddFiles({file});
+    w.SetMatchMode(2, separator); // by number up to the separator
+    m_messages->clear();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *start = w.findChild<QWidget *>(from);
+    auto *want = w.findChild<QWidget *>(to);
+    QVERIFY(start && want);
+    start->setFocus();
+    QTRY_VERIFY(start->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // nothing started: no worker, no message, nothing sent, still open
+    QVERIFY(!w.isBusy());
+    QCOMPARE(m_messages->infoTexts(), QStringList());
+    QVERIFY(w.isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), want);
+    QVERIFY(m_server->requests(QStringLiteral("AA_InputFile/")).isEmpty());
+
+    // Enter on the focused 保存 is the user's own press
+    auto *save = qobject_cast<QPushButton *>(want);
+    if (!save)
+        return;
+    QSignalSpy done(&w, &TFrm_Clt_InputFile1::importDone);
+    QTest::keyClick(save, Qt::Key_Return);
+    if (separator.isEmpty()) {
+        QCOMPARE(m_messages->infoTexts(), QStringList{QStringLiteral("分隔符不能为空！")});
+        return;
+    }
+    QVERIFY(done.count() > 0 || done.wait(10000));
+    QCOMPARE(m_server->requests(QStringLiteral("AA_InputFile/")).size(), 1);
+}
+
 void TestAttachmentWindows::exportNames()
 {
     const QString folder = m_app->filePath(QStringLiteral("out"));
@@ -951,6 +1018,29 @@ void TestAttachmentWindows::mergeWindow()
     QPdfDocument saved;
     QCOMPARE(saved.load(w.SavedFiles[0]), QPdfDocument::Error::None);
     QCOMPARE(saved.pageCount(), 3);
+}
+
+void TestAttachmentWindows::mergeEnterInTheListStartsNothing()
+{
+    const QString a = writePdf(m_app->filePath(QStringLiteral("a.pdf")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("b.pdf")), 1);
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
+    w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *list = w.findChild<QTreeWidget *>();
+    QVERIFY(list);
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!w.merging());
+    QCOMPARE(merged.count(), 0);
+    QCOMPARE(m_messages->infoTexts(), QStringList());
 }
 
 void TestAttachmentWindows::mergeListsOnAWorker()

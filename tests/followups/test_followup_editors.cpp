@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -138,6 +140,28 @@ void changeForUpdate(FollowupEditor *e)
     }
 }
 
+// The widget of `e` a row of the Enter table names.
+QWidget *enterStop(FollowupEditor *e, const QString &name)
+{
+    QHash<QString, QWidget *> stops{{QStringLiteral("BitBtn1"), e->BitBtn1},
+                                    {QStringLiteral("BitBtn2"), e->BitBtn2},
+                                    {QStringLiteral("Date"), e->DateTimePicker1}};
+    if (auto *c = qobject_cast<TFrm_AA_PactCharge1 *>(e))
+        stops.insert({{QStringLiteral("Box_LinkProject"), c->Box_LinkProject},
+                      {QStringLiteral("Edit2"), c->Edit2},
+                      {QStringLiteral("Box_LinkInvoice"), c->Box_LinkInvoice},
+                      {QStringLiteral("Edit4"), c->Edit4},
+                      {QStringLiteral("Edit3"), c->Edit3}});
+    else if (auto *i = qobject_cast<TFrm_AA_PactInvoice1 *>(e))
+        stops.insert({{QStringLiteral("Box_Invoiceop"), i->Box_Invoiceop},
+                      {QStringLiteral("Box_Invoice"), i->Box_Invoice},
+                      {QStringLiteral("Memo1"), i->Memo1},
+                      {QStringLiteral("Edit3"), i->Edit3}});
+    else if (auto *n = qobject_cast<TFrm_AA_DatedNote *>(e))
+        stops.insert({{QStringLiteral("Edit2"), n->Edit2}, {QStringLiteral("Memo1"), n->Memo1}});
+    return stops.value(name);
+}
+
 } // namespace
 
 class TestFollowupEditors : public QObject {
@@ -156,6 +180,8 @@ private slots:
     void typedAmountAndDate_data();
     void typedAmountAndDate();
     void relabellingKeepsTheUpdateLine();
+    void enterOrder_data();
+    void enterOrder();
     void pickedLinkShowsAmountsFormatted();
     void batchPartialFailureRetriesOnlyTheRest();
     void batchTotalsAfterAnEdit();
@@ -586,6 +612,62 @@ void TestFollowupEditors::relabellingKeepsTheUpdateLine()
     ApplyLabelCfg(&e, {});
     QCOMPARE(e.LB_UpdateLog->text(), text);
     QCOMPARE(e.LB_UpdateLog->font(), font);
+}
+
+void TestFollowupEditors::enterOrder_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<bool>("saveNewHidden");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to"); // `from` itself: Enter stays there as a line break
+
+    QTest::newRow("date box to the lookup after it") << "invoice0" << false << "Date"
+                                                     << "Box_Invoiceop";
+    QTest::newRow("over the read-only plan amount") << "charge0" << false << "Box_LinkProject"
+                                                    << "Edit2";
+    QTest::newRow("over the read-only amount and disabled number") << "charge0" << false << "Box_LinkInvoice"
+                                                                   << "Edit4";
+    QTest::newRow("last field to 保存新增") << "charge0" << false << "Edit3"
+                                            << "BitBtn1";
+    QTest::newRow("保存新增 hidden: to 保存退出") << "charge0" << true << "Edit3"
+                                                  << "BitBtn2";
+    QTest::newRow("into the invoice numbers") << "invoice0" << false << "Box_Invoice"
+                                              << "Memo1";
+    QTest::newRow("invoice numbers: a line break") << "invoice0" << false << "Memo1"
+                                                   << "Memo1";
+    QTest::newRow("title to the content") << "exec" << false << "Edit2"
+                                          << "Memo1";
+    QTest::newRow("content: a line break") << "exec" << false << "Memo1"
+                                           << "Memo1";
+}
+
+void TestFollowupEditors::enterOrder()
+{
+    QFETCH(QString, editor);
+    QFETCH(bool, saveNewHidden);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    FollowupsFixture f;
+    std::unique_ptr<FollowupEditor> e = makeEditor(editor);
+    e->PactId = 77;
+    e->setSaveNewHidden(saveNewHidden);
+    f.noLabels();
+    f.replyRows(noRows(loadedRowOf(editor)));
+    QVERIFY(showEditor(*e));
+    QApplication::setActiveWindow(e.get());
+    QVERIFY(QTest::qWaitForWindowActive(e.get()));
+    QWidget *start = enterStop(e.get(), from);
+    QWidget *want = enterStop(e.get(), to);
+    QVERIFY(start && want);
+    start->setFocus();
+    QTRY_VERIFY(start->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY2(want->hasFocus(), qPrintable(QApplication::focusWidget()->metaObject()->className()));
+    if (auto *memo = qobject_cast<QTextEdit *>(want); memo && want == start)
+        QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    // moving on never saves
+    QVERIFY(f.server.requests(QStringLiteral("AA_Insert1/")).isEmpty());
+    QVERIFY(e->isVisible());
 }
 
 // The plan and invoice lookups write the amounts as plain text before they

@@ -218,6 +218,7 @@ private slots:
     void documentHostCloses();
     void enterChainSkipsFieldsThatTakeNoInput_data();
     void enterChainSkipsFieldsThatTakeNoInput();
+    void enterPressesOnlyTheFocusedButton();
     void busyHoldsUntilTheWorkerEnds();
     void linesEditorClosedWhileSaving_data();
     void linesEditorClosedWhileSaving();
@@ -685,6 +686,28 @@ void TestFormsWindows::enterChainSkipsFieldsThatTakeNoInput()
     if (want)
         QTRY_COMPARE(QApplication::focusWidget(), want);
     QCOMPARE(clicks, want ? 0 : 1);
+}
+
+// A button that is no auto-default: Enter in the last field only moves to
+// it, Enter on it presses it.
+void TestFormsWindows::enterPressesOnlyTheFocusedButton()
+{
+    ChainForm form(true);
+    form.save->setAutoDefault(false);
+    int clicks = 0;
+    QObject::connect(form.save, &QPushButton::clicked, [&] { ++clicks; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    form.fields[3]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.fields[3]));
+    QTest::keyClick(form.fields[3], Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.save));
+    QCOMPARE(clicks, 0);
+    QTest::keyClick(form.save, Qt::Key_Return);
+    QCOMPARE(clicks, 1);
+    QTest::keyClick(form.save, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicks, 2);
 }
 
 void TestFormsWindows::busyHoldsUntilTheWorkerEnds()

@@ -775,6 +775,19 @@ void TestMasterdataDevserver::goodsListPagesFiltersAndBatch()
     QVERIFY(list.pagingBar->StatusPanels[1]->text().startsWith(QStringLiteral("总页数：")));
     QCOMPARE(list.ListCondition, QStringLiteral("1=1 and a.useflag=0"));
     SaveScreenshot(&list, QStringLiteral("goods_list.png"));
+    // Enter in a filter presses none of 全勾, 全清 and 查询
+    auto ticked = [&] {
+        int n = 0;
+        for (QCheckBox *c : list.findChildren<QCheckBox *>())
+            n += c->isChecked();
+        return n;
+    };
+    const int tickedBefore = ticked();
+    list.activateWindow();
+    list.F_Tablecode.edit->setFocus();
+    QTest::keyClick(list.F_Tablecode.edit, Qt::Key_Return);
+    QCOMPARE(ticked(), tickedBefore);
+    QVERIFY(!list.isBusy());
 
     list.pagingBar->SpBtNext->click();
     QVERIFY(QTest::qWaitFor([&] { return !list.isBusy(); }, 20000));

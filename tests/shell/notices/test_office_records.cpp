@@ -439,6 +439,10 @@ void TestOfficeRecords::enterWalksTheFields()
     QTRY_VERIFY(ed.EndOrder->lineEdit()->hasFocus());
     QTest::keyClick(ed.EndOrder->lineEdit(), Qt::Key_Return);
     QTRY_VERIFY(ed.Memo1->hasFocus());
+    // the content takes Enter as a line break
+    QTest::keyClick(ed.Memo1, Qt::Key_Return);
+    QVERIFY(ed.Memo1->hasFocus());
+    QCOMPARE(ed.Memo1->toPlainText(), QStringLiteral("\n"));
     QVERIFY(f.server.requests(QStringLiteral("AA_Insert1/")).isEmpty());
 }
 
