@@ -68,22 +68,22 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
     }
     buildForm();
     connectLookups();
-    std::vector<QWidget *> chain = {Edit1, Edit2, Edit3};
-    chain.insert(chain.end(), {Box_Pacttype,
+    std::vector<QWidget *> chain = {m_Edit1, Edit2, m_Edit3};
+    chain.insert(chain.end(), {m_Box_Pacttype,
                                Box_Itemtype,
-                               Edit4,
-                               Box_Chargecurrency,
+                               m_Edit4,
+                               m_Box_Chargecurrency,
                                Box_Chargetype,
                                Box_Chargemode,
-                               D_Sign->lineEdit(),
+                               m_D_Sign->lineEdit(),
                                D_Start->lineEdit(),
                                D_End->lineEdit(),
                                Box_Department,
-                               Box_Salesman,
+                               m_Box_Salesman,
                                D_Op->lineEdit(),
-                               Box_Jcompany,
-                               Edit10,
-                               Edit11,
+                               m_Box_Jcompany,
+                               m_Edit10,
+                               m_Edit11,
                                Edit12,
                                Edit5,
                                Edit6,
@@ -104,14 +104,14 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
                                Box_Collectionsnode,
                                Edit24,
                                Box_Execabnormal,
-                               Edit20,
-                               Edit21,
+                               m_Edit20,
+                               m_Edit21,
                                D_Warranty->lineEdit(),
                                Edit22,
                                Edit23,
                                Edit19,
                                Box_Balancetype,
-                               Box_PactState,
+                               m_Box_PactState,
                                Box_PactFlag});
     // the custom page follows; its fields are reached while it is shown
     chain.insert(chain.end(), Edit_S.begin(), Edit_S.end());
@@ -119,49 +119,51 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
     for (DateBox *d : Edit_D)
         chain.push_back(d->lineEdit());
     chainFields(chain, [this]() -> QWidget * {
-        switch (PactLastFieldTarget(BitBtn1->isEnabled() && !BitBtn1->isHidden(), BitBtn2->isEnabled() && !BitBtn2->isHidden())) {
-        case PactEnterTarget::SaveNew: return BitBtn1;
-        case PactEnterTarget::SaveExit: return BitBtn2;
+        switch (PactLastFieldTarget(m_BitBtn1->isEnabled() && !m_BitBtn1->isHidden(),
+                                    m_BitBtn2->isEnabled() && !m_BitBtn2->isHidden())) {
+        case PactEnterTarget::SaveNew: return m_BitBtn1;
+        case PactEnterTarget::SaveExit: return m_BitBtn2;
         case PactEnterTarget::Cancel: break;
         }
         return BitBtn3;
     });
     enterChain().setOverride([this](QWidget *from) { return enterFrom(from); });
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn2Click);
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::reject);
 
     // the mnemonic from the name
     auto mnemonic = [this] {
-        if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-            Edit2->setText(PinyinCode(Edit1->text()));
+        if (Edit2->text().isEmpty() && !m_Edit1->text().isEmpty())
+            Edit2->setText(PinyinCode(m_Edit1->text()));
     };
-    connect(Edit1, &QLineEdit::editingFinished, this, mnemonic);
+    connect(m_Edit1, &QLineEdit::editingFinished, this, mnemonic);
     connect(Edit2, &QLineEdit::editingFinished, this, mnemonic);
 
-    connect(Edit4, &CurrencyEdit::valueChanged, this, [this] {
+    connect(m_Edit4, &CurrencyEdit::valueChanged, this, [this] {
         UpdateRateAmounts(0);
         UpdateRateAmounts(1);
     });
-    connect(Edit20, &CurrencyEdit::valueChanged, this, [this] { UpdateRateAmounts(0); });
+    connect(m_Edit20, &CurrencyEdit::valueChanged, this, [this] { UpdateRateAmounts(0); });
     connect(Edit22, &CurrencyEdit::valueChanged, this, [this] { UpdateRateAmounts(1); });
 
     // the remark holds at most 500 characters
-    forms::limitTextLength(Memo1, 500);
+    forms::limitTextLength(m_Memo1, 500);
 
     // the tree searches
-    connect(PactTypePopup, &PactTreePopup::searchChanged, this, [this](const QString &t) { startTreeSearch(1, t); });
+    connect(m_PactTypePopup, &PactTreePopup::searchChanged, this, [this](const QString &t) { startTreeSearch(1, t); });
     connect(ItemTypePopup, &PactTreePopup::searchChanged, this, [this](const QString &t) { startTreeSearch(2, t); });
 
     // line amounts before every post
-    connect(cxGrid2, &DataGrid::cellEdited, this, [this](int row, const QString &field) {
+    connect(m_cxGrid2, &DataGrid::cellEdited, this, [this](int row, const QString &field) {
         if (field.compare(u"qty", Qt::CaseInsensitive) == 0 || field.compare(u"price", Qt::CaseInsensitive) == 0
             || field.compare(u"goodsid", Qt::CaseInsensitive) == 0 || field.compare(u"by_goodsno", Qt::CaseInsensitive) == 0)
             PactLineAmount(FDM_Detail1, row);
     });
     // queued: a pick closes the panel before it writes the line
-    connect(PL_TwoQuery, &LookupPanel::closed, this, [this] { PactLineAmounts(FDM_Detail1); }, Qt::QueuedConnection);
+    connect(
+        m_PL_TwoQuery, &LookupPanel::closed, this, [this] { PactLineAmounts(FDM_Detail1); }, Qt::QueuedConnection);
 
     // fits the screen: the pages scroll on a small one
     QSize size(912, 611);
@@ -174,6 +176,11 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
 
 TFrm_AA_PactEdit1::~TFrm_AA_PactEdit1() = default;
 
+void TFrm_AA_PactEdit1::setSaveNewHidden(bool hidden)
+{
+    m_BitBtn1->setVisible(!hidden);
+}
+
 void TFrm_AA_PactEdit1::connectLookups()
 {
     struct Code {
@@ -182,7 +189,7 @@ void TFrm_AA_PactEdit1::connectLookups()
         const char *key;
     };
     const Code codes[] = {
-        {Box_Chargecurrency, "aa_chargecurrency", "chargecurrencyid"},
+        {m_Box_Chargecurrency, "aa_chargecurrency", "chargecurrencyid"},
         {Box_Chargetype, "aa_chargetype", "chargetypeid"},
         {Box_Chargemode, "aa_chargemode", "chargemodeid"},
         {Box_Department, "aa_department", "departmentid"},
@@ -198,41 +205,40 @@ void TFrm_AA_PactEdit1::connectLookups()
         const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
         box->setPopupPanel(PL_OneQuery);
         connect(box, &LookupEdit::popupInit, this, [this, box, table, key] {
-            Frm_AA_OneQuery1->OpenLookup(PL_OneQuery, box, table, key, QStringLiteral("*"), QString());
+            m_Frm_AA_OneQuery1->OpenLookup(PL_OneQuery, box, table, key, QStringLiteral("*"), QString());
         });
     }
-    Box_Salesman->setPopupPanel(PL_TwoQuery);
-    connect(Box_Salesman, &LookupEdit::popupInit, this, [this] {
-        Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, Box_Salesman, QStringLiteral("v_aa_stafflist"),
-                                     QStringLiteral("staffid"),
-                                     QStringLiteral("staffid,tablecode,name,departmentid,by_department"),
-                                     QStringLiteral("ywy_flag=1"), Box_Department);
+    m_Box_Salesman->setPopupPanel(m_PL_TwoQuery);
+    connect(m_Box_Salesman, &LookupEdit::popupInit, this, [this] {
+        m_Frm_AA_TwoQuery1->OpenLookup(m_PL_TwoQuery, m_Box_Salesman, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"),
+                                       QStringLiteral("staffid,tablecode,name,departmentid,by_department"),
+                                       QStringLiteral("ywy_flag=1"), Box_Department);
     });
     const QString companyFields = QStringLiteral("companyid,tablecode,name,linkman,phone,adr,fax,taxno,bankno,bank");
-    Box_Jcompany->setPopupPanel(PL_TwoQuery);
-    connect(Box_Jcompany, &LookupEdit::popupInit, this, [this, companyFields] {
-        Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, Box_Jcompany, QStringLiteral("aa_company"),
-                                     QStringLiteral("companyid"), companyFields, QStringLiteral("jflag=1"), nullptr,
-                                     {Edit10, Edit11, Edit12, Edit5, Edit6, Edit7, Edit8});
+    m_Box_Jcompany->setPopupPanel(m_PL_TwoQuery);
+    connect(m_Box_Jcompany, &LookupEdit::popupInit, this, [this, companyFields] {
+        m_Frm_AA_TwoQuery1->OpenLookup(m_PL_TwoQuery, m_Box_Jcompany, QStringLiteral("aa_company"), QStringLiteral("companyid"),
+                                       companyFields, QStringLiteral("jflag=1"), nullptr,
+                                       {m_Edit10, m_Edit11, Edit12, Edit5, Edit6, Edit7, Edit8});
     });
-    Box_Ycompany->setPopupPanel(PL_TwoQuery);
+    Box_Ycompany->setPopupPanel(m_PL_TwoQuery);
     connect(Box_Ycompany, &LookupEdit::popupInit, this, [this, companyFields] {
-        Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, Box_Ycompany, QStringLiteral("aa_company"),
-                                     QStringLiteral("companyid"), companyFields, QStringLiteral("yflag=1"), nullptr,
-                                     {Edit9, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18});
+        m_Frm_AA_TwoQuery1->OpenLookup(m_PL_TwoQuery, Box_Ycompany, QStringLiteral("aa_company"), QStringLiteral("companyid"),
+                                       companyFields, QStringLiteral("yflag=1"), nullptr,
+                                       {Edit9, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18});
     });
     // a double click empties a box ("下拉选择或双击删除")
-    for (LookupEdit *box : {Box_Pacttype, Box_Itemtype, Box_Chargecurrency, Box_Chargetype, Box_Chargemode,
-                            Box_Jcompany, Box_Ycompany, Box_Freight, Box_Deposit, Box_Payment, Box_Execnode,
-                            Box_Collectionsnode, Box_Execabnormal})
+    for (LookupEdit *box :
+         {m_Box_Pacttype, Box_Itemtype, m_Box_Chargecurrency, Box_Chargetype, Box_Chargemode, m_Box_Jcompany, Box_Ycompany,
+          Box_Freight, Box_Deposit, Box_Payment, Box_Execnode, Box_Collectionsnode, Box_Execabnormal})
         box->installEventFilter(this);
 }
 
 void TFrm_AA_PactEdit1::FormShow()
 {
-    BitBtn1->setEnabled(HasRight(Rights::PactAdd));
-    BitBtn2->setEnabled(HasRight(Rights::PactModify));
-    m_saveExitOnShow = BitBtn2->isEnabled();
+    m_BitBtn1->setEnabled(HasRight(Rights::PactAdd));
+    m_BitBtn2->setEnabled(HasRight(Rights::PactModify));
+    m_saveExitOnShow = m_BitBtn2->isEnabled();
     if (IsModify == 0)
         PactId = 0;
     DetailLoadMode = 0;
@@ -267,7 +273,7 @@ void TFrm_AA_PactEdit1::StartLoadContractTrees()
             const QString key = QString::fromLatin1(t.key);
             const int which = t.mode;
             ctx.sync([&] {
-                PactTreePopup *popup = which == 1 ? self->PactTypePopup : self->ItemTypePopup;
+                PactTreePopup *popup = which == 1 ? self->m_PactTypePopup : self->ItemTypePopup;
                 popup->fill(rows, key);
                 if (mode != 0)
                     popup->selectFirstFound();
@@ -324,19 +330,19 @@ void TFrm_AA_PactEdit1::ShowContract(int flag)
 
 void TFrm_AA_PactEdit1::setDefaults()
 {
-    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13,
-                         Edit14, Edit15, Edit16, Edit17, Edit18, Edit19})
+    for (QLineEdit *e : {m_Edit1, Edit2, m_Edit3, Edit5, Edit6, Edit7, Edit8, Edit9, m_Edit10, m_Edit11, Edit12, Edit13, Edit14,
+                         Edit15, Edit16, Edit17, Edit18, Edit19})
         e->clear();
     for (QLineEdit *e : Edit_S)
         e->clear();
-    Memo1->clear();
-    Box_Pacttype->setPick(DefaultPactTypeId, DefaultPactTypeName);
+    m_Memo1->clear();
+    m_Box_Pacttype->setPick(DefaultPactTypeId, DefaultPactTypeName);
     Box_Itemtype->setPick(DefaultItemTypeId, DefaultItemTypeName);
-    for (CurrencyEdit *e : {Edit4, Edit20, Edit21, Edit22, Edit23, Edit24})
+    for (CurrencyEdit *e : {m_Edit4, m_Edit20, m_Edit21, Edit22, Edit23, Edit24})
         setBoxValue(e, 0);
     for (CurrencyEdit *e : Edit_F)
         setBoxValue(e, 0);
-    Box_Chargecurrency->setPick(DefaultChargeCurrencyId, DefaultChargeCurrencyName);
+    m_Box_Chargecurrency->setPick(DefaultChargeCurrencyId, DefaultChargeCurrencyName);
     Box_Chargetype->setPick(DefaultChargeTypeId, DefaultChargeTypeName);
     Box_Chargemode->setPick(DefaultChargeModeId, DefaultChargeModeName);
     Box_Freight->setPick(DefaultFreightId, DefaultFreightName);
@@ -345,18 +351,18 @@ void TFrm_AA_PactEdit1::setDefaults()
     Box_Execnode->setPick(DefaultExecNodeId, DefaultExecNodeName);
     Box_Collectionsnode->setPick(DefaultCollectionsNodeId, DefaultCollectionsNodeName);
     Box_Execabnormal->setPick(DefaultExecAbnormalId, DefaultExecAbnormalName);
-    for (LookupEdit *b : {Box_Department, Box_Salesman, Box_Jcompany, Box_Ycompany})
+    for (LookupEdit *b : {Box_Department, m_Box_Salesman, m_Box_Jcompany, Box_Ycompany})
         b->clearPick();
-    for (DateBox *d : {D_Sign, D_Start, D_End, D_Op, D_Warranty})
+    for (DateBox *d : {m_D_Sign, D_Start, D_End, D_Op, D_Warranty})
         d->clear();
     for (DateBox *d : Edit_D)
         d->clear();
     CheckBox1->setChecked(false);
-    CheckBox2->setChecked(false);
+    m_CheckBox2->setChecked(false);
     Box_Balancetype->setCurrentIndex(0);
-    Box_PactState->setCurrentIndex(0);
+    m_Box_PactState->setCurrentIndex(0);
     Box_PactFlag->setCurrentIndex(0);
-    LB_UpdateLog->hide();
+    m_LB_UpdateLog->hide();
 }
 
 void TFrm_AA_PactEdit1::fillFromRow()
@@ -380,23 +386,23 @@ void TFrm_AA_PactEdit1::fillFromRow()
             box->setDate(QDate::fromString(v.trimmed().left(10), QStringLiteral("yyyy-MM-dd")));
     };
     const PactRecord r = PactRecordFromRow(t, 0);
-    Edit1->setText(r.name);
+    m_Edit1->setText(r.name);
     Edit2->setText(r.namecode);
-    Edit3->setText(r.tablecode);
+    m_Edit3->setText(r.tablecode);
     struct Pick {
         LookupEdit *box;
         const char *id;
         const char *name;
     };
     const Pick picks[] = {
-        {Box_Pacttype, "pacttypeid", "by_pacttype"},
+        {m_Box_Pacttype, "pacttypeid", "by_pacttype"},
         {Box_Itemtype, "itemtypeid", "by_itemtype"},
-        {Box_Chargecurrency, "chargecurrencyid", "by_chargecurrency"},
+        {m_Box_Chargecurrency, "chargecurrencyid", "by_chargecurrency"},
         {Box_Chargetype, "chargetypeid", "by_chargetype"},
         {Box_Chargemode, "chargemodeid", "by_chargemode"},
         {Box_Department, "departmentid", "by_department"},
-        {Box_Salesman, "salesmanid", "by_salesman"},
-        {Box_Jcompany, "jcompanyid", "by_jcompany"},
+        {m_Box_Salesman, "salesmanid", "by_salesman"},
+        {m_Box_Jcompany, "jcompanyid", "by_jcompany"},
         {Box_Ycompany, "ycompanyid", "by_ycompany"},
         {Box_Freight, "freightid", "by_freight"},
         {Box_Deposit, "depositid", "by_deposit"},
@@ -407,22 +413,22 @@ void TFrm_AA_PactEdit1::fillFromRow()
     };
     for (const Pick &p : picks)
         p.box->setPick(integer(p.id), text(p.name));
-    setBoxValue(Edit4, r.amt);
+    setBoxValue(m_Edit4, r.amt);
     setBoxValue(Edit24, r.collectionsrate);
-    setBoxValue(Edit20, r.warrantyrate);
-    setBoxValue(Edit21, r.warrantyamt);
+    setBoxValue(m_Edit20, r.warrantyrate);
+    setBoxValue(m_Edit21, r.warrantyamt);
     setBoxValue(Edit22, r.stamprate);
     setBoxValue(Edit23, r.stampamt);
     for (int i = 0; i < 6; ++i)
         setBoxValue(Edit_F[size_t(i)], number(QStringLiteral("fuserdef%1").arg(i + 1).toLatin1().constData()));
-    date(D_Sign, "signdate");
+    date(m_D_Sign, "signdate");
     date(D_Start, "newdate");
     date(D_End, "enddate");
     date(D_Op, "opdate");
     date(D_Warranty, "warrantydate");
     for (int i = 0; i < 3; ++i)
         date(Edit_D[size_t(i)], QStringLiteral("duserdef%1").arg(i + 1).toLatin1().constData());
-    const QLineEdit *const partyA[] = {Edit10, Edit11, Edit12, Edit5, Edit6, Edit7, Edit8};
+    const QLineEdit *const partyA[] = {m_Edit10, m_Edit11, Edit12, Edit5, Edit6, Edit7, Edit8};
     const QString a[] = {r.jlinkman, r.jphone, r.jadr, r.jfax, r.jtaxno, r.jbankno, r.jbank};
     const QLineEdit *const partyB[] = {Edit9, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18};
     const QString b[] = {r.ylinkman, r.yphone, r.yadr, r.yfax, r.ytaxno, r.ybankno, r.ybank};
@@ -431,17 +437,17 @@ void TFrm_AA_PactEdit1::fillFromRow()
         const_cast<QLineEdit *>(partyB[i])->setText(b[i]);
     }
     Edit19->setText(r.docpath);
-    Memo1->setPlainText(r.remark);
+    m_Memo1->setPlainText(r.remark);
     for (int i = 0; i < 18; ++i)
         Edit_S[size_t(i)]->setText(r.suserdef[size_t(i)]);
-    CheckBox2->setChecked(r.warrantyflag);
+    m_CheckBox2->setChecked(r.warrantyflag);
     CheckBox1->setChecked(r.useflag);
     auto code = [](QComboBox *box, int v) { box->setCurrentIndex(v >= 0 && v < box->count() ? v : -1); };
     code(Box_Balancetype, r.balancetype);
-    code(Box_PactState, r.billstate);
+    code(m_Box_PactState, r.billstate);
     code(Box_PactFlag, r.pactflag);
-    LB_UpdateLog->setText(PactUpdateLogText(text("by_updateop"), text("updatetime")));
-    LB_UpdateLog->show();
+    m_LB_UpdateLog->setText(PactUpdateLogText(text("by_updateop"), text("updatetime")));
+    m_LB_UpdateLog->show();
 }
 
 void TFrm_AA_PactEdit1::applyLock()
@@ -453,34 +459,34 @@ void TFrm_AA_PactEdit1::applyLock()
     }
     const PactLockState s = PactApprovalLock(CfgPactPassFlag != 0, IsModify == 0 || PactId == 0, passState, m_saveExitOnShow,
                                              HasRight(Rights::PactApprovalModify));
-    Box_PactState->setEnabled(s.stateEditable);
-    BitBtn2->setEnabled(s.saveExitEnabled);
+    m_Box_PactState->setEnabled(s.stateEditable);
+    m_BitBtn2->setEnabled(s.saveExitEnabled);
     setFormReadOnly(s.readOnly);
-    LB_Lock->setText(s.reason);
-    LB_Lock->setVisible(s.readOnly);
+    m_LB_Lock->setText(s.reason);
+    m_LB_Lock->setVisible(s.readOnly);
 }
 
 void TFrm_AA_PactEdit1::setFormReadOnly(bool on)
 {
-    std::vector<QLineEdit *> texts = {Edit1, Edit2, Edit3, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11,
-                                      Edit12, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18, Edit19,
-                                      Edit4, Edit20, Edit21, Edit22, Edit23, Edit24};
+    std::vector<QLineEdit *> texts = {m_Edit1,  Edit2,    m_Edit3, Edit5,    Edit6,    Edit7,  Edit8,  Edit9,
+                                      m_Edit10, m_Edit11, Edit12,  Edit13,   Edit14,   Edit15, Edit16, Edit17,
+                                      Edit18,   Edit19,   m_Edit4, m_Edit20, m_Edit21, Edit22, Edit23, Edit24};
     texts.insert(texts.end(), Edit_S.begin(), Edit_S.end());
     texts.insert(texts.end(), Edit_F.begin(), Edit_F.end());
     for (QLineEdit *e : texts)
         e->setReadOnly(on);
-    for (DateBox *d : {D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]})
+    for (DateBox *d : {m_D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]})
         d->setReadOnly(on);
-    Memo1->setReadOnly(on);
-    for (LookupEdit *b : {Box_Pacttype, Box_Itemtype, Box_Chargecurrency, Box_Chargetype, Box_Chargemode,
-                          Box_Department, Box_Salesman, Box_Jcompany, Box_Ycompany, Box_Freight, Box_Deposit,
-                          Box_Payment, Box_Execnode, Box_Collectionsnode, Box_Execabnormal})
+    m_Memo1->setReadOnly(on);
+    for (LookupEdit *b : {m_Box_Pacttype, Box_Itemtype, m_Box_Chargecurrency, Box_Chargetype, Box_Chargemode, Box_Department,
+                          m_Box_Salesman, m_Box_Jcompany, Box_Ycompany, Box_Freight, Box_Deposit, Box_Payment, Box_Execnode,
+                          Box_Collectionsnode, Box_Execabnormal})
         b->setEnabled(!on);
-    for (QWidget *w : std::initializer_list<QWidget *>{Box_Balancetype, Box_PactFlag, CheckBox2, BtAddGoods,
-                                                       BtDeleteGoods, BtAddRefer, BtDeleteRefer})
+    for (QWidget *w : std::initializer_list<QWidget *>{Box_Balancetype, Box_PactFlag, m_CheckBox2, m_BtAddGoods, BtDeleteGoods,
+                                                       BtAddRefer, BtDeleteRefer})
         w->setEnabled(!on);
     CheckBox1->setEnabled(!on && HasRight(Rights::PactArchiveModify));
-    for (DataGrid *g : {cxGrid2, cxGrid3}) {
+    for (DataGrid *g : {m_cxGrid2, m_cxGrid3}) {
         g->cancelEdit();
         GridOptions o = g->options();
         o.editable = !on;
@@ -492,15 +498,15 @@ void TFrm_AA_PactEdit1::UpdateRateAmounts(int kind)
 {
     if (!ContractLoaded)
         return;
-    const std::optional<double> amount = boxValue(Edit4);
+    const std::optional<double> amount = boxValue(m_Edit4);
     if (PactClampAmount(amount) != amount.value_or(-1))
-        setBoxValue(Edit4, 0);
-    CurrencyEdit *rateBox = kind == 0 ? Edit20 : Edit22;
+        setBoxValue(m_Edit4, 0);
+    CurrencyEdit *rateBox = kind == 0 ? m_Edit20 : Edit22;
     const std::optional<double> rate = boxValue(rateBox);
     if (PactClampAmount(rate) != rate.value_or(-1))
         setBoxValue(rateBox, 0);
     if (const auto v = PactRateAmount(amount, rate))
-        setBoxValue(kind == 0 ? Edit21 : Edit23, *v);
+        setBoxValue(kind == 0 ? m_Edit21 : Edit23, *v);
 }
 
 void TFrm_AA_PactEdit1::StartLoadEditorLabels()
@@ -513,16 +519,16 @@ void TFrm_AA_PactEdit1::focusName()
     if (!isVisible())
         return;
     activateWindow();
-    Edit1->setFocus(Qt::OtherFocusReason);
-    Edit1->end(false);
+    m_Edit1->setFocus(Qt::OtherFocusReason);
+    m_Edit1->end(false);
 }
 
 QWidget *TFrm_AA_PactEdit1::enterFrom(QWidget *from)
 {
     // the number leads to the first page's first field, whichever page is up
-    if (from == Edit3) {
-        PageControl1->setCurrentIndex(0);
-        return Box_Pacttype;
+    if (from == m_Edit3) {
+        m_PageControl1->setCurrentIndex(0);
+        return m_Box_Pacttype;
     }
     return nextField(from);
 }

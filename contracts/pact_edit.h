@@ -90,29 +90,38 @@ public:
     // What the controls hold, as the save writes it.
     PactRecord controlsRecord() const;
 
-    // --- the form: what the opener and the tests reach
-    QLineEdit *Edit1, *Edit2, *Edit3;
-    QTabWidget *PageControl1;
-    QWidget *GridPanel1, *GridPanel2, *GridPanel3;
-    QCheckBox *CheckBox1, *CheckBox2;
-    QPushButton *BitBtn1, *BitBtn2, *BitBtn3;
-    LookupEdit *Box_Pacttype, *Box_Chargecurrency, *Box_Chargetype, *Box_Department, *Box_Salesman, *Box_Jcompany;
-    QComboBox *Box_PactState;
-    CurrencyEdit *Edit4, *Edit20, *Edit21;
-    DateBox *D_Sign;
-    // party A: Edit10 Edit11 Edit12 Edit5 Edit6 Edit7 Edit8; party B: Edit9 Edit13 … Edit18
-    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11;
-    std::array<QLineEdit *, 18> Edit_S{};
-    QLabel *LB_UpdateLog;
-    QLabel *LB_Lock;                // why the contract is only shown
-    QPlainTextEdit *Memo1;
-    DataGrid *cxGrid2, *cxGrid3;
-    QPushButton *BtAddGoods;
-    LookupPanel *PL_OneQuery, *PL_TwoQuery;
-    TFrm_AA_OneQuery *Frm_AA_OneQuery1;
-    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
-    PactTreePopup *PactTypePopup;
-    WaitSpinner *AID_Tree, *AID_Label;
+    // "保存新增(&S)" hidden (an opener that modifies one contract).
+    void setSaveNewHidden(bool hidden);
+
+    // --- the form, as the tests reach it
+    QLineEdit *Edit1() const { return m_Edit1; } // 合同名称
+    QLineEdit *Edit3() const { return m_Edit3; } // 合同编号
+    QTabWidget *PageControl1() const { return m_PageControl1; }
+    QCheckBox *CheckBox2() const { return m_CheckBox2; }
+    QPushButton *BitBtn1() const { return m_BitBtn1; } // 保存新增(&S)
+    QPushButton *BitBtn2() const { return m_BitBtn2; } // 保存退出(&A)
+    LookupEdit *Box_Pacttype() const { return m_Box_Pacttype; }
+    LookupEdit *Box_Chargecurrency() const { return m_Box_Chargecurrency; }
+    LookupEdit *Box_Salesman() const { return m_Box_Salesman; }
+    LookupEdit *Box_Jcompany() const { return m_Box_Jcompany; }
+    QComboBox *Box_PactState() const { return m_Box_PactState; }
+    CurrencyEdit *Edit4() const { return m_Edit4; } // 合同金额
+    CurrencyEdit *Edit20() const { return m_Edit20; } // 质保比例
+    CurrencyEdit *Edit21() const { return m_Edit21; } // 质保金额
+    DateBox *D_Sign() const { return m_D_Sign; }
+    QLineEdit *Edit10() const { return m_Edit10; } // 甲方负责人
+    QLineEdit *Edit11() const { return m_Edit11; } // 甲方电话
+    QLineEdit *Edit_S1() const { return Edit_S[0]; }
+    QLabel *LB_UpdateLog() const { return m_LB_UpdateLog; }
+    QLabel *LB_Lock() const { return m_LB_Lock; }
+    QPlainTextEdit *Memo1() const { return m_Memo1; }
+    DataGrid *cxGrid2() const { return m_cxGrid2; } // product lines
+    DataGrid *cxGrid3() const { return m_cxGrid3; } // sub-contract links
+    QPushButton *BtAddGoods() const { return m_BtAddGoods; }
+    LookupPanel *PL_TwoQuery() const { return m_PL_TwoQuery; }
+    TFrm_AA_OneQuery *Frm_AA_OneQuery1() const { return m_Frm_AA_OneQuery1; }
+    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1() const { return m_Frm_AA_TwoQuery1; }
+    PactTreePopup *PactTypePopup() const { return m_PactTypePopup; }
 
 signals:
     void loadFinished();
@@ -123,6 +132,30 @@ protected:
     void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    // --- the form
+    QLineEdit *m_Edit1, *Edit2, *m_Edit3;
+    QTabWidget *m_PageControl1;
+    QWidget *GridPanel1, *GridPanel2, *GridPanel3;
+    QCheckBox *CheckBox1, *m_CheckBox2;
+    QPushButton *m_BitBtn1, *m_BitBtn2, *BitBtn3;
+    LookupEdit *m_Box_Pacttype, *m_Box_Chargecurrency, *Box_Chargetype, *Box_Department, *m_Box_Salesman, *m_Box_Jcompany;
+    QComboBox *m_Box_PactState;
+    CurrencyEdit *m_Edit4, *m_Edit20, *m_Edit21;
+    DateBox *m_D_Sign;
+    // party A: Edit10 Edit11 Edit12 Edit5 Edit6 Edit7 Edit8; party B: Edit9 Edit13 … Edit18
+    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *m_Edit10, *m_Edit11;
+    std::array<QLineEdit *, 18> Edit_S{};
+    QLabel *m_LB_UpdateLog;
+    QLabel *m_LB_Lock; // why the contract is only shown
+    QPlainTextEdit *m_Memo1;
+    DataGrid *m_cxGrid2, *m_cxGrid3;
+    QPushButton *m_BtAddGoods;
+    LookupPanel *PL_OneQuery, *m_PL_TwoQuery;
+    TFrm_AA_OneQuery *m_Frm_AA_OneQuery1;
+    TFrm_AA_TwoQuery *m_Frm_AA_TwoQuery1;
+    PactTreePopup *m_PactTypePopup;
+    WaitSpinner *AID_Tree, *AID_Label;
+
     int TreeLoadMode = 0;
     QString PactTypeFilter;
     QString ItemTypeFilter;

@@ -113,37 +113,37 @@ void TFrm_AA_PactEdit1::buildForm()
     head->setHorizontalSpacing(4);
     head->setVerticalSpacing(3);
     LB_Name = caption(GridPanel1, QStringLiteral("合同名称："));
-    Edit1 = textBox(GridPanel1, "Edit1", 200);
-    paint(Edit1, kRed, true);
+    m_Edit1 = textBox(GridPanel1, "Edit1", 200);
+    paint(m_Edit1, kRed, true);
     head->addWidget(LB_Name, 0, 0);
-    head->addWidget(Edit1, 0, 1, 1, 3);
+    head->addWidget(m_Edit1, 0, 1, 1, 3);
     Edit2 = textBox(GridPanel1, "Edit2", 200);
     LB_Number = caption(GridPanel1, QStringLiteral("合同编号："));
-    Edit3 = textBox(GridPanel1, "Edit3", 50);
-    Edit3->setPlaceholderText(QStringLiteral("编号为空，保存新增时系统自动编号"));
-    paint(Edit3, kRed, true);
+    m_Edit3 = textBox(GridPanel1, "Edit3", 50);
+    m_Edit3->setPlaceholderText(QStringLiteral("编号为空，保存新增时系统自动编号"));
+    paint(m_Edit3, kRed, true);
     head->addWidget(caption(GridPanel1, QStringLiteral("助记码：")), 1, 0);
     head->addWidget(Edit2, 1, 1);
     head->addWidget(LB_Number, 1, 2);
-    head->addWidget(Edit3, 1, 3);
+    head->addWidget(m_Edit3, 1, 3);
     head->setColumnStretch(1, 1);
     head->setColumnStretch(3, 1);
     left->addWidget(GridPanel1);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(buildBasicPage(), QStringLiteral("基本信息"));
-    PageControl1->addTab(buildCustomPage(), QStringLiteral("自定义信息"));
-    PageControl1->addTab(buildLinePage(0), QStringLiteral("合同产品明细"));
-    PageControl1->addTab(buildLinePage(1), QStringLiteral("关联子合同"));
-    auto *remarkPage = new QWidget(PageControl1);
+    m_PageControl1 = new QTabWidget(this);
+    m_PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    m_PageControl1->addTab(buildBasicPage(), QStringLiteral("基本信息"));
+    m_PageControl1->addTab(buildCustomPage(), QStringLiteral("自定义信息"));
+    m_PageControl1->addTab(buildLinePage(0), QStringLiteral("合同产品明细"));
+    m_PageControl1->addTab(buildLinePage(1), QStringLiteral("关联子合同"));
+    auto *remarkPage = new QWidget(m_PageControl1);
     auto *rl = new QVBoxLayout(remarkPage);
-    Memo1 = new QPlainTextEdit(remarkPage);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    rl->addWidget(Memo1);
-    PageControl1->addTab(remarkPage, QStringLiteral("备注"));
-    left->addWidget(PageControl1, 1);
+    m_Memo1 = new QPlainTextEdit(remarkPage);
+    m_Memo1->setObjectName(QStringLiteral("Memo1"));
+    m_Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rl->addWidget(m_Memo1);
+    m_PageControl1->addTab(remarkPage, QStringLiteral("备注"));
+    left->addWidget(m_PageControl1, 1);
 
     // right panel
     auto *right = new QVBoxLayout;
@@ -155,21 +155,21 @@ void TFrm_AA_PactEdit1::buildForm()
     right->addWidget(CheckBox1);
     right->addSpacing(12);
     const forms::SaveButtons b = forms::makeSaveButtons(this);
-    BitBtn1 = b.saveNew;
-    BitBtn2 = b.saveExit;
+    m_BitBtn1 = b.saveNew;
+    m_BitBtn2 = b.saveExit;
     BitBtn3 = b.cancel;
-    for (QPushButton *p : {BitBtn1, BitBtn2, BitBtn3}) {
+    for (QPushButton *p : {m_BitBtn1, m_BitBtn2, BitBtn3}) {
         p->setMinimumWidth(110);
         right->addWidget(p);
     }
-    LB_Lock = new QLabel(this);
-    LB_Lock->setObjectName(QStringLiteral("LB_Lock"));
-    LB_Lock->setWordWrap(true);
-    LB_Lock->setMaximumWidth(140);
-    forms::setTextRole(LB_Lock, forms::TextRole::Alert);
-    LB_Lock->hide();
+    m_LB_Lock = new QLabel(this);
+    m_LB_Lock->setObjectName(QStringLiteral("LB_Lock"));
+    m_LB_Lock->setWordWrap(true);
+    m_LB_Lock->setMaximumWidth(140);
+    forms::setTextRole(m_LB_Lock, forms::TextRole::Alert);
+    m_LB_Lock->hide();
     right->addSpacing(8);
-    right->addWidget(LB_Lock);
+    right->addWidget(m_LB_Lock);
     right->addStretch(1);
     AID_Tree = new WaitSpinner(this);
     AID_Lines = new WaitSpinner(this);
@@ -181,22 +181,22 @@ void TFrm_AA_PactEdit1::buildForm()
 
     // the popups
     PL_OneQuery = new LookupPanel(this);
-    Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
-    PL_TwoQuery = new LookupPanel(this);
-    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
-    PactTypePopup = new PactTreePopup(Box_Pacttype, this, QStringLiteral("双击或回车选择类别......"));
-    PactTypePopup->SearchEdit->setObjectName(QStringLiteral("Edit25"));
-    PactTypePopup->Tree->setObjectName(QStringLiteral("TreeView1"));
-    PactTypePopup->setNextFocus(Box_Itemtype);
+    m_Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
+    m_PL_TwoQuery = new LookupPanel(this);
+    m_Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(m_PL_TwoQuery);
+    m_PactTypePopup = new PactTreePopup(m_Box_Pacttype, this, QStringLiteral("双击或回车选择类别......"));
+    m_PactTypePopup->SearchEdit->setObjectName(QStringLiteral("Edit25"));
+    m_PactTypePopup->Tree->setObjectName(QStringLiteral("TreeView1"));
+    m_PactTypePopup->setNextFocus(Box_Itemtype);
     ItemTypePopup = new PactTreePopup(Box_Itemtype, this, QStringLiteral("双击或回车选择项目......"));
     ItemTypePopup->SearchEdit->setObjectName(QStringLiteral("Edit26"));
     ItemTypePopup->Tree->setObjectName(QStringLiteral("TreeView2"));
-    ItemTypePopup->setNextFocus(Edit4);
+    ItemTypePopup->setNextFocus(m_Edit4);
 }
 
 QWidget *TFrm_AA_PactEdit1::buildBasicPage()
 {
-    auto *scroll = new QScrollArea(PageControl1);
+    auto *scroll = new QScrollArea(m_PageControl1);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     GridPanel2 = new QWidget(scroll);
@@ -207,21 +207,21 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
     g->setVerticalSpacing(3);
     QWidget *p = GridPanel2;
 
-    Box_Pacttype = lookupBox(p, "Box_Pacttype");
+    m_Box_Pacttype = lookupBox(p, "Box_Pacttype");
     Box_Itemtype = lookupBox(p, "Box_Itemtype");
-    Edit4 = calcBox(p, "Edit4", 2);
-    Box_Chargecurrency = lookupBox(p, "Box_Chargecurrency");
+    m_Edit4 = calcBox(p, "Edit4", 2);
+    m_Box_Chargecurrency = lookupBox(p, "Box_Chargecurrency");
     Box_Chargetype = lookupBox(p, "Box_Chargetype");
     Box_Chargemode = lookupBox(p, "Box_Chargemode");
-    D_Sign = dateBox(p, "D_Sign");
+    m_D_Sign = dateBox(p, "D_Sign");
     D_Start = dateBox(p, "D_Start");
     D_End = dateBox(p, "D_End");
     Box_Department = lookupBox(p, "Box_Department", QStringLiteral("下拉选择"));
-    Box_Salesman = lookupBox(p, "Box_Salesman", QStringLiteral("下拉选择"));
+    m_Box_Salesman = lookupBox(p, "Box_Salesman", QStringLiteral("下拉选择"));
     D_Op = dateBox(p, "D_Op");
-    Box_Jcompany = lookupBox(p, "Box_Jcompany");
-    Edit10 = textBox(p, "Edit10", 200);
-    Edit11 = textBox(p, "Edit11", 200);
+    m_Box_Jcompany = lookupBox(p, "Box_Jcompany");
+    m_Edit10 = textBox(p, "Edit10", 200);
+    m_Edit11 = textBox(p, "Edit11", 200);
     Edit12 = textBox(p, "Edit12", 200);
     Edit5 = textBox(p, "Edit5", 200);
     Edit6 = textBox(p, "Edit6", 200);
@@ -242,23 +242,23 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
     Box_Collectionsnode = lookupBox(p, "Box_Collectionsnode");
     Edit24 = calcBox(p, "Edit24", 3);
     Box_Execabnormal = lookupBox(p, "Box_Execabnormal");
-    Edit20 = calcBox(p, "Edit20", 3);
-    Edit21 = calcBox(p, "Edit21", 2);
-    CheckBox2 = new QCheckBox(p);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    m_Edit20 = calcBox(p, "Edit20", 3);
+    m_Edit21 = calcBox(p, "Edit21", 2);
+    m_CheckBox2 = new QCheckBox(p);
+    m_CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     D_Warranty = dateBox(p, "D_Warranty");
     Edit22 = calcBox(p, "Edit22", 5);
     Edit23 = calcBox(p, "Edit23", 2);
     Edit19 = textBox(p, "Edit19", 200);
     Box_Balancetype = listBox(p, "Box_Balancetype", {QStringLiteral("收款"), QStringLiteral("付款")});
-    Box_PactState = listBox(p, "Box_PactState",
-                            {QStringLiteral("未开始"), QStringLiteral("执行中"), QStringLiteral("已中止"),
-                             QStringLiteral("已完成")});
+    m_Box_PactState =
+        listBox(p, "Box_PactState",
+                {QStringLiteral("未开始"), QStringLiteral("执行中"), QStringLiteral("已中止"), QStringLiteral("已完成")});
     Box_PactFlag = listBox(p, "Box_PactFlag", {QStringLiteral("主合同"), QStringLiteral("子合同")});
-    LB_UpdateLog = new QLabel(p);
-    LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
-    LB_UpdateLog->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    forms::setTextRole(LB_UpdateLog, forms::TextRole::UpdateLog);
+    m_LB_UpdateLog = new QLabel(p);
+    m_LB_UpdateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
+    m_LB_UpdateLog->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    forms::setTextRole(m_LB_UpdateLog, forms::TextRole::UpdateLog);
 
     struct Pair {
         const char *caption;
@@ -280,21 +280,21 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
         g->addWidget(l, row, pair * 2);
         g->addWidget(x.field, row, pair * 2 + 1, 1, x.span * 2 - 1);
     };
-    put(0, 0, {"合同类别：", Box_Pacttype});
+    put(0, 0, {"合同类别：", m_Box_Pacttype});
     put(0, 1, {"合同项目：", Box_Itemtype});
-    put(0, 2, {"合同金额：", Edit4, kRed, true});
-    put(1, 0, {"结算币种：", Box_Chargecurrency});
+    put(0, 2, {"合同金额：", m_Edit4, kRed, true});
+    put(1, 0, {"结算币种：", m_Box_Chargecurrency});
     put(1, 1, {"结算方式：", Box_Chargetype});
     put(1, 2, {"结算类型：", Box_Chargemode});
-    put(2, 0, {"签订日期：", D_Sign});
+    put(2, 0, {"签订日期：", m_D_Sign});
     put(2, 1, {"开始日期：", D_Start});
     put(2, 2, {"截止日期：", D_End});
     put(3, 0, {"业务部门：", Box_Department});
-    put(3, 1, {"业务员：", Box_Salesman});
+    put(3, 1, {"业务员：", m_Box_Salesman});
     put(3, 2, {"录入日期：", D_Op});
-    put(4, 0, {"甲方单位：", Box_Jcompany, kPartyA, true, 2});
-    put(4, 2, {"甲方负责人：", Edit10, kPartyA});
-    put(5, 0, {"甲方电话：", Edit11, kPartyA});
+    put(4, 0, {"甲方单位：", m_Box_Jcompany, kPartyA, true, 2});
+    put(4, 2, {"甲方负责人：", m_Edit10, kPartyA});
+    put(5, 0, {"甲方电话：", m_Edit11, kPartyA});
     put(5, 1, {"甲方地址：", Edit12, kPartyA});
     put(5, 2, {"甲方传真：", Edit5, kPartyA});
     put(6, 0, {"甲方税号：", Edit6, kPartyA});
@@ -315,13 +315,13 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
     put(11, 1, {"回款节点：", Box_Collectionsnode});
     put(11, 2, {"回款比例：", Edit24});
     put(12, 0, {"执行异常：", Box_Execabnormal});
-    put(12, 1, {"质保比例：", Edit20});
-    put(12, 2, {"质保金额：", Edit21});
+    put(12, 1, {"质保比例：", m_Edit20});
+    put(12, 2, {"质保金额：", m_Edit21});
     {
         auto *w = new QWidget(p);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(CheckBox2);
+        h->addWidget(m_CheckBox2);
         h->addWidget(D_Warranty, 1);
         D_Warranty->setAccessibleName(QStringLiteral("质保到期日期"));
         put(13, 0, {"质保到期已提醒：", w});
@@ -330,9 +330,9 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
     put(13, 2, {"印花税额：", Edit23});
     put(14, 0, {"实物存放：", Edit19});
     put(14, 1, {"收付类型：", Box_Balancetype, kPurple, true});
-    put(14, 2, {"合同状态：", Box_PactState, kBlue, true});
+    put(14, 2, {"合同状态：", m_Box_PactState, kBlue, true});
     put(15, 0, {"合同属性：", Box_PactFlag, kTeal, true});
-    g->addWidget(LB_UpdateLog, 15, 3, 1, 3);
+    g->addWidget(m_LB_UpdateLog, 15, 3, 1, 3);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
     g->setRowStretch(16, 1);
@@ -342,7 +342,7 @@ QWidget *TFrm_AA_PactEdit1::buildBasicPage()
 
 QWidget *TFrm_AA_PactEdit1::buildCustomPage()
 {
-    auto *scroll = new QScrollArea(PageControl1);
+    auto *scroll = new QScrollArea(m_PageControl1);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     GridPanel3 = new QWidget(scroll);
@@ -383,7 +383,7 @@ QWidget *TFrm_AA_PactEdit1::buildCustomPage()
 
 QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
 {
-    auto *page = new QWidget(PageControl1);
+    auto *page = new QWidget(m_PageControl1);
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *bar = new QHBoxLayout;
@@ -404,8 +404,8 @@ QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
                   : forms::makeLineGrid(page, &FDM_Detail2, QStringLiteral("pactreferid"), QStringLiteral("cxGrid3"), true);
     v->addWidget(grid, 1);
     if (kind == 0) {
-        cxGrid2 = grid;
-        BtAddGoods = add;
+        m_cxGrid2 = grid;
+        m_BtAddGoods = add;
         BtDeleteGoods = del;
         LB_GoodsConfig = config;
         connect(add, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::AddGoodsLine);
@@ -414,7 +414,7 @@ QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
         grid->setCellStyleHook([](int, const QString &field, const QVariant &value) {
             return PactReferLineCellStyle(field, GridModel::valueText(value));
         });
-        cxGrid3 = grid;
+        m_cxGrid3 = grid;
         BtAddRefer = add;
         BtDeleteRefer = del;
         LB_ReferConfig = config;

@@ -41,7 +41,7 @@ PactLineKind kindOf(int kind)
 
 void TFrm_AA_PactEdit1::BuildLineColumns(int kind, const std::vector<GridLayoutRow> &rows)
 {
-    DataGrid *grid = kind == 0 ? cxGrid2 : cxGrid3;
+    DataGrid *grid = kind == 0 ? m_cxGrid2 : m_cxGrid3;
     grid->commitEdit();
     QPointer<TFrm_AA_PactEdit1> self(this);
     GridPopupHandler picker;
@@ -96,9 +96,9 @@ void TFrm_AA_PactEdit1::AddGoodsLine()
     }
     if (!FDM_Detail1.isOpen())
         return;     // the lines could not be read: nothing to add to
-    cxGrid2->commitEdit();
+    m_cxGrid2->commitEdit();
     PactLineAmounts(FDM_Detail1);
-    const int row = cxGrid2->appendRow();
+    const int row = m_cxGrid2->appendRow();
     if (row < 0)
         return;
     const int q = FDM_Detail1.findColumn(u"qty"), p = FDM_Detail1.findColumn(u"price");
@@ -107,9 +107,9 @@ void TFrm_AA_PactEdit1::AddGoodsLine()
     if (p >= 0)
         FDM_Detail1.setValue(row, p, 0);
     PactLineAmount(FDM_Detail1, row);
-    if (!cxGrid2->visibleColumns().empty()) {
-        cxGrid2->setFocus();
-        cxGrid2->editFirstColumn();
+    if (!m_cxGrid2->visibleColumns().empty()) {
+        m_cxGrid2->setFocus();
+        m_cxGrid2->editFirstColumn();
     }
 }
 
@@ -119,11 +119,11 @@ void TFrm_AA_PactEdit1::DeleteGoodsLine()
         ShowMsg(PactLineDenialText(PactLineKind::Goods, false));
         return;
     }
-    if (!FDM_Detail1.isOpen() || FDM_Detail1.isEmpty() || cxGrid2->focusedRow() < 0)
+    if (!FDM_Detail1.isOpen() || FDM_Detail1.isEmpty() || m_cxGrid2->focusedRow() < 0)
         return;
     if (AskYesNo(QStringLiteral("是否确定删除数据？"), this)) {
-        cxGrid2->cancelEdit();
-        cxGrid2->deleteFocusedRow();
+        m_cxGrid2->cancelEdit();
+        m_cxGrid2->deleteFocusedRow();
     }
 }
 
@@ -135,16 +135,16 @@ void TFrm_AA_PactEdit1::AddReferLine()
     }
     if (!FDM_Detail2.isOpen())
         return;
-    cxGrid3->commitEdit();
-    const int row = cxGrid3->appendRow();
+    m_cxGrid3->commitEdit();
+    const int row = m_cxGrid3->appendRow();
     if (row < 0)
         return;
     const int r = FDM_Detail2.findColumn(u"remark");
     if (r >= 0)
         FDM_Detail2.setValue(row, r, QString());
-    if (!cxGrid3->visibleColumns().empty()) {
-        cxGrid3->setFocus();
-        cxGrid3->editFirstColumn();
+    if (!m_cxGrid3->visibleColumns().empty()) {
+        m_cxGrid3->setFocus();
+        m_cxGrid3->editFirstColumn();
     }
 }
 
@@ -154,28 +154,28 @@ void TFrm_AA_PactEdit1::DeleteReferLine()
         ShowMsg(PactLineDenialText(PactLineKind::Refer, false));
         return;
     }
-    if (!FDM_Detail2.isOpen() || FDM_Detail2.isEmpty() || cxGrid3->focusedRow() < 0)
+    if (!FDM_Detail2.isOpen() || FDM_Detail2.isEmpty() || m_cxGrid3->focusedRow() < 0)
         return;
     if (AskYesNo(QStringLiteral("是否确定删除数据？"), this)) {
-        cxGrid3->cancelEdit();
-        cxGrid3->deleteFocusedRow();
+        m_cxGrid3->cancelEdit();
+        m_cxGrid3->deleteFocusedRow();
     }
 }
 
 void TFrm_AA_PactEdit1::OpenGoodsPicker(QWidget *editor)
 {
-    Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail1, cxGrid2, QStringLiteral("by_goodsno"),
-                                     QStringLiteral("v_aa_goodslist"), QStringLiteral("goodsid"), QStringLiteral("*"),
-                                     QString());
-    PL_TwoQuery->popupUnder(editor ? editor : cxGrid2);
+    m_Frm_AA_TwoQuery1->OpenGridLookup(m_PL_TwoQuery, &FDM_Detail1, m_cxGrid2, QStringLiteral("by_goodsno"),
+                                       QStringLiteral("v_aa_goodslist"), QStringLiteral("goodsid"), QStringLiteral("*"),
+                                       QString());
+    m_PL_TwoQuery->popupUnder(editor ? editor : m_cxGrid2);
 }
 
 void TFrm_AA_PactEdit1::OpenSubContractPicker(QWidget *editor)
 {
-    Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail2, cxGrid3, QStringLiteral("by_pactno"),
-                                     QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"), QStringLiteral("*"),
-                                     QStringLiteral("pactflag=1"));
-    PL_TwoQuery->popupUnder(editor ? editor : cxGrid3);
+    m_Frm_AA_TwoQuery1->OpenGridLookup(m_PL_TwoQuery, &FDM_Detail2, m_cxGrid3, QStringLiteral("by_pactno"),
+                                       QStringLiteral("v_aa_pactlist"), QStringLiteral("pactid"), QStringLiteral("*"),
+                                       QStringLiteral("pactflag=1"));
+    m_PL_TwoQuery->popupUnder(editor ? editor : m_cxGrid3);
 }
 
 void TFrm_AA_PactEdit1::ConfigureLineColumns(int kind)

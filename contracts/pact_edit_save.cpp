@@ -54,24 +54,24 @@ PactRecord TFrm_AA_PactEdit1::controlsRecord() const
 {
     PactRecord r;
     r.pactid = PactId;
-    r.name = Edit1->text();
+    r.name = m_Edit1->text();
     r.namecode = Edit2->text();
-    r.tablecode = Edit3->text();
-    r.pacttypeid = Box_Pacttype->tag();
+    r.tablecode = m_Edit3->text();
+    r.pacttypeid = m_Box_Pacttype->tag();
     r.itemtypeid = Box_Itemtype->tag();
-    r.amt = amountOf(Edit4);
-    r.chargecurrencyid = Box_Chargecurrency->tag();
+    r.amt = amountOf(m_Edit4);
+    r.chargecurrencyid = m_Box_Chargecurrency->tag();
     r.chargetypeid = Box_Chargetype->tag();
     r.chargemodeid = Box_Chargemode->tag();
-    r.signdate = D_Sign->dateText();
+    r.signdate = m_D_Sign->dateText();
     r.newdate = D_Start->dateText();
     r.enddate = D_End->dateText();
     r.departmentid = Box_Department->tag();
-    r.salesmanid = Box_Salesman->tag();
+    r.salesmanid = m_Box_Salesman->tag();
     r.opdate = D_Op->dateText();
-    r.jcompanyid = Box_Jcompany->tag();
-    r.jlinkman = Edit10->text();
-    r.jphone = Edit11->text();
+    r.jcompanyid = m_Box_Jcompany->tag();
+    r.jlinkman = m_Edit10->text();
+    r.jphone = m_Edit11->text();
     r.jadr = Edit12->text();
     r.jfax = Edit5->text();
     r.jtaxno = Edit6->text();
@@ -92,17 +92,17 @@ PactRecord TFrm_AA_PactEdit1::controlsRecord() const
     r.collectionsnodeid = Box_Collectionsnode->tag();
     r.collectionsrate = amountOf(Edit24);
     r.execabnormalid = Box_Execabnormal->tag();
-    r.warrantyrate = amountOf(Edit20);
-    r.warrantyamt = amountOf(Edit21);
-    r.warrantyflag = CheckBox2->isChecked();
+    r.warrantyrate = amountOf(m_Edit20);
+    r.warrantyamt = amountOf(m_Edit21);
+    r.warrantyflag = m_CheckBox2->isChecked();
     r.warrantydate = D_Warranty->dateText();
     r.stamprate = amountOf(Edit22);
     r.stampamt = amountOf(Edit23);
     r.docpath = Edit19->text();
     r.balancetype = Box_Balancetype->currentIndex();
-    r.billstate = Box_PactState->currentIndex();
+    r.billstate = m_Box_PactState->currentIndex();
     r.pactflag = Box_PactFlag->currentIndex();
-    r.remark = Memo1->toPlainText();
+    r.remark = m_Memo1->toPlainText();
     for (int i = 0; i < 18; ++i)
         r.suserdef[size_t(i)] = Edit_S[size_t(i)]->text();
     for (int i = 0; i < 6; ++i)
@@ -115,7 +115,7 @@ PactRecord TFrm_AA_PactEdit1::controlsRecord() const
 
 void TFrm_AA_PactEdit1::BitBtn1Click()
 {
-    if (!BitBtn1->isEnabled() || BitBtn1->isHidden() || isSaving())
+    if (!m_BitBtn1->isEnabled() || m_BitBtn1->isHidden() || isSaving())
         return;
     SaveMode = 0;
     StartSave();
@@ -123,7 +123,7 @@ void TFrm_AA_PactEdit1::BitBtn1Click()
 
 void TFrm_AA_PactEdit1::BitBtn2Click()
 {
-    if (!BitBtn2->isEnabled() || isSaving())
+    if (!m_BitBtn2->isEnabled() || isSaving())
         return;
     SaveMode = IsModify + 1;
     StartSave();
@@ -131,13 +131,13 @@ void TFrm_AA_PactEdit1::BitBtn2Click()
 
 void TFrm_AA_PactEdit1::StartSave()
 {
-    cxGrid2->commitEdit();
-    cxGrid3->commitEdit();
+    m_cxGrid2->commitEdit();
+    m_cxGrid3->commitEdit();
     PactLineAmounts(FDM_Detail1);
 
     PactInputCheck check;
-    check.name = Edit1->text();
-    check.number = Edit3->text();
+    check.name = m_Edit1->text();
+    check.number = m_Edit3->text();
     check.saveMode = SaveMode;
     check.nameCaption = LB_Name->text();
     check.numberCaption = LB_Number->text();
@@ -147,11 +147,11 @@ void TFrm_AA_PactEdit1::StartSave()
     if (problem.field != PactInputField::None) {
         ShowMsg(problem.message);
         if (problem.field == PactInputField::Name) {
-            Edit1->setFocus();
+            m_Edit1->setFocus();
         } else if (problem.field == PactInputField::Number) {
-            Edit3->setFocus();
+            m_Edit3->setFocus();
         } else {
-            PageControl1->setCurrentIndex(problem.field == PactInputField::Goods ? 2 : 3);
+            m_PageControl1->setCurrentIndex(problem.field == PactInputField::Goods ? 2 : 3);
         }
         return;
     }
@@ -162,9 +162,9 @@ void TFrm_AA_PactEdit1::StartSave()
         return;
     }
     // a date that cannot be read is refused, never sent as no date
-    if (forms::refuseBadDate({D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]}))
+    if (forms::refuseBadDate({m_D_Sign, D_Start, D_End, D_Op, D_Warranty, Edit_D[0], Edit_D[1], Edit_D[2]}))
         return;
-    for (CurrencyEdit *e : {Edit4, Edit20, Edit21, Edit22, Edit23, Edit24})
+    for (CurrencyEdit *e : {m_Edit4, m_Edit20, m_Edit21, Edit22, Edit23, Edit24})
         clampBox(e);
 
     PactSaveInput in;
@@ -229,6 +229,6 @@ void TFrm_AA_PactEdit1::afterLinesSave(forms::LinesSaveOutcome &outcome)
     ShowContract(0);
     if (FDM_Edit1.isOpen())
         FDM_Edit1.clearRows();
-    PageControl1->setCurrentIndex(0);
+    m_PageControl1->setCurrentIndex(0);
     focusName();
 }

@@ -108,19 +108,18 @@ PactFilterPages::PactFilterPages(QWidget *host, LookupPanel *onePanel, TFrm_AA_O
                                  TFrm_AA_TwoQuery *two)
     : QObject(host)
 {
-    GridPanel3 = new QWidget(host);
-    GridPanel3->setObjectName(QStringLiteral("GridPanel3"));
-    GridPanel1 = new QWidget(host);
-    GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
-    GridPanel2 = new QWidget(host);
-    GridPanel2->setObjectName(QStringLiteral("GridPanel2"));
-    buildDates(GridPanel3);
-    buildNumbers(GridPanel1, onePanel, one, twoPanel, two);
-    buildStates(GridPanel2, onePanel, one);
+    m_GridPanel3 = new QWidget(host);
+    m_GridPanel3->setObjectName(QStringLiteral("GridPanel3"));
+    m_GridPanel1 = new QWidget(host);
+    m_GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
+    m_GridPanel2 = new QWidget(host);
+    m_GridPanel2->setObjectName(QStringLiteral("GridPanel2"));
+    buildDates(m_GridPanel3);
+    buildNumbers(m_GridPanel1, onePanel, one, twoPanel, two);
+    buildStates(m_GridPanel2, onePanel, one);
 
-    m_chain = {datePickers[0], datePickers[1], datePickers[2], datePickers[3], datePickers[4],
-               datePickers[5], datePickers[6], datePickers[7], datePickers[8], datePickers[9],
-               Edit5, Edit2, Edit3};
+    m_chain = {datePickers[0], datePickers[1], datePickers[2], datePickers[3], datePickers[4], datePickers[5], datePickers[6],
+               datePickers[7], datePickers[8], datePickers[9], m_Edit5,        m_Edit2,        Edit3};
     for (int r = PactChargeCurrency; r <= PactPayment; ++r)
         m_chain.push_back(idBoxes[size_t(r)]);
     for (int r = PactExecNode; r <= PactExecAbnormal; ++r)
@@ -131,7 +130,7 @@ PactFilterPages::PactFilterPages(QWidget *host, LookupPanel *onePanel, TFrm_AA_O
     m_chain.push_back(Box_PactState.button);
     m_chain.push_back(Box_Pactflag);
     m_chain.push_back(Box_PassStatus.button);
-    m_chain.push_back(Box_UseFlag);
+    m_chain.push_back(m_Box_UseFlag);
     m_chain.push_back(Edit9);
     for (QWidget *w : m_chain)
         w->installEventFilter(this);
@@ -163,12 +162,12 @@ void PactFilterPages::buildNumbers(QWidget *page, LookupPanel *onePanel, TFrm_AA
                                    LookupPanel *twoPanel, TFrm_AA_TwoQuery *two)
 {
     QGridLayout *g = rowsOf(page);
-    CheckBox2 = check(page, "CheckBox2");
-    Edit5 = lineEdit(page, "Edit5");
-    addRow(g, CheckBox2, filterCaption(page, QStringLiteral("合同编号：")), Edit5);
-    CheckBox3 = check(page, "CheckBox3");
-    Edit2 = lineEdit(page, "Edit2");
-    addRow(g, CheckBox3, filterCaption(page, QStringLiteral("合同名称：")), Edit2);
+    m_CheckBox2 = check(page, "CheckBox2");
+    m_Edit5 = lineEdit(page, "Edit5");
+    addRow(g, m_CheckBox2, filterCaption(page, QStringLiteral("合同编号：")), m_Edit5);
+    m_CheckBox3 = check(page, "CheckBox3");
+    m_Edit2 = lineEdit(page, "Edit2");
+    addRow(g, m_CheckBox3, filterCaption(page, QStringLiteral("合同名称：")), m_Edit2);
     CheckBox4 = check(page, "CheckBox4");
     Edit3 = lineEdit(page, "Edit3");
     Edit3->setText(QStringLiteral("0"));
@@ -222,12 +221,12 @@ void PactFilterPages::buildStates(QWidget *page, LookupPanel *, TFrm_AA_OneQuery
     CheckBox27 = check(page, "CheckBox27");
     Box_Balancetype = threeItems(page, "Box_Balancetype", QStringLiteral("收款"), QStringLiteral("付款"));
     addRow(g, CheckBox27, filterCaption(page, QStringLiteral("收付类型：")), Box_Balancetype);
-    CheckBox15 = check(page, "CheckBox15");
-    CheckBox15->setChecked(true);
+    m_CheckBox15 = check(page, "CheckBox15");
+    m_CheckBox15->setChecked(true);
     buildCheckList(Box_PactState, page,
                    {QStringLiteral("未开始"), QStringLiteral("执行中"), QStringLiteral("已中止"), QStringLiteral("已完成")});
     Box_PactState.button->setObjectName(QStringLiteral("Box_PactState"));
-    addRow(g, CheckBox15, filterCaption(page, QStringLiteral("合同状态：")), Box_PactState.button);
+    addRow(g, m_CheckBox15, filterCaption(page, QStringLiteral("合同状态：")), Box_PactState.button);
     CheckBox22 = check(page, "CheckBox22");
     Box_Pactflag = threeItems(page, "Box_Pactflag", QStringLiteral("主合同"), QStringLiteral("子合同"));
     addRow(g, CheckBox22, filterCaption(page, QStringLiteral("合同属性：")), Box_Pactflag);
@@ -236,16 +235,16 @@ void PactFilterPages::buildStates(QWidget *page, LookupPanel *, TFrm_AA_OneQuery
                    {QStringLiteral("未提交"), QStringLiteral("已提交"), QStringLiteral("已通过"), QStringLiteral("未通过")});
     Box_PassStatus.button->setObjectName(QStringLiteral("Box_PassStatus"));
     addRow(g, CheckBox30, filterCaption(page, QStringLiteral("审批状态：")), Box_PassStatus.button);
-    CheckBox17 = check(page, "CheckBox17");
-    CheckBox17->setChecked(true);
-    CheckBox17->setEnabled(false);
-    Box_UseFlag = threeItems(page, "Box_UseFlag", QStringLiteral("未归档"), QStringLiteral("已归档"));
-    addRow(g, CheckBox17, filterCaption(page, QStringLiteral("归档标志：")), Box_UseFlag);
+    m_CheckBox17 = check(page, "CheckBox17");
+    m_CheckBox17->setChecked(true);
+    m_CheckBox17->setEnabled(false);
+    m_Box_UseFlag = threeItems(page, "Box_UseFlag", QStringLiteral("未归档"), QStringLiteral("已归档"));
+    addRow(g, m_CheckBox17, filterCaption(page, QStringLiteral("归档标志：")), m_Box_UseFlag);
     CheckBox16 = check(page, "CheckBox16");
     Edit9 = lineEdit(page, "Edit9");
-    LB_FixedFlag_Like = new QLabel(QStringLiteral("模糊查询："), page);
-    LB_FixedFlag_Like->setObjectName(QStringLiteral("LB_FixedFlag_Like"));
-    addRow(g, CheckBox16, LB_FixedFlag_Like, Edit9);
+    m_LB_FixedFlag_Like = new QLabel(QStringLiteral("模糊查询："), page);
+    m_LB_FixedFlag_Like->setObjectName(QStringLiteral("LB_FixedFlag_Like"));
+    addRow(g, CheckBox16, m_LB_FixedFlag_Like, Edit9);
     g->setRowStretch(g->rowCount(), 1);
 }
 
@@ -302,12 +301,12 @@ void PactFilterPages::SetDefaults(const QDate &today)
         SetChecked(Box_PassStatus, i, false);
     }
     Box_Pactflag->setCurrentIndex(0);
-    Box_UseFlag->setCurrentIndex(1);
+    m_Box_UseFlag->setCurrentIndex(1);
 }
 
 void PactFilterPages::CheckAll(bool on)
 {
-    for (QWidget *page : {GridPanel1, GridPanel2, GridPanel3})
+    for (QWidget *page : {m_GridPanel1, m_GridPanel2, m_GridPanel3})
         for (QCheckBox *c : page->findChildren<QCheckBox *>())
             if (c->isEnabled())
                 c->setChecked(on);
@@ -335,8 +334,8 @@ PactFilterState PactFilterPages::State() const
     for (int i = 0; i < PactDateRowCount; ++i)
         s.dates[size_t(i)] = {dateChecks[size_t(i)]->isChecked(), datePickers[size_t(2 * i)]->date(),
                               datePickers[size_t(2 * i + 1)]->date()};
-    s.tablecode = {CheckBox2->isChecked(), Edit5->text()};
-    s.name = {CheckBox3->isChecked(), Edit2->text()};
+    s.tablecode = {m_CheckBox2->isChecked(), m_Edit5->text()};
+    s.name = {m_CheckBox3->isChecked(), m_Edit2->text()};
     s.amount = {CheckBox4->isChecked(), Edit3->text()};
     for (int r = 0; r < PactIdRowCount; ++r)
         s.ids[size_t(r)] = {idChecks[size_t(r)]->isChecked(), idBoxes[size_t(r)]->tag()};
@@ -345,13 +344,13 @@ PactFilterState PactFilterPages::State() const
     s.warrantyFlagItem = Box_Warrantyflag->currentIndex();
     s.balanceTypeOn = CheckBox27->isChecked();
     s.balanceTypeItem = Box_Balancetype->currentIndex();
-    s.pactStateOn = CheckBox15->isChecked();
+    s.pactStateOn = m_CheckBox15->isChecked();
     s.pactStates = Box_PactState.ticked;
     s.passStateOn = CheckBox30->isChecked();
     s.passStates = Box_PassStatus.ticked;
     s.pactFlagOn = CheckBox22->isChecked();
     s.pactFlagItem = Box_Pactflag->currentIndex();
-    s.useFlagItem = Box_UseFlag->currentIndex();
+    s.useFlagItem = m_Box_UseFlag->currentIndex();
     s.fuzzy = {CheckBox16->isChecked(), Edit9->text()};
     return s;
 }
@@ -369,7 +368,7 @@ bool PactFilterPages::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
                 QWidget *next = *(it + 1);
-                if (next == Edit5)
+                if (next == m_Edit5)
                     emit pageWanted(3);
                 else if (next == idBoxes[PactExecNode])
                     emit pageWanted(4);

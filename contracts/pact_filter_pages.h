@@ -37,28 +37,21 @@ public:
     PactFilterPages(QWidget *host, LookupPanel *oneQueryPanel, TFrm_AA_OneQuery *oneQuery,
                     LookupPanel *twoQueryPanel, TFrm_AA_TwoQuery *twoQuery);
 
-    QWidget *GridPanel3 = nullptr;   // 条件1
-    QWidget *GridPanel1 = nullptr;   // 条件2
-    QWidget *GridPanel2 = nullptr;   // 条件3
+    // The pages: 条件1, 条件2, 条件3.
+    QWidget *GridPanel3() const { return m_GridPanel3; }
+    QWidget *GridPanel1() const { return m_GridPanel1; }
+    QWidget *GridPanel2() const { return m_GridPanel2; }
 
-    // 条件1
-    std::array<QCheckBox *, PactDateRowCount> dateChecks{};   // CheckBox18, 19, 21, 23, 28
-    std::array<DateBox *, 2 * PactDateRowCount> datePickers{}; // DateTimePicker1 … 10
-    // 条件2 and 条件3
-    QCheckBox *CheckBox2 = nullptr;  QLineEdit *Edit5 = nullptr;   // 合同编号
-    QCheckBox *CheckBox3 = nullptr;  QLineEdit *Edit2 = nullptr;   // 合同名称
-    QCheckBox *CheckBox4 = nullptr;  QLineEdit *Edit3 = nullptr;   // 合同金额
-    std::array<QCheckBox *, PactIdRowCount> idChecks{};
-    std::array<LookupEdit *, PactIdRowCount> idBoxes{};          // Box_Chargecurrency … Box_Execabnormal
-    QCheckBox *CheckBox14 = nullptr; QLineEdit *Edit8 = nullptr;   // 备注
-    QCheckBox *CheckBox29 = nullptr; QComboBox *Box_Warrantyflag = nullptr;
-    QCheckBox *CheckBox27 = nullptr; QComboBox *Box_Balancetype = nullptr;
-    QCheckBox *CheckBox15 = nullptr; CheckList Box_PactState;
-    QCheckBox *CheckBox22 = nullptr; QComboBox *Box_Pactflag = nullptr;
-    QCheckBox *CheckBox30 = nullptr; CheckList Box_PassStatus;
-    QCheckBox *CheckBox17 = nullptr; QComboBox *Box_UseFlag = nullptr;
-    QCheckBox *CheckBox16 = nullptr; QLineEdit *Edit9 = nullptr;   // 模糊查询
-    QLabel *LB_FixedFlag_Like = nullptr;
+    // --- the fields, as the tests reach them
+    DateBox *DateTimePicker1() const { return datePickers[0]; } // 签订日期 from
+    QCheckBox *CheckBox2() const { return m_CheckBox2; } // 合同编号
+    QLineEdit *Edit5() const { return m_Edit5; }
+    QCheckBox *CheckBox3() const { return m_CheckBox3; } // 合同名称
+    QLineEdit *Edit2() const { return m_Edit2; }
+    QCheckBox *CheckBox15() const { return m_CheckBox15; } // 合同状态
+    QCheckBox *CheckBox17() const { return m_CheckBox17; } // 归档标志
+    QComboBox *Box_UseFlag() const { return m_Box_UseFlag; }
+    QLabel *LB_FixedFlag_Like() const { return m_LB_FixedFlag_Like; } // 模糊查询
 
     // The defaults of each show: dates from the first of the month to
     // today, no date ticked, the lists on their first items, 未开始 and
@@ -73,8 +66,6 @@ public:
     // The dates of the ticked rows can be read; else the first bad one is
     // refused by name and focused.
     bool CheckDates();
-    // Ticks one item of a check list (tests and the menu).
-    void SetChecked(CheckList &list, int item, bool on);
 
 signals:
     // Enter in 模糊查询: run the query.
@@ -86,6 +77,42 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *m_GridPanel3 = nullptr; // 条件1
+    QWidget *m_GridPanel1 = nullptr; // 条件2
+    QWidget *m_GridPanel2 = nullptr; // 条件3
+
+    // 条件1
+    std::array<QCheckBox *, PactDateRowCount> dateChecks{}; // CheckBox18, 19, 21, 23, 28
+    std::array<DateBox *, 2 * PactDateRowCount> datePickers{}; // DateTimePicker1 … 10
+    // 条件2 and 条件3
+    QCheckBox *m_CheckBox2 = nullptr;
+    QLineEdit *m_Edit5 = nullptr; // 合同编号
+    QCheckBox *m_CheckBox3 = nullptr;
+    QLineEdit *m_Edit2 = nullptr; // 合同名称
+    QCheckBox *CheckBox4 = nullptr;
+    QLineEdit *Edit3 = nullptr; // 合同金额
+    std::array<QCheckBox *, PactIdRowCount> idChecks{};
+    std::array<LookupEdit *, PactIdRowCount> idBoxes{}; // Box_Chargecurrency … Box_Execabnormal
+    QCheckBox *CheckBox14 = nullptr;
+    QLineEdit *Edit8 = nullptr; // 备注
+    QCheckBox *CheckBox29 = nullptr;
+    QComboBox *Box_Warrantyflag = nullptr;
+    QCheckBox *CheckBox27 = nullptr;
+    QComboBox *Box_Balancetype = nullptr;
+    QCheckBox *m_CheckBox15 = nullptr;
+    CheckList Box_PactState;
+    QCheckBox *CheckBox22 = nullptr;
+    QComboBox *Box_Pactflag = nullptr;
+    QCheckBox *CheckBox30 = nullptr;
+    CheckList Box_PassStatus;
+    QCheckBox *m_CheckBox17 = nullptr;
+    QComboBox *m_Box_UseFlag = nullptr;
+    QCheckBox *CheckBox16 = nullptr;
+    QLineEdit *Edit9 = nullptr; // 模糊查询
+    QLabel *m_LB_FixedFlag_Like = nullptr;
+
+    // Ticks one item of a check list.
+    void SetChecked(CheckList &list, int item, bool on);
     void buildDates(QWidget *page);
     void buildNumbers(QWidget *page, LookupPanel *onePanel, TFrm_AA_OneQuery *one, LookupPanel *twoPanel,
                       TFrm_AA_TwoQuery *two);

@@ -76,7 +76,7 @@ void TFrm_AA_PactList::openContractEditor(int isModify)
     editor.IsModify = isModify;
     if (isModify == 1) {
         editor.PactId = focusedPactId();
-        editor.BitBtn1->setVisible(false);
+        editor.setSaveNewHidden(true);
     } else {
         const NODEDATA type = pickedNode(TreeView1), item = pickedNode(TreeView2);
         editor.DefaultPactTypeId = type.id;

@@ -355,7 +355,7 @@ void TFrm_AA_PactList::StartRelabel()
         ctx.sync([&] {
             if (!self)
                 return;
-            for (QWidget *page : {self->Filters->GridPanel1, self->Filters->GridPanel2, self->Filters->GridPanel3})
+            for (QWidget *page : {self->Filters->GridPanel1(), self->Filters->GridPanel2(), self->Filters->GridPanel3()})
                 ApplyLabelCfg(page, rows);
         });
     });

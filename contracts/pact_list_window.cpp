@@ -115,11 +115,11 @@ void TFrm_AA_PactList::buildLeft()
     treePage("TreeView2", QStringLiteral("项目"), TreeView2, AID_Tree2, TreePop2, 2);
 
     Filters = new PactFilterPages(this, PL_OneQuery, Frm_AA_OneQuery1, PL_TwoQuery, Frm_AA_TwoQuery1);
-    AID_Label = new WaitSpinner(Filters->GridPanel3);
+    AID_Label = new WaitSpinner(Filters->GridPanel3());
     AID_Label->hide();
-    PageControl1->addTab(Filters->GridPanel3, QStringLiteral("条件1"));
-    PageControl1->addTab(Filters->GridPanel1, QStringLiteral("条件2"));
-    PageControl1->addTab(Filters->GridPanel2, QStringLiteral("条件3"));
+    PageControl1->addTab(Filters->GridPanel3(), QStringLiteral("条件1"));
+    PageControl1->addTab(Filters->GridPanel1(), QStringLiteral("条件2"));
+    PageControl1->addTab(Filters->GridPanel2(), QStringLiteral("条件3"));
     connect(Filters, &PactFilterPages::queryRequested, this, &TFrm_AA_PactList::SpeedButton28Click);
     connect(Filters, &PactFilterPages::pageWanted, PageControl1, &QTabWidget::setCurrentIndex);
 

@@ -61,10 +61,11 @@ TFrm_AA_PactSale1::TFrm_AA_PactSale1(QWidget *owner) : forms::LinesEditor(owner)
     NHP_Detail1.setResponseTimeout(180000);
     buildForm();
     connectLookups();
-    chainFields({DateTimePicker1, Edit1, EditOP, Edit8, Edit9, Edit5, Edit3, Edit4, Box_Department, Box_Salesman, Edit2},
-                [this]() -> QWidget * { return BitBtn1->isEnabled() ? BitBtn1 : BitBtn2; });
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactSale1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactSale1::reject);
+    chainFields({m_DateTimePicker1, m_Edit1, m_EditOP, m_Edit8, m_Edit9, m_Edit5, m_Edit3, m_Edit4, m_Box_Department,
+                 m_Box_Salesman, m_Edit2},
+                [this]() -> QWidget * { return m_BitBtn1->isEnabled() ? m_BitBtn1 : m_BitBtn2; });
+    connect(m_BitBtn1, &QPushButton::clicked, this, &TFrm_AA_PactSale1::BitBtn1Click);
+    connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactSale1::reject);
     leastSize = QSize(forms::MinFormWidth, forms::MinFormHeight);
     setMinimumSize(leastSize);
     resize(960, 600);
@@ -107,36 +108,36 @@ void TFrm_AA_PactSale1::buildForm()
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(4);
     QWidget *p = GridPanel1;
-    DateTimePicker1 = new DateBox(p);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    Edit1 = textBox(p, "Edit1", 50);
-    EditOP = textBox(p, "EditOP", 50);
-    EditOP->setReadOnly(true);
-    Edit8 = textBox(p, "Edit8", 50);
-    Edit9 = textBox(p, "Edit9", 50);
-    Edit5 = textBox(p, "Edit5", 50);
-    Edit3 = textBox(p, "Edit3", 100);
-    Edit4 = textBox(p, "Edit4", 100);
-    Box_Department = lookupBox(p, "Box_Department");
-    Box_Salesman = lookupBox(p, "Box_Salesman");
-    Edit2 = textBox(p, "Edit2", 100);
+    m_DateTimePicker1 = new DateBox(p);
+    m_DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    m_Edit1 = textBox(p, "Edit1", 50);
+    m_EditOP = textBox(p, "EditOP", 50);
+    m_EditOP->setReadOnly(true);
+    m_Edit8 = textBox(p, "Edit8", 50);
+    m_Edit9 = textBox(p, "Edit9", 50);
+    m_Edit5 = textBox(p, "Edit5", 50);
+    m_Edit3 = textBox(p, "Edit3", 100);
+    m_Edit4 = textBox(p, "Edit4", 100);
+    m_Box_Department = lookupBox(p, "Box_Department");
+    m_Box_Salesman = lookupBox(p, "Box_Salesman");
+    m_Edit2 = textBox(p, "Edit2", 100);
     LB_Number = caption(p, QStringLiteral("发货单号："));
     auto put = [&](int row, int col, QLabel *label, QWidget *field, int span = 1) {
         label->setBuddy(field);
         g->addWidget(label, row, col * 2);
         g->addWidget(field, row, col * 2 + 1, 1, span * 2 - 1);
     };
-    put(0, 0, caption(p, QStringLiteral("发货日期：")), DateTimePicker1);
-    put(0, 1, LB_Number, Edit1);
-    put(0, 2, caption(p, QStringLiteral("发货人：")), EditOP);
-    put(1, 0, caption(p, QStringLiteral("物流单号：")), Edit8);
-    put(1, 1, caption(p, QStringLiteral("物流车号：")), Edit9);
-    put(1, 2, caption(p, QStringLiteral("联系人：")), Edit5);
-    put(2, 0, caption(p, QStringLiteral("联系电话：")), Edit3);
-    put(2, 1, caption(p, QStringLiteral("地址：")), Edit4, 2);
-    put(3, 0, caption(p, QStringLiteral("业务部门：")), Box_Department);
-    put(3, 1, caption(p, QStringLiteral("业务员：")), Box_Salesman);
-    put(4, 0, caption(p, QStringLiteral("备注：")), Edit2, 3);
+    put(0, 0, caption(p, QStringLiteral("发货日期：")), m_DateTimePicker1);
+    put(0, 1, LB_Number, m_Edit1);
+    put(0, 2, caption(p, QStringLiteral("发货人：")), m_EditOP);
+    put(1, 0, caption(p, QStringLiteral("物流单号：")), m_Edit8);
+    put(1, 1, caption(p, QStringLiteral("物流车号：")), m_Edit9);
+    put(1, 2, caption(p, QStringLiteral("联系人：")), m_Edit5);
+    put(2, 0, caption(p, QStringLiteral("联系电话：")), m_Edit3);
+    put(2, 1, caption(p, QStringLiteral("地址：")), m_Edit4, 2);
+    put(3, 0, caption(p, QStringLiteral("业务部门：")), m_Box_Department);
+    put(3, 1, caption(p, QStringLiteral("业务员：")), m_Box_Salesman);
+    put(4, 0, caption(p, QStringLiteral("备注：")), m_Edit2, 3);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
     root->addWidget(GridPanel1);
@@ -144,16 +145,16 @@ void TFrm_AA_PactSale1::buildForm()
     PL_OneQuery = new LookupPanel(this);
     Frm_AA_OneQuery1 = new TFrm_AA_OneQuery(PL_OneQuery);
     PL_TwoQuery = new LookupPanel(this);
-    Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
+    m_Frm_AA_TwoQuery1 = new TFrm_AA_TwoQuery(PL_TwoQuery);
     root->addWidget(buildLinePanel(), 1);
 
     auto *buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    m_BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     buttons->addStretch(1);
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+    for (QPushButton *b : {m_BitBtn1, m_BitBtn2}) {
         b->setMinimumWidth(100);
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -163,17 +164,16 @@ void TFrm_AA_PactSale1::buildForm()
 
 void TFrm_AA_PactSale1::connectLookups()
 {
-    Box_Department->setPopupPanel(PL_OneQuery);
-    connect(Box_Department, &LookupEdit::popupInit, this, [this] {
-        Frm_AA_OneQuery1->OpenLookup(PL_OneQuery, Box_Department, QStringLiteral("aa_department"),
+    m_Box_Department->setPopupPanel(PL_OneQuery);
+    connect(m_Box_Department, &LookupEdit::popupInit, this, [this] {
+        Frm_AA_OneQuery1->OpenLookup(PL_OneQuery, m_Box_Department, QStringLiteral("aa_department"),
                                      QStringLiteral("departmentid"), QStringLiteral("*"), QString());
     });
-    Box_Salesman->setPopupPanel(PL_TwoQuery);
-    connect(Box_Salesman, &LookupEdit::popupInit, this, [this] {
-        Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, Box_Salesman, QStringLiteral("v_aa_stafflist"),
-                                     QStringLiteral("staffid"),
-                                     QStringLiteral("staffid,tablecode,name,departmentid,by_department"),
-                                     QStringLiteral("ywy_flag=1"), Box_Department);
+    m_Box_Salesman->setPopupPanel(PL_TwoQuery);
+    connect(m_Box_Salesman, &LookupEdit::popupInit, this, [this] {
+        m_Frm_AA_TwoQuery1->OpenLookup(PL_TwoQuery, m_Box_Salesman, QStringLiteral("v_aa_stafflist"), QStringLiteral("staffid"),
+                                       QStringLiteral("staffid,tablecode,name,departmentid,by_department"),
+                                       QStringLiteral("ywy_flag=1"), m_Box_Department);
     });
     // queued: a pick closes the panel before it writes the line
     connect(PL_TwoQuery, &LookupPanel::closed, this, [this] { SaleLineAmounts(FDM_Detail1); }, Qt::QueuedConnection);
@@ -198,13 +198,13 @@ void TFrm_AA_PactSale1::StartLoad()
 
 void TFrm_AA_PactSale1::SetNewDefaults()
 {
-    DateTimePicker1->setDate(QDate::currentDate());
-    EditOP->setText(Session().OpName);
-    for (QLineEdit *e : {Edit8, Edit9, Edit5, Edit3, Edit4, Edit2})
+    m_DateTimePicker1->setDate(QDate::currentDate());
+    m_EditOP->setText(Session().OpName);
+    for (QLineEdit *e : {m_Edit8, m_Edit9, m_Edit5, m_Edit3, m_Edit4, m_Edit2})
         e->clear();
-    Box_Department->clearPick();
-    Box_Salesman->clearPick();
-    Edit1->setText(SaleDefaultNumber);
+    m_Box_Department->clearPick();
+    m_Box_Salesman->clearPick();
+    m_Edit1->setText(SaleDefaultNumber);
     applyLock(true);
 }
 
@@ -233,7 +233,7 @@ void TFrm_AA_PactSale1::startLinesWorker()
     WorkerOptions o = formLoad(Session().WaitGridCfgText, [self] { self->focusFirstField(); });
     o.onBusy = [self, ended = std::move(o.onBusy)](bool busy) {
         if (self)
-            self->cxGDBTV_D1->setUpdatesEnabled(!busy);
+            self->m_cxGDBTV_D1->setUpdatesEnabled(!busy);
         ended(busy);
     };
     RunWorker(this, std::move(o), [self, lineClient, defaultClient, condition, pact, isNew](WorkerContext &ctx) mutable {
@@ -272,17 +272,17 @@ void TFrm_AA_PactSale1::ShowShipment()
     };
     const QDate date = QDate::fromString(h.billdate, QStringLiteral("yyyy-MM-dd"));
     if (date.isValid())
-        DateTimePicker1->setDate(date);
-    Edit1->setText(h.tablecode);
-    EditOP->setText(text("by_op"));
-    Edit8->setText(h.expressno);
-    Edit9->setText(h.expresscar);
-    Edit5->setText(h.linkman);
-    Edit3->setText(h.phone);
-    Edit4->setText(h.adr);
-    Box_Department->setPick(h.departmentid, text("by_department"));
-    Box_Salesman->setPick(h.salesmanid, text("by_salesman"));
-    Edit2->setText(h.m_remark);
+        m_DateTimePicker1->setDate(date);
+    m_Edit1->setText(h.tablecode);
+    m_EditOP->setText(text("by_op"));
+    m_Edit8->setText(h.expressno);
+    m_Edit9->setText(h.expresscar);
+    m_Edit5->setText(h.linkman);
+    m_Edit3->setText(h.phone);
+    m_Edit4->setText(h.adr);
+    m_Box_Department->setPick(h.departmentid, text("by_department"));
+    m_Box_Salesman->setPick(h.salesmanid, text("by_salesman"));
+    m_Edit2->setText(h.m_remark);
     const int state = FDM_Master1.findColumn(u"billstate");
     applyLock(state < 0 || FDM_Master1.isNull(0, state) || FDM_Master1.intValue(0, state) == 0);
 }
@@ -298,33 +298,33 @@ void TFrm_AA_PactSale1::ShowNewShipment(const MemTable &contract, const MemTable
             const int col = contract.findColumn(QString::fromLatin1(c));
             return col < 0 || contract.isNull(0, col) ? 0 : int(contract.intValue(0, col));
         };
-        Edit5->setText(text("jlinkman"));
-        Edit3->setText(text("jphone"));
-        Edit4->setText(text("jadr"));
-        Box_Department->setPick(id("departmentid"), text("by_department"));
-        Box_Salesman->setPick(id("salesmanid"), text("by_salesman"));
+        m_Edit5->setText(text("jlinkman"));
+        m_Edit3->setText(text("jphone"));
+        m_Edit4->setText(text("jadr"));
+        m_Box_Department->setPick(id("departmentid"), text("by_department"));
+        m_Box_Salesman->setPick(id("salesmanid"), text("by_salesman"));
     }
     AppendSalePrefill(FDM_Detail1, openGoods, PactId);
     if (!FDM_Detail1.isEmpty())
-        cxGDBTV_D1->focusRow(0);
+        m_cxGDBTV_D1->focusRow(0);
 }
 
 void TFrm_AA_PactSale1::applyLock(bool editable)
 {
     m_editable = editable;
-    BitBtn1->setEnabled(editable);
-    for (QAction *a : {N_ColumnConfig, N_AddLine, N_InsertLine, N_DeleteLine, N_DeleteAll})
+    m_BitBtn1->setEnabled(editable);
+    for (QAction *a : {m_N_ColumnConfig, m_N_AddLine, m_N_InsertLine, m_N_DeleteLine, m_N_DeleteAll})
         a->setEnabled(editable);
-    BtAdd->setEnabled(editable);
-    BtDelete->setEnabled(editable);
-    GridOptions o = cxGDBTV_D1->options();
+    m_BtAdd->setEnabled(editable);
+    m_BtDelete->setEnabled(editable);
+    GridOptions o = m_cxGDBTV_D1->options();
     o.editable = editable;
-    cxGDBTV_D1->setOptions(o);
-    for (QLineEdit *e : {Edit1, Edit8, Edit9, Edit5, Edit3, Edit4, Edit2})
+    m_cxGDBTV_D1->setOptions(o);
+    for (QLineEdit *e : {m_Edit1, m_Edit8, m_Edit9, m_Edit5, m_Edit3, m_Edit4, m_Edit2})
         e->setReadOnly(!editable);
-    DateTimePicker1->setReadOnly(!editable);
-    Box_Department->setEnabled(editable);
-    Box_Salesman->setEnabled(editable);
+    m_DateTimePicker1->setReadOnly(!editable);
+    m_Box_Department->setEnabled(editable);
+    m_Box_Salesman->setEnabled(editable);
 }
 
 void TFrm_AA_PactSale1::focusFirstField()
@@ -332,6 +332,6 @@ void TFrm_AA_PactSale1::focusFirstField()
     if (!isVisible())
         return;
     activateWindow();
-    Edit8->setFocus(Qt::OtherFocusReason);
-    Edit8->end(false);
+    m_Edit8->setFocus(Qt::OtherFocusReason);
+    m_Edit8->end(false);
 }

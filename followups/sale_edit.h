@@ -81,27 +81,53 @@ public:
     void StartSave();
     SaleHeader controlsHeader() const;
 
-    // --- the form
-    QLabel *LB_Title;
-    QWidget *GridPanel1;
-    DateBox *DateTimePicker1;
-    QLineEdit *Edit1, *EditOP, *Edit8, *Edit9, *Edit5, *Edit3, *Edit4, *Edit2;
-    LookupEdit *Box_Department, *Box_Salesman;
-    QPushButton *BitBtn1, *BitBtn2;
-    QPushButton *BtAdd, *BtDelete;
-    QMenu *PopupMenu1;
-    QAction *N_ColumnConfig, *N_AddLine, *N_InsertLine, *N_DeleteLine, *N_DeleteAll, *N_Export, *N_CopyText;
-    DataGrid *cxGDBTV_D1;
-    LookupPanel *PL_OneQuery, *PL_TwoQuery;
-    TFrm_AA_OneQuery *Frm_AA_OneQuery1;
-    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1;
-    WaitSpinner *AID_Label;
+    // --- the form, as the tests reach it
+    DateBox *DateTimePicker1() const { return m_DateTimePicker1; } // 发货日期
+    QLineEdit *Edit1() const { return m_Edit1; } // 发货单号
+    QLineEdit *EditOP() const { return m_EditOP; } // 发货人
+    QLineEdit *Edit8() const { return m_Edit8; } // 物流单号
+    QLineEdit *Edit9() const { return m_Edit9; } // 物流车号
+    QLineEdit *Edit5() const { return m_Edit5; } // 联系人
+    QLineEdit *Edit3() const { return m_Edit3; } // 联系电话
+    QLineEdit *Edit4() const { return m_Edit4; } // 地址
+    QLineEdit *Edit2() const { return m_Edit2; } // 备注
+    LookupEdit *Box_Department() const { return m_Box_Department; }
+    LookupEdit *Box_Salesman() const { return m_Box_Salesman; }
+    QPushButton *BitBtn1() const { return m_BitBtn1; } // 保存(&S)
+    QPushButton *BitBtn2() const { return m_BitBtn2; } // 退出(&C)
+    QPushButton *BtAdd() const { return m_BtAdd; } // 添加(&A)
+    QPushButton *BtDelete() const { return m_BtDelete; } // 删除(&D)
+    QAction *N_ColumnConfig() const { return m_N_ColumnConfig; }
+    QAction *N_AddLine() const { return m_N_AddLine; }
+    QAction *N_InsertLine() const { return m_N_InsertLine; }
+    QAction *N_DeleteLine() const { return m_N_DeleteLine; }
+    QAction *N_DeleteAll() const { return m_N_DeleteAll; }
+    QAction *N_Export() const { return m_N_Export; }
+    QAction *N_CopyText() const { return m_N_CopyText; }
+    DataGrid *cxGDBTV_D1() const { return m_cxGDBTV_D1; } // the goods lines
+    TFrm_AA_TwoQuery *Frm_AA_TwoQuery1() const { return m_Frm_AA_TwoQuery1; }
 
 protected:
     void FormShow() override;
     void afterLinesSave(forms::LinesSaveOutcome &outcome) override;
 
 private:
+    // --- the form
+    QLabel *LB_Title;
+    QWidget *GridPanel1;
+    DateBox *m_DateTimePicker1;
+    QLineEdit *m_Edit1, *m_EditOP, *m_Edit8, *m_Edit9, *m_Edit5, *m_Edit3, *m_Edit4, *m_Edit2;
+    LookupEdit *m_Box_Department, *m_Box_Salesman;
+    QPushButton *m_BitBtn1, *m_BitBtn2;
+    QPushButton *m_BtAdd, *m_BtDelete;
+    QMenu *PopupMenu1;
+    QAction *m_N_ColumnConfig, *m_N_AddLine, *m_N_InsertLine, *m_N_DeleteLine, *m_N_DeleteAll, *m_N_Export, *m_N_CopyText;
+    DataGrid *m_cxGDBTV_D1;
+    LookupPanel *PL_OneQuery, *PL_TwoQuery;
+    TFrm_AA_OneQuery *Frm_AA_OneQuery1;
+    TFrm_AA_TwoQuery *m_Frm_AA_TwoQuery1;
+    WaitSpinner *AID_Label;
+
     HttpClient NHP_Master1;
     HttpClient NHP_Detail1;
     HttpClient NHP_Default;

@@ -30,10 +30,10 @@ QWidget *TFrm_AA_PactSale1::buildLinePanel()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(3);
     auto *bar = new QHBoxLayout;
-    BtAdd = new QPushButton(QStringLiteral("添加(&A)"), panel);
-    BtDelete = new QPushButton(QStringLiteral("删除(&D)"), panel);
+    m_BtAdd = new QPushButton(QStringLiteral("添加(&A)"), panel);
+    m_BtDelete = new QPushButton(QStringLiteral("删除(&D)"), panel);
     BtOther = new QPushButton(QStringLiteral("其它操作"), panel);
-    for (QPushButton *b : {BtAdd, BtDelete, BtOther}) {
+    for (QPushButton *b : {m_BtAdd, m_BtDelete, BtOther}) {
         b->setAutoDefault(false);
         bar->addWidget(b);
     }
@@ -41,45 +41,44 @@ QWidget *TFrm_AA_PactSale1::buildLinePanel()
     v->addLayout(bar);
 
     PopupMenu1 = new QMenu(this);
-    N_ColumnConfig = PopupMenu1->addAction(QStringLiteral("表格列配置"), this, &TFrm_AA_PactSale1::ConfigureLineColumns);
+    m_N_ColumnConfig = PopupMenu1->addAction(QStringLiteral("表格列配置"), this, &TFrm_AA_PactSale1::ConfigureLineColumns);
     PopupMenu1->addSeparator();
-    N_AddLine = PopupMenu1->addAction(QStringLiteral("新增一行"), this, &TFrm_AA_PactSale1::AddLine);
-    N_InsertLine = PopupMenu1->addAction(QStringLiteral("插入一行"), this, &TFrm_AA_PactSale1::InsertLine);
-    N_DeleteLine = PopupMenu1->addAction(QStringLiteral("删除一行"), this, &TFrm_AA_PactSale1::DeleteLine);
-    N_DeleteAll = PopupMenu1->addAction(QStringLiteral("删除全部行"), this, &TFrm_AA_PactSale1::DeleteAllLines);
+    m_N_AddLine = PopupMenu1->addAction(QStringLiteral("新增一行"), this, &TFrm_AA_PactSale1::AddLine);
+    m_N_InsertLine = PopupMenu1->addAction(QStringLiteral("插入一行"), this, &TFrm_AA_PactSale1::InsertLine);
+    m_N_DeleteLine = PopupMenu1->addAction(QStringLiteral("删除一行"), this, &TFrm_AA_PactSale1::DeleteLine);
+    m_N_DeleteAll = PopupMenu1->addAction(QStringLiteral("删除全部行"), this, &TFrm_AA_PactSale1::DeleteAllLines);
     PopupMenu1->addSeparator();
-    N_Export = PopupMenu1->addAction(QStringLiteral("导出明细到文件"), this, &TFrm_AA_PactSale1::ExportLines);
-    N_CopyText = PopupMenu1->addAction(QStringLiteral("导出发货信息到粘贴板"), this, &TFrm_AA_PactSale1::CopyShipmentText);
-    connect(BtAdd, &QPushButton::clicked, this, &TFrm_AA_PactSale1::AddLine);
-    connect(BtDelete, &QPushButton::clicked, this, &TFrm_AA_PactSale1::DeleteLine);
+    m_N_Export = PopupMenu1->addAction(QStringLiteral("导出明细到文件"), this, &TFrm_AA_PactSale1::ExportLines);
+    m_N_CopyText = PopupMenu1->addAction(QStringLiteral("导出发货信息到粘贴板"), this, &TFrm_AA_PactSale1::CopyShipmentText);
+    connect(m_BtAdd, &QPushButton::clicked, this, &TFrm_AA_PactSale1::AddLine);
+    connect(m_BtDelete, &QPushButton::clicked, this, &TFrm_AA_PactSale1::DeleteLine);
     connect(BtOther, &QPushButton::clicked, this, [this] { PopupUnder(BtOther, PopupMenu1); });
 
-    cxGDBTV_D1 = forms::makeLineGrid(panel, &FDM_Detail1, QStringLiteral("pactsaledetailid"), QStringLiteral("cxGDBTV_D1"));
-    cxGDBTV_D1->setIndicatorPainter(DrawGridIndicatorCell);
-    cxGDBTV_D1->setCellStyleHook([](int, const QString &field, const QVariant &value) {
-        return SaleLineCellStyle(field, GridModel::valueText(value));
-    });
-    cxGDBTV_D1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGDBTV_D1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu1->popup(cxGDBTV_D1->viewport()->mapToGlobal(at)); });
+    m_cxGDBTV_D1 = forms::makeLineGrid(panel, &FDM_Detail1, QStringLiteral("pactsaledetailid"), QStringLiteral("cxGDBTV_D1"));
+    m_cxGDBTV_D1->setIndicatorPainter(DrawGridIndicatorCell);
+    m_cxGDBTV_D1->setCellStyleHook(
+        [](int, const QString &field, const QVariant &value) { return SaleLineCellStyle(field, GridModel::valueText(value)); });
+    m_cxGDBTV_D1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_cxGDBTV_D1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(m_cxGDBTV_D1->viewport()->mapToGlobal(at)); });
     // posting a line by any road keeps its amount
-    connect(cxGDBTV_D1, &DataGrid::cellEdited, this, [this](int row, const QString &field) {
+    connect(m_cxGDBTV_D1, &DataGrid::cellEdited, this, [this](int row, const QString &field) {
         if (field.compare(u"qty", Qt::CaseInsensitive) == 0 || field.compare(u"price", Qt::CaseInsensitive) == 0)
             SaleLineAmount(FDM_Detail1, row);
     });
-    v->addWidget(cxGDBTV_D1, 1);
+    v->addWidget(m_cxGDBTV_D1, 1);
     return panel;
 }
 
 void TFrm_AA_PactSale1::BuildLineColumns(const std::vector<GridLayoutRow> &rows)
 {
-    cxGDBTV_D1->commitEdit();
+    m_cxGDBTV_D1->commitEdit();
     QPointer<TFrm_AA_PactSale1> self(this);
     const GridPopupHandler picker = [self](DataGrid *, int, QWidget *editor) {
         if (self)
             self->OpenPactGoodsLookup(editor);
     };
-    cxGDBTV_D1->setDefinition(SaleLineGridDefinition(
+    m_cxGDBTV_D1->setDefinition(SaleLineGridDefinition(
         rows, [](const GridLayoutRow &r) { return GetGridCfgDisplayFormat(r); }, picker));
 }
 
@@ -97,26 +96,26 @@ void TFrm_AA_PactSale1::newLine(bool beforeFocused)
 {
     if (!m_editable || !FDM_Detail1.isOpen())
         return;
-    cxGDBTV_D1->commitEdit();
+    m_cxGDBTV_D1->commitEdit();
     SaleLineAmounts(FDM_Detail1);
-    const int row = beforeFocused && !FDM_Detail1.isEmpty() ? cxGDBTV_D1->insertRow() : cxGDBTV_D1->appendRow();
+    const int row = beforeFocused && !FDM_Detail1.isEmpty() ? m_cxGDBTV_D1->insertRow() : m_cxGDBTV_D1->appendRow();
     if (row < 0)
         return;
     PresetSaleLine(FDM_Detail1, row, PactId);
-    if (!cxGDBTV_D1->visibleColumns().empty()) {
-        cxGDBTV_D1->setFocus();
-        cxGDBTV_D1->editFirstColumn();
+    if (!m_cxGDBTV_D1->visibleColumns().empty()) {
+        m_cxGDBTV_D1->setFocus();
+        m_cxGDBTV_D1->editFirstColumn();
     }
 }
 
 void TFrm_AA_PactSale1::DeleteLine()
 {
-    if (!m_editable || !FDM_Detail1.isOpen() || FDM_Detail1.isEmpty() || cxGDBTV_D1->focusedRow() < 0)
+    if (!m_editable || !FDM_Detail1.isOpen() || FDM_Detail1.isEmpty() || m_cxGDBTV_D1->focusedRow() < 0)
         return;
     if (!AskYesNo(QStringLiteral("是否确定删除数据？"), this))
         return;
-    cxGDBTV_D1->cancelEdit();
-    cxGDBTV_D1->deleteFocusedRow();
+    m_cxGDBTV_D1->cancelEdit();
+    m_cxGDBTV_D1->deleteFocusedRow();
 }
 
 void TFrm_AA_PactSale1::DeleteAllLines()
@@ -125,17 +124,17 @@ void TFrm_AA_PactSale1::DeleteAllLines()
         return;
     if (!AskYesNo(QStringLiteral("是否确定删除数据？"), this))
         return;
-    cxGDBTV_D1->cancelEdit();
+    m_cxGDBTV_D1->cancelEdit();
     for (int row = FDM_Detail1.recordCount() - 1; row >= 0; --row)
         FDM_Detail1.deleteRow(row);
 }
 
 void TFrm_AA_PactSale1::OpenPactGoodsLookup(QWidget *editor)
 {
-    Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail1, cxGDBTV_D1, QStringLiteral("by_goodsno"),
-                                     QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("goodsid"), QStringLiteral("*"),
-                                     QStringLiteral("qty>by_referqty and pactid=") + QString::number(PactId));
-    PL_TwoQuery->popupUnder(editor ? editor : cxGDBTV_D1);
+    m_Frm_AA_TwoQuery1->OpenGridLookup(PL_TwoQuery, &FDM_Detail1, m_cxGDBTV_D1, QStringLiteral("by_goodsno"),
+                                       QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("goodsid"), QStringLiteral("*"),
+                                       QStringLiteral("qty>by_referqty and pactid=") + QString::number(PactId));
+    PL_TwoQuery->popupUnder(editor ? editor : m_cxGDBTV_D1);
 }
 
 void TFrm_AA_PactSale1::ConfigureLineColumns()
@@ -148,8 +147,8 @@ void TFrm_AA_PactSale1::ConfigureLineColumns()
 
 void TFrm_AA_PactSale1::ExportLines()
 {
-    cxGDBTV_D1->commitEdit();
-    ExportGridToFile(this, cxGDBTV_D1);
+    m_cxGDBTV_D1->commitEdit();
+    ExportGridToFile(this, m_cxGDBTV_D1);
 }
 
 QString TFrm_AA_PactSale1::shipmentText() const
@@ -158,19 +157,19 @@ QString TFrm_AA_PactSale1::shipmentText() const
     in.senderName = Session().UserCompanyName;
     in.senderTel = Session().UserCompanyTel;
     in.senderAddress = Session().UserCompanyAddress;
-    in.expressno = Edit8->text();
-    in.expresscar = Edit9->text();
-    in.linkman = Edit5->text();
-    in.phone = Edit3->text();
-    in.adr = Edit4->text();
-    in.remark = Edit2->text();
+    in.expressno = m_Edit8->text();
+    in.expresscar = m_Edit9->text();
+    in.linkman = m_Edit5->text();
+    in.phone = m_Edit3->text();
+    in.adr = m_Edit4->text();
+    in.remark = m_Edit2->text();
     in.lines = ShipmentTextLines(FDM_Detail1);
     return ShipmentText(in);
 }
 
 void TFrm_AA_PactSale1::CopyShipmentText()
 {
-    cxGDBTV_D1->commitEdit();
+    m_cxGDBTV_D1->commitEdit();
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(shipmentText());
     ShowMsg(QStringLiteral("导出成功！"));

@@ -29,22 +29,22 @@
 SaleHeader TFrm_AA_PactSale1::controlsHeader() const
 {
     SaleHeader h;
-    h.billdate = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
-    h.tablecode = Edit1->text();
-    h.expressno = Edit8->text();
-    h.expresscar = Edit9->text();
-    h.departmentid = Box_Department->tag();
-    h.salesmanid = Box_Salesman->tag();
-    h.linkman = Edit5->text();
-    h.phone = Edit3->text();
-    h.adr = Edit4->text();
-    h.m_remark = Edit2->text();
+    h.billdate = m_DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    h.tablecode = m_Edit1->text();
+    h.expressno = m_Edit8->text();
+    h.expresscar = m_Edit9->text();
+    h.departmentid = m_Box_Department->tag();
+    h.salesmanid = m_Box_Salesman->tag();
+    h.linkman = m_Edit5->text();
+    h.phone = m_Edit3->text();
+    h.adr = m_Edit4->text();
+    h.m_remark = m_Edit2->text();
     return h;
 }
 
 void TFrm_AA_PactSale1::BitBtn1Click()
 {
-    if (!BitBtn1->isEnabled() || isSaving())
+    if (!m_BitBtn1->isEnabled() || isSaving())
         return;
     const bool modify = IsModify == 1;
     if (!HasRight(modify ? Rights::SaleModify : Rights::SaleAdd)) {
@@ -57,15 +57,15 @@ void TFrm_AA_PactSale1::BitBtn1Click()
 
 void TFrm_AA_PactSale1::StartSave()
 {
-    cxGDBTV_D1->commitEdit();
+    m_cxGDBTV_D1->commitEdit();
     SaleLineAmounts(FDM_Detail1);
-    const SaleInputProblem problem = CheckSaleInput(IsModify, Edit1->text(), LB_Number->text(), FDM_Detail1);
+    const SaleInputProblem problem = CheckSaleInput(IsModify, m_Edit1->text(), LB_Number->text(), FDM_Detail1);
     if (problem.field != SaleInputField::None) {
         ShowMsg(problem.message);
         if (problem.field == SaleInputField::Number)
-            Edit1->setFocus();
+            m_Edit1->setFocus();
         else if (problem.line >= 0)
-            cxGDBTV_D1->focusRow(problem.line);
+            m_cxGDBTV_D1->focusRow(problem.line);
         return;
     }
     // An update compares with the loaded row; without it every field would
@@ -74,7 +74,7 @@ void TFrm_AA_PactSale1::StartSave()
         ShowMsg(SaleSaveFailedText + QStringLiteral("发货单未能读取，请关闭后重新打开！"));
         return;
     }
-    if (forms::refuseBadDate({DateTimePicker1}))
+    if (forms::refuseBadDate({m_DateTimePicker1}))
         return;
     const SaleTotals totals = SumSaleLines(FDM_Detail1);
     TotalQty = totals.qty;

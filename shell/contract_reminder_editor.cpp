@@ -16,7 +16,7 @@ void InstallContractReminderEditor()
         TFrm_AA_PactEdit1 editor(r.owner);
         editor.IsModify = 1;
         editor.PactId = int(focused.field(u"pactid").asInt64());
-        editor.BitBtn1->setVisible(!r.hideSaveNew);
+        editor.setSaveNewHidden(r.hideSaveNew);
         // the reloaded contract goes back to the reminder row; the list puts it there
         if (r.onSaved)
             QObject::connect(&editor, &TFrm_AA_PactEdit1::recordSaved, &editor,

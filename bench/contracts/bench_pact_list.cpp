@@ -90,8 +90,8 @@ int main(int argc, char **argv)
         return 1;
     }
     // every contract, whatever its state or archive flag
-    w.filters()->CheckBox15->setChecked(false);
-    w.filters()->Box_UseFlag->setCurrentIndex(0);
+    w.filters()->CheckBox15()->setChecked(false);
+    w.filters()->Box_UseFlag()->setCurrentIndex(0);
 
     std::vector<double> firstPage, all, allServer, allDecode, allGrid, sortAll, groupAll, tabSwitch;
     int rows = 0, pages = 0;

@@ -87,7 +87,7 @@ void TestPactDevserver::openPageFilterSort()
     SaveScreenshot(&w, QStringLiteral("pact_list_%1x%2.png").arg(w.width()).arg(w.height()));
 
     // every contract: as many rows as the server counted
-    w.filters()->CheckBox15->setChecked(false);
+    w.filters()->CheckBox15()->setChecked(false);
     w.SpBtAllClick();
     QVERIFY(waitIdle(w));
     const int all = w.masterTable().recordCount();
@@ -98,23 +98,23 @@ void TestPactDevserver::openPageFilterSort()
     const int nameColumn = w.masterTable().findColumn(u"name");
     const QString name = nameColumn >= 0 ? w.masterTable().text(0, nameColumn) : QString();
     if (!name.isEmpty()) {
-        w.filters()->CheckBox3->setChecked(true);
-        w.filters()->Edit2->setText(name);
+        w.filters()->CheckBox3()->setChecked(true);
+        w.filters()->Edit2()->setText(name);
         w.SpeedButton28Click();
         QVERIFY(waitIdle(w));
         QVERIFY(w.masterTable().recordCount() >= 1);
         QVERIFY(w.masterTable().recordCount() <= all);
-        w.filters()->CheckBox3->setChecked(false);
+        w.filters()->CheckBox3()->setChecked(false);
     }
 
     // a quote in a filter is only text
-    w.filters()->CheckBox2->setChecked(true);
-    w.filters()->Edit5->setText(QStringLiteral("x' or '1'='1"));
+    w.filters()->CheckBox2()->setChecked(true);
+    w.filters()->Edit5()->setText(QStringLiteral("x' or '1'='1"));
     w.SpeedButton28Click();
     QVERIFY(waitIdle(w));
     QVERIFY(w.masterTable().isOpen());
     QCOMPARE(w.masterTable().recordCount(), 0);
-    w.filters()->CheckBox2->setChecked(false);
+    w.filters()->CheckBox2()->setChecked(false);
 
     // sort the page by a column in the grid
     w.SpeedButton28Click();

@@ -193,8 +193,8 @@ void TestPactEdit::saveAnswers()
     ScopedMessageCapture messages;
     TFrm_AA_PactEdit1 e;
     prepare(e, 1);
-    e.BitBtn1->setVisible(false);
-    e.Edit1->setText(QStringLiteral("改过的名称"));
+    e.BitBtn1()->setVisible(false);
+    e.Edit1()->setText(QStringLiteral("改过的名称"));
     e.FDM_Detail1.setValue(0, 3, 2.0);     // a pending line change
     m_server->reply(QStringLiteral("AA_EditMulit/"), answer);
     MemTable reload = reloads ? contractRow(5) : contractRow(5);
@@ -225,7 +225,7 @@ void TestPactEdit::saveAnswers()
         else
             QCOMPARE(messages.infoTexts()[0], shown);
         // the input stays, the line change stays pending for the next save
-        QCOMPARE(e.Edit1->text(), QStringLiteral("改过的名称"));
+        QCOMPARE(e.Edit1()->text(), QStringLiteral("改过的名称"));
         QCOMPARE(e.FDM_Detail1.rowState(0), RowState::Modified);
     }
     QCOMPARE(handed.size(), closed ? 1 : 0);
@@ -254,10 +254,10 @@ void TestPactEdit::enterChainOnTheForm()
     e.show();
     QVERIFY(waitIdle([&] { return e.busyCount(); }));
     prepare(e, 0);
-    e.BitBtn1->setVisible(saveNewShown);
+    e.BitBtn1()->setVisible(saveNewShown);
     e.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&e));
-    QPushButton *const end = saveNewShown ? e.BitBtn1 : e.BitBtn2;
+    QPushButton *const end = saveNewShown ? e.BitBtn1() : e.BitBtn2();
 
     auto walk = [&](QWidget *from, const QStringList &expected) {
         QSet<QString> named(expected.begin(), expected.end());
@@ -284,9 +284,9 @@ void TestPactEdit::enterChainOnTheForm()
                       "Box_Freight", "Box_Deposit", "Box_Payment", "Box_Execnode", "Box_Collectionsnode", "Edit24",
                       "Box_Execabnormal", "Edit20", "Edit21", "D_Warranty", "Edit22", "Edit23", "Edit19",
                       "Box_Balancetype", "Box_PactState", "Box_PactFlag"};
-    e.PageControl1->setCurrentIndex(1);   // Enter in the number brings 基本信息 forward
-    walk(e.Edit1, basic);
-    QCOMPARE(e.PageControl1->currentIndex(), 0);
+    e.PageControl1()->setCurrentIndex(1); // Enter in the number brings 基本信息 forward
+    walk(e.Edit1(), basic);
+    QCOMPARE(e.PageControl1()->currentIndex(), 0);
 
     QStringList custom;
     for (int i = 1; i <= 18; ++i)
@@ -295,8 +295,8 @@ void TestPactEdit::enterChainOnTheForm()
         custom << QStringLiteral("Edit_F%1").arg(i);
     for (int i = 1; i <= 3; ++i)
         custom << QStringLiteral("Edit_D%1").arg(i);
-    e.PageControl1->setCurrentIndex(1);
-    walk(e.Edit_S[0], custom);
+    e.PageControl1()->setCurrentIndex(1);
+    walk(e.Edit_S1(), custom);
 }
 
 void TestPactEdit::saveNewResets()
@@ -306,9 +306,9 @@ void TestPactEdit::saveNewResets()
     e.DefaultPactTypeId = 4;
     e.DefaultPactTypeName = QStringLiteral("工程类");
     prepare(e, 0);
-    QCOMPARE(e.Box_Pacttype->tag(), 4);
-    QVERIFY(!e.LB_UpdateLog->isVisible());
-    e.Edit1->setText(QStringLiteral("新合同"));
+    QCOMPARE(e.Box_Pacttype()->tag(), 4);
+    QVERIFY(!e.LB_UpdateLog()->isVisible());
+    e.Edit1()->setText(QStringLiteral("新合同"));
     // one product line picked at 12.5
     e.FDM_Detail1.append();
     e.FDM_Detail1.setValue(0, 2, 3);
@@ -334,8 +334,8 @@ void TestPactEdit::saveNewResets()
     // ready for the next one, presets kept
     QCOMPARE(e.Saved, 1);
     QCOMPARE(e.PactId, 0);
-    QVERIFY(e.Edit1->text().isEmpty());
-    QCOMPARE(e.Box_Pacttype->tag(), 4);
+    QVERIFY(e.Edit1()->text().isEmpty());
+    QCOMPARE(e.Box_Pacttype()->tag(), 4);
     QCOMPARE(e.FDM_Detail1.recordCount(), 0);
     QVERIFY(!e.FDM_Detail1.hasChanges());
 }
@@ -348,8 +348,8 @@ void TestPactEdit::failedLoadRefusesUpdate()
     e.PactId = 5;
     e.ShowContract(1);      // the contract could not be read
     QVERIFY(!e.ContractLoaded);
-    e.Edit1->setText(QStringLiteral("A"));
-    e.Edit3->setText(QStringLiteral("H"));
+    e.Edit1()->setText(QStringLiteral("A"));
+    e.Edit3()->setText(QStringLiteral("H"));
     e.BitBtn2Click();
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(messages.infoTexts().size(), 1);
@@ -385,39 +385,38 @@ void TestPactEdit::approvalLockOnForm()
     TFrm_AA_PactEdit1 e;
     prepare(e, 1, passState);
     EditSession().OpRightDetail = detail;
-    QCOMPARE(e.Box_PactState->isEnabled(), stateEditable);
-    QCOMPARE(e.BitBtn2->isEnabled(), saveExit);
-    QCOMPARE(e.Edit1->text(), QStringLiteral("合同5"));
+    QCOMPARE(e.Box_PactState()->isEnabled(), stateEditable);
+    QCOMPARE(e.BitBtn2()->isEnabled(), saveExit);
+    QCOMPARE(e.Edit1()->text(), QStringLiteral("合同5"));
     // a contract that cannot be saved is not typed into, and the form says why
-    QCOMPARE(!e.LB_Lock->isHidden(), readOnly);
-    QCOMPARE(e.LB_Lock->text().contains(passState == 2 ? QStringLiteral("审批通过") : QStringLiteral("提交审批")),
-             readOnly);
-    e.Edit1->selectAll();
-    QTest::keyClicks(e.Edit1, QStringLiteral("HT new"));
-    QCOMPARE(e.Edit1->text(), readOnly ? QStringLiteral("合同5") : QStringLiteral("HT new"));
-    QCOMPARE(e.Box_Jcompany->isEnabled(), !readOnly);
-    QCOMPARE(e.BtAddGoods->isEnabled(), !readOnly);
-    QCOMPARE(e.cxGrid2->options().editable, !readOnly);
+    QCOMPARE(!e.LB_Lock()->isHidden(), readOnly);
+    QCOMPARE(e.LB_Lock()->text().contains(passState == 2 ? QStringLiteral("审批通过") : QStringLiteral("提交审批")), readOnly);
+    e.Edit1()->selectAll();
+    QTest::keyClicks(e.Edit1(), QStringLiteral("HT new"));
+    QCOMPARE(e.Edit1()->text(), readOnly ? QStringLiteral("合同5") : QStringLiteral("HT new"));
+    QCOMPARE(e.Box_Jcompany()->isEnabled(), !readOnly);
+    QCOMPARE(e.BtAddGoods()->isEnabled(), !readOnly);
+    QCOMPARE(e.cxGrid2()->options().editable, !readOnly);
     if (readOnly)
         SaveScreenshot(&e, QStringLiteral("pact_edit_locked_%1.png").arg(passState));
-    QCOMPARE(e.LB_UpdateLog->text(), QStringLiteral("张伟最后更新于2024-05-06 14:03:59"));
+    QCOMPARE(e.LB_UpdateLog()->text(), QStringLiteral("张伟最后更新于2024-05-06 14:03:59"));
 }
 
 void TestPactEdit::rateAmountsOnForm()
 {
     TFrm_AA_PactEdit1 e;
     prepare(e, 0);
-    e.Edit4->setValue(Decimal::fromDouble(1000, 2));
-    e.Edit21->setValue(Decimal::fromDouble(7, 2));
-    e.Edit20->setValue(Decimal::fromDouble(0, 2));
+    e.Edit4()->setValue(Decimal::fromDouble(1000, 2));
+    e.Edit21()->setValue(Decimal::fromDouble(7, 2));
+    e.Edit20()->setValue(Decimal::fromDouble(0, 2));
     e.UpdateRateAmounts(0);
-    QCOMPARE(e.Edit21->value()->toDouble(), 7.0);    // ratio 0: the typed amount stays
-    e.Edit20->setValue(Decimal::fromDouble(5, 2));
+    QCOMPARE(e.Edit21()->value()->toDouble(), 7.0); // ratio 0: the typed amount stays
+    e.Edit20()->setValue(Decimal::fromDouble(5, 2));
     e.UpdateRateAmounts(0);
-    QCOMPARE(e.Edit21->value()->toDouble(), 50.0);
-    e.Edit4->setValue(Decimal::fromDouble(-3, 2));
+    QCOMPARE(e.Edit21()->value()->toDouble(), 50.0);
+    e.Edit4()->setValue(Decimal::fromDouble(-3, 2));
     e.UpdateRateAmounts(0);
-    QCOMPARE(e.Edit4->value()->toDouble(), 0.0);
+    QCOMPARE(e.Edit4()->value()->toDouble(), 0.0);
 }
 
 // A contract signed on 2024-03-05; the user types over the date as he
@@ -449,13 +448,13 @@ void TestPactEdit::typedDates()
     e.FDM_Detail1 = goodsLines(5);
     e.FDM_Detail2 = referLines();
     e.ShowContract(1);
-    e.BitBtn1->setVisible(false);
-    QCOMPARE(e.D_Sign->lineEdit()->text(), QStringLiteral("2024-03-05"));
-    QLineEdit *box = e.D_Sign->lineEdit();
+    e.BitBtn1()->setVisible(false);
+    QCOMPARE(e.D_Sign()->lineEdit()->text(), QStringLiteral("2024-03-05"));
+    QLineEdit *box = e.D_Sign()->lineEdit();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, typed);
-    e.PageControl1->setCurrentIndex(1);     // somewhere else before saving
+    e.PageControl1()->setCurrentIndex(1); // somewhere else before saving
     m_server->reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "0"}}));
     m_server->replyAlways(QStringLiteral("AA_GetPackData/"),
                           FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(row)}}));
@@ -468,8 +467,8 @@ void TestPactEdit::typedDates()
         QVERIFY2(messages.infoTexts()[0].startsWith(QStringLiteral("签订日期不是有效的日期")),
                  qPrintable(messages.infoTexts()[0]));
         // the box keeps what was typed, in front of the user
-        QCOMPARE(e.PageControl1->currentIndex(), 0);
-        QCOMPARE(e.D_Sign->lineEdit()->text(), typed);
+        QCOMPARE(e.PageControl1()->currentIndex(), 0);
+        QCOMPARE(e.D_Sign()->lineEdit()->text(), typed);
         return;
     }
     QCOMPARE(posts.size(), 1);
@@ -482,8 +481,8 @@ void TestPactEdit::remarkLimit()
 {
     TFrm_AA_PactEdit1 e;
     prepare(e, 0);
-    e.Memo1->setPlainText(QString(600, QChar(0x5408)));
-    QCOMPARE(e.Memo1->toPlainText().size(), 500);
+    e.Memo1()->setPlainText(QString(600, QChar(0x5408)));
+    QCOMPARE(e.Memo1()->toPlainText().size(), 500);
     QCOMPARE(e.controlsRecord().remark.size(), 500);
 }
 
@@ -505,7 +504,7 @@ void TestPactEdit::columnConfigKeepsPendingLines()
     rows[2].s_truecolname = QStringLiteral("price");
     rows[3].s_truecolname = QStringLiteral("amt");
     e.BuildLineColumns(0, rows);
-    QCOMPARE(e.cxGrid2->visibleColumns().size(), size_t(4));
+    QCOMPARE(e.cxGrid2()->visibleColumns().size(), size_t(4));
     QCOMPARE(e.FDM_Detail1.recordCount(), 2);
     QCOMPARE(e.FDM_Detail1.rowState(0), RowState::Modified);
     QCOMPARE(e.FDM_Detail1.floatValue(0, 3), 4.0);
@@ -627,7 +626,7 @@ void TestPactEdit::closedWhileSaving()
     auto *e = new TFrm_AA_PactEdit1;
     QPointer<TFrm_AA_PactEdit1> alive(e);
     prepare(*e, 0);
-    e->Edit1->setText(QStringLiteral("新合同"));
+    e->Edit1()->setText(QStringLiteral("新合同"));
     m_server->reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "8"}}).delayed(400));
     m_server->replyAlways(QStringLiteral("AA_GetPackData/"),
                           FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contractRow(8))}}));
@@ -648,7 +647,7 @@ void TestPactEdit::closedWhileSaving()
         QVERIFY(alive);
         QVERIFY(waitIdle([&] { return alive->busyCount(); }));
         QCOMPARE(alive->Saved, 0);
-        QCOMPARE(alive->Edit1->text(), QStringLiteral("新合同"));
+        QCOMPARE(alive->Edit1()->text(), QStringLiteral("新合同"));
         delete alive.data();
     }
 }

@@ -98,7 +98,7 @@ bool saveNamedContract(const std::function<void()> &open, const QString &name)
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            e->Edit1->setText(name);
+            e->Edit1()->setText(name);
             e->BitBtn2Click();
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
@@ -168,23 +168,23 @@ void TestPactEditDevserver::createModifyReopen()
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            QVERIFY(e->BitBtn1->isVisible());
+            QVERIFY(e->BitBtn1()->isVisible());
             QVERIFY(e->FDM_Detail1.isOpen());
-            QVERIFY(e->cxGrid2->visibleColumns().size() > 0);
+            QVERIFY(e->cxGrid2()->visibleColumns().size() > 0);
             SaveScreenshot(e, QStringLiteral("pact_edit_new_%1x%2.png").arg(e->width()).arg(e->height()));
-            e->Edit1->setText(m_name);
-            e->Edit4->setText(QStringLiteral("1000"));
-            e->PageControl1->setCurrentIndex(2);
+            e->Edit1()->setText(m_name);
+            e->Edit4()->setText(QStringLiteral("1000"));
+            e->PageControl1()->setCurrentIndex(2);
             e->AddGoodsLine();
-            e->cxGrid2->cancelEdit();
+            e->cxGrid2()->cancelEdit();
             MemTable &g = e->FDM_Detail1;
             g.setValue(0, g.findColumn(u"goodsid"), goodsId);
             g.setValue(0, g.findColumn(u"qty"), 2.5);
             g.setValue(0, g.findColumn(u"price"), 12.5);
             SaveScreenshot(e, QStringLiteral("pact_edit_goods_%1x%2.png").arg(e->width()).arg(e->height()));
-            e->PageControl1->setCurrentIndex(3);
+            e->PageControl1()->setCurrentIndex(3);
             e->AddReferLine();
-            e->cxGrid3->cancelEdit();
+            e->cxGrid3()->cancelEdit();
             e->FDM_Detail2.setValue(0, e->FDM_Detail2.findColumn(u"pact2id"), subId);
             SaveScreenshot(e, QStringLiteral("pact_edit_refer_%1x%2.png").arg(e->width()).arg(e->height()));
             e->BitBtn2Click();
@@ -219,18 +219,18 @@ void TestPactEditDevserver::createModifyReopen()
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            QVERIFY(!e->BitBtn1->isVisible());
+            QVERIFY(!e->BitBtn1()->isVisible());
             QCOMPARE(e->PactId, pactId);
-            QCOMPARE(e->Edit1->text(), m_name);
-            QCOMPARE(e->Edit3->text(), number);
+            QCOMPARE(e->Edit1()->text(), m_name);
+            QCOMPARE(e->Edit3()->text(), number);
             QCOMPARE(e->FDM_Detail1.recordCount(), 1);
             QCOMPARE(e->FDM_Detail2.recordCount(), 1);
-            QVERIFY(e->LB_UpdateLog->text().contains(QStringLiteral("最后更新于")));
-            for (int tab = 0; tab < e->PageControl1->count(); ++tab) {
-                e->PageControl1->setCurrentIndex(tab);
+            QVERIFY(e->LB_UpdateLog()->text().contains(QStringLiteral("最后更新于")));
+            for (int tab = 0; tab < e->PageControl1()->count(); ++tab) {
+                e->PageControl1()->setCurrentIndex(tab);
                 SaveScreenshot(e, QStringLiteral("pact_edit_modify_tab%1_%2x%3.png").arg(tab).arg(e->width()).arg(e->height()));
             }
-            e->Edit1->setText(m_name + QStringLiteral("改"));
+            e->Edit1()->setText(m_name + QStringLiteral("改"));
             e->FDM_Detail1.setValue(0, e->FDM_Detail1.findColumn(u"qty"), 4.0);
             e->BitBtn2Click();
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
@@ -251,12 +251,12 @@ void TestPactEditDevserver::createModifyReopen()
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            e->Edit1->setText(QStringLiteral("重复编号"));
-            e->Edit3->setText(number);
+            e->Edit1()->setText(QStringLiteral("重复编号"));
+            e->Edit3()->setText(number);
             e->BitBtn2Click();
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
             QVERIFY(e->isVisible());
-            QCOMPARE(e->Edit1->text(), QStringLiteral("重复编号"));
+            QCOMPARE(e->Edit1()->text(), QStringLiteral("重复编号"));
             e->reject();
         },
         &ran);
@@ -286,10 +286,10 @@ void TestPactEditDevserver::totalFollowsTheRows()
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            e->Edit1->setText(QStringLiteral("计数合同一"));
+            e->Edit1()->setText(QStringLiteral("计数合同一"));
             e->BitBtn1Click();
-            QVERIFY(waitFor([&] { return e->busyCount() == 0 && e->Edit1->text().isEmpty(); }));
-            e->Edit1->setText(QStringLiteral("计数合同二"));
+            QVERIFY(waitFor([&] { return e->busyCount() == 0 && e->Edit1()->text().isEmpty(); }));
+            e->Edit1()->setText(QStringLiteral("计数合同二"));
             e->BitBtn2Click();
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
@@ -400,15 +400,15 @@ void TestPactEditDevserver::lookupsAndPickers()
     whenModal<TFrm_AA_PactEdit1>(
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
-            e->Edit1->setText(QStringLiteral("选择器合同"));
+            e->Edit1()->setText(QStringLiteral("选择器合同"));
             // category tree: a search, then Enter on the first node found
-            e->Box_Pacttype->dropDown();
-            QVERIFY(e->PactTypePopup->isVisible());
-            QVERIFY(e->PactTypePopup->Tree->topLevelItemCount() > 0);
-            SaveScreenshot(e->PactTypePopup->panel(), QStringLiteral("pact_edit_tree_popup.png"));
-            e->PactTypePopup->selectFirstFound();
-            e->PactTypePopup->pickCurrent();
-            QVERIFY(e->Box_Pacttype->tag() > 0);
+            e->Box_Pacttype()->dropDown();
+            QVERIFY(e->PactTypePopup()->isVisible());
+            QVERIFY(e->PactTypePopup()->Tree->topLevelItemCount() > 0);
+            SaveScreenshot(e->PactTypePopup()->panel(), QStringLiteral("pact_edit_tree_popup.png"));
+            e->PactTypePopup()->selectFirstFound();
+            e->PactTypePopup()->pickCurrent();
+            QVERIFY(e->Box_Pacttype()->tag() > 0);
             // a code table and a salesman with his department
             auto pick = [&](LookupEdit *box, LookupFrameBase *frame) {
                 box->dropDown();
@@ -418,20 +418,18 @@ void TestPactEditDevserver::lookupsAndPickers()
                 frame->PickCurrent();
                 QVERIFY2(box->tag() > 0, qPrintable(box->objectName()));
             };
-            pick(e->Box_Chargecurrency, e->Frm_AA_OneQuery1);
-            pick(e->Box_Salesman, e->Frm_AA_TwoQuery1);
-            pick(e->Box_Jcompany, e->Frm_AA_TwoQuery1);
-            QVERIFY(!e->Edit10->text().isEmpty() || !e->Edit11->text().isEmpty());
+            pick(e->Box_Chargecurrency(), e->Frm_AA_OneQuery1());
+            pick(e->Box_Salesman(), e->Frm_AA_TwoQuery1());
+            pick(e->Box_Jcompany(), e->Frm_AA_TwoQuery1());
+            QVERIFY(!e->Edit10()->text().isEmpty() || !e->Edit11()->text().isEmpty());
             // the product picker from the line grid
-            e->PageControl1->setCurrentIndex(2);
+            e->PageControl1()->setCurrentIndex(2);
             e->AddGoodsLine();
-            e->OpenGoodsPicker(e->cxGrid2);
-            QVERIFY(waitFor([&] {
-                return !e->Frm_AA_TwoQuery1->isLoading() && e->Frm_AA_TwoQuery1->FDM_Pop.isOpen();
-            }));
+            e->OpenGoodsPicker(e->cxGrid2());
+            QVERIFY(waitFor([&] { return !e->Frm_AA_TwoQuery1()->isLoading() && e->Frm_AA_TwoQuery1()->FDM_Pop.isOpen(); }));
             SaveScreenshot(e, QStringLiteral("pact_edit_goods_picker.png"));
-            e->Frm_AA_TwoQuery1->cxGrid1->focusRow(0);
-            e->Frm_AA_TwoQuery1->PickCurrent();
+            e->Frm_AA_TwoQuery1()->cxGrid1->focusRow(0);
+            e->Frm_AA_TwoQuery1()->PickCurrent();
             QTest::qWait(50);
             MemTable &g = e->FDM_Detail1;
             QCOMPARE(g.recordCount(), 1);
@@ -464,16 +462,16 @@ void TestPactEditDevserver::goodsLinesTypedInGrid()
         [&](TFrm_AA_PactEdit1 *e) {
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
             QApplication::setActiveWindow(e);
-            e->Edit1->setText(QStringLiteral("表格录入合同"));
-            e->PageControl1->setCurrentIndex(2);
-            QTest::mouseClick(e->BtAddGoods, Qt::LeftButton);
+            e->Edit1()->setText(QStringLiteral("表格录入合同"));
+            e->PageControl1()->setCurrentIndex(2);
+            QTest::mouseClick(e->BtAddGoods(), Qt::LeftButton);
             QWidget *cell = QApplication::focusWidget();
             QVERIFY2(qobject_cast<GridPopupEdit *>(cell), cell ? cell->metaObject()->className() : "no focus");
             QTest::keyClick(cell, Qt::Key_Down);
-            TFrm_AA_TwoQuery *picker = e->Frm_AA_TwoQuery1;
+            TFrm_AA_TwoQuery *picker = e->Frm_AA_TwoQuery1();
             QVERIFY(waitFor([&] { return !picker->isLoading() && picker->FDM_Pop.isOpen(); }));
             QVERIFY(!picker->FDM_Pop.isEmpty());
-            QVERIFY(e->PL_TwoQuery->isVisible());
+            QVERIFY(e->PL_TwoQuery()->isVisible());
             QTest::keyClick(picker->Edit1, Qt::Key_Return);
             MemTable &g = e->FDM_Detail1;
             QCOMPARE(g.recordCount(), 1);
@@ -482,21 +480,21 @@ void TestPactEditDevserver::goodsLinesTypedInGrid()
             QCOMPARE(g.floatValue(0, g.findColumn(u"qty")), 1.0);
 
             auto typeCell = [&](const char *field, const QString &text) {
-                e->cxGrid2->commitEdit();
-                const int col = e->cxGrid2->columnOfField(QString::fromLatin1(field));
+                e->cxGrid2()->commitEdit();
+                const int col = e->cxGrid2()->columnOfField(QString::fromLatin1(field));
                 QVERIFY(col >= 0);
-                const QPoint at = e->cxGrid2->cellRect(0, col).center();
-                QTest::mouseClick(e->cxGrid2->viewport(), Qt::LeftButton, {}, at);
-                QTest::mouseDClick(e->cxGrid2->viewport(), Qt::LeftButton, {}, at);
+                const QPoint at = e->cxGrid2()->cellRect(0, col).center();
+                QTest::mouseClick(e->cxGrid2()->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(e->cxGrid2()->viewport(), Qt::LeftButton, {}, at);
                 QWidget *editor = QApplication::focusWidget();
-                QVERIFY2(editor && editor != e->cxGrid2, field);
+                QVERIFY2(editor && editor != e->cxGrid2(), field);
                 QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(editor, text);
                 QTest::keyClick(editor, Qt::Key_Return);
             };
             typeCell("qty", QStringLiteral("2.5"));
             typeCell("price", QStringLiteral("12.5"));
-            e->cxGrid2->commitEdit();
+            e->cxGrid2()->commitEdit();
             QCOMPARE(g.floatValue(0, g.findColumn(u"qty")), 2.5);
             QCOMPARE(g.floatValue(0, g.findColumn(u"price")), 12.5);
             QCOMPARE(g.floatValue(0, g.findColumn(u"amt")), 31.25);
@@ -504,7 +502,7 @@ void TestPactEditDevserver::goodsLinesTypedInGrid()
                 e->resize(size);
                 SaveScreenshot(e, QStringLiteral("pact_edit_goods_typed_%1x%2.png").arg(size.width()).arg(size.height()));
             }
-            QTest::mouseClick(e->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(e->BitBtn2(), Qt::LeftButton);
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
         &ran);

@@ -163,8 +163,8 @@ void TestPactListWindow::filterPagesEnterChain()
     QVERIFY(waitIdle(w));
     w.activateWindow();
     const QTabWidget *pages = w.PageControl1;
-    w.PageControl1->setCurrentWidget(w.filters()->GridPanel3);
-    QWidget *at = w.filters()->datePickers[0];
+    w.PageControl1->setCurrentWidget(w.filters()->GridPanel3());
+    QWidget *at = w.filters()->DateTimePicker1();
     at->setFocus();
     QStringList walked{at->objectName()};
     QList<int> pageOf{pages->currentIndex()};
@@ -191,9 +191,9 @@ void TestPactListWindow::filterPagesEnterChain()
              << "Box_Warrantyflag" << "Box_Balancetype" << "Box_PactState" << "Box_Pactflag" << "Box_PassStatus"
              << "Box_UseFlag" << "Edit9";
     QCOMPARE(walked, expected);
-    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("DateTimePicker10"))), pages->indexOf(w.filters()->GridPanel3));
-    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Edit5"))), pages->indexOf(w.filters()->GridPanel1));
-    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Box_Execnode"))), pages->indexOf(w.filters()->GridPanel2));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("DateTimePicker10"))), pages->indexOf(w.filters()->GridPanel3()));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Edit5"))), pages->indexOf(w.filters()->GridPanel1()));
+    QCOMPARE(pageOf.at(walked.indexOf(QStringLiteral("Box_Execnode"))), pages->indexOf(w.filters()->GridPanel2()));
     // Enter in 模糊查询 is the query
     QVERIFY(waitIdle(w));
     QCOMPARE(listRequests(f.server).size(), 1);
@@ -207,7 +207,7 @@ void TestPactListWindow::filterPagesTickAllAndClear()
     TFrm_AA_PactList w;
     PactListFixture::prepare(w);
     QList<QCheckBox *> boxes;
-    for (QWidget *page : {w.filters()->GridPanel1, w.filters()->GridPanel2, w.filters()->GridPanel3})
+    for (QWidget *page : {w.filters()->GridPanel1(), w.filters()->GridPanel2(), w.filters()->GridPanel3()})
         boxes += page->findChildren<QCheckBox *>();
     QVERIFY(boxes.size() > 20);
     int disabled = 0;
@@ -221,7 +221,7 @@ void TestPactListWindow::filterPagesTickAllAndClear()
         }
     }
     QCOMPARE(disabled, 1);
-    QVERIFY(w.filters()->CheckBox17->isChecked());
+    QVERIFY(w.filters()->CheckBox17()->isChecked());
 }
 
 void TestPactListWindow::filterPagesRelabel()
@@ -254,12 +254,12 @@ void TestPactListWindow::filterPagesRelabel()
     w.StartRelabel();
     QVERIFY(waitIdle(w));
     QStringList captions;
-    for (QLabel *l : w.filters()->GridPanel1->findChildren<QLabel *>())
+    for (QLabel *l : w.filters()->GridPanel1()->findChildren<QLabel *>())
         captions << l->text();
     QVERIFY2(captions.contains(QStringLiteral("我的编号：")) && captions.contains(QStringLiteral("项目名称：")),
              qPrintable(captions.join(u' ')));
     QVERIFY(!captions.contains(QStringLiteral("合同编号：")));
-    QCOMPARE(w.filters()->LB_FixedFlag_Like->text(), QStringLiteral("模糊查询："));
+    QCOMPARE(w.filters()->LB_FixedFlag_Like()->text(), QStringLiteral("模糊查询："));
 }
 
 void TestPactListWindow::kindQuery()

@@ -153,7 +153,7 @@ void TestSaleDevserver::shipPartThenTheRest()
     whenEditorUp(
         [&](TFrm_AA_PactSale1 *e) {
             SaveScreenshot(e, QStringLiteral("sale_edit_new_%1x%2.png").arg(e->width()).arg(e->height()));
-            QCOMPARE(e->Edit1->text(), SaleDefaultNumber);
+            QCOMPARE(e->Edit1()->text(), SaleDefaultNumber);
             MemTable &l = e->FDM_Detail1;
             QCOMPARE(l.recordCount(), open.size());
             const int ref = l.findColumn(u"referbillid"), qty = l.findColumn(u"qty");
@@ -164,7 +164,7 @@ void TestSaleDevserver::shipPartThenTheRest()
             firstLine = int(l.intValue(0, ref));
             firstOpen = l.floatValue(0, qty);
             l.setValue(0, qty, 1.0);
-            e->Edit8->setText(QStringLiteral("YT'001"));
+            e->Edit8()->setText(QStringLiteral("YT'001"));
             e->BitBtn1Click();
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
@@ -190,9 +190,9 @@ void TestSaleDevserver::shipPartThenTheRest()
             QCOMPARE(l.floatValue(0, l.findColumn(u"qty")), firstOpen - 1);
             // the product lookup offers that line alone and fills a new line from it
             e->AddLine();
-            e->cxGDBTV_D1->cancelEdit();
+            e->cxGDBTV_D1()->cancelEdit();
             e->OpenPactGoodsLookup(nullptr);
-            TFrm_AA_TwoQuery *lookup = e->Frm_AA_TwoQuery1;
+            TFrm_AA_TwoQuery *lookup = e->Frm_AA_TwoQuery1();
             QVERIFY(waitFor([&] { return !lookup->isLoading() && lookup->FDM_Pop.isOpen(); }));
             QCOMPARE(lookup->FDM_Pop.recordCount(), 1);
             lookup->cxGrid1->focusRow(0);
@@ -215,14 +215,14 @@ void TestSaleDevserver::shipPartThenTheRest()
     whenEditorUp(
         [&](TFrm_AA_PactSale1 *e) {
             QVERIFY(e->isEditable());
-            QCOMPARE(e->Edit1->text(), number);
+            QCOMPARE(e->Edit1()->text(), number);
             MemTable &l = e->FDM_Detail1;
             QCOMPARE(l.recordCount(), open.size());
             SaveScreenshot(e, QStringLiteral("sale_edit_modify_%1x%2.png").arg(e->width()).arg(e->height()));
             dropped = int(l.intValue(l.recordCount() - 1, l.findColumn(u"referbillid")));
-            e->cxGDBTV_D1->focusRow(l.recordCount() - 1);
+            e->cxGDBTV_D1()->focusRow(l.recordCount() - 1);
             e->DeleteLine();
-            e->Edit9->setText(QStringLiteral("沪A12345"));
+            e->Edit9()->setText(QStringLiteral("沪A12345"));
             e->BitBtn1Click();
             QVERIFY(waitFor([&] { return e->busyCount() == 0; }));
         },
@@ -297,7 +297,7 @@ void TestSaleDevserver::fromTheRegister()
     whenEditorUp(
         [&](TFrm_AA_PactSale1 *e) {
             QCOMPARE(e->IsModify, 1);
-            QCOMPARE(e->Edit1->text(), number);
+            QCOMPARE(e->Edit1()->text(), number);
             QVERIFY(!e->FDM_Detail1.isEmpty());
         },
         &ran);

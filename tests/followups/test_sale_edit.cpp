@@ -240,15 +240,15 @@ void TestSaleEdit::cannedGoodsPrefill()
     TFrm_AA_PactSale1 e;
     EditSession().OpName = QStringLiteral("张伟");
     prepareNew(e);
-    QCOMPARE(e.Edit1->text(), SaleDefaultNumber);
-    QCOMPARE(e.EditOP->text(), QStringLiteral("张伟"));
-    QCOMPARE(e.DateTimePicker1->date(), QDate::currentDate());
-    QCOMPARE(e.Edit5->text(), QStringLiteral("赵六"));
-    QCOMPARE(e.Edit3->text(), QStringLiteral("138"));
-    QCOMPARE(e.Edit4->text(), QStringLiteral("杭州"));
-    QCOMPARE(e.Box_Department->tag(), 2);
-    QCOMPARE(e.Box_Department->text(), QStringLiteral("销售部"));
-    QCOMPARE(e.Box_Salesman->tag(), 0);
+    QCOMPARE(e.Edit1()->text(), SaleDefaultNumber);
+    QCOMPARE(e.EditOP()->text(), QStringLiteral("张伟"));
+    QCOMPARE(e.DateTimePicker1()->date(), QDate::currentDate());
+    QCOMPARE(e.Edit5()->text(), QStringLiteral("赵六"));
+    QCOMPARE(e.Edit3()->text(), QStringLiteral("138"));
+    QCOMPARE(e.Edit4()->text(), QStringLiteral("杭州"));
+    QCOMPARE(e.Box_Department()->tag(), 2);
+    QCOMPARE(e.Box_Department()->text(), QStringLiteral("销售部"));
+    QCOMPARE(e.Box_Salesman()->tag(), 0);
     const MemTable &l = e.FDM_Detail1;
     QCOMPARE(l.recordCount(), 1);
     QCOMPARE(l.floatValue(0, l.findColumn(u"qty")), 7.0);
@@ -257,7 +257,7 @@ void TestSaleEdit::cannedGoodsPrefill()
     QCOMPARE(l.floatValue(0, l.findColumn(u"amt")), 17.5);
     QCOMPARE(l.intValue(0, l.findColumn(u"referbillid")), 201);
     QCOMPARE(l.rowState(0), RowState::Inserted);
-    QCOMPARE(e.cxGDBTV_D1->focusedRow(), 0);
+    QCOMPARE(e.cxGDBTV_D1()->focusedRow(), 0);
     QVERIFY(e.isEditable());
 }
 
@@ -276,19 +276,19 @@ void TestSaleEdit::readOnlyByBillstate()
     TFrm_AA_PactSale1 e;
     prepareModify(e, billstate);
     // the fields show the shipment either way
-    QCOMPARE(e.Edit1->text(), QStringLiteral("FH-1"));
-    QCOMPARE(e.EditOP->text(), QStringLiteral("张伟"));
-    QCOMPARE(e.DateTimePicker1->date(), QDate(2026, 12, 1));
-    QCOMPARE(e.Box_Salesman->tag(), 4);
-    QCOMPARE(e.Box_Salesman->text(), QStringLiteral("李四"));
-    QCOMPARE(e.BitBtn1->isEnabled(), editable);
-    for (QPushButton *b : {e.BtAdd, e.BtDelete})
+    QCOMPARE(e.Edit1()->text(), QStringLiteral("FH-1"));
+    QCOMPARE(e.EditOP()->text(), QStringLiteral("张伟"));
+    QCOMPARE(e.DateTimePicker1()->date(), QDate(2026, 12, 1));
+    QCOMPARE(e.Box_Salesman()->tag(), 4);
+    QCOMPARE(e.Box_Salesman()->text(), QStringLiteral("李四"));
+    QCOMPARE(e.BitBtn1()->isEnabled(), editable);
+    for (QPushButton *b : {e.BtAdd(), e.BtDelete()})
         QCOMPARE(b->isEnabled(), editable);
-    for (QAction *a : {e.N_ColumnConfig, e.N_AddLine, e.N_InsertLine, e.N_DeleteLine, e.N_DeleteAll})
+    for (QAction *a : {e.N_ColumnConfig(), e.N_AddLine(), e.N_InsertLine(), e.N_DeleteLine(), e.N_DeleteAll()})
         QCOMPARE(a->isEnabled(), editable);
-    QVERIFY(e.N_Export->isEnabled());
-    QVERIFY(e.N_CopyText->isEnabled());
-    QCOMPARE(e.cxGDBTV_D1->options().editable, editable);
+    QVERIFY(e.N_Export()->isEnabled());
+    QVERIFY(e.N_CopyText()->isEnabled());
+    QCOMPARE(e.cxGDBTV_D1()->options().editable, editable);
     // the lines cannot be changed by any road
     e.AddLine();
     e.InsertLine();
@@ -301,9 +301,9 @@ void TestSaleEdit::readOnlyByBillstate()
     e.FDM_Master1 = saleRow(9, billstate);
     e.ShowShipment();
     SaveScreenshot(&e, QStringLiteral("sale_edit_billstate%1.png").arg(billstate));
-    e.Edit2->setFocus();
-    QTest::keyClick(e.Edit2, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), editable ? e.BitBtn1 : e.BitBtn2);
+    e.Edit2()->setFocus();
+    QTest::keyClick(e.Edit2(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), editable ? e.BitBtn1() : e.BitBtn2());
     e.reject();
 }
 
@@ -345,11 +345,11 @@ void TestSaleEdit::saveChecks()
     } else if (kind == u"blank third") {
         e.AddLine();
         e.AddLine();
-        e.cxGDBTV_D1->cancelEdit();
+        e.cxGDBTV_D1()->cancelEdit();
         MemTable &l = e.FDM_Detail1;
         l.setValue(1, l.findColumn(u"goodsid"), 4);
     } else if (kind == u"no number") {
-        e.Edit1->setText(QStringLiteral(" "));
+        e.Edit1()->setText(QStringLiteral(" "));
     }
     const int linesBefore = e.FDM_Detail1.recordCount();
     e.BitBtn1Click();
@@ -404,7 +404,7 @@ void TestSaleEdit::saveAnswers()
     } else {
         prepareNew(e);
     }
-    e.Edit8->setText(QStringLiteral("YT'9"));
+    e.Edit8()->setText(QStringLiteral("YT'9"));
     m_server->reply(QStringLiteral("AA_EditMulit/"), answer);
     MemTable reload = saleRow(isModify ? 9 : 31, 0, QStringLiteral("FH-20261217-0001"));
     if (!reloads)
@@ -441,7 +441,7 @@ void TestSaleEdit::saveAnswers()
         else
             QCOMPARE(messages.infoTexts()[0], shown);
         // the input and the pending lines stay for the next save
-        QCOMPARE(e.Edit8->text(), QStringLiteral("YT'9"));
+        QCOMPARE(e.Edit8()->text(), QStringLiteral("YT'9"));
         QCOMPARE(e.FDM_Detail1.rowState(0), isModify ? RowState::Modified : RowState::Inserted);
         QCOMPARE(e.RecordId, isModify ? 9 : 0);
     }
@@ -462,7 +462,7 @@ void TestSaleEdit::failedLoadRefusesUpdate()
     e.RecordId = 9;
     e.FDM_Detail1 = storedLines();
     e.ShowShipment();   // the shipment could not be read
-    e.Edit1->setText(QStringLiteral("FH-1"));
+    e.Edit1()->setText(QStringLiteral("FH-1"));
     e.BitBtn1Click();
     QCOMPARE(m_server->requests(QStringLiteral("AA_EditMulit/")).size(), 0);
     QCOMPARE(messages.infoTexts().size(), 1);
@@ -477,18 +477,18 @@ void TestSaleEdit::columnConfigKeepsPendingLines()
     MemTable &l = e.FDM_Detail1;
     l.setValue(0, l.findColumn(u"qty"), 4.0);
     e.AddLine();
-    e.cxGDBTV_D1->cancelEdit();
+    e.cxGDBTV_D1()->cancelEdit();
     l.setValue(2, l.findColumn(u"goodsid"), 8);
     l.setValue(2, l.findColumn(u"qty"), 1.0);
-    e.Edit5->setText(QStringLiteral("新联系人"));
+    e.Edit5()->setText(QStringLiteral("新联系人"));
     // another layout: price and amount shown as well
     e.BuildLineColumns(layout({QStringLiteral("by_goodsno"), QStringLiteral("qty"), QStringLiteral("price"),
                                QStringLiteral("amt")}));
-    QCOMPARE(e.cxGDBTV_D1->visibleColumns().size(), size_t(4));
+    QCOMPARE(e.cxGDBTV_D1()->visibleColumns().size(), size_t(4));
     QCOMPARE(l.recordCount(), 3);
     QCOMPARE(l.rowState(0), RowState::Modified);
     QCOMPARE(l.rowState(2), RowState::Inserted);
-    QCOMPARE(e.Edit5->text(), QStringLiteral("新联系人"));
+    QCOMPARE(e.Edit5()->text(), QStringLiteral("新联系人"));
     QCOMPARE(e.RecordId, 9);
     // and the save still updates that shipment with those lines
     m_server->reply(QStringLiteral("AA_EditMulit/"), FakeReply::json({{"msg", ""}, {"tbid", "9"}}));
@@ -512,9 +512,9 @@ void TestSaleEdit::lineCommands()
     prepareModify(e, 0);
     MemTable &l = e.FDM_Detail1;
     // 插入一行 goes before the focused line and belongs to the contract
-    e.cxGDBTV_D1->focusRow(1);
+    e.cxGDBTV_D1()->focusRow(1);
     e.InsertLine();
-    e.cxGDBTV_D1->cancelEdit();
+    e.cxGDBTV_D1()->cancelEdit();
     QCOMPARE(l.recordCount(), 3);
     QCOMPARE(l.rowState(1), RowState::Inserted);
     QCOMPARE(l.intValue(1, l.findColumn(u"pactid")), 5);
@@ -540,7 +540,7 @@ void TestSaleEdit::noticeOnClipboard()
     EditSession().UserCompanyName = QStringLiteral("某某公司");
     TFrm_AA_PactSale1 e;
     prepareModify(e, 1);    // a locked shipment can still be sent out
-    e.Edit8->setText(QStringLiteral("YT1"));
+    e.Edit8()->setText(QStringLiteral("YT1"));
     e.CopyShipmentText();
     QCOMPARE(messages.infoTexts(), QStringList{QStringLiteral("导出成功！")});
     const QString text = QGuiApplication::clipboard()->text();

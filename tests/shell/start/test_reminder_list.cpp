@@ -458,8 +458,8 @@ private slots:
             while (e->busyCount() > 0 && t.elapsed() < 15000)
                 QTest::qWait(10);
             seenId = e->PactId;
-            saveNewShown = e->BitBtn1->isVisible();
-            e->CheckBox2->setChecked(true);
+            saveNewShown = e->BitBtn1()->isVisible();
+            e->CheckBox2()->setChecked(true);
             contract.setValue(0, contract.findColumn(u"warrantyflag"), 1);
             contract.setValue(0, contract.findColumn(u"name"), QStringLiteral("质保已提醒的合同"));
             f.server.replyAlways(QStringLiteral("AA_GetPackData/"),
