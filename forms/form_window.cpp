@@ -128,7 +128,7 @@ void FormWindow::showEvent(QShowEvent *event)
     setMinimumSize(minimumSize().expandedTo(leastSize));
     if (sizeToMainOnShow && !isDocument())
         SizeFormToMain(this);
-    if (!isDocument())
+    if (fitScreenOnShow && !isDocument())
         fitToScreen();
     FormShow();
 }

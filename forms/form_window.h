@@ -6,10 +6,10 @@
 //
 //   modal:     "退出", Esc and the title bar's cross reject the dialog
 //   document:  the same close the document (and so its tab)
-// Either way the window keeps the least size 835 by 500 (leastSize). A
-// window that is not a document fits its screen's work area on its first
-// show: no larger than the work area (never under its least size) and
-// moved inside it, so its buttons stay on a small screen.
+// Either way the window keeps the least size 835 by 500 (leastSize). An
+// editor of its own design size (fitScreenOnShow) fits its screen's work
+// area on its first show: no larger than the work area (never under its
+// least size) and moved inside it, so its buttons stay on a small screen.
 //
 // FormShow runs once, on the first show; FormClose once, however it closes.
 // The window also holds the pieces every form shares: the Enter chain over
@@ -86,6 +86,9 @@ protected:
     // The least size kept from the first show; a small modal list may set
     // its own (its design size).
     QSize leastSize{835, 500};
+    // Whether the first show fits a window that is not a document into its
+    // screen's work area (the editors of a design size set it).
+    bool fitScreenOnShow = false;
 
 private:
     QMdiSubWindow *host() const;
