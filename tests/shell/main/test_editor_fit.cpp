@@ -41,8 +41,7 @@ namespace {
 
 using Factory = std::function<QDialog *()>;
 
-template <typename W>
-Factory editor(std::function<W *()> make)
+template <typename W> Factory editor(std::function<W *()> make)
 {
     return [make]() -> QDialog * {
         W *w = make();
@@ -123,11 +122,11 @@ void TestEditorFit::editorFits_data()
     QTest::newRow("company_edit") << editor<TFrm_Clt_CompanyEdit1>([] { return new TFrm_Clt_CompanyEdit1; });
     QTest::newRow("department_edit") << editor<TFrm_Clt_DepartmentEdit1>([] { return new TFrm_Clt_DepartmentEdit1; });
     QTest::newRow("dictionary_edit") << editor<TFrm_AA_BaseEdit1>([] {
-        return new TFrm_AA_BaseEdit1(QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), QStringLiteral("收付款类型"));
+        return new TFrm_AA_BaseEdit1(QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"),
+                                     QStringLiteral("收付款类型"));
     });
-    QTest::newRow("tree_edit") << editor<TFrm_Clt_TreeEdit1>([] {
-        return new TFrm_Clt_TreeEdit1(QStringLiteral("aa_pacttype"), QStringLiteral("pacttypeid"));
-    });
+    QTest::newRow("tree_edit") << editor<TFrm_Clt_TreeEdit1>(
+        [] { return new TFrm_Clt_TreeEdit1(QStringLiteral("aa_pacttype"), QStringLiteral("pacttypeid")); });
     QTest::newRow("note_edit") << editor<TFrm_Clt_NoteEdit1>([] { return new TFrm_Clt_NoteEdit1; });
     QTest::newRow("callboard_edit") << editor<TFrm_Clt_CallboardEdit1>([] { return new TFrm_Clt_CallboardEdit1; });
 }
@@ -140,10 +139,15 @@ void TestEditorFit::editorFits()
     QPointer<QDialog> w = open();
     QVERIFY(w);
     const QRect frame = w->frameGeometry();
-    SaveScreenshot(w, QStringLiteral("%1_%2x%3.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(room.width()).arg(room.height()));
+    SaveScreenshot(
+        w, QStringLiteral("%1_%2x%3.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(room.width()).arg(room.height()));
     QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on a work area of %5x%6")
-                                                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                                                  .arg(room.width()).arg(room.height())));
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(room.width())
+                                                  .arg(room.height())));
     const QStringList out = WidgetsOutsideOnEveryPage(w, w);
     QVERIFY2(out.isEmpty(), qPrintable(out.join(u'\n')));
     w->close();
