@@ -29,14 +29,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 
 namespace {
@@ -165,13 +163,8 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
     connect(
         m_PL_TwoQuery, &LookupPanel::closed, this, [this] { PactLineAmounts(FDM_Detail1); }, Qt::QueuedConnection);
 
-    // fits the screen: the pages scroll on a small one
-    QSize size(912, 611);
-    if (const QScreen *s = QGuiApplication::primaryScreen()) {
-        const QRect room = s->availableGeometry();
-        size = size.boundedTo(QSize(room.width() - 16, room.height() - 40));
-    }
-    resize(size);
+    // its design size; the base fits it to a smaller screen, where the pages scroll
+    resize(912, 611);
 }
 
 TFrm_AA_PactEdit1::~TFrm_AA_PactEdit1() = default;

@@ -8,16 +8,19 @@
 #include "core/server_request.h"
 #include "core/worker_road.h"
 #include "forms/enter_chain.h"
+#include "platform/widgets/date_box.h"
 #include "platform/widgets/wait_spinner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include <QDateTime>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 QString PactPassCaption(int action)
@@ -62,9 +65,12 @@ TFrm_AA_PactPass1::TFrm_AA_PactPass1(QWidget *owner) : forms::FormWindow(owner)
 
     m_CheckBox1 = new QCheckBox(QStringLiteral("日期包含时间"), this);
     m_CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    m_DateTimePicker1 = new QDateTimeEdit(this);
+    // the client's date box; the time of day beside it while CheckBox1 is ticked
+    m_DateTimePicker1 = new DateBox(this);
     m_DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_DateTimePicker1->setCalendarPopup(true);
+    m_TimePicker1 = new QTimeEdit(this);
+    m_TimePicker1->setObjectName(QStringLiteral("TimePicker1"));
+    m_TimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     m_Label3 = new QLabel(QStringLiteral("审批意见："), this);
     m_Label3->setObjectName(QStringLiteral("Label3"));
     m_Box_Advice = new QComboBox(this);
@@ -84,7 +90,11 @@ TFrm_AA_PactPass1::TFrm_AA_PactPass1(QWidget *owner) : forms::FormWindow(owner)
     auto *grid = new QGridLayout(this);
     grid->addWidget(m_CheckBox1, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("日期："), this), 1, 0, Qt::AlignRight);
-    grid->addWidget(m_DateTimePicker1, 1, 1);
+    auto *when = new QHBoxLayout;
+    when->setContentsMargins(0, 0, 0, 0);
+    when->addWidget(m_DateTimePicker1, 1);
+    when->addWidget(m_TimePicker1);
+    grid->addLayout(when, 1, 1);
     grid->addWidget(m_Label3, 2, 0, Qt::AlignRight);
     grid->addWidget(m_Box_Advice, 2, 1);
     auto *right = new QVBoxLayout;
@@ -100,7 +110,7 @@ TFrm_AA_PactPass1::TFrm_AA_PactPass1(QWidget *owner) : forms::FormWindow(owner)
     connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactPass1::BitBtn2Click);
     connect(m_BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     // Enter: the date, the advice when shown, then 确定 (取消 while 确定 is off)
-    chainOnEnter({m_DateTimePicker1, m_Box_Advice->lineEdit()});
+    chainOnEnter({m_DateTimePicker1->lineEdit(), m_TimePicker1, m_Box_Advice->lineEdit()});
     enterChain().setTail([this]() -> QWidget * { return m_BitBtn2->isEnabled() ? m_BitBtn2 : m_BitBtn3; });
 }
 
@@ -118,21 +128,28 @@ void TFrm_AA_PactPass1::FormShow()
         startAdviceLoad();
     }
     // the time of day starts at the moment the dialog opens
-    m_DateTimePicker1->setDateTime(QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    m_DateTimePicker1->setDate(now.date());
+    m_TimePicker1->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     m_DateTimePicker1->setFocus();
+    m_DateTimePicker1->lineEdit()->selectAll();
 }
 
 void TFrm_AA_PactPass1::CheckBox1Click()
 {
-    m_DateTimePicker1->setDisplayFormat(m_CheckBox1->isChecked() ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                                 : QStringLiteral("yyyy-MM-dd"));
+    m_TimePicker1->setVisible(m_CheckBox1->isChecked());
 }
 
 void TFrm_AA_PactPass1::BitBtn2Click()
 {
-    const QDateTime at = m_DateTimePicker1->dateTime();
-    PassDate = m_CheckBox1->isChecked() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                        : at.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // no date, no step: what was typed stays to be put right
+    if (!m_DateTimePicker1->isAcceptable()) {
+        ShowMsg(DateEntryMessage(QStringLiteral("日期")));
+        m_DateTimePicker1->setFocus();
+        return;
+    }
+    const QString day = m_DateTimePicker1->dateText();
+    PassDate = m_CheckBox1->isChecked() ? day + u' ' + m_TimePicker1->time().toString(QStringLiteral("HH:mm:ss")) : day;
     PassAdvice = m_Box_Advice->currentText();
     Confirmed = 1;
     accept();

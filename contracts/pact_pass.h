@@ -10,9 +10,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
+class DateBox;
 class QLabel;
 class QPushButton;
+class QTimeEdit;
 class WaitSpinner;
 
 // The action numbers, sent as "flag".
@@ -42,7 +43,8 @@ public:
     int Confirmed = 0;
 
     QCheckBox *CheckBox1() const { return m_CheckBox1; } // 日期包含时间
-    QDateTimeEdit *DateTimePicker1() const { return m_DateTimePicker1; }
+    DateBox *DateTimePicker1() const { return m_DateTimePicker1; }
+    QTimeEdit *TimePicker1() const { return m_TimePicker1; } // shown with CheckBox1
     QComboBox *Box_Advice() const { return m_Box_Advice; }
     QPushButton *BitBtn2() const { return m_BitBtn2; } // 确定(&O)
     QPushButton *BitBtn3() const { return m_BitBtn3; } // 取消(&C)
@@ -62,7 +64,8 @@ private:
     void startAdviceLoad();
 
     QCheckBox *m_CheckBox1 = nullptr;
-    QDateTimeEdit *m_DateTimePicker1 = nullptr;
+    DateBox *m_DateTimePicker1 = nullptr;
+    QTimeEdit *m_TimePicker1 = nullptr;
     QLabel *m_Label3 = nullptr; // 审批意见：
     QComboBox *m_Box_Advice = nullptr;
     WaitSpinner *m_AID_DefaultData = nullptr;

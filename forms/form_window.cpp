@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -64,6 +65,21 @@ QWidget *OpenDocumentWindow(const QString &caption, const DocumentFactory &creat
         opener = g_opener;
     }
     return opener ? opener(caption, create) : nullptr;
+}
+
+QRect FitFrameInRoom(const QRect &frame, const QMargins &margins, const QSize &least, const QRect &room)
+{
+    const QSize leastFrame = least.grownBy(margins);
+    QRect r(frame.topLeft(), frame.size().boundedTo(room.size()).expandedTo(leastFrame));
+    if (r.right() > room.right())
+        r.moveRight(room.right());
+    if (r.bottom() > room.bottom())
+        r.moveBottom(room.bottom());
+    if (r.left() < room.left())
+        r.moveLeft(room.left());
+    if (r.top() < room.top())
+        r.moveTop(room.top());
+    return r;
 }
 
 FormWindow::FormWindow(QWidget *owner) : QDialog(owner)
@@ -142,7 +158,25 @@ void FormWindow::showEvent(QShowEvent *event)
     setMinimumSize(minimumSize().expandedTo(leastSize));
     if (sizeToMainOnShow && !isDocument())
         SizeFormToMain(this);
+    if (fitScreenOnShow && !isDocument())
+        fitToScreen();
     FormShow();
+}
+
+void FormWindow::fitToScreen()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    QMargins m(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+               frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    // the window manager has not framed it yet: a usual border and title bar
+    if (m.isNull())
+        m = QMargins(8, 32, 8, 8);
+    const QRect frame = geometry().marginsAdded(m);
+    const QRect fitted = FitFrameInRoom(frame, m, minimumSize(), s->availableGeometry());
+    if (fitted != frame)
+        setGeometry(fitted.marginsRemoved(m));
 }
 
 void FormWindow::closeEvent(QCloseEvent *event)

@@ -6,12 +6,17 @@
 //
 //   modal:     "退出", Esc and the title bar's cross reject the dialog
 //   document:  the same close the document (and so its tab)
-// Either way the window keeps the least size 835 by 500 (leastSize).
+// Either way the window keeps the least size 835 by 500 (leastSize). An
+// editor of its own design size (fitScreenOnShow) fits its screen's work
+// area on its first show: no larger than the work area (never under its
+// least size) and moved inside it, so its buttons stay on a small screen.
 //
 // FormShow runs once, on the first show; FormClose once, however it closes.
 // The window also holds the pieces every form shares: the Enter chain over
 // its fields (enter_chain.h) and the count of its running workers.
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 #include <functional>
 #include <initializer_list>
 
@@ -28,6 +33,12 @@ using DocumentFactory = std::function<QWidget *(QWidget *owner)>;
 using DocumentOpener = std::function<QWidget *(const QString &caption, const DocumentFactory &create)>;
 void SetDocumentOpener(DocumentOpener opener);
 QWidget *OpenDocumentWindow(const QString &caption, const DocumentFactory &create);
+
+// The frame of a window fitted into a screen's work area `room`: `frame` (the
+// window's frame, `margins` the frame around its client area) made no
+// larger than the room, but never smaller than the client's least size
+// `least`, and moved inside the room (its title bar first).
+QRect FitFrameInRoom(const QRect &frame, const QMargins &margins, const QSize &least, const QRect &room);
 
 class EnterChain;
 
@@ -75,9 +86,13 @@ protected:
     // The least size kept from the first show; a small modal list may set
     // its own (its design size).
     QSize leastSize{835, 500};
+    // Whether the first show fits a window that is not a document into its
+    // screen's work area (the editors of a design size set it).
+    bool fitScreenOnShow = false;
 
 private:
     QMdiSubWindow *host() const;
+    void fitToScreen();
     void runClose();
 
     bool m_shown = false;

@@ -65,8 +65,9 @@ LookupEdit *makeLookupBox(QWidget *parent, const char *name, const QString &hint
 LinesEditor::LinesEditor(QWidget *owner) : FormWindow(owner)
 {
     qRegisterMetaType<forms::SavedRecord>();
-    // a dialog of its own design size, as the record editors
+    // a dialog of its own design size, as the record editors, within the screen
     setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    fitScreenOnShow = true;
 }
 
 LinesEditor::~LinesEditor() = default;

@@ -39,6 +39,7 @@ RecordEditor::RecordEditor(const EditorSpec &spec, QWidget *owner) : FormWindow(
     // a fixed-size dialog of its design size, not a window sized to the main one
     sizeToMainOnShow = false;
     leastSize = QSize();
+    fitScreenOnShow = true;
     setWindowTitle(m_spec.caption);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint)
                    & ~(Qt::WindowContextHelpButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));

@@ -2,10 +2,12 @@
 
 #include "data_grid.h"
 #include "number_format.h"
+#include "platform/widgets/date_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -13,8 +15,6 @@
 #include <QSpinBox>
 
 namespace {
-
-const QDate kNoDate(1900, 1, 1);
 
 QString numberEditText(const QVariant &v, int decimals)
 {
@@ -59,12 +59,11 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     case GridEditorKind::Image:
         return nullptr;
     case GridEditorKind::Date: {
-        auto *e = new QDateEdit(parent);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setCalendarPopup(true);
-        e->setMinimumDate(kNoDate);
-        e->setSpecialValueText(QStringLiteral(" "));
-        e->setFrame(false);
+        // the client's one date box; a date cell may be left empty
+        auto *e = new DateBox(parent);
+        e->setAllowEmpty(true);
+        e->lineEdit()->setFrame(false);
+        e->lineEdit()->installEventFilter(const_cast<GridDelegate *>(this));
         return e;
     }
     case GridEditorKind::ImageCombo: {
@@ -131,9 +130,9 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     const GridModel *model = m_grid->gridModel();
     const GridColumn &c = model->column(index.column());
     const QVariant v = index.data(Qt::EditRole);
-    if (auto *e = qobject_cast<QDateEdit *>(editor)) {
-        QDate d = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-        e->setDate(d.isValid() ? d : kNoDate);
+    if (auto *e = qobject_cast<DateBox *>(editor)) {
+        e->setDate(v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
+        e->lineEdit()->selectAll();
         return;
     }
     if (auto *e = qobject_cast<QComboBox *>(editor)) {
@@ -174,8 +173,11 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const GridModel *gm = m_grid->gridModel();
     const GridColumn &c = gm->column(index.column());
     QVariant v;
-    if (auto *e = qobject_cast<QDateEdit *>(editor)) {
-        if (e->date() != kNoDate)
+    if (auto *e = qobject_cast<DateBox *>(editor)) {
+        // a text that is no date never replaces the cell's value
+        if (!e->isAcceptable())
+            return;
+        if (!e->isEmpty())
             v = e->date();
     } else if (auto *e = qobject_cast<QComboBox *>(editor)) {
         if (c.editor == GridEditorKind::ImageCombo) {
@@ -206,6 +208,44 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
             return;
     }
     model->setData(index, v, Qt::EditRole);
+}
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // A date box takes its keys in its line edit: the keys that end the edit
+    // are answered here for the box, which is the editor the grid knows.
+    auto *line = qobject_cast<QLineEdit *>(object);
+    auto *box = line ? qobject_cast<DateBox *>(line->parentWidget()) : nullptr;
+    if (!box || box->lineEdit() != line)
+        return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // a text that is no date stays in the box to be put right (or Esc)
+            if (!box->isAcceptable()) {
+                QApplication::beep();
+                return true;
+            }
+            [[fallthrough]];
+        case Qt::Key_Escape:
+            // taken here, so the box does not see the key a second time
+            QStyledItemDelegate::eventFilter(box, event);
+            return true;
+        default: return false;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // the calendar drop-down is part of the box; a box the grid is
+        // closing is no longer its editor
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()
+            || m_grid->indexWidget(m_grid->currentIndex()) != box)
+            return false;
+        return QStyledItemDelegate::eventFilter(box, event);
+    }
+    return false;
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const

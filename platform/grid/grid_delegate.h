@@ -1,6 +1,7 @@
 #pragma once
 // Cell editors of a DataGrid, one per editor kind: line edits for text and
-// numbers (numbers checked while typing), a date edit, combo boxes, a
+// numbers (numbers checked while typing), the client's date box (Enter and
+// Tab write a date or an emptied cell, Esc leaves the cell), combo boxes, a
 // drop-down edit whose button (or Down) calls the column's popup handler,
 // a multi-line edit for memos. Check boxes toggle without an editor.
 #include <QLineEdit>
@@ -28,6 +29,9 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     DataGrid *m_grid;

@@ -3,7 +3,6 @@
 // update walks with refusals; detail records opened through the registered
 // editors and deleted; the scan and batch queries.
 #include "core/right_codes.h"
-#include "platform/widgets/date_box.h"
 #include "contracts/pact_batch_query.h"
 #include "contracts/pact_detail_editors.h"
 #include "contracts/pact_pass.h"
@@ -11,6 +10,7 @@
 #include "listtools/batch_value_picker.h"
 #include "masterdata/category_tree_list.h"
 #include "pact_fixture.h"
+#include "platform/widgets/date_box.h"
 #include "printing/printing_open.h"
 #include "tests/printing/printcfg_fixture.h"
 
@@ -131,6 +131,8 @@ private slots:
     void approval();
     void withdrawAsksAndSendsEmpty();
     void passDialog();
+    void passDialogDate_data();
+    void passDialogDate();
     void batchUpdateWithRefusals();
     void rootCategorySendsNothing();
     void detailEditorsAndDelete();
@@ -384,7 +386,8 @@ void TestPactCommands::approval()
         QCOMPARE(d->Box_Advice()->isVisible(), action != PassSubmit);
         QTRY_VERIFY(!d->isLoading());
         d->CheckBox1()->setChecked(withTime);
-        d->DateTimePicker1()->setDateTime(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 5)));
+        d->DateTimePicker1()->setDate(QDate(2026, 12, 17));
+        d->TimePicker1()->setTime(QTime(9, 30, 5));
         if (d->Box_Advice()->isVisible())
             d->Box_Advice()->setEditText(QStringLiteral("同意"));
         d->BitBtn2()->click();
@@ -455,7 +458,7 @@ void TestPactCommands::passDialog()
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QTRY_VERIFY(!d.isLoading());
         QTRY_VERIFY(d.DateTimePicker1()->hasFocus());
-        QTest::keyClick(d.DateTimePicker1(), Qt::Key_Return);
+        QTest::keyClick(d.DateTimePicker1()->lineEdit(), Qt::Key_Return);
         QWidget *after = action == PassSubmit ? static_cast<QWidget *>(d.BitBtn2()) : d.Box_Advice();
         QTRY_VERIFY(after == QApplication::focusWidget() || after->isAncestorOf(QApplication::focusWidget()));
         if (action == PassApprove) {
@@ -465,6 +468,49 @@ void TestPactCommands::passDialog()
         d.BitBtn3()->click();
         QCOMPARE(d.Confirmed, 0);
         QVERIFY(d.PassDate.isEmpty());
+    }
+}
+
+void TestPactCommands::passDialogDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("withTime");
+    QTest::addColumn<QString>("passDate"); // empty: refused, the dialog stays
+    QTest::newRow("typed with slashes") << "2026/3/6" << false << "2026-03-06";
+    QTest::newRow("packed, with the time") << "20260306" << true << "2026-03-06 08:05:09";
+    QTest::newRow("emptied") << "" << false << "";
+    QTest::newRow("no such day") << "2026-02-30" << true << "";
+}
+
+void TestPactCommands::passDialogDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, withTime);
+    QFETCH(QString, passDate);
+    CommandFixture f;
+    TFrm_AA_PactPass1 d;
+    d.PassAction = PassSubmit;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    // the client's one date box, today's date to start with
+    QCOMPARE(d.DateTimePicker1()->date(), QDate::currentDate());
+    QVERIFY(!d.DateTimePicker1()->allowEmpty());
+    QVERIFY(!d.TimePicker1()->isVisibleTo(&d));
+    d.CheckBox1()->setChecked(withTime);
+    QCOMPARE(d.TimePicker1()->isVisibleTo(&d), withTime);
+    d.TimePicker1()->setTime(QTime(8, 5, 9));
+    d.DateTimePicker1()->lineEdit()->clear();
+    QTest::keyClicks(d.DateTimePicker1()->lineEdit(), typed);
+    d.BitBtn2()->click();
+    if (passDate.isEmpty()) {
+        QCOMPARE(f.messages.infoTexts(), QStringList{DateEntryMessage(QStringLiteral("日期"))});
+        QCOMPARE(d.Confirmed, 0);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.DateTimePicker1()->lineEdit()->text(), typed);
+    } else {
+        QVERIFY(f.messages.infoTexts().isEmpty());
+        QCOMPARE(d.Confirmed, 1);
+        QCOMPARE(d.PassDate, passDate);
     }
 }
 

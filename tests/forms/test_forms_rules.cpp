@@ -2,6 +2,7 @@
 // the failure and required-field texts, when a saved record may be copied
 // into the opener's table, and the column widths of a list.
 #include "forms/form_builders.h"
+#include "forms/form_window.h"
 #include "forms/list_window.h"
 #include "forms/paging.h"
 #include "forms/record_editor.h"
@@ -83,6 +84,8 @@ private slots:
     void columnWidths();
     void walkPlaces_data();
     void walkPlaces();
+    void fitFrameInRoom_data();
+    void fitFrameInRoom();
 };
 
 void TestFormsRules::paging_data()
@@ -292,6 +295,33 @@ void TestFormsRules::walkPlaces()
     const auto placeOf = [](qint64 key) { return key % 10 == 0 && key <= 40 ? int(key / 10) - 1 : -1; };
     const std::vector<int> got = forms::placesLastFirst(std::vector<qint64>(keys.begin(), keys.end()), placeOf);
     QCOMPARE(QList<int>(got.begin(), got.end()), places);
+}
+
+void TestFormsRules::fitFrameInRoom_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("least");
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<QRect>("fitted");
+    const QRect small(0, 0, 1024, 570); // 1024 by 600 less a panel
+    const QRect common(0, 0, 1366, 728);
+    // the contract editor's design size, centred on each
+    QTest::newRow("taller than a small screen") << QRect(48, -26, 928, 651) << QSize() << small << QRect(48, 0, 928, 570);
+    QTest::newRow("fits a common screen: unchanged") << QRect(219, 38, 928, 651) << QSize() << common << QRect(219, 38, 928, 651);
+    QTest::newRow("wider and taller: both cut") << QRect(-10, -10, 1200, 700) << QSize() << small << QRect(0, 0, 1024, 570);
+    QTest::newRow("off the bottom right: moved in") << QRect(400, 300, 600, 400) << QSize() << small << QRect(400, 170, 600, 400);
+    QTest::newRow("never under its least size") << QRect(0, 0, 900, 700) << QSize(835, 600) << small << QRect(0, 0, 900, 640);
+    QTest::newRow("a panel on top") << QRect(100, 0, 500, 300) << QSize() << QRect(0, 30, 1024, 570) << QRect(100, 30, 500, 300);
+}
+
+void TestFormsRules::fitFrameInRoom()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QSize, least);
+    QFETCH(QRect, room);
+    QFETCH(QRect, fitted);
+    // a border of 8 and a title bar of 32
+    QCOMPARE(forms::FitFrameInRoom(frame, QMargins(8, 32, 8, 8), least, room), fitted);
 }
 
 QTEST_MAIN(TestFormsRules)

@@ -5,6 +5,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_layout_row.h"
 #include "platform/grid/grid_text.h"
+#include "platform/widgets/date_box.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -114,6 +115,8 @@ private slots:
     void indicatorAndColourHooks();
     void editingIntoTable();
     void enterWalksCells();
+    void dateCellEditing_data();
+    void dateCellEditing();
     void groupRowsExpandAndCollapse();
     void groupCaptionCrossesFixedDivider();
     void memoRowsGrow();
@@ -459,6 +462,68 @@ void TestGridView::enterWalksCells()
     QTest::keyClick(g.indexWidget(g.currentIndex()), Qt::Key_Return);
     QTRY_COMPARE(g.focusedRow(), 1);
     QCOMPARE(g.currentIndex().column(), cols.front());
+}
+
+void TestGridView::dateCellEditing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("stored"); // invalid: the cell emptied
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("stillEditing");
+    const QDate was(2024, 3, 4); // row 2's date
+    QTest::newRow("slashes, Enter") << "2025/3/6" << int(Qt::Key_Return) << QDate(2025, 3, 6) << true << false;
+    QTest::newRow("packed, Tab") << "20250306" << int(Qt::Key_Tab) << QDate(2025, 3, 6) << true << false;
+    QTest::newRow("cleared, Enter") << "" << int(Qt::Key_Return) << QDate() << true << false;
+    QTest::newRow("Escape keeps the cell") << "2030-01-01" << int(Qt::Key_Escape) << was << false << false;
+    QTest::newRow("no date: the box stays") << "2025-13-40" << int(Qt::Key_Return) << was << false << true;
+    QTest::newRow("no date: Tab stays too") << "2025-2-30" << int(Qt::Key_Tab) << was << false << true;
+}
+
+void TestGridView::dateCellEditing()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QDate, stored);
+    QFETCH(bool, changed);
+    QFETCH(bool, stillEditing);
+    MemTable t;
+    contracts(t);
+    DataGrid g;
+    GridOptions o;
+    o.editable = true;
+    g.setOptions(o);
+    g.resize(900, 300);
+    g.setDefinition(contractDefinition(false));
+    g.setTable(&t);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const int col = g.columnOfField(u"signdate");
+    const int field = t.findColumn(u"signdate");
+    QCOMPARE(t.value(2, field).toDate(), QDate(2024, 3, 4));
+    QVERIFY(g.editCell(2, col));
+    auto *box = qobject_cast<DateBox *>(g.indexWidget(g.currentIndex()));
+    QVERIFY(box);
+    QCOMPARE(box->lineEdit()->text(), QStringLiteral("2024-03-04"));
+    QVERIFY(box->allowEmpty());
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), typed);
+    QTest::keyClick(box->lineEdit(), Qt::Key(key));
+    QApplication::processEvents();
+    QCOMPARE(g.indexWidget(g.gridModel()->index(g.currentIndex().row(), col)) != nullptr, stillEditing);
+    if (stored.isValid())
+        QCOMPARE(t.value(2, field).toDate(), stored);
+    else
+        QVERIFY(t.value(2, field).isNull());
+    QCOMPARE(t.rowState(2), changed ? RowState::Modified : RowState::Unchanged);
+    if (stillEditing) {
+        // what was typed is still there to be put right; Esc gives up
+        QCOMPARE(box->lineEdit()->text(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+        QApplication::processEvents();
+        QVERIFY(!g.indexWidget(g.gridModel()->index(2, col)));
+        QCOMPARE(t.rowState(2), RowState::Unchanged);
+    }
 }
 
 void TestGridView::groupCaptionCrossesFixedDivider()

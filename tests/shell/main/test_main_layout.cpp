@@ -13,6 +13,7 @@
 #include "shell/ribbon_commands.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/shell/devserver_sign_in.h"
+#include "tests/support/shell/layout_check.h"
 #include "tests/support/temp_app_dir.h"
 
 #include <QAbstractButton>
@@ -60,68 +61,6 @@ void shoot(QWidget *w, const QString &name)
     const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
     if (!dir.isEmpty() && w)
         w->grab().save(dir + u'/' + name);
-}
-
-// Inside a scroll area of the window itself (a grid's cells, a scrolled
-// filter page): those scroll into view on their own.
-bool insideScrollArea(const QWidget *w, const QWidget *top)
-{
-    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea *>(p) && !qobject_cast<const DataGrid *>(w))
-            return true;
-    return false;
-}
-
-// The commands and grids of `top` that lie outside `room` (in `room`'s widget).
-QStringList outside(QWidget *top, QWidget *roomWidget)
-{
-    QStringList out;
-    const QRect room = roomWidget->rect();
-    QList<QWidget *> shown;
-    for (QAbstractButton *b : top->findChildren<QAbstractButton *>())
-        shown << b;
-    for (forms::PagingBar *p : top->findChildren<forms::PagingBar *>())
-        shown << p;
-    for (DataGrid *g : top->findChildren<DataGrid *>())
-        shown << g;
-    for (QWidget *w : std::as_const(shown)) {
-        if (!w->isVisibleTo(top) || w->width() <= 0 || w->height() <= 0 || insideScrollArea(w, top))
-            continue;
-        const QRect r(w->mapTo(roomWidget, QPoint(0, 0)), w->size());
-        // cut by no widget it sits in (a tab page too short for its rows)
-        bool cut = false;
-        for (QWidget *p = w->parentWidget(); p && p != top && !cut; p = p->parentWidget())
-            cut = !p->rect().adjusted(-1, -1, 1, 1).contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size()));
-        if (cut || !room.adjusted(-1, -1, 1, 1).contains(r)) {
-            QString name = w->objectName();
-            if (auto *b = qobject_cast<QAbstractButton *>(w))
-                name += u'"' + b->text() + u'"';
-            out << QStringLiteral("%1 %2 at %3,%4 %5x%6")
-                       .arg(QString::fromLatin1(w->metaObject()->className()), name)
-                       .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-        }
-    }
-    return out;
-}
-
-// outside() on every page of every tab widget of `top`.
-QStringList outsideOnEveryPage(QWidget *top, QWidget *roomWidget)
-{
-    QStringList out = outside(top, roomWidget);
-    for (QTabWidget *tabs : top->findChildren<QTabWidget *>()) {
-        if (!tabs->isVisibleTo(top))
-            continue;
-        const int was = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QApplication::processEvents();
-            for (const QString &o : outside(top, roomWidget))
-                if (!out.contains(o))
-                    out << tabs->tabText(i) + QStringLiteral(" page: ") + o;
-        }
-        tabs->setCurrentIndex(was);
-    }
-    return out;
 }
 
 } // namespace
@@ -218,7 +157,7 @@ void TestMainLayout::ribbonWindows()
                     const QRect frame = w->frameGeometry();
                     if (frame.width() > screen.width() || frame.height() > screen.height())
                         found << QStringLiteral("%1x%2 window").arg(frame.width()).arg(frame.height());
-                    found << outsideOnEveryPage(w, w);
+                    found << WidgetsOutsideOnEveryPage(w, w);
                     shoot(w, shotName(c.caption, screen));
                     w->close();
                     if (auto *d = qobject_cast<QDialog *>(w))
@@ -249,7 +188,7 @@ void TestMainLayout::ribbonWindows()
                             .arg(sub->minimumSizeHint().width()).arg(sub->minimumSizeHint().height())
                             .arg(area->viewport()->width()).arg(area->viewport()->height());
         shoot(&main, shotName(c.caption, screen));
-        const QStringList out = outsideOnEveryPage(sub, area->viewport());
+        const QStringList out = WidgetsOutsideOnEveryPage(sub, area->viewport());
         if (!out.isEmpty())
             problems << c.caption + QStringLiteral(": ") + out.join(u'|');
         sub->close();

@@ -299,6 +299,16 @@ private slots:
         QCOMPARE(f.model()->cellStyle(zero, amt)->foreground, QColor(128, 128, 128));
         QCOMPARE(f.model()->cellStyle(nonZero, amt)->foreground, QColor(255, 0, 0));
         QCOMPARE(f.model()->cellStyle(nonZero, g->columnOfField(u"by_t_wskamt"))->background, Session().HighlightColor1);
+        // a rate shows as the other percentages: the number as stored, then "%"
+        const int rate = g->columnOfField(u"by_t_wskrate");
+        QVERIFY(rate >= 0);
+        for (int r = 0; r < f.model()->rowCount(); ++r) {
+            if (f.model()->rowKind(r) != GridModel::RowKind::Data)
+                continue;
+            const QString shown = f.model()->data(f.model()->index(r, rate), Qt::DisplayRole).toString();
+            QVERIFY2(shown.endsWith(u'%'), qPrintable(shown));
+            QCOMPARE(Decimal::parse(shown.chopped(1)), Decimal::parse(GridModel::valueText(f.model()->cellValue(r, rate))));
+        }
         f.list->resize(1100, 520);
         QTest::qWait(50);
         SaveScreenshot(f.list.get(), QStringLiteral("reminder_contracts.png"));
