@@ -48,7 +48,8 @@ template <typename W> Factory editor(std::function<W *()> make)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         // its first loads (labels, lookups, layouts) end before it is measured
-        QTest::qWaitFor([w] { return !w->isBusy(); }, 15000);
+        // (one still busy is measured all the same: its size is set by then)
+        (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 15000);
         QTest::qWait(300);
         return w;
     };
