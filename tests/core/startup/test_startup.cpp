@@ -212,11 +212,23 @@ void TestStartup::dataModuleImages()
     StartupFolder folder;
     ScopedMessageCapture capture;
     QCOMPARE(RunStartupSteps(folder.args()), StartupResult::Ready);
-    // the indices the status columns use must all have a picture
-    auto drawn = [](const QList<QIcon> &list, const QList<int> &indices) {
+    // the indices the status columns use must all have a picture, drawn at
+    // whatever size a grid asks for
+    auto painted = [](const QPixmap &pm) {
+        const QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    auto drawn = [&painted](const QList<QIcon> &list, const QList<int> &indices) {
         for (int i : indices) {
-            if (i >= list.size() || list[i].isNull() || list[i].pixmap(24, 24).isNull())
+            if (i >= list.size() || list[i].isNull())
                 return false;
+            for (int side : {16, 24, 48})
+                if (list[i].pixmap(side, side).size() != QSize(side, side) || !painted(list[i].pixmap(side, side)))
+                    return false;
         }
         return true;
     };
