@@ -49,6 +49,26 @@ protected:
     }
 };
 
+// The nearest dialog `w` sits in.
+const QDialog *dialogOf(const QWidget *w)
+{
+    for (w = w->parentWidget(); w; w = w->parentWidget())
+        if (auto *d = qobject_cast<const QDialog *>(w))
+            return d;
+    return nullptr;
+}
+
+// A dialog makes its push buttons auto-defaults and, on show, the first of
+// them its default button: Enter in a check box or a grid would then press
+// it. A button the window made the default on purpose (setDefault) stays one.
+void DropAutoDefaults(QDialog *dialog)
+{
+    const auto buttons = dialog->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons)
+        if (!b->isDefault() && dialogOf(b) == dialog)
+            b->setAutoDefault(false);
+}
+
 } // namespace
 
 void SetDocumentOpener(DocumentOpener opener)
@@ -150,6 +170,8 @@ void FormWindow::runClose()
 
 void FormWindow::showEvent(QShowEvent *event)
 {
+    // before the dialog picks its default button for this show
+    DropAutoDefaults(this);
     QDialog::showEvent(event);
     if (m_shown)
         return;

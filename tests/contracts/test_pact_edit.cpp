@@ -17,12 +17,14 @@
 #include "tests/support/temp_app_dir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QSet>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -132,6 +134,8 @@ private slots:
     void enterChainOnTheForm();
     void columnConfigKeepsPendingLines();
     void addLineRights();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void bigFieldSaves_data();
     void bigFieldSaves();
     void bigFieldFailedLoad();
@@ -530,6 +534,56 @@ void TestPactEdit::addLineRights()
     QCOMPARE(messages.infoTexts().size(), 2);
     QVERIFY(messages.infoTexts()[0].contains(QStringLiteral("关联子合同中添加【新增】")));
     QVERIFY(messages.infoTexts()[1].contains(QStringLiteral("关联子合同中添加【删除】")));
+}
+
+void TestPactEdit::enterPressesOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("added");
+    QTest::newRow("check box") << QStringLiteral("CheckBox2") << 0;
+    QTest::newRow("line grid") << QStringLiteral("cxGrid2") << 0;
+    QTest::newRow("focused 添加") << QStringLiteral("add") << 1;
+}
+
+void TestPactEdit::enterPressesOnlyTheFocusedButton()
+{
+    // "添加" was the dialog's default button: Enter in a check box added a line
+    QFETCH(QString, from);
+    QFETCH(int, added);
+    ScopedMessageCapture messages;
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactEdit1 e;
+    e.show();
+    QVERIFY(waitIdle([&] { return e.busyCount(); }));
+    prepare(e, 1);
+    e.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    const int lines = e.FDM_Detail1.recordCount();
+    QWidget *target = from == u"add"       ? static_cast<QWidget *>(e.BtAddGoods())
+                      : from == u"cxGrid2" ? static_cast<QWidget *>(e.cxGrid2())
+                                           : static_cast<QWidget *>(e.CheckBox2());
+    const auto bringForward = [&e](QWidget *widget) {
+        for (QWidget *w = widget; w && w != &e; w = w->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+    };
+    int pressed = 0;
+    for (QPushButton *b : e.findChildren<QPushButton *>())
+        QObject::connect(b, &QPushButton::clicked, &e, [&pressed] { ++pressed; });
+    // the button had the focus once (a click), then the user moved on
+    bringForward(e.BtAddGoods());
+    e.BtAddGoods()->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(e.BtAddGoods()));
+    bringForward(target);
+    target->setFocus();
+    QTRY_VERIFY(target->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == target);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(e.FDM_Detail1.recordCount(), lines + added);
+    QCOMPARE(pressed, added);
+    QVERIFY(e.isVisible());
+    QCOMPARE(messages.infoTexts(), QStringList());
+    QVERIFY(waitIdle([&] { return e.busyCount(); }));
 }
 
 void TestPactEdit::bigFieldSaves_data()

@@ -676,7 +676,7 @@ void TestFormsWindows::enterChainSkipsFieldsThatTakeNoInput()
     QCOMPARE(form.chain().next(form.fields[from]), want);
 
     // the key itself moves the focus there and never presses the button;
-    // let through, it reaches the dialog's default button
+    // let through, it presses nothing either (no button is a default)
     int clicks = 0;
     QObject::connect(form.save, &QPushButton::clicked, [&] { ++clicks; });
     form.activateWindow();
@@ -685,7 +685,7 @@ void TestFormsWindows::enterChainSkipsFieldsThatTakeNoInput()
     QTest::keyClick(form.fields[from], Qt::Key_Return);
     if (want)
         QTRY_COMPARE(QApplication::focusWidget(), want);
-    QCOMPARE(clicks, want ? 0 : 1);
+    QCOMPARE(clicks, 0);
 }
 
 // A button that is no auto-default: Enter in the last field only moves to

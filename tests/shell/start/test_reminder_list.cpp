@@ -635,6 +635,54 @@ private slots:
         QVERIFY(!written().contains(QStringLiteral("HT001")));
     }
 
+    void enterPressesOnlyTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("check box") << QStringLiteral("group") << 0;
+        QTest::newRow("grid") << QStringLiteral("grid") << 0;
+        QTest::newRow("focused 导出") << QStringLiteral("export") << 1;
+    }
+
+    void enterPressesOnlyTheFocusedButton()
+    {
+        // Enter in the grid or the check box presses no button of the tool row
+        QFETCH(QString, from);
+        QFETCH(int, asked);
+        ListFixture f;
+        f.server.replyData(QStringLiteral("RE_Report/"), contractRows());
+        StartFixture::setOperator(QStringLiteral("业务员"), Rights::ReceiptInvoiceWarnExport);
+        f.open(1);
+        int chooserAsked = 0;
+        const auto previous = setGridExportFileChooser([&chooserAsked](const QString &, GridExportFormat *) {
+            ++chooserAsked;
+            return QString();
+        });
+        const auto restore = qScopeGuard([previous] { setGridExportFileChooser(previous); });
+        f.list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.list.get()));
+        QWidget *target = from == u"export" ? static_cast<QWidget *>(f.list->SpeedButton2())
+                          : from == u"grid" ? static_cast<QWidget *>(f.list->cxGrid1())
+                                            : static_cast<QWidget *>(f.list->findChild<QCheckBox *>());
+        QVERIFY(target);
+        int pressed = 0;
+        for (QPushButton *b : f.list->findChildren<QPushButton *>())
+            QObject::connect(b, &QPushButton::clicked, f.list.get(), [&pressed] { ++pressed; });
+        // "导出" had the focus once (a click), then the user moved on
+        f.list->SpeedButton2()->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.list->SpeedButton2()));
+        target->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()));
+        const int requests = f.server.requestCount();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(chooserAsked, asked);
+        QCOMPARE(pressed, asked);
+        QCOMPARE(f.messages.infoTexts(), QStringList());
+        QVERIFY(f.list->isVisible());
+        QCOMPARE(f.server.requestCount(), requests);
+    }
+
     void menuReloadsRowsOrLayout()
     {
         ListFixture f;

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -68,6 +69,8 @@ private slots:
     void records();
     void shipments();
     void exportDenied();
+    void drillDownEnterPressesOnlyTheFocusedButton_data();
+    void drillDownEnterPressesOnlyTheFocusedButton();
     void closedMidLoad();
 };
 
@@ -381,6 +384,55 @@ void TestStatWindowsDevserver::exportDenied()
     }
     EditSession().OpRightName = savedRight;
     EditSession().OpRightDetail = savedDetail;
+}
+
+void TestStatWindowsDevserver::drillDownEnterPressesOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("denials");
+    QTest::newRow("check box") << QStringLiteral("group") << 0;
+    QTest::newRow("grid") << QStringLiteral("grid") << 0;
+    QTest::newRow("focused 导出") << QStringLiteral("export") << 1;
+}
+
+void TestStatWindowsDevserver::drillDownEnterPressesOnlyTheFocusedButton()
+{
+    // "导出" was the default button: Enter in the grid or the check box
+    // started the export (here: its denial, the operator lacks the right)
+    QFETCH(QString, from);
+    QFETCH(int, denials);
+    const QString savedRight = Session().OpRightName;
+    const QString savedDetail = Session().OpRightDetail;
+    const auto restore = qScopeGuard([&] {
+        EditSession().OpRightName = savedRight;
+        EditSession().OpRightDetail = savedDetail;
+    });
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = QStringLiteral("0105702,0106006,0107202");
+    ScopedMessageCapture messages;
+    TFrm_AA_PactTJ7 w;
+    w.DetailMode = 0;
+    w.DetailCondition = QStringLiteral(" 1=1 and a.balancetype=0");
+    w.show();
+    QVERIFY(waitIdle(w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWidget *target = from == u"export" ? static_cast<QWidget *>(w.SpeedButton2())
+                      : from == u"grid" ? static_cast<QWidget *>(w.cxGrid1())
+                                        : static_cast<QWidget *>(w.CB_Group());
+    int pressed = 0;
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        QObject::connect(b, &QPushButton::clicked, &w, [&pressed] { ++pressed; });
+    // "导出" had the focus once (a click), then the user moved on
+    w.SpeedButton2()->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.SpeedButton2()));
+    target->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(waitIdle(w));
+    QCOMPARE(messages.infoTexts().size(), denials);
+    QVERIFY(w.isVisible());
+    QCOMPARE(pressed, denials);
 }
 
 // A drill-down list closed and freed while its workers run is not touched
