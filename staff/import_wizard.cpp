@@ -11,7 +11,6 @@
 #include "staff/import_kinds.h"
 #include "staff/import_run.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
