@@ -11,7 +11,6 @@
 #include "staff/import_kinds.h"
 #include "staff/import_run.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +27,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -280,27 +280,7 @@ void TFrm_Clt_InputData1::BitBtn2Click()
             m_Box_Sheet->setFocus();
             return;
         }
-        // the sheet is read whole now: the run then works from memory
-        auto sheet = std::make_shared<SheetData>();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (!m_reader || m_bookPath != path || m_bookStamp != bookStamp(path)) {
-            m_reader = std::make_unique<SpreadsheetReader>();
-            m_bookPath = path;
-            m_bookStamp = bookStamp(path);
-            m_reader->open(path);
-        }
-        const bool ok = m_reader->isOpen() && m_reader->readSheet(m_Box_Sheet->currentText(), *sheet);
-        QApplication::restoreOverrideCursor();
-        if (!ok) {
-            ShowMsg(WorkbookErrorText(m_reader->errorText()));
-            m_reader.reset(); // a reader that failed is not asked again
-            return;
-        }
-        m_sheet = std::move(sheet);
-        buildPairingGrid();
-        showPage(1);
-        m_BitBtn1->setEnabled(true);
-        m_BitBtn2->setEnabled(true);
+        readChosenSheet(path);
         return;
     }
     if (currentPage() == 1 && m_sheet) {
@@ -321,6 +301,74 @@ void TFrm_Clt_InputData1::BitBtn2Click()
         m_BitBtn2->setEnabled(false);
         StartImport();
     }
+}
+
+void TFrm_Clt_InputData1::readChosenSheet(const QString &path)
+{
+    // the sheet is read whole now, on a worker: the run then works from memory
+    const QString sheetName = m_Box_Sheet->currentText();
+    const std::pair<qint64, qint64> stamp = bookStamp(path);
+    // the reader that listed the sheets goes to the worker, which opens one
+    // itself when the file changed since
+    auto held = std::make_shared<std::unique_ptr<SpreadsheetReader>>();
+    if (m_reader && m_bookPath == path && m_bookStamp == stamp) {
+        m_reader->moveToThread(nullptr);
+        *held = std::move(m_reader);
+    }
+    m_reader.reset();
+    QPointer<TFrm_Clt_InputData1> self(this);
+    WorkerOptions options;
+    options.waitText = LangText(QStringLiteral("正在加载数据，请稍候......"));
+    options.disableWindow = false; // "退出" cancels the read
+    options.onBusy = [self](bool busy) {
+        if (self)
+            self->setReading(busy);
+    };
+    countBusy(options);
+    RunWorker(this, options, [held, path, sheetName, stamp, self](WorkerContext &ctx) {
+        std::unique_ptr<SpreadsheetReader> reader = std::move(*held);
+        const auto closed = [&ctx] { return !ctx.windowAlive(); };
+        if (reader) {
+            reader->moveToThread(QThread::currentThread());
+            reader->setCancelCheck(closed);
+        } else {
+            reader = std::make_unique<SpreadsheetReader>();
+            reader->setCancelCheck(closed);
+            reader->open(path);
+        }
+        auto sheet = std::make_shared<SheetData>();
+        const bool ok = reader->isOpen() && reader->readSheet(sheetName, *sheet);
+        reader->setCancelCheck({});
+        if (!ok) {
+            const QString error = reader->errorText();
+            reader.reset(); // a reader that failed is not asked again
+            ctx.sync([&] { ctx.setMessage(WorkbookErrorText(error)); });
+            return;
+        }
+        // back to the window's thread, or ended here when the window went
+        SpreadsheetReader *raw = reader.get();
+        raw->moveToThread(nullptr);
+        const bool handed = ctx.sync([&] {
+            raw->moveToThread(QThread::currentThread());
+            self->m_reader = std::move(reader);
+            self->m_bookPath = path;
+            self->m_bookStamp = stamp;
+            self->m_sheet = std::move(sheet);
+            self->buildPairingGrid();
+            self->showPage(1);
+        });
+        if (!handed && reader) {
+            reader->moveToThread(QThread::currentThread());
+            reader.reset();
+        }
+    });
+}
+
+void TFrm_Clt_InputData1::setReading(bool reading)
+{
+    m_pages->setEnabled(!reading);
+    m_BitBtn1->setEnabled(!reading && currentPage() != 0);
+    m_BitBtn2->setEnabled(!reading);
 }
 
 void TFrm_Clt_InputData1::BitBtn1Click()

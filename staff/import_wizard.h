@@ -58,6 +58,8 @@ private:
     void buildPages();
     void showPage(int page);
     void SpeedButton1Click();
+    void readChosenSheet(const QString &path);
+    void setReading(bool reading);
     void buildPairingGrid();
     void StartImport();
     QStringList linesOf(const QListWidget *list) const;

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+class QThread;
 
 class SpreadsheetBook {
 public:
@@ -15,6 +18,9 @@ public:
     virtual QStringList sheetNames() const = 0;
     // Empty on success, else the error text.
     virtual QString readSheet(int index, SheetData &out) = 0;
+    // Only a book with objects tied to a thread (a reader process) needs these.
+    virtual void moveToThread(QThread *) {}
+    virtual void setCancelCheck(std::function<bool()>) {}
 };
 
 // .xlsx from a file or from memory

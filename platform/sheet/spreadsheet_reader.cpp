@@ -48,11 +48,25 @@ bool SpreadsheetReader::openData(const QByteArray &data)
 
 bool SpreadsheetReader::openBook(std::unique_ptr<SpreadsheetBook> book, const QByteArray &)
 {
+    book->setCancelCheck(m_cancelled);
     m_error = book->open();
     if (!m_error.isEmpty())
         return false;
     m_book = std::move(book);
     return true;
+}
+
+void SpreadsheetReader::moveToThread(QThread *thread)
+{
+    if (m_book)
+        m_book->moveToThread(thread);
+}
+
+void SpreadsheetReader::setCancelCheck(std::function<bool()> cancelled)
+{
+    m_cancelled = std::move(cancelled);
+    if (m_book)
+        m_book->setCancelCheck(m_cancelled);
 }
 
 void SpreadsheetReader::close()

@@ -9,9 +9,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QIODevice;
+class QThread;
 class SpreadsheetBook;
 
 class SpreadsheetReader {
@@ -37,6 +39,14 @@ public:
 
     QString errorText() const { return m_error; }
 
+    // One thread at a time uses a reader. Hands it, with its reader process,
+    // to another thread: call on the thread that has it now; with nullptr it
+    // is let go, and the thread that calls this next takes it.
+    void moveToThread(QThread *thread);
+    // Asked while an .xls is opened or read by the reader program; once it
+    // answers true, the process is stopped and the open or read fails.
+    void setCancelCheck(std::function<bool()> cancelled);
+
     // .xls files are read by this program (a separate process) when set, so
     // a workbook that crashes the parser ends that process, not the caller.
     // Unset, they are read in this process.
@@ -47,6 +57,7 @@ private:
     bool openBook(std::unique_ptr<SpreadsheetBook> book, const QByteArray &head);
     std::unique_ptr<SpreadsheetBook> m_book;
     QString m_error;
+    std::function<bool()> m_cancelled;
 };
 
 // The reader program's work: args are <file>; sheet numbers are read from

@@ -128,6 +128,15 @@ public:
 
     QStringList sheetNames() const override { return m_names; }
 
+    void moveToThread(QThread *thread) override
+    {
+        m_process.moveToThread(thread);
+        if (m_temp)
+            m_temp->moveToThread(thread);
+    }
+
+    void setCancelCheck(std::function<bool()> cancelled) override { m_cancelled = std::move(cancelled); }
+
     QString readSheet(int index, SheetData &out) override
     {
         out.clear();
@@ -178,7 +187,24 @@ private:
         m_broken = true;
         if (m_timedOut)
             return SheetErrors::Damaged + QStringLiteral("（读取超时）");
+        if (m_stopped)
+            return SheetErrors::Damaged + QStringLiteral("（读取已取消）");
         return SheetErrors::Damaged;
+    }
+
+    void stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    bool cancelled()
+    {
+        if (!m_cancelled || !m_cancelled())
+            return false;
+        m_stopped = true;
+        stop();
+        return true;
     }
 
     bool readExact(char *dst, qint64 n)
@@ -187,10 +213,11 @@ private:
             if (m_process.bytesAvailable() == 0) {
                 if (m_clock.hasExpired(kTimeoutMs)) {
                     m_timedOut = true;
-                    m_process.kill();
-                    m_process.waitForFinished(5000);
+                    stop();
                     return false;
                 }
+                if (cancelled())
+                    return false;
                 if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning
                     && m_process.bytesAvailable() == 0)
                     return false;
@@ -207,6 +234,9 @@ private:
 
     bool readFrame(quint32 &kind, QByteArray &payload)
     {
+        // a reader that streams without pause is asked between frames
+        if (m_process.bytesAvailable() > 0 && cancelled())
+            return false;
         quint32 head[2];
         if (!readExact(reinterpret_cast<char *>(head), 8) || head[1] > kMaxFrame)
             return false;
@@ -224,6 +254,8 @@ private:
     QStringList m_names;
     bool m_broken = false;
     bool m_timedOut = false;
+    bool m_stopped = false;
+    std::function<bool()> m_cancelled;
 };
 
 // The reader program's side: frames written as they fill.

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "core/rights.h"
+#include "core/wait_box.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/data_grid.h"
@@ -22,9 +23,11 @@
 #include "tests/support/shell/devserver_sign_in.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -43,6 +46,25 @@ private:
         if (f.open(QIODevice::WriteOnly))
             f.write(data);
         return path;
+    }
+
+    // Next on the first page reads the sheet on a worker.
+    static bool sheetRead(const TFrm_Clt_InputData1 &wizard)
+    {
+        return QTest::qWaitFor([&wizard] { return !wizard.isRunning(); }, 20000);
+    }
+
+    // A reader program that answers with the sheet names at once but only
+    // starts reading a sheet after `seconds`.
+    QString slowReader(int seconds)
+    {
+        const QString script = writeFile(QStringLiteral("slow-reader-%1.sh").arg(seconds),
+                                         QStringLiteral("#!/bin/sh\n{ sleep %1; cat; } | '%2' \"$@\"\n")
+                                             .arg(seconds)
+                                             .arg(QStringLiteral(SHEET_READER_BIN))
+                                             .toUtf8());
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        return script;
     }
 
 private slots:
@@ -74,6 +96,7 @@ private slots:
         wizard.SetFile(path);
         SaveScreenshot(&wizard, "import_page1.png");
         wizard.BitBtn2Click();
+        QVERIFY(sheetRead(wizard));
         QCOMPARE(wizard.currentPage(), 1);
         QCOMPARE(wizard.pairedColumn(0), QStringLiteral("*客户编号"));
         QCOMPARE(wizard.pairedColumn(1), QStringLiteral("客户名称(*客户名称)"));
@@ -127,6 +150,7 @@ private slots:
         wizard.show();
         wizard.SetFile(path);
         wizard.BitBtn2Click();
+        QVERIFY(sheetRead(wizard));
         QCOMPARE(wizard.currentPage(), 1);
         const int quantityRow = 20;     // after *合同编号 and the 19 product captions
         QCOMPARE(wizard.ValueListEditor1()->item(quantityRow, 0)->text(), QStringLiteral("*合同数量"));
@@ -224,6 +248,7 @@ private slots:
         wizard.show();
         wizard.SetFile(writeFile("客户.xls", MakeTableXls("客户", {{"*客户编号", "客户名称(*客户名称)"}, {"KH-XLS-1", "一"}})));
         wizard.BitBtn2Click();
+        QVERIFY(sheetRead(wizard));
         QCOMPARE(messages.infoTexts(), QStringList());
         QCOMPARE(wizard.currentPage(), 1);
         QCOMPARE(wizard.pairedColumn(0), QStringLiteral("*客户编号"));
@@ -231,8 +256,72 @@ private slots:
         // back to the first page and on again: the same reader answers
         wizard.BitBtn1Click();
         wizard.BitBtn2Click();
+        QVERIFY(sheetRead(wizard));
         QCOMPARE(wizard.currentPage(), 1);
         QCOMPARE(starts(), 1);
+    }
+
+    // A slow sheet read leaves the window painting and says what it waits for.
+    void slowReadKeepsWindowResponsive()
+    {
+        ReaderProgramGuard guard(slowReader(2));
+        ScopedMessageCapture messages;
+        TFrm_Clt_InputData1 wizard;
+        wizard.ImportKind = 1;
+        wizard.show();
+        wizard.SetFile(writeFile("慢.xls", MakeTableXls("客户", {{"*客户编号", "客户名称(*客户名称)"}, {"KH-SLOW-1", "一"}})));
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        wizard.BitBtn2Click();
+        QVERIFY(wizard.isRunning());
+        QVERIFY(DialogWaitBox);
+        QCOMPARE(DialogWaitBox->LB_Content->text(), QStringLiteral("正在加载数据，请稍候......"));
+        QVERIFY(sheetRead(wizard));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        QCOMPARE(messages.infoTexts(), QStringList());
+        QCOMPARE(wizard.currentPage(), 1);
+        QCOMPARE(wizard.pairedColumn(0), QStringLiteral("*客户编号"));
+        QCOMPARE(wizard.pairedColumn(1), QStringLiteral("客户名称(*客户名称)"));
+    }
+
+    // Leaving the wizard while its sheet is read stops the reader: no
+    // message, nothing shown into the window, no wait for the slow read.
+    void leftMidRead_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("退出") << false;
+        QTest::newRow("deleted") << true;
+    }
+
+    void leftMidRead()
+    {
+        QFETCH(bool, deleted);
+        ReaderProgramGuard guard(slowReader(8));
+        ScopedMessageCapture messages;
+        auto *wizard = new TFrm_Clt_InputData1;
+        wizard->ImportKind = 1;
+        wizard->show();
+        wizard->SetFile(writeFile("离开.xls", MakeTableXls("客户", {{"*客户编号"}, {"KH-LEFT-1"}})));
+        QElapsedTimer clock;
+        clock.start();
+        wizard->BitBtn2Click();
+        QVERIFY(wizard->isRunning());
+        QTest::qWait(200);
+        if (deleted) {
+            delete wizard;
+            wizard = nullptr;
+            QVERIFY(concurrency::waitForWorkers(20000));
+        } else {
+            wizard->reject();
+            QVERIFY(sheetRead(*wizard));
+            QCOMPARE(wizard->currentPage(), 0);
+            QVERIFY(!wizard->isVisible());
+        }
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(messages.infoTexts(), QStringList());
+        delete wizard;
     }
 
     // The run's worker keeps the sheet it reads: the window deleted while
@@ -253,6 +342,7 @@ private slots:
         wizard->show();
         wizard->SetFile(writeFile("删除.xlsx", MakeTableXlsx("客户", rows)));
         wizard->BitBtn2Click();
+        QVERIFY(sheetRead(*wizard));
         QCOMPARE(wizard->currentPage(), 1);
         wizard->BitBtn2Click();
         QVERIFY(wizard->isRunning());

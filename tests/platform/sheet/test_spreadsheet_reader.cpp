@@ -7,7 +7,9 @@
 #include "platform/sheet/xml_pull.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using Table = QList<QStringList>;
@@ -37,6 +39,7 @@ private slots:
     void xlsTable_data();
     void xlsTable();
     void xlsReaderProgramThatDies();
+    void xlsReaderOnAnotherThread();
     void badWorkbooks_data();
     void badWorkbooks();
     void numberAndFormatTexts();
@@ -219,6 +222,56 @@ void TestSpreadsheetReader::xlsReaderProgramThatDies()
         QVERIFY2(error.startsWith(SheetErrors::Damaged), qPrintable(error));
         QCOMPARE(readFirst(xls), Table({{"a"}, {"1"}}));
     }
+}
+
+// The reader that listed the sheets reads one on a worker thread and comes
+// back; a read cancelled there stops the reader program at once.
+void TestSpreadsheetReader::xlsReaderOnAnotherThread()
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("slow.sh"));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n{ sleep 1; cat; } | '" SHEET_READER_BIN "' \"$@\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    QFile book(path);
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.write(MakeTableXls("S", {{"a"}, {"1"}, {"2"}}));
+    book.close();
+    ReaderProgramGuard guard(script);
+
+    SpreadsheetReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+    const auto readOnWorker = [&reader](bool cancel, SheetData &sheet) {
+        bool ok = false;
+        reader.moveToThread(nullptr);
+        QThread *worker = QThread::create([&] {
+            reader.moveToThread(QThread::currentThread());
+            reader.setCancelCheck([cancel] { return cancel; });
+            ok = reader.readSheet(0, sheet);
+            reader.setCancelCheck({});
+            reader.moveToThread(nullptr);
+        });
+        worker->start();
+        worker->wait();
+        delete worker;
+        reader.moveToThread(QThread::currentThread());
+        return ok;
+    };
+    SheetData sheet;
+    QVERIFY2(readOnWorker(false, sheet), qPrintable(reader.errorText()));
+    QCOMPARE(SheetTable(sheet), Table({{"a"}, {"1"}, {"2"}}));
+    // back on this thread the same reader answers again
+    QVERIFY2(reader.readSheet(0, sheet), qPrintable(reader.errorText()));
+    QCOMPARE(SheetTable(sheet), Table({{"a"}, {"1"}, {"2"}}));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!readOnWorker(true, sheet));
+    QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(reader.errorText().startsWith(SheetErrors::Damaged), qPrintable(reader.errorText()));
 }
 
 void TestSpreadsheetReader::badWorkbooks_data()
