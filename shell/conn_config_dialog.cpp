@@ -13,6 +13,7 @@
 #include "platform/localdb/localdb.h"
 #include "platform/os/data_protection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -360,8 +361,10 @@ void TFrm_Clt_ConCfg::ConnectServer()
                 // Shown while the attempt goes on: the dialog is disabled, so
                 // its fields keep what is shown and need not be read back, and
                 // the attempt does not wait for the dialog's first paint.
+                // (posted through the application: the dialog's pointer is
+                // only read on the GUI thread)
                 QMetaObject::invokeMethod(
-                    self.data(),
+                    qApp,
                     [self, stored] {
                         if (self)
                             self->ShowConfig(stored.flag, stored.address, stored.portText.toInt(), stored.code);
