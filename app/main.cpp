@@ -11,6 +11,7 @@
 #include "core/wait_box.h"
 #include "app/install_windows.h"
 #include "forms/form_style.h"
+#include "platform/os/font_warmup.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
@@ -20,7 +21,10 @@
 
 int main(int argc, char **argv)
 {
+    // Beside the connection to the display, which takes about as long.
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
+    fontConfig.wait();
     QCoreApplication::setApplicationName(QStringLiteral("contract-client"));
     QCoreApplication::setApplicationVersion(QStringLiteral("7.1.0.1"));
     forms::applyClientFont();

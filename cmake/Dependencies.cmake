@@ -36,7 +36,7 @@ require_dependency(PKG_CONFIG_FOUND "pkg-config" pkg-config)
 foreach(_m SIMDJSON:simdjson:libsimdjson-dev SQLCIPHER:sqlcipher:libsqlcipher-dev
            SODIUM:libsodium:libsodium-dev QRENCODE:libqrencode:libqrencode-dev
            XLSXWRITER:xlsxwriter:libxlsxwriter-dev
-           SQLITE3:sqlite3:libsqlite3-dev)
+           SQLITE3:sqlite3:libsqlite3-dev FONTCONFIG:fontconfig:libfontconfig-dev)
   string(REPLACE ":" ";" _m "${_m}")
   list(GET _m 0 _var)
   list(GET _m 1 _module)

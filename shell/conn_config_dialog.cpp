@@ -319,9 +319,10 @@ void TFrm_Clt_ConCfg::ConnectServer()
     options.onBusy = [self, result](bool busy) {
         if (!self)
             return;
-        self->setEnabled(!busy);
-        if (busy)
+        if (busy) {
+            self->setEnabled(false);
             return;
+        }
         self->ConnectAttempted = true;
         if (result->success) {
             SessionValues &session = EditSession();
@@ -331,9 +332,13 @@ void TFrm_Clt_ConCfg::ConnectServer()
             session.SrvPort = result->port;
             session.SrvCode = result->code;
             session.ConnectOk = true;
+            // Closed before it is enabled again: a window about to go is
+            // not painted once more.
             self->accept();
+            self->setEnabled(true);
             return;
         }
+        self->setEnabled(true);
         self->activateWindow();
         ShowErrorMsg(ConnectFailedText());
         if (self)
@@ -396,16 +401,21 @@ void TFrm_Clt_ConCfg::ConnectServer()
                 throw std::runtime_error(QStringLiteral("not a usable server address: %1").arg(host).toStdString());
             const QString url = ComposeServerUrl(host, port);
             const LinkAnswer answer = SrvLinkSrv(client, url, code);
-            // The version numbers change whenever the answer carries them.
-            ctx.syncAlways([&] {
-                SessionValues &session = EditSession();
-                if (answer.versionsRead >= 1)
-                    session.SrvVersion = answer.srvVersion;
-                if (answer.versionsRead >= 2)
-                    session.SrvSysDbVer = answer.srvSysDbVer;
-                if (answer.versionsRead >= 3)
-                    session.SrvActDbVer = answer.srvActDbVer;
-            });
+            // The version numbers change whenever the answer carries them,
+            // even with the dialog gone. Posted, not waited for: the GUI
+            // thread may be busy painting the dialog for the first time.
+            QMetaObject::invokeMethod(
+                qApp,
+                [answer] {
+                    SessionValues &session = EditSession();
+                    if (answer.versionsRead >= 1)
+                        session.SrvVersion = answer.srvVersion;
+                    if (answer.versionsRead >= 2)
+                        session.SrvSysDbVer = answer.srvSysDbVer;
+                    if (answer.versionsRead >= 3)
+                        session.SrvActDbVer = answer.srvActDbVer;
+                },
+                Qt::QueuedConnection);
             if (answer.outcome == LinkAnswer::Outcome::Refused) {
                 refused = true;
                 throw std::runtime_error("refused");

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "forms/form_style.h"
+#include "platform/concurrency/worker_thread.h"
 #include "platform/os/shell_open.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -87,13 +89,51 @@ void drawRing(QImage &img, QPointF centre, double radius, int alpha)
 }
 
 // One picture for every sign-in frame: the connection and sign-in dialogs
-// show it at the same size, one after the other (painted on the GUI thread).
+// show it at the same size, one after the other. It is drawn on a worker as
+// soon as the first frame is built, while the GUI thread lays the frame out.
+struct SharedBackground {
+    QSize size;
+    std::shared_future<QImage> drawing; // valid while the worker's picture is not taken
+    QImage image;
+};
+
+SharedBackground &background()
+{
+    static SharedBackground shared; // GUI thread only
+    return shared;
+}
+
+void startBackground(const QSize &size)
+{
+    SharedBackground &b = background();
+    if (b.size == size)
+        return;
+    auto promise = std::make_shared<std::promise<QImage>>();
+    b.size = size;
+    b.image = QImage();
+    b.drawing = promise->get_future().share();
+    // A worker that fails leaves a broken promise: the picture is then drawn here.
+    concurrency::startWorker([promise, size] { promise->set_value(LoginPictureBackground(size)); },
+                             QStringLiteral("login picture"));
+}
+
 const QImage &sharedBackground(const QSize &size)
 {
-    static QImage image;
-    if (image.size() != size)
-        image = LoginPictureBackground(size);
-    return image;
+    SharedBackground &b = background();
+    if (b.size == size && b.drawing.valid()) {
+        try {
+            b.image = b.drawing.get();
+        } catch (const std::future_error &) {
+            b.image = QImage();
+        }
+        b.drawing = {};
+    }
+    if (b.size != size || b.image.isNull()) {
+        b.size = size;
+        b.drawing = {};
+        b.image = LoginPictureBackground(size);
+    }
+    return b.image;
 }
 
 } // namespace
@@ -217,6 +257,8 @@ LoginFrameDialog::LoginFrameDialog(QWidget *owner, bool standalone) : forms::For
 
     auto *side = new LoginSidePicture(this);
     side->setFixedWidth(kPictureWidth - 1);
+    // the picture's size once laid out: the frame less its one-pixel border
+    startBackground(QSize(kPictureWidth - 1, kClientHeight - 2));
     m_Image1 = side;
     outer->addWidget(side);
     addDragHandle(side);

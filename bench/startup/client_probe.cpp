@@ -13,9 +13,12 @@
 //                   CLIENT_PROBE_SHOT name files for /proc/self/smaps and a
 //                   picture of the screen at that moment
 // With CLIENT_PROBE_TRACE set, every window's first paint is printed as well.
+// A window counts as painted once its backing store has been flushed to the
+// display: the probe stands in for QBackingStore::flush and stamps its return.
 // Milliseconds are CLOCK_MONOTONIC, for the parent to subtract its own stamp.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -27,6 +30,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -103,34 +107,45 @@ public:
         if (m_painted.contains(cls))
             return false;
         m_painted.insert(cls);
-        const double at = nowMs();
-        if (m_painted.size() == 1 && m_mode == QLatin1String("signin-painted")) {
-            // once its paint has been done and flushed, as the sign-in window's
-            QTimer::singleShot(0, qApp, [] {
-                std::printf("first %.3f\n", nowMs());
-                std::fflush(stdout);
-            });
+        if (m_trace)
+            std::printf("window %s %.3f\n", cls.constData(), nowMs());
+        m_pending.insert(w->windowHandle(), cls);
+        std::fflush(stdout);
+        return false;
+    }
+
+    // The first flush of a window whose first paint was seen.
+    void flushed(QWindow *window)
+    {
+        const auto it = m_pending.constFind(window);
+        if (it == m_pending.constEnd())
+            return;
+        const QByteArray cls = *it;
+        m_pending.erase(it);
+        QWidget *w = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                w = top;
+        if (m_mode == QLatin1String("signin-painted") && !m_firstDone) {
+            m_firstDone = true;
+            std::printf("first %.3f\n", nowMs());
         }
         if (m_trace)
-            std::printf("window %s %.3f\n", cls.constData(), at);
-        if (cls == "TFrm_Clt_LoginUser")
+            std::printf("flushed %s %.3f\n", cls.constData(), nowMs());
+        if (cls == "TFrm_Clt_LoginUser" && w)
             signInPainted(w);
         else if (cls == "TFrm_Main")
             mainPainted();
         std::fflush(stdout);
-        return false;
     }
 
 private:
     void signInPainted(QWidget *w)
     {
         if (m_mode == QLatin1String("signin-painted")) {
-            // after the paint has been flushed
-            QTimer::singleShot(0, qApp, [] {
-                std::printf("painted %.3f\n", nowMs());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
+            std::printf("painted %.3f\n", nowMs());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         } else if (m_mode == QLatin1String("signed-in")) {
             QPointer<QAbstractButton> ok = w->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"));
             QTimer::singleShot(0, qApp, [ok] {
@@ -168,13 +183,29 @@ private:
     bool m_trace = false;
     int m_settleMs = 0;
     QSet<QByteArray> m_painted;
+    QHash<QWindow *, QByteArray> m_pending;
+    bool m_firstDone = false;
 };
+
+Probe *theProbe = nullptr;
 
 void installProbe()
 {
-    qApp->installEventFilter(new Probe);
+    theProbe = new Probe;
+    qApp->installEventFilter(theProbe);
 }
 
 } // namespace
+
+// Stands in for Qt's own (this library is preloaded): the window's pixels
+// have been handed to the display when it returns.
+void QBackingStore::flush(const QRegion &region, QWindow *window, const QPoint &offset)
+{
+    using Flush = void (*)(QBackingStore *, const QRegion &, QWindow *, const QPoint &);
+    static const auto real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
+    real(this, region, window, offset);
+    if (theProbe)
+        theProbe->flushed(window ? window : this->window());
+}
 
 Q_COREAPP_STARTUP_FUNCTION(installProbe)

@@ -1,13 +1,16 @@
 // A child of bench_startup: starts as a program does, shows its first window
 // and prints the milliseconds since the process began once that window has
-// been painted, then quits. Built four ways (see CMakeLists.txt).
+// been painted and flushed to the display, then quits. Built four ways (see
+// CMakeLists.txt).
 #include <QApplication>
+#include <QBackingStore>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
+#include <dlfcn.h>
 
 #ifdef CHILD_CLIENT
 #include "app/install_windows.h"
@@ -41,27 +44,35 @@ double nowMs()
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+bool g_painted = false;
+
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            // After the paint has been flushed.
-            QTimer::singleShot(0, qApp, [] {
-                std::printf("painted %.3f\n", nowMs());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
+        if (e->type() == QEvent::Paint)
+            g_painted = true;
         return QObject::eventFilter(o, e);
     }
-
-private:
-    bool m_seen = false;
 };
 
 } // namespace
+
+// Stands in for Qt's own, as the probe does in the client: the first flush
+// after the first paint is the moment measured.
+void QBackingStore::flush(const QRegion &region, QWindow *window, const QPoint &offset)
+{
+    using Flush = void (*)(QBackingStore *, const QRegion &, QWindow *, const QPoint &);
+    static const auto real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
+    real(this, region, window, offset);
+    static bool done = false;
+    if (g_painted && !done) {
+        done = true;
+        std::printf("painted %.3f\n", nowMs());
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }
+}
 
 int main(int argc, char **argv)
 {

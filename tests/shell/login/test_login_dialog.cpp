@@ -123,6 +123,7 @@ private slots:
     void passwordKeepsItsMouse();
     void screenshot();
     void pictureBackground();
+    void pictureDrawnAheadIsTheOneShown();
 
 private:
     QString m_guid = QStringLiteral("{12345678-1234-1234-1234-123456789ABC}");
@@ -790,6 +791,26 @@ void TestLoginDialog::pictureBackground()
     }
 
     QVERIFY(LoginPictureBackground(QSize()).isNull());
+}
+
+// The frame has its side picture drawn on a worker while it is built, for
+// the size the picture will have once laid out: a wrong guess would draw it
+// for nothing and again on the GUI thread.
+void TestLoginDialog::pictureDrawnAheadIsTheOneShown()
+{
+    LoginFixture fx;
+    TFrm_Clt_LoginUser dlg;
+    dlg.LoginMode = 1;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto *side = dlg.findChild<QWidget *>(QStringLiteral("Image1"));
+    QVERIFY(side);
+    QCOMPARE(side->size(), QSize(LoginFrameDialog::kPictureWidth - 1, LoginFrameDialog::kClientHeight - 2));
+    const QImage shown = side->grab().toImage();
+    const QImage drawn = LoginPictureBackground(side->size());
+    // corners and the ring's side: no text there
+    for (const QPoint at : {QPoint(2, 2), QPoint(side->width() - 3, 3), QPoint(int(side->width() * 0.85) - 150, 90)})
+        QCOMPARE(shown.pixel(at) & 0xffffff, drawn.pixel(at) & 0xffffff);
 }
 
 QTEST_MAIN(TestLoginDialog)
