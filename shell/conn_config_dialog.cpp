@@ -241,7 +241,20 @@ void TFrm_Clt_ConCfg::FormShow()
         focusAddress();
         return;
     }
-    // Start-up: connect at once, once the dialog is on screen.
+    // Start-up: connect at once, once the dialog is on screen. Disabled
+    // already, so that its first paint is the one shown while connecting.
+    setEnabled(false);
+    m_connectOnPaint = true;
+}
+
+void TFrm_Clt_ConCfg::paintEvent(QPaintEvent *event)
+{
+    LoginFrameDialog::paintEvent(event);
+    if (!m_connectOnPaint)
+        return;
+    m_connectOnPaint = false;
+    // After this paint has reached the screen: a worker starting beside the
+    // first paint slows it down.
     QTimer::singleShot(0, this, [this] { ConnectServer(); });
 }
 

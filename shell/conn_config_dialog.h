@@ -49,6 +49,7 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void ConnectServer();
@@ -62,4 +63,5 @@ private:
     QPushButton *m_BitBtn2 = nullptr;
     QPushButton *m_SpeedButton1 = nullptr;
     HttpClient NHP_Conn;
+    bool m_connectOnPaint = false; // start-up: the attempt waits for the first paint
 };

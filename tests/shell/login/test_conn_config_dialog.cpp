@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 const ReplyMembers kAccepted = {{"linkstatus", "ok"},   {"srv_version", "2023111401"}, {"srv_sys_dbver", "12"},
@@ -61,6 +63,29 @@ static bool localhostResolves()
     return !QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty();
 }
 
+namespace {
+
+// What `check` says when the watched window is first painted: 1 true, 0 false,
+// -1 not painted yet.
+struct FirstPaintWatch : QObject {
+    FirstPaintWatch(QWidget *window, std::function<bool()> check) : m_check(std::move(check))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && result < 0)
+            result = m_check() ? 1 : 0;
+        return false;
+    }
+    int result = -1;
+
+private:
+    std::function<bool()> m_check;
+};
+
+} // namespace
+
 void TestConnConfigDialog::startupWithEmptyTable()
 {
     LoginFixture fx;
@@ -75,9 +100,13 @@ void TestConnConfigDialog::startupWithEmptyTable()
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
+    // Its first paint already shows it connecting, and the attempt waits for
+    // that paint (a worker starting beside it slows the first window down).
+    FirstPaintWatch watch(&dlg, [&] { return !dlg.isEnabled() && server.requestCount() == 0; });
     dlg.show();
     QTRY_VERIFY(Session().ConnectOk);
     QTRY_VERIFY(!dlg.isVisible());
+    QCOMPARE(watch.result, 1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(!Session().ConCfgAtStartup);
 
