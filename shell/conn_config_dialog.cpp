@@ -245,17 +245,26 @@ void TFrm_Clt_ConCfg::FormShow()
     // already, so that its first paint is the one shown while connecting.
     setEnabled(false);
     m_connectOnPaint = true;
+    // A window the desktop does not show yet is never painted: then the
+    // attempt starts anyway.
+    QTimer::singleShot(kFirstPaintWaitMs, this, [this] { startConnectOnPaint(); });
 }
 
 void TFrm_Clt_ConCfg::paintEvent(QPaintEvent *event)
 {
     LoginFrameDialog::paintEvent(event);
+    // After this paint has reached the screen: a worker starting beside the
+    // first paint slows it down.
+    if (m_connectOnPaint)
+        QTimer::singleShot(0, this, [this] { startConnectOnPaint(); });
+}
+
+void TFrm_Clt_ConCfg::startConnectOnPaint()
+{
     if (!m_connectOnPaint)
         return;
     m_connectOnPaint = false;
-    // After this paint has reached the screen: a worker starting beside the
-    // first paint slows it down.
-    QTimer::singleShot(0, this, [this] { ConnectServer(); });
+    ConnectServer();
 }
 
 void TFrm_Clt_ConCfg::FormClose()

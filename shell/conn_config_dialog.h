@@ -52,7 +52,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // How long the start-up attempt waits for the dialog's first paint.
+    static constexpr int kFirstPaintWaitMs = 500;
+
     void ConnectServer();
+    void startConnectOnPaint();
     void focusAddress();
 
     QComboBox *m_ComboBox1 = nullptr;

@@ -40,6 +40,7 @@ class TestConnConfigDialog : public QObject {
     Q_OBJECT
 private slots:
     void startupWithEmptyTable();
+    void startupUnpaintedStillConnects();
     void startupStoredRowWithPlainCode();
     void startupLeavesAnUnchangedRowAlone();
     void refusedOrFailed_data();
@@ -127,6 +128,32 @@ void TestConnConfigDialog::startupWithEmptyTable()
     QCOMPARE(rows[0][2].toInt(), int(server.port()));
     QCOMPARE(rows[0][3].toString(), QString());
     QVERIFY(fx.messages.infoTexts().isEmpty());
+}
+
+// A dialog the desktop does not put on screen gets no paint; the attempt that
+// waits for its first paint starts anyway.
+void TestConnConfigDialog::startupUnpaintedStillConnects()
+{
+    LoginFixture fx;
+    FakeServer server;
+    server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().SrvPort = server.port();
+    EditSession().SrvFlag = 0;
+    EditSession().ConnectOk = false;
+    EditSession().ConCfgAtStartup = true;
+
+    TFrm_Clt_ConCfg dlg;
+    dlg.ConfigMode = 0;
+    // as a window that is not on screen: its paint events never arrive
+    struct NoPaint : QObject {
+        bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::Paint; }
+    } noPaint;
+    dlg.installEventFilter(&noPaint);
+    dlg.show();
+    QTRY_VERIFY(Session().ConnectOk);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
 }
 
 void TestConnConfigDialog::startupStoredRowWithPlainCode()
