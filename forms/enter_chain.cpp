@@ -89,13 +89,18 @@ bool EnterChain::eventFilter(QObject *watched, QEvent *event)
     return handle(watched, event);
 }
 
-bool EnterChain::handle(QObject *watched, QEvent *event) const
+bool isPlainEnter(const QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool EnterChain::handle(QObject *watched, QEvent *event) const
+{
+    if (!isPlainEnter(event))
         return false;
     if (QWidget *w = next(qobject_cast<QWidget *>(watched))) {
         w->setFocus(Qt::TabFocusReason);

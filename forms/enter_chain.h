@@ -10,9 +10,13 @@
 #include <initializer_list>
 #include <vector>
 
+class QEvent;
 class QWidget;
 
 namespace forms {
+
+// A key press of Enter or Return without modifiers (the keypad's counts).
+bool isPlainEnter(const QEvent *event);
 
 // Whether Enter may move the focus onto `w`: shown, enabled, accepting focus,
 // and not read-only (the widget or its focus proxy). A lookup box counts

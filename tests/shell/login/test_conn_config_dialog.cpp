@@ -85,6 +85,18 @@ private:
     std::function<bool()> m_check;
 };
 
+// The session at start-up, before the first connection, with `port` as the
+// default server port.
+void startupSession(int port)
+{
+    EditSession().SrvHost = QStringLiteral("127.0.0.1");
+    EditSession().SrvPort = port;
+    EditSession().SrvFlag = 0;
+    EditSession().SrvCode.clear();
+    EditSession().ConnectOk = false;
+    EditSession().ConCfgAtStartup = true;
+}
+
 } // namespace
 
 void TestConnConfigDialog::startupWithEmptyTable()
@@ -92,12 +104,7 @@ void TestConnConfigDialog::startupWithEmptyTable()
     LoginFixture fx;
     FakeServer server;
     server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
-    EditSession().SrvHost = QStringLiteral("127.0.0.1");
-    EditSession().SrvPort = server.port();
-    EditSession().SrvFlag = 0;
-    EditSession().SrvCode.clear();
-    EditSession().ConnectOk = false;
-    EditSession().ConCfgAtStartup = true;
+    startupSession(server.port());
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
@@ -137,11 +144,7 @@ void TestConnConfigDialog::startupUnpaintedStillConnects()
     LoginFixture fx;
     FakeServer server;
     server.reply("AA_LinkSrv/", FakeReply::json(kAccepted));
-    EditSession().SrvHost = QStringLiteral("127.0.0.1");
-    EditSession().SrvPort = server.port();
-    EditSession().SrvFlag = 0;
-    EditSession().ConnectOk = false;
-    EditSession().ConCfgAtStartup = true;
+    startupSession(server.port());
 
     TFrm_Clt_ConCfg dlg;
     dlg.ConfigMode = 0;
