@@ -178,6 +178,15 @@ QString longLikeCondition(int copies, int patternLength)
              QString(patternLength - 2, QLatin1Char('a')));
 }
 
+// instr() of a 64 KB needle that almost matches everywhere over 3 MB of text
+// built inside the query.
+QString longInstrCondition()
+{
+    return QStringLiteral("exists (select 1 from (select x.s||x.s||x.s as t from (select '%1' as s from aa_unit u "
+                          "where u.unitid=1) x) y where charindex('%2b', y.t) > 0)")
+        .arg(QString(1000000, QLatin1Char('a')), QString(65535, QLatin1Char('a')));
+}
+
 int expr()
 {
     Server s;
@@ -242,6 +251,7 @@ int like()
            s.memory);
     report("like: 3 MB text, 2,000-char pattern", timedRead(s, 2, s.tokenZhang, longLikeCondition(3, 2000)),
            s.memory);
+    report("like: instr of a 64 KB needle over 3 MB", timedRead(s, 2, s.tokenZhang, longInstrCondition()), s.memory);
     eightAtOnce(s, "3 MB LIKEs", longLikeCondition(3, 2000));
     eightAtOnce(s, "5 s cross joins", slowCondition());
     return 0;

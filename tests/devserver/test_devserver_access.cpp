@@ -116,10 +116,6 @@ private slots:
             << QStringLiteral("select count(*) from aa_unit where %1 like '%%2b'")
                    .arg(builtText(1), QString(1998, QLatin1Char('a')))
             << "LIKE";
-        QTest::newRow("instr of a long needle over a long built text")
-            << QStringLiteral("select count(*) from aa_unit where instr(%1, '%2b') > 0")
-                   .arg(builtText(1), QString(65535, QLatin1Char('a')))
-            << "ok:0";
         QTest::newRow("text built past the longest value") << "select length(" + builtText(5) + ")" << "MB";
         // and gives SQLite's own answers
         QTest::newRow("LIKE ignores the case of ASCII letters") << "select 'Abc' like 'a%C'" << "ok:1";
