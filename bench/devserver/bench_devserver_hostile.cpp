@@ -9,7 +9,8 @@
 //       run until the statement budget stops them.
 // http: two sockets announcing 128 MiB bodies, then 384 + 128 sockets from
 //       two addresses stuck in their bodies (how long until a third address
-//       is answered), then 13 complete 120 MB bodies at once.
+//       is answered), then 13 complete 120 MB bodies at once, and 13 sent
+//       back to back.
 // The server is the one built beside it, or $DEVSERVER_BIN (to compare
 // builds). Each group gets a fresh server with the demonstration data, limited to
 // 4 GiB of address space. Peak memory is the server's VmHWM, reset before
@@ -178,13 +179,13 @@ QString longLikeCondition(int copies, int patternLength)
              QString(patternLength - 2, QLatin1Char('a')));
 }
 
-// instr() of a 64 KB needle that almost matches everywhere over 3 MB of text
-// built inside the query.
+// instr() of a 64 KB needle that almost matches everywhere over 2.7 MB of
+// text built inside the query.
 QString longInstrCondition()
 {
     return QStringLiteral("exists (select 1 from (select x.s||x.s||x.s as t from (select '%1' as s from aa_unit u "
                           "where u.unitid=1) x) y where charindex('%2b', y.t) > 0)")
-        .arg(QString(1000000, QLatin1Char('a')), QString(65535, QLatin1Char('a')));
+        .arg(QString(900000, QLatin1Char('a')), QString(65535, QLatin1Char('a')));
 }
 
 int expr()
@@ -251,7 +252,7 @@ int like()
            s.memory);
     report("like: 3 MB text, 2,000-char pattern", timedRead(s, 2, s.tokenZhang, longLikeCondition(3, 2000)),
            s.memory);
-    report("like: instr of a 64 KB needle over 3 MB", timedRead(s, 2, s.tokenZhang, longInstrCondition()), s.memory);
+    report("like: instr of a 64 KB needle over 2.7 MB", timedRead(s, 2, s.tokenZhang, longInstrCondition()), s.memory);
     eightAtOnce(s, "3 MB LIKEs", longLikeCondition(3, 2000));
     eightAtOnce(s, "5 s cross joins", slowCondition());
     return 0;
@@ -335,6 +336,24 @@ int http()
         t.join();
     Outcome o{secondsSince(t0), QStringLiteral("%1 answered, %2 refused").arg(int(answered)).arg(int(refused))};
     report("http: 13 complete 120 MB bodies at once", o, s.memory);
+    // one after another: each sent in full before the next begins, the
+    // answers read at the end
+    s.memory.resetPeak();
+    const std::string request = Connection::head("AA_LinkSrv", big.size()) + big.toStdString();
+    std::vector<std::unique_ptr<Connection>> sent;
+    const auto t1 = Clock::now();
+    for (int i = 0; i < 13; ++i) {
+        auto c = std::make_unique<Connection>(s.port, std::string(), 120);
+        if (c->open() && c->sendAll(request))
+            sent.push_back(std::move(c));
+    }
+    int backToBack = 0;
+    for (auto &c : sent) {
+        QByteArray answer;
+        backToBack += c->readAnswer(&answer) && c->status() == 200;
+    }
+    report("http: 13 complete 120 MB bodies back to back",
+           Outcome{secondsSince(t1), QStringLiteral("%1 answered").arg(backToBack)}, s.memory);
     const Outcome after = timedRead(s, 1, s.tokenAdmin, QString());
     report("http: admin's read afterwards", after, s.memory);
     return 0;
