@@ -181,8 +181,7 @@ QString statementError(sqlite3 *db, int rc)
         return QStringLiteral("查询用时超过 %1 毫秒，已停止，请缩小查询范围")
             .arg(tl_access ? tl_access->budgetMs : 0);
     if (rc == SQLITE_NOMEM && tl_access && tl_access->armed)
-        return QStringLiteral("查询太复杂，所需内存超过 %1 MB，已停止，请简化查询条件")
-            .arg(devsql::kRequestMemoryBudget >> 20);
+        return QStringLiteral("查询太复杂，所需内存超过 %1 MB，已停止，请简化查询条件").arg(devsql::kRequestMemoryBudget >> 20);
     if (rc == SQLITE_TOOBIG)
         return QStringLiteral("查询中的文本超过 %1 MB").arg(kMaxValueBytes >> 20);
     return sqliteError(db);

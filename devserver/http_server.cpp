@@ -376,7 +376,7 @@ bool HttpServer::makeRoom(Connection &c, qint64 bytes)
             break;
         Connection &other = m_connections.at(id);
         if (!global && other.peer != c.peer)
-            continue;  // only c's address is short: its own bodies make room
+            continue; // only c's address is short: its own bodies make room
         release(other);
         other.buffer = QByteArray();
         refuse(other, 503, QStringLiteral("服务器繁忙，请稍后再试"));
@@ -387,7 +387,7 @@ bool HttpServer::makeRoom(Connection &c, qint64 bytes)
 void HttpServer::resumeWaiting()
 {
     if (m_resuming)
-        return;  // reading on may release room again: one pass at a time
+        return; // reading on may release room again: one pass at a time
     m_resuming = true;
     std::vector<std::pair<qint64, quint64>> waiting;
     for (const auto &[id, c] : m_connections) {
@@ -411,7 +411,7 @@ bool HttpServer::dropStalest(const QString &peer)
         if (c.state == State::Busy || c.closing || (!peer.isEmpty() && c.peer != peer))
             continue;
         if (c.state == State::Idle && !c.buffer.isEmpty())
-            continue;  // a pipelined request about to be read
+            continue; // a pipelined request about to be read
         const qint64 last = c.state == State::Idle ? c.idleSince : c.lastProgress;
         if (stalest == 0 || last < since) {
             stalest = id;

@@ -33,8 +33,8 @@ struct HttpLimits {
     // a body that does not fit waits, unread, for the ones before it.
     qint64 maxPendingBodies = 256 * 1024 * 1024;
     qint64 maxPendingBodiesPerPeer = 128 * 1024 * 1024;
-    qint64 smallBody = 64 * 1024;  // bodies up to this size are read at once, outside the budget
-    int stalledBodyMs = 5000;      // a body that has not grown for this long gives its room to others
+    qint64 smallBody = 64 * 1024; // bodies up to this size are read at once, outside the budget
+    int stalledBodyMs = 5000; // a body that has not grown for this long gives its room to others
 };
 
 class HttpServer : public QObject {
@@ -66,9 +66,9 @@ private:
         bool closing = false;
         QByteArray pageTarget;  // GET of a page (U_ViewData): the address after the method
         QString peer;
-        qint64 held = 0;        // of m_pendingBodies: the body's room, from its first bytes until answered
-        qint64 bodySince = 0;   // on m_clock: when the body's first bytes arrived (0: not yet)
-        bool waiting = false;   // the body waits, unread, for room in the budget
+        qint64 held = 0; // of m_pendingBodies: the body's room, from its first bytes until answered
+        qint64 bodySince = 0; // on m_clock: when the body's first bytes arrived (0: not yet)
+        bool waiting = false; // the body waits, unread, for room in the budget
         qint64 idleSince = 0;   // on m_clock, while Idle
         qint64 lastProgress = 0; // on m_clock: the last bytes received
     };

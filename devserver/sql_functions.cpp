@@ -192,8 +192,7 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_error(ctx, "LIKE 所比较的文本太长，请缩短查找内容或文本", -1);
         return;
     }
-    sqlite3_result_int(ctx, sqlite3_strlike(reinterpret_cast<const char *>(pattern),
-                                            reinterpret_cast<const char *>(text), escape)
+    sqlite3_result_int(ctx, sqlite3_strlike(reinterpret_cast<const char *>(pattern), reinterpret_cast<const char *>(text), escape)
                                 == 0);
 }
 
@@ -206,10 +205,8 @@ void fnInstr(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (typeHaystack == SQLITE_NULL || typeNeedle == SQLITE_NULL)
         return;
     const bool isText = !(typeHaystack == SQLITE_BLOB && typeNeedle == SQLITE_BLOB);
-    const auto *haystack = static_cast<const unsigned char *>(isText ? sqlite3_value_text(argv[0])
-                                                                     : sqlite3_value_blob(argv[0]));
-    const auto *needle = static_cast<const unsigned char *>(isText ? sqlite3_value_text(argv[1])
-                                                                   : sqlite3_value_blob(argv[1]));
+    const auto *haystack = static_cast<const unsigned char *>(isText ? sqlite3_value_text(argv[0]) : sqlite3_value_blob(argv[0]));
+    const auto *needle = static_cast<const unsigned char *>(isText ? sqlite3_value_text(argv[1]) : sqlite3_value_blob(argv[1]));
     const size_t haystackBytes = size_t(sqlite3_value_bytes(argv[0]));
     const size_t needleBytes = size_t(sqlite3_value_bytes(argv[1]));
     if (needleBytes == 0) {
@@ -222,15 +219,14 @@ void fnInstr(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     size_t from = 0;
     for (;;) {
-        const void *hit = from < haystackBytes ? memmem(haystack + from, haystackBytes - from, needle, needleBytes)
-                                               : nullptr;
+        const void *hit = from < haystackBytes ? memmem(haystack + from, haystackBytes - from, needle, needleBytes) : nullptr;
         if (!hit) {
             sqlite3_result_int(ctx, 0);
             return;
         }
         const size_t at = size_t(static_cast<const unsigned char *>(hit) - haystack);
         if (isText && (haystack[at] & 0xc0) == 0x80) {
-            from = at + 1;  // inside a character: not a match of whole characters
+            from = at + 1; // inside a character: not a match of whole characters
             continue;
         }
         qint64 position = 1;

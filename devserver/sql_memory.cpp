@@ -7,12 +7,12 @@
 namespace devsql {
 namespace {
 
-sqlite3_mem_methods g_base;  // SQLite's own allocator
+sqlite3_mem_methods g_base; // SQLite's own allocator
 bool g_installed = false;
 
 struct Budget {
-    qint64 limit = 0;  // 0: none
-    qint64 used = 0;   // allocated minus freed since the request began
+    qint64 limit = 0; // 0: none
+    qint64 used = 0; // allocated minus freed since the request began
     qint64 peak = 0;
 };
 thread_local Budget tl_budget;
@@ -56,10 +56,22 @@ void *budgetRealloc(void *p, int n)
     return q;
 }
 
-int budgetSize(void *p) { return g_base.xSize(p); }
-int budgetRoundup(int n) { return g_base.xRoundup(n); }
-int budgetInit(void *) { return g_base.xInit(g_base.pAppData); }
-void budgetShutdown(void *) { g_base.xShutdown(g_base.pAppData); }
+int budgetSize(void *p)
+{
+    return g_base.xSize(p);
+}
+int budgetRoundup(int n)
+{
+    return g_base.xRoundup(n);
+}
+int budgetInit(void *)
+{
+    return g_base.xInit(g_base.pAppData);
+}
+void budgetShutdown(void *)
+{
+    g_base.xShutdown(g_base.pAppData);
+}
 
 } // namespace
 
@@ -69,7 +81,7 @@ bool installMemoryBudget()
     std::call_once(once, [] {
         if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_base) != SQLITE_OK)
             return;
-        static const sqlite3_mem_methods counting = {budgetMalloc, budgetFree,    budgetRealloc,  budgetSize,
+        static const sqlite3_mem_methods counting = {budgetMalloc,  budgetFree, budgetRealloc,  budgetSize,
                                                      budgetRoundup, budgetInit, budgetShutdown, nullptr};
         g_installed = sqlite3_config(SQLITE_CONFIG_MALLOC, &counting) == SQLITE_OK;
     });

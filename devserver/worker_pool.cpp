@@ -17,11 +17,8 @@ constexpr qsizetype kTrimAfterBody = 8 * 1024 * 1024;
 
 } // namespace
 
-WorkerPool::WorkerPool(const HttpRoutes &routes, std::vector<std::unique_ptr<ServerContext>> contexts,
-                       int maxPerOwner)
-    : m_routes(routes)
-    , m_contexts(std::move(contexts))
-    , m_maxPerOwner(maxPerOwner)
+WorkerPool::WorkerPool(const HttpRoutes &routes, std::vector<std::unique_ptr<ServerContext>> contexts, int maxPerOwner)
+    : m_routes(routes), m_contexts(std::move(contexts)), m_maxPerOwner(maxPerOwner)
 {
     for (auto &ctx : m_contexts)
         m_threads.emplace_back([this, c = ctx.get()] { run(*c); });
@@ -83,7 +80,7 @@ void WorkerPool::run(ServerContext &ctx)
             : m_routes.reply(ctx, call.method, call.body, call.token, call.peer);
         call.body = QByteArray();
         if (largeBody)
-            malloc_trim(0);  // the body's copies and parse are freed: give the pages back
+            malloc_trim(0); // the body's copies and parse are freed: give the pages back
         call.reply(std::move(answer), std::exchange(ctx.replyDelayMs, 0));
         {
             std::lock_guard lock(m_mutex);

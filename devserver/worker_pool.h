@@ -55,7 +55,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Queued> m_queue;
-    QHash<QString, int> m_running;  // calls running, by owner
+    QHash<QString, int> m_running; // calls running, by owner
     bool m_stop = false;
 };
 

@@ -36,7 +36,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double secondsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 QJsonObject firstResult(const QByteArray &answer)
 {
@@ -175,8 +178,7 @@ QString longLikeCondition(int copies, int patternLength)
         parts.append(QStringLiteral("x.s"));
     return QStringLiteral("exists (select 1 from (select %1 as t from (select '%2' as s from aa_unit u where "
                           "u.unitid=1) x) y where y.t like '%%3b')")
-        .arg(parts.join(QStringLiteral("||")), QString(1000000, QLatin1Char('a')),
-             QString(patternLength - 2, QLatin1Char('a')));
+        .arg(parts.join(QStringLiteral("||")), QString(1000000, QLatin1Char('a')), QString(patternLength - 2, QLatin1Char('a')));
 }
 
 // instr() of a 64 KB needle that almost matches everywhere over 2.7 MB of
@@ -197,8 +199,7 @@ int expr()
         const QString condition = blowUpCondition(n);
         s.memory.resetPeak();
         const Outcome o = timedRead(s, 2, s.tokenZhang, condition);
-        report(qPrintable(QStringLiteral("expr: %1 KB condition").arg(condition.size() / 1024.0, 0, 'f', 1)), o,
-               s.memory);
+        report(qPrintable(QStringLiteral("expr: %1 KB condition").arg(condition.size() / 1024.0, 0, 'f', 1)), o, s.memory);
         if (!s.memory.alive()) {
             std::printf("the server ended\n");
             return 1;
@@ -238,8 +239,7 @@ void eightAtOnce(Server &s, const char *name, const QString &condition)
     for (const Outcome &o : outcomes)
         longest = std::max(longest, o.seconds);
     report(qPrintable(QStringLiteral("like: admin's read beside eight %1").arg(QLatin1String(name))), admin, s.memory);
-    std::printf("%-44s %7.2f s | %s\n", "like: the longest of the eight", longest,
-                qPrintable(outcomes.front().msg.left(60)));
+    std::printf("%-44s %7.2f s | %s\n", "like: the longest of the eight", longest, qPrintable(outcomes.front().msg.left(60)));
 }
 
 int like()
@@ -248,10 +248,8 @@ int like()
     if (!s.start())
         return 1;
     s.memory.resetPeak();
-    report("like: 5 MB text, 2,000-char pattern", timedRead(s, 2, s.tokenZhang, longLikeCondition(5, 2000)),
-           s.memory);
-    report("like: 3 MB text, 2,000-char pattern", timedRead(s, 2, s.tokenZhang, longLikeCondition(3, 2000)),
-           s.memory);
+    report("like: 5 MB text, 2,000-char pattern", timedRead(s, 2, s.tokenZhang, longLikeCondition(5, 2000)), s.memory);
+    report("like: 3 MB text, 2,000-char pattern", timedRead(s, 2, s.tokenZhang, longLikeCondition(3, 2000)), s.memory);
     report("like: instr of a 64 KB needle over 2.7 MB", timedRead(s, 2, s.tokenZhang, longInstrCondition()), s.memory);
     eightAtOnce(s, "3 MB LIKEs", longLikeCondition(3, 2000));
     eightAtOnce(s, "5 s cross joins", slowCondition());
@@ -311,8 +309,8 @@ int http()
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     s.memory.resetPeak();
-    const QByteArray big = QByteArrayLiteral("{\"loginflag\":\"0\",\"cltpwd\":\"")
-        + QByteArray(120 * 1000 * 1000, 'A') + QByteArrayLiteral("\"}");
+    const QByteArray big =
+        QByteArrayLiteral("{\"loginflag\":\"0\",\"cltpwd\":\"") + QByteArray(120 * 1000 * 1000, 'A') + QByteArrayLiteral("\"}");
     {
         Connection c(s.port, {}, 120);
         QByteArray answer;

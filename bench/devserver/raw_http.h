@@ -22,11 +22,8 @@ public:
     // `from`: the loopback address the connection comes from ("127.0.0.2"),
     // empty for any. `timeoutSec`: longest wait for an answer, 0 for none.
     explicit Connection(int port, std::string from = {}, int timeoutSec = 0)
-        : m_port(port)
-        , m_from(std::move(from))
-        , m_timeoutSec(timeoutSec)
-    {
-    }
+        : m_port(port), m_from(std::move(from)), m_timeoutSec(timeoutSec)
+    {}
     ~Connection() { close(); }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -49,7 +46,7 @@ public:
     static std::string head(const std::string &method, qint64 length, const std::string &token = {})
     {
         std::string req = "POST /LXSSrv/7.1/TServerMethods1/" + method + "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-            + "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+                          + "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
         if (!token.empty())
             req += "X-Session-Token: " + token + "\r\n";
         return req + "\r\n";
@@ -151,8 +148,7 @@ private:
 
 // Starts the server with "--port 0 --demo --db <dbPath>" and `extra`;
 // returns its port, 0 when it did not start.
-inline int startDevserver(QProcess &server, const QString &binary, const QString &dbPath,
-                          const QStringList &extra = {})
+inline int startDevserver(QProcess &server, const QString &binary, const QString &dbPath, const QStringList &extra = {})
 {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(binary, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),

@@ -116,18 +116,27 @@ private slots:
             << QStringLiteral("select count(*) from aa_unit where %1 like '%%2b'")
                    .arg(builtText(1), QString(1998, QLatin1Char('a')))
             << "LIKE";
-        QTest::newRow("text built past the longest value") << "select length(" + builtText(5) + ")" << "MB";
+        QTest::newRow("text built past the longest value") << "select length(" + builtText(5) + ")"
+                                                           << "MB";
         // and gives SQLite's own answers
-        QTest::newRow("LIKE ignores the case of ASCII letters") << "select 'Abc' like 'a%C'" << "ok:1";
-        QTest::newRow("LIKE with an escape") << "select 'a%b' like 'a\\%b' escape '\\'" << "ok:1";
-        QTest::newRow("LIKE with an escaped wildcard") << "select 'axb' like 'a\\%b' escape '\\'" << "ok:0";
-        QTest::newRow("LIKE with a NULL") << "select ifnull(null like 'a', 'null')" << "ok:null";
+        QTest::newRow("LIKE ignores the case of ASCII letters") << "select 'Abc' like 'a%C'"
+                                                                << "ok:1";
+        QTest::newRow("LIKE with an escape") << "select 'a%b' like 'a\\%b' escape '\\'"
+                                             << "ok:1";
+        QTest::newRow("LIKE with an escaped wildcard") << "select 'axb' like 'a\\%b' escape '\\'"
+                                                       << "ok:0";
+        QTest::newRow("LIKE with a NULL") << "select ifnull(null like 'a', 'null')"
+                                          << "ok:null";
         QTest::newRow("LIKE of 300 characters")
             << QStringLiteral("select '前%1后' like '%%1%'").arg(QString(300, QChar(0x5408))) << "ok:1";
-        QTest::newRow("instr counts characters") << "select instr('合同甲乙', '乙')" << "ok:4";
-        QTest::newRow("instr of blobs counts bytes") << "select instr(x'00e5', x'e5')" << "ok:2";
-        QTest::newRow("instr of an empty needle") << "select instr('abc', '')" << "ok:1";
-        QTest::newRow("instr without a match") << "select instr('abc', 'abd')" << "ok:0";
+        QTest::newRow("instr counts characters") << "select instr('合同甲乙', '乙')"
+                                                 << "ok:4";
+        QTest::newRow("instr of blobs counts bytes") << "select instr(x'00e5', x'e5')"
+                                                     << "ok:2";
+        QTest::newRow("instr of an empty needle") << "select instr('abc', '')"
+                                                  << "ok:1";
+        QTest::newRow("instr without a match") << "select instr('abc', 'abd')"
+                                               << "ok:0";
         QTest::newRow("statement past its budget")
             << "select count(*) from aa_unit a, aa_unit b, aa_unit c, aa_unit d, aa_unit e, aa_unit f, aa_unit g, "
                "aa_unit h, aa_unit i, aa_unit j, aa_unit k"

@@ -1125,7 +1125,7 @@ private slots:
                 ++slowDone;
             });
         }
-        QTest::qWait(300);  // both are under way
+        QTest::qWait(300); // both are under way
         const ServerReply quick = read(kAdmin, admin, QString());
         const bool quickFirst = slowDone == 0;
         for (std::thread &t : slow)
@@ -1252,7 +1252,7 @@ private slots:
     static QByteArray linkHead(qint64 length)
     {
         return "POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
-            + QByteArray::number(length) + "\r\n\r\n";
+               + QByteArray::number(length) + "\r\n\r\n";
     }
     // An "AA_LinkSrv/" request of `size` bytes: one long text in a JSON object.
     static QByteArray linkRequest(qint64 size)
@@ -1285,7 +1285,7 @@ private slots:
         QTest::qWait(300);
         const auto other = connectFrom(QStringLiteral("127.0.0.3"));
         QVERIFY(other);
-        other->write(linkRequest(200000));  // no small body: it takes room
+        other->write(linkRequest(200000)); // no small body: it takes room
         QCOMPARE(statusLine(*other, 10000), QByteArray("HTTP/1.1 200 OK"));
     }
 
@@ -1338,7 +1338,7 @@ private slots:
             stuck.back()->write(linkHead(1000));
             stuck.back()->flush();
         }
-        QTest::qWait(500);  // the server has taken them all
+        QTest::qWait(500); // the server has taken them all
         const auto newcomer = connectFrom(from);
         QVERIFY(newcomer);
         newcomer->write(linkRequest(100));
