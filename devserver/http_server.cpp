@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -303,8 +302,18 @@ void HttpServer::writeResponse(Connection &c, int status, const QByteArray &body
 void HttpServer::deliver(quint64 id, const QByteArray &body)
 {
     const auto it = m_connections.find(id);
-    if (it == m_connections.end())
-        return;  // the client went away meanwhile
+    if (it == m_connections.end()) {
+        // the client went away meanwhile: its body was in use until now
+        if (const auto gone = m_answeredForGone.find(id); gone != m_answeredForGone.end()) {
+            Connection c;
+            c.peer = gone->second.first;
+            c.held = gone->second.second;
+            m_answeredForGone.erase(gone);
+            release(c);
+            resumeWaiting();
+        }
+        return;
+    }
     Connection &c = it->second;
     release(c);
     if (!c.pageTarget.isEmpty()) {
@@ -329,7 +338,10 @@ void HttpServer::drop(quint64 id)
     if (it == m_connections.end())
         return;
     QTcpSocket *socket = it->second.socket;
-    release(it->second);
+    if (it->second.state == State::Busy && it->second.held > 0)
+        m_answeredForGone.emplace(id, std::make_pair(it->second.peer, it->second.held)); // a worker has the body
+    else
+        release(it->second);
     if (--m_perPeer[it->second.peer] <= 0)
         m_perPeer.remove(it->second.peer);
     m_connections.erase(it);

@@ -106,6 +106,9 @@ private:
     QHash<QString, int> m_perPeer;  // open connections by address
     qint64 m_pendingBodies = 0;
     QHash<QString, qint64> m_pendingByPeer;
+    // Bodies of connections closed while a worker answers them: their room
+    // is given back with the answer. By connection id: (address, bytes).
+    std::unordered_map<quint64, std::pair<QString, qint64>> m_answeredForGone;
     bool m_resuming = false;
     QElapsedTimer m_clock;
     QTimer m_sweep;
