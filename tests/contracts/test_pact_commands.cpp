@@ -7,6 +7,7 @@
 #include "contracts/pact_detail_editors.h"
 #include "contracts/pact_pass.h"
 #include "core/bill_info_dialog.h"
+#include "core/default_dict_values.h"
 #include "listtools/batch_value_picker.h"
 #include "masterdata/category_tree_list.h"
 #include "pact_fixture.h"
@@ -14,10 +15,12 @@
 #include "printing/printing_open.h"
 #include "tests/printing/printcfg_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
@@ -131,6 +134,8 @@ private slots:
     void approval();
     void withdrawAsksAndSendsEmpty();
     void passDialog();
+    void passDialogKeys_data();
+    void passDialogKeys();
     void passDialogDate_data();
     void passDialogDate();
     void batchUpdateWithRefusals();
@@ -469,6 +474,77 @@ void TestPactCommands::passDialog()
         QCOMPARE(d.Confirmed, 0);
         QVERIFY(d.PassDate.isEmpty());
     }
+}
+
+void TestPactCommands::passDialogKeys_data()
+{
+    QTest::addColumn<QStringList>("advices"); // the advice list as the server reads it
+    QTest::addColumn<QString>("typed"); // typed over the preset; empty: the preset stays
+    QTest::addColumn<QString>("sent");
+    const QStringList noFirst{QStringLiteral("不同意"), QStringLiteral("同意")};
+    QTest::newRow("preset, another entry first") << noFirst << QString() << QStringLiteral("同意");
+    QTest::newRow("preset, the first entry")
+        << QStringList{QStringLiteral("同意"), QStringLiteral("不同意")} << QString() << QStringLiteral("同意");
+    QTest::newRow("typed, in no entry") << noFirst << QStringLiteral("请补充附件") << QStringLiteral("请补充附件");
+}
+
+void TestPactCommands::passDialogKeys()
+{
+    // 审批操作 -> 审批通过 from the list's menu, the dialog walked by Enter alone
+    QFETCH(QStringList, advices);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    CommandFixture f;
+    CfgPactPassFlag = 1;
+    const QString preset = DefaultAdviceName;
+    const auto restore = qScopeGuard([preset] { DefaultAdviceName = preset; });
+    DefaultAdviceName = QStringLiteral("同意");
+    f.load(contractsIn({{4, 1}}));
+    MemTable list;
+    list.setColumns({ColumnDef(QStringLiteral("name"), FieldType::WideString, 50)});
+    for (const QString &a : advices)
+        list.setTextRaw(list.appendRawRow(), 0, QString(a));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), list);
+    f.server.reply(QStringLiteral("OP_PactPass/"), {{"msg", ""}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), contractsIn({{4, 2}}));
+    QStringList walked;
+    auto dialog = onNextModalInCase<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
+        const auto leave = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTRY_VERIFY(!d->isLoading());
+        QCOMPARE(d->Box_Advice()->count(), advices.size());
+        QTRY_VERIFY(d->DateTimePicker1()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(d->Box_Advice()->currentText(), QStringLiteral("同意"));
+        auto focusName = [d] {
+            for (QWidget *w = QApplication::focusWidget(); w && w != d; w = w->parentWidget())
+                if (w == d->Box_Advice() || w == d->BitBtn2() || w == d->DateTimePicker1())
+                    return w->objectName();
+            return QStringLiteral("?");
+        };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << focusName();
+        if (!typed.isEmpty()) {
+            d->Box_Advice()->lineEdit()->selectAll();
+            // Chinese comes in through the input method
+            QInputMethodEvent typing;
+            typing.setCommitString(typed);
+            QApplication::sendEvent(QApplication::focusWidget(), &typing);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << focusName() + u':' + d->Box_Advice()->currentText();
+        // Enter on 确定 presses it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    f.w.passMenu()->findChild<QAction *>(QStringLiteral("N86"))->trigger();
+    QVERIFY(*dialog);
+    QVERIFY(waitIdle(f.w));
+    QCOMPARE(walked, (QStringList{QStringLiteral("Box_Advice"), QStringLiteral("BitBtn2:") + sent}));
+    const QList<FakeRequest> posted = f.server.requests(QStringLiteral("OP_PactPass/"));
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(posted[0].text(QStringLiteral("opadvice")), sent);
 }
 
 void TestPactCommands::passDialogDate_data()
