@@ -140,6 +140,8 @@ private slots:
     void passDialogDate();
     void batchUpdateWithRefusals();
     void rootCategorySendsNothing();
+    void batchCategoryColumns_data();
+    void batchCategoryColumns();
     void detailEditorsAndDelete();
     void scanQuery();
     void batchQuery();
@@ -645,6 +647,62 @@ void TestPactCommands::rootCategorySendsNothing()
     QVERIFY(waitIdle(f.w));
     QVERIFY(f.server.requests(QStringLiteral("AA_Update1/")).isEmpty());
     QVERIFY(f.messages.infoTexts().isEmpty());
+}
+
+void TestPactCommands::batchCategoryColumns_data()
+{
+    QTest::addColumn<QString>("command"); // the item of 批量更新
+    QTest::addColumn<QString>("table");   // the tree picked from
+    QTest::addColumn<QString>("column");  // the contract column set
+    QTest::newRow("更新合同类别") << "N20" << "aa_pacttype" << "pacttypeid";
+    QTest::newRow("更新合同项目") << "N4" << "aa_itemtype" << "itemtypeid";
+}
+
+void TestPactCommands::batchCategoryColumns()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    CommandFixture f;
+    f.load(contractsIn({{1, 0}, {2, 0}}));
+    MemTable nodes;
+    nodes.setColumns({ColumnDef(column, FieldType::Int32), ColumnDef(QStringLiteral("parentid"), FieldType::Int32),
+                      ColumnDef(QStringLiteral("name"), FieldType::WideString, 50),
+                      ColumnDef(QStringLiteral("tablecode"), FieldType::WideString, 20),
+                      ColumnDef(QStringLiteral("levelcode"), FieldType::WideString, 20)});
+    const int r = nodes.appendRawRow();
+    nodes.setIntRaw(r, 0, 12);
+    nodes.setIntRaw(r, 1, -1);
+    nodes.setTextRaw(r, 2, QStringLiteral("工程类"));
+    nodes.setTextRaw(r, 3, QStringLiteral("01"));
+    nodes.setTextRaw(r, 4, QStringLiteral("01"));
+    nodes.first();
+    f.server.replyWhen(QStringLiteral("AA_GetPackData/"), "\"" + table.toLatin1() + "\"",
+                       FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(nodes)}}));
+    f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+    f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+    auto tree = onNextModalInCase<TFrm_Clt_TreeList>([](TFrm_Clt_TreeList *d) {
+        const auto leave = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        QTRY_VERIFY(!d->isLoading());
+        const QList<QTreeWidgetItem *> found =
+            d->TreeView1->findItems(QStringLiteral("工程类"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        d->TreeView1->setCurrentItem(found[0]);
+        found[0]->setSelected(true);
+        d->SpeedButton1->click();
+    });
+    f.w.batchUpdateMenu()->findChild<QAction *>(command)->trigger();
+    QVERIFY(*tree);
+    QVERIFY(waitIdle(f.w));
+    const QList<FakeRequest> sent = f.server.requests(QStringLiteral("AA_Update1/"));
+    QCOMPARE(sent.size(), 2);
+    for (const FakeRequest &s : sent) {
+        const QString set = s.text(QStringLiteral("fldcontent"));
+        QVERIFY2(set.startsWith(column + QStringLiteral("=12,updatetime='")), qPrintable(set));
+    }
 }
 
 void TestPactCommands::detailEditorsAndDelete()
