@@ -732,8 +732,8 @@ void TestAttachmentWindows::exportFocusedRecord()
 
 void TestAttachmentWindows::exportListsSecretFilesOnlyWithTheRight_data()
 {
-    QTest::addColumn<QString>("rights");    // the operator's codes; "admin": an administrator
-    QTest::addColumn<bool>("secret");       // the list asks for secret files too
+    QTest::addColumn<QString>("rights"); // the operator's codes; "admin": an administrator
+    QTest::addColumn<bool>("secret"); // the list asks for secret files too
     QTest::newRow("administrator") << "admin" << true;
     QTest::newRow("export and secret browse") << "0101406,0103402" << true;
     QTest::newRow("export only") << "0101406" << false;

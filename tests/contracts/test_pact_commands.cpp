@@ -652,10 +652,14 @@ void TestPactCommands::rootCategorySendsNothing()
 void TestPactCommands::batchCategoryColumns_data()
 {
     QTest::addColumn<QString>("command"); // the item of 批量更新
-    QTest::addColumn<QString>("table");   // the tree picked from
-    QTest::addColumn<QString>("column");  // the contract column set
-    QTest::newRow("更新合同类别") << "N20" << "aa_pacttype" << "pacttypeid";
-    QTest::newRow("更新合同项目") << "N4" << "aa_itemtype" << "itemtypeid";
+    QTest::addColumn<QString>("table"); // the tree picked from
+    QTest::addColumn<QString>("column"); // the contract column set
+    QTest::newRow("更新合同类别") << "N20"
+                                  << "aa_pacttype"
+                                  << "pacttypeid";
+    QTest::newRow("更新合同项目") << "N4"
+                                  << "aa_itemtype"
+                                  << "itemtypeid";
 }
 
 void TestPactCommands::batchCategoryColumns()

@@ -199,14 +199,22 @@ void TestPrintStyles::listDeleteAndRestore()
 
 void TestPrintStyles::listCommandsNeedTheirRight_data()
 {
-    QTest::addColumn<QString>("command");   // "delete" or "restore"
-    QTest::addColumn<QString>("rights");    // the operator's codes
-    QTest::addColumn<QString>("denied");    // the operation named in the denial; empty: it runs
+    QTest::addColumn<QString>("command"); // "delete" or "restore"
+    QTest::addColumn<QString>("rights"); // the operator's codes
+    QTest::addColumn<QString>("denied"); // the operation named in the denial; empty: it runs
     // every print style right but the one tested
-    QTest::newRow("删除 without its right") << "delete" << "0103102,0103103,0103104,0103106" << "删除";
-    QTest::newRow("删除 with it") << "delete" << "0103102,0103105" << "";
-    QTest::newRow("恢复 without 修改") << "restore" << "0103102,0103103,0103105,0103106" << "修改";
-    QTest::newRow("恢复 with it") << "restore" << "0103102,0103104" << "";
+    QTest::newRow("删除 without its right") << "delete"
+                                            << "0103102,0103103,0103104,0103106"
+                                            << "删除";
+    QTest::newRow("删除 with it") << "delete"
+                                  << "0103102,0103105"
+                                  << "";
+    QTest::newRow("恢复 without 修改") << "restore"
+                                       << "0103102,0103103,0103105,0103106"
+                                       << "修改";
+    QTest::newRow("恢复 with it") << "restore"
+                                  << "0103102,0103104"
+                                  << "";
 }
 
 void TestPrintStyles::listCommandsNeedTheirRight()

@@ -394,8 +394,8 @@ private slots:
         const auto restoreUrl = qScopeGuard([realUrl] { EditSession().SrvUrl = realUrl; });
         MemTable staff;
         staff.setColumns({ColumnDef("tablecode", FieldType::WideString, 20), ColumnDef("name", FieldType::WideString, 20),
-                          ColumnDef("by_department", FieldType::WideString, 20),
-                          ColumnDef("namecode", FieldType::WideString, 20), ColumnDef("staffid", FieldType::Int32)});
+                          ColumnDef("by_department", FieldType::WideString, 20), ColumnDef("namecode", FieldType::WideString, 20),
+                          ColumnDef("staffid", FieldType::Int32)});
         const QList<std::tuple<QString, QString, int>> members{{"0031", "王芳", 14}, {"0032", "赵强", 25}, {"0033", "孙丽", 36}};
         for (const auto &[code, name, id] : members) {
             const int r = staff.appendRawRow();
