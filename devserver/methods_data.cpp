@@ -186,8 +186,8 @@ QJsonObject delete1(ServerContext &ctx, const Request &r)
         return answer;
     Transaction tx(ctx.db);
     TargetRows rows;
-    WriteResult w = resolveRows(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")),
-                                RowsFor::Delete, &rows);
+    WriteResult w =
+        resolveRows(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")), RowsFor::Delete, &rows);
     // read before they go
     const QList<LoggedPact> logged = w.ok && rows.table == u"aa_pact" ? pactsForLog(ctx.db, rows.where) : QList<LoggedPact>();
     if (w.ok)

@@ -410,8 +410,8 @@ QJsonObject importContract(const ImportRow &in)
     if (!id)
         return finish(tx, error);
     // archived on arrival only with the right of the editor's archive box
-    if (const QString refusal = pactArchivedRowsRefusal(db, QStringLiteral("aa_pact"), QStringLiteral("pactid = %1").arg(id),
-                                                        in.op);
+    if (const QString refusal =
+            pactArchivedRowsRefusal(db, QStringLiteral("aa_pact"), QStringLiteral("pactid = %1").arg(id), in.op);
         !refusal.isEmpty())
         return msgAnswer(refusal);
     in.log(QStringLiteral("导入合同：%1 %2").arg(code, name), code, id, ContractLogFlag);
@@ -479,8 +479,8 @@ QJsonObject importBill(const ImportRow &in)
     }
     if (!refusal.isEmpty())
         return msgAnswer(refusal);
-    const QString numberCaption = charge ? (side ? QStringLiteral("付款单号") : QStringLiteral("收款单号"))
-                                         : QStringLiteral("开票单号");
+    const QString numberCaption =
+        charge ? (side ? QStringLiteral("付款单号") : QStringLiteral("收款单号")) : QStringLiteral("开票单号");
     QString number = row.value(QStringLiteral("tablecode")).toString();
     if (!number.isEmpty()) {
         if (db.scalar(QStringLiteral("select count(*) from %1 where tablecode = ? and billtype = ?").arg(table),

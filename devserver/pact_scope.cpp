@@ -165,16 +165,6 @@ QString pactOwnedRowsRefusal(Database &db, const QString &tableName, const QStri
             != 0)
             return QStringLiteral("操作被阻止！\r\n原因：该合同不在您的数据范围内！");
     }
-    // A shipment line ships a line of its shipment's own contract: another
-    // contract's line would take the shipped quantity from its owner.
-    if (t == u"aa_pactsaledetail"
-        && count(QStringLiteral("select count(*) from aa_pactsaledetail where (%1) and ifnull(referbillid, 0) <> 0 "
-                                "and not exists (select 1 from aa_pactgoods g, aa_pactsale s where g.pactgoodsid = "
-                                "aa_pactsaledetail.referbillid and s.pactsaleid = aa_pactsaledetail.pactsaleid and "
-                                "g.pactid = s.pactid)")
-                     .arg(where))
-            != 0)
-        return QStringLiteral("发货明细只能引用本合同的产品明细！");
     if (owned->lock == Lock::None)
         return QString();
     const QString verb = kind == PactWrite::Delete ? QStringLiteral("删除") : QStringLiteral("修改");
@@ -186,6 +176,24 @@ QString pactOwnedRowsRefusal(Database &db, const QString &tableName, const QStri
     if (owned->lock == Lock::Content && !hasRight(op, Rights::PactApprovalModify) && count(locked.arg(owners).arg(2)) != 0)
         return QStringLiteral("合同已审批通过，不能%1！").arg(verb);
     return QString();
+}
+
+QString pactReferenceRefusal(Database &db, const QString &table, const QString &where)
+{
+    if (table.trimmed().toLower() != u"aa_pactsaledetail")
+        return QString();
+    QString error;
+    const int foreign = db.scalar(QStringLiteral("select count(*) from aa_pactsaledetail where (%1) and "
+                                                 "ifnull(referbillid, 0) <> 0 and not exists (select 1 from "
+                                                 "aa_pactgoods g, aa_pactsale s where g.pactgoodsid = "
+                                                 "aa_pactsaledetail.referbillid and s.pactsaleid = "
+                                                 "aa_pactsaledetail.pactsaleid and g.pactid = s.pactid)")
+                                      .arg(where),
+                                  {}, &error)
+                            .toInt();
+    if (!error.isEmpty())
+        return QStringLiteral("保存失败：%1").arg(error);
+    return foreign > 0 ? QStringLiteral("发货明细只能引用本合同的产品明细！") : QString();
 }
 
 bool pactOwnerSnapshot(Database &db, const QString &tableName, const QString &where, QString *snapshot)
@@ -211,8 +219,7 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
 {
     const QString t = table.trimmed().toLower();
     const bool contracts = t == u"aa_pact";
-    if ((contracts && kind == PactWrite::Insert)
-        || (!contracts && !contractRecordTables().contains(t) && !ownedTable(t)))
+    if ((contracts && kind == PactWrite::Insert) || (!contracts && !contractRecordTables().contains(t) && !ownedTable(t)))
         return QString();
     auto count = [&](const QString &extra) {
         QString error;

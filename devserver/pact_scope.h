@@ -42,6 +42,11 @@ bool isPactOwnedTable(const QString &table);
 // a contract under the approval lock. Empty for other tables.
 QString pactOwnedRowsRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
                              PactWrite kind);
+// Refusal text when a shipment line of `where` (SQLite text), as written,
+// refers ("referbillid") to anything but a product line of its shipment's
+// own contract: another contract's line would take the shipped quantity
+// from its owner and show its quantities and prices. Empty for other tables.
+QString pactReferenceRefusal(Database &db, const QString &table, const QString &where);
 // The keys of those rows with their owning columns ("pactid", the shipment
 // of a shipment line), as text: an update that changes it moves rows to
 // another owner. Empty for other tables; false when the rows cannot be read.

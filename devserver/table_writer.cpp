@@ -205,6 +205,8 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     const QString written = QStringLiteral("rowid = %1").arg(r.newKey);
     if (const QString refusal = pactOwnedRowsRefusal(db, table, written, op, PactWrite::Insert); !refusal.isEmpty())
         return refused(refusal);
+    if (const QString refusal = pactReferenceRefusal(db, table, written); !refusal.isEmpty())
+        return refused(refusal);
     if (const QString refusal = pactArchivedRowsRefusal(db, table, written, op); !refusal.isEmpty())
         return refused(refusal);
     if (const QString refusal = rangeRefusal(db, table, written); !refusal.isEmpty())
@@ -218,14 +220,13 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     return r;
 }
 
-WriteResult resolveRows(Database &db, const QString &tableName, const QString &rows, RowsFor purpose,
-                        TargetRows *target)
+WriteResult resolveRows(Database &db, const QString &tableName, const QString &rows, RowsFor purpose, TargetRows *target)
 {
     const QString table = tableName.trimmed().toLower();
     const bool update = purpose == RowsFor::Update;
     if (!devsql::isPlainIdentifier(table) || !tableRule(db, table).writable)
-        return refused((update ? QStringLiteral("不允许修改该表的数据：%1") : QStringLiteral("不允许删除该表的数据：%1"))
-                           .arg(tableName));
+        return refused(
+            (update ? QStringLiteral("不允许修改该表的数据：%1") : QStringLiteral("不允许删除该表的数据：%1")).arg(tableName));
     if (rows.trimmed().isEmpty())
         return refused(update ? QStringLiteral("更新条件不能为空") : QStringLiteral("删除条件不能为空"));
     QString where;
@@ -359,6 +360,8 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const TargetRows &r
             return refused(QStringLiteral("不能把明细改到其他单据！"));
         if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
             return refused(refusal);
+        if (const QString refusal = pactReferenceRefusal(db, table, where); !refusal.isEmpty())
+            return refused(refusal);
     }
     if (!archiveBefore.isEmpty()) {
         QString archiveAfter;
@@ -414,8 +417,8 @@ WriteResult deleteRows(Database &db, const OperatorInfo &op, const TargetRows &r
     return r;
 }
 
-WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &table, const QString &setList,
-                       const QString &rows, const QString &duplicateTest, const QString &self)
+WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &table, const QString &setList, const QString &rows,
+                       const QString &duplicateTest, const QString &self)
 {
     TargetRows target;
     const WriteResult resolved = resolveRows(db, table, rows, RowsFor::Update, &target);

@@ -34,8 +34,8 @@ struct NewRow {
 // the write itself then see these rows, whatever the condition would say a
 // moment later (a clock, a sub-select on rows others change).
 struct TargetRows {
-    QString table;       // lower case
-    QString where;       // SQLite text on the table: "pactid in (3,5)", "0" when none
+    QString table; // lower case
+    QString where; // SQLite text on the table: "pactid in (3,5)", "0" when none
     QList<qint64> keys;
 };
 enum class RowsFor { Update, Delete };

@@ -175,7 +175,8 @@ private:
     {
         sqlite3 *db = nullptr;
         const bool ok = sqlite3_open_v2(server.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-            && sqlite3_busy_timeout(db, 5000) == SQLITE_OK && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+                        && sqlite3_busy_timeout(db, 5000) == SQLITE_OK
+                        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
     }
@@ -659,15 +660,22 @@ private slots:
     void shipmentLinesOfOwnContract_data()
     {
         QTest::addColumn<QString>("write");
-        QTest::addColumn<QString>("refers");  // the contract of the line shipped: "own", "other" of his, "foreign"
+        QTest::addColumn<QString>("refers"); // the contract of the line shipped: "own", "other" of his, "foreign"
         QTest::addColumn<bool>("saved");
-        QTest::newRow("line of another's approved contract") << "insert" << "foreign" << false;
-        QTest::newRow("line of his other contract") << "insert" << "other" << false;
-        QTest::newRow("line of the shipment's contract") << "insert" << "own" << true;
-        QTest::newRow("moved to another's line") << "update" << "foreign" << false;
-        QTest::newRow("moved to another line of its contract") << "update" << "own" << true;
-        QTest::newRow("another's line in a shipment save") << "save" << "foreign" << false;
-        QTest::newRow("line of its contract in a shipment save") << "save" << "own" << true;
+        QTest::newRow("line of another's approved contract") << "insert"
+                                                             << "foreign" << false;
+        QTest::newRow("line of his other contract") << "insert"
+                                                    << "other" << false;
+        QTest::newRow("line of the shipment's contract") << "insert"
+                                                         << "own" << true;
+        QTest::newRow("moved to another's line") << "update"
+                                                 << "foreign" << false;
+        QTest::newRow("moved to another line of its contract") << "update"
+                                                               << "own" << true;
+        QTest::newRow("another's line in a shipment save") << "save"
+                                                           << "foreign" << false;
+        QTest::newRow("line of its contract in a shipment save") << "save"
+                                                                 << "own" << true;
     }
     void shipmentLinesOfOwnContract()
     {
@@ -682,9 +690,9 @@ private slots:
         const int foreign = contract(1000, 0);
         QHash<QString, int> lines;
         for (const auto &[name, pact] : {std::pair{"own", own}, std::pair{"other", other}, std::pair{"foreign", foreign}})
-            lines.insert(QString::fromLatin1(name), insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
-                                                           QStringLiteral("%1,1,10,2380,23800").arg(pact),
-                                                           QStringLiteral("pactgoodsid")));
+            lines.insert(QString::fromLatin1(name),
+                         insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                QStringLiteral("%1,1,10,2380,23800").arg(pact), QStringLiteral("pactgoodsid")));
         const int shipped = insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
                                    QStringLiteral("%1,2,5,620,3100").arg(own), QStringLiteral("pactgoodsid"));
         QCOMPARE(pass(foreign, 0), QString());
@@ -707,8 +715,7 @@ private slots:
                              QStringLiteral("pactsaledetailid"), 0, 0, 0, details);
         } else if (write == u"update") {
             msg = SrvUpdate1(0, reload, client, details, QStringLiteral("referbillid=%1").arg(line), QString(), QString(),
-                             QStringLiteral("pactsaledetailid=%1").arg(detail), details,
-                             QStringLiteral("pactsaledetailid"));
+                             QStringLiteral("pactsaledetailid=%1").arg(detail), details, QStringLiteral("pactsaledetailid"));
         } else {
             const QString self = QStringLiteral("pactsaleid=%1").arg(sale);
             JsonRequest r = ServerRequestHead();
@@ -742,7 +749,9 @@ private slots:
         // the other contracts' lines ship nothing; the shipment keeps what it had
         as(kAdmin);
         auto shippedOf = [&](int l) {
-            return row(QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("pactgoodsid=%1").arg(l)).field(u"by_referqty").asFloat();
+            return row(QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("pactgoodsid=%1").arg(l))
+                .field(u"by_referqty")
+                .asFloat();
         };
         QCOMPARE(shippedOf(lines.value(QStringLiteral("foreign"))), 0.0);
         QCOMPARE(shippedOf(lines.value(QStringLiteral("other"))), 0.0);
@@ -820,14 +829,21 @@ private slots:
     {
         QTest::addColumn<int>("op");
         QTest::addColumn<QString>("write");
-        QTest::addColumn<QString>("refusal");  // part of the message; empty: done
-        QTest::newRow("new contract naming its key") << kZhang << "insert" << "二维码密钥";
-        QTest::newRow("new contract in a save naming its key") << kZhang << "save new" << "二维码密钥";
-        QTest::newRow("his key set") << kZhang << "qrtoken='bbbb'" << "没有此项权限";
-        QTest::newRow("his key set in a save") << kZhang << "save" << "没有此项权限";
-        QTest::newRow("his key cleared") << kZhang << "qrtoken=null" << "没有此项权限";
-        QTest::newRow("administrator picking a key") << kAdmin << "qrtoken='bbbb'" << "二维码密钥";
-        QTest::newRow("administrator replacing a key") << kAdmin << "qrtoken=null" << "";
+        QTest::addColumn<QString>("refusal"); // part of the message; empty: done
+        QTest::newRow("new contract naming its key") << kZhang << "insert"
+                                                     << "二维码密钥";
+        QTest::newRow("new contract in a save naming its key") << kZhang << "save new"
+                                                               << "二维码密钥";
+        QTest::newRow("his key set") << kZhang << "qrtoken='bbbb'"
+                                     << "没有此项权限";
+        QTest::newRow("his key set in a save") << kZhang << "save"
+                                               << "没有此项权限";
+        QTest::newRow("his key cleared") << kZhang << "qrtoken=null"
+                                         << "没有此项权限";
+        QTest::newRow("administrator picking a key") << kAdmin << "qrtoken='bbbb'"
+                                                     << "二维码密钥";
+        QTest::newRow("administrator replacing a key") << kAdmin << "qrtoken=null"
+                                                       << "";
     }
     void qrKeyNotChosen()
     {

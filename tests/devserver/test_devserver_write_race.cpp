@@ -26,7 +26,7 @@ using namespace devserver;
 namespace {
 
 constexpr int kAdmin = 1;
-constexpr int kZhang = 2;  // 张伟: sees only his own contracts
+constexpr int kZhang = 2; // 张伟: sees only his own contracts
 
 const QDateTime kEarly(QDate(2026, 6, 15), QTime(10, 30, 0));
 const QDateTime kLate(QDate(2026, 6, 15), QTime(10, 30, 5));
@@ -63,8 +63,8 @@ private:
     {
         body.insert(QStringLiteral("accountid"), 1);
         body.insert(QStringLiteral("opid"), op);
-        const QByteArray reply = routes->reply(*ctx, method, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                               tokens.value(op), QStringLiteral("127.0.0.1"));
+        const QByteArray reply = routes->reply(*ctx, method, QJsonDocument(body).toJson(QJsonDocument::Compact), tokens.value(op),
+                                               QStringLiteral("127.0.0.1"));
         return QJsonDocument::fromJson(reply).object().value(QStringLiteral("result")).toArray().at(0).toObject();
     }
 
@@ -89,8 +89,8 @@ private:
     }
     qint64 line(qint64 pact)
     {
-        return insert(QStringLiteral("insert into aa_pactgoods (pactid, goodsid, qty, price, amt) values (%1, 1, 1, 10, 10)")
-                          .arg(pact));
+        return insert(
+            QStringLiteral("insert into aa_pactgoods (pactid, goodsid, qty, price, amt) values (%1, 1, 1, 10, 10)").arg(pact));
     }
 
 private slots:
@@ -149,11 +149,15 @@ private slots:
     void writeReachesOnlyCheckedRows_data()
     {
         QTest::addColumn<QString>("write");
-        QTest::addColumn<QString>("refusal");  // the answer once the condition holds from the start
-        QTest::newRow("remark of another's approved contract") << "update" << "数据范围";
-        QTest::newRow("line of another's draft") << "delete line" << "数据范围";
-        QTest::newRow("another's draft") << "delete contract" << "数据范围";
-        QTest::newRow("line of his other contract in a contract save") << "save" << "明细行不属于当前单据";
+        QTest::addColumn<QString>("refusal"); // the answer once the condition holds from the start
+        QTest::newRow("remark of another's approved contract") << "update"
+                                                               << "数据范围";
+        QTest::newRow("line of another's draft") << "delete line"
+                                                 << "数据范围";
+        QTest::newRow("another's draft") << "delete contract"
+                                         << "数据范围";
+        QTest::newRow("line of his other contract in a contract save") << "save"
+                                                                       << "明细行不属于当前单据";
     }
     void writeReachesOnlyCheckedRows()
     {
@@ -161,7 +165,7 @@ private slots:
         QFETCH(QString, refusal);
         QString method;
         QJsonObject body;
-        QString state;  // what must stay as it is
+        QString state; // what must stay as it is
         if (write == u"update") {
             method = QStringLiteral("AA_Update1");
             body = {{QStringLiteral("tbname"), QStringLiteral("aa_pact")},
@@ -182,21 +186,21 @@ private slots:
             // his contract saved with a line of his other contract among its deleted lines
             const QString master = QStringLiteral("pactid=%1").arg(ownMaster);
             method = QStringLiteral("AA_EditMulit");
-            body = {{QStringLiteral("updateflag"), QStringLiteral("2")},
-                    {QStringLiteral("tbcnt"), 1},
-                    {QStringLiteral("tbname"), QStringLiteral("aa_pact")},
-                    {QStringLiteral("tbid"), QStringLiteral("pactid")},
-                    {QStringLiteral("fldcontent"), QStringLiteral("remark='改'")},
-                    {QStringLiteral("condition"), master},
-                    {QStringLiteral("checkid"), master},
-                    {QStringLiteral("checkfld"), QString()},
-                    {QStringLiteral("m_tbid"), ownMaster},
-                    {QStringLiteral("detailtbname0"), QStringLiteral("aa_pactgoods")},
-                    {QStringLiteral("insertcnt0"), 0},
-                    {QStringLiteral("editcnt0"), 0},
-                    {QStringLiteral("delcnt0"), 1},
-                    {QStringLiteral("deldata0"),
-                     QJsonArray{QStringLiteral("pactgoodsid=%1 and %2").arg(ownOtherLine).arg(kLater)}}};
+            body = {
+                {QStringLiteral("updateflag"), QStringLiteral("2")},
+                {QStringLiteral("tbcnt"), 1},
+                {QStringLiteral("tbname"), QStringLiteral("aa_pact")},
+                {QStringLiteral("tbid"), QStringLiteral("pactid")},
+                {QStringLiteral("fldcontent"), QStringLiteral("remark='改'")},
+                {QStringLiteral("condition"), master},
+                {QStringLiteral("checkid"), master},
+                {QStringLiteral("checkfld"), QString()},
+                {QStringLiteral("m_tbid"), ownMaster},
+                {QStringLiteral("detailtbname0"), QStringLiteral("aa_pactgoods")},
+                {QStringLiteral("insertcnt0"), 0},
+                {QStringLiteral("editcnt0"), 0},
+                {QStringLiteral("delcnt0"), 1},
+                {QStringLiteral("deldata0"), QJsonArray{QStringLiteral("pactgoodsid=%1 and %2").arg(ownOtherLine).arg(kLater)}}};
             state = QStringLiteral("select count(*) from aa_pactgoods where pactgoodsid = %1").arg(ownOtherLine);
         }
         const QString before = value(state);
