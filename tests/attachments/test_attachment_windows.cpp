@@ -78,6 +78,7 @@ private slots:
     void pdfViewerSaysItOpens();
     void mergeWindow();
     void mergeEnterInTheListStartsNothing();
+    void mergeSaveAfterClearingTheList();
     void mergeListsOnAWorker();
     void pdfModuleMissing();
     void copyRowAndEditMode();
@@ -1041,6 +1042,46 @@ void TestAttachmentWindows::mergeEnterInTheListStartsNothing()
     QVERIFY(!w.merging());
     QCOMPARE(merged.count(), 0);
     QCOMPARE(m_messages->infoTexts(), QStringList());
+}
+
+void TestAttachmentWindows::mergeSaveAfterClearingTheList()
+{
+    // 清空文件 leaves the merged pages in sight; 保存 asks for files first
+    const QString a = writePdf(m_app->filePath(QStringLiteral("a.pdf")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("b.pdf")), 1);
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
+    w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QTRY_COMPARE(w.mergedPages(), 2);
+    QAction *clear = nullptr;
+    for (QAction *action : w.findChildren<QAction *>())
+        if (action->text() == QStringLiteral("清空文件"))
+            clear = action;
+    QVERIFY(clear);
+    m_messages->answerNext(true);
+    clear->trigger();
+    QVERIFY(w.listedFiles().isEmpty());
+    int asked = 0;
+    SetFileChooserHooks({[this, &asked](const QString &proposed) {
+                             ++asked;
+                             return m_app->filePath(proposed);
+                         },
+                         {}, {}});
+    QPushButton *save = nullptr;
+    for (QPushButton *button : w.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("保存(&S)"))
+            save = button;
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_messages->infoTexts(), QStringList {QStringLiteral("请选择PDF文件！")});
+    QCOMPARE(asked, 0);
+    QCOMPARE(w.Saved, 0);
 }
 
 void TestAttachmentWindows::mergeListsOnAWorker()
