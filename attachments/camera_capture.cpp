@@ -142,7 +142,10 @@ ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &ex
 
 CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory f) { return std::exchange(factory(), std::move(f)); }
 
-VideoInputsFactory SetVideoInputsFactory(VideoInputsFactory f) { return std::exchange(inputsFactory(), std::move(f)); }
+VideoInputsFactory SetVideoInputsFactory(VideoInputsFactory f)
+{
+    return std::exchange(inputsFactory(), std::move(f));
+}
 
 TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : forms::FormWindow(owner)
 {

@@ -95,8 +95,8 @@ private:
 
     std::unique_ptr<CameraFrameSource> m_source;
     std::unique_ptr<VideoInputControl> m_inputs;
-    QString m_inputDevice;           // the device whose inputs ComboBox2 lists
-    int m_inputShown = -1;           // the input last set or read on it
+    QString m_inputDevice; // the device whose inputs ComboBox2 lists
+    int m_inputShown = -1; // the input last set or read on it
     QList<QImage> m_snapshots;
     QImage m_current;
     int m_zoom = 100;

@@ -36,8 +36,7 @@ QString todayText()
 std::optional<QString> canonicalDateTime(const QString &text)
 {
     // the date in any form the date box takes, then h:m or h:m:s
-    static const QRegularExpression form(
-        QStringLiteral("^(\\S+)(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    static const QRegularExpression form(QStringLiteral("^(\\S+)(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
     const auto m = form.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;

@@ -24,7 +24,10 @@ int retryIoctl(int fd, unsigned long request, void *arg)
     return r;
 }
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 class DeviceFile {
 public:
@@ -62,7 +65,7 @@ public:
         if (file.fd() < 0)
             return out;
         for (__u32 i = 0; i < kMaxInputs; ++i) {
-            v4l2_input input {};
+            v4l2_input input{};
             input.index = i;
             if (retryIoctl(file.fd(), VIDIOC_ENUMINPUT, &input) < 0) {
                 // EINVAL past the last input; anything else on the first means no list
@@ -101,4 +104,7 @@ QString VideoDeviceNode(const QString &cameraId)
     return cameraId.startsWith(QLatin1String("/dev/")) ? cameraId : QString();
 }
 
-std::unique_ptr<VideoInputControl> CreateVideoInputControl() { return std::make_unique<V4l2InputControl>(); }
+std::unique_ptr<VideoInputControl> CreateVideoInputControl()
+{
+    return std::make_unique<V4l2InputControl>();
+}

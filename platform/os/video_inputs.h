@@ -10,9 +10,9 @@
 #include <memory>
 
 struct VideoInputList {
-    QStringList names;   // in the device's order; empty when it lists none
-    int current = -1;    // the device's current input, -1 when it does not say
-    QString error;       // why the list is empty
+    QStringList names; // in the device's order; empty when it lists none
+    int current = -1; // the device's current input, -1 when it does not say
+    QString error; // why the list is empty
 };
 
 class VideoInputControl {

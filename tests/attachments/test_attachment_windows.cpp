@@ -741,10 +741,7 @@ public:
         return device == 0 ? QStringList {QStringLiteral("640x480"), QStringLiteral("320x240")}
                            : QStringList {QStringLiteral("1280x720")};
     }
-    QString deviceId(int device, int instance) override
-    {
-        return QStringLiteral("/dev/video%1").arg(device * 10 + instance);
-    }
+    QString deviceId(int device, int instance) override { return QStringLiteral("/dev/video%1").arg(device * 10 + instance); }
     bool open(int device, int instance, int format, QString *) override
     {
         opened = {device, instance, format};
@@ -756,7 +753,7 @@ public:
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     QImage frame() override { return m_open ? m_frame : QImage(); }
-    QList<int> opened;   // device, instance, format of the last open
+    QList<int> opened; // device, instance, format of the last open
 
 private:
     bool m_open = false;
@@ -797,7 +794,7 @@ public:
     }
     int current = 1;
     QString refusal;
-    QStringList selected;   // "node#input" of each select
+    QStringList selected; // "node#input" of each select
 };
 
 } // namespace
@@ -854,13 +851,13 @@ void TestAttachmentWindows::cameraDeviceSettings()
     formats->setCurrentIndex(1);
     instance->setText(QStringLiteral("2"));
     w.SpeedButton1Click(true);
-    QCOMPARE(camera->opened, (QList<int> {0, 2, 1}));
+    QCOMPARE(camera->opened, (QList<int>{0, 2, 1}));
     w.SpeedButton1Click(false);
     devices->setCurrentIndex(1);
-    QCOMPARE(w.formatNames(), QStringList {QStringLiteral("1280x720")});
+    QCOMPARE(w.formatNames(), QStringList{QStringLiteral("1280x720")});
     instance->setText(QStringLiteral("x"));
     w.SpeedButton1Click(true);
-    QCOMPARE(camera->opened, (QList<int> {1, 0, 0}));
+    QCOMPARE(camera->opened, (QList<int>{1, 0, 0}));
     // zoomed far in, the view is as large as the zoomed picture and shows it
     w.SetZoom(3000);
     QTRY_COMPARE(w.zoomedSize(), QSize(640 * 30, 480 * 30));
@@ -890,7 +887,7 @@ void TestAttachmentWindows::cameraVideoInputs()
     auto *box = w.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
     auto *instance = w.findChild<QLineEdit *>(QStringLiteral("Edit4"));
     QVERIFY(devices && box && instance);
-    QCOMPARE(w.inputNames(), (QStringList {QStringLiteral("复合"), QStringLiteral("S端子"), QStringLiteral("调谐器")}));
+    QCOMPARE(w.inputNames(), (QStringList{QStringLiteral("复合"), QStringLiteral("S端子"), QStringLiteral("调谐器")}));
     QCOMPARE(box->currentText(), QStringLiteral("S端子"));
     QVERIFY(box->isEnabled());
     QVERIFY(inputs->selected.isEmpty());
@@ -898,7 +895,7 @@ void TestAttachmentWindows::cameraVideoInputs()
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("调谐器"));
-    QCOMPARE(inputs->selected, QStringList {QStringLiteral("/dev/video0#2")});
+    QCOMPARE(inputs->selected, QStringList{QStringLiteral("/dev/video0#2")});
 
     inputs->refusal = QStringLiteral("Device or resource busy");
     QTest::keyClick(box, Qt::Key_Up);
@@ -919,7 +916,7 @@ void TestAttachmentWindows::cameraVideoInputs()
     // the inputs are those of the instance Edit4 names
     instance->setText(QStringLiteral("2"));
     devices->setCurrentIndex(0);
-    QCOMPARE(w.inputNames(), QStringList {QStringLiteral("复合")});
+    QCOMPARE(w.inputNames(), QStringList{QStringLiteral("复合")});
     QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(inputs->selected.size(), 1);
 }
@@ -1170,14 +1167,15 @@ void TestAttachmentWindows::mergeSaveAfterClearingTheList()
                              ++asked;
                              return m_app->filePath(proposed);
                          },
-                         {}, {}});
+                         {},
+                         {}});
     QPushButton *save = nullptr;
     for (QPushButton *button : w.findChildren<QPushButton *>())
         if (button->text() == QStringLiteral("保存(&S)"))
             save = button;
     QVERIFY(save);
     QTest::mouseClick(save, Qt::LeftButton);
-    QCOMPARE(m_messages->infoTexts(), QStringList {QStringLiteral("请选择PDF文件！")});
+    QCOMPARE(m_messages->infoTexts(), QStringList{QStringLiteral("请选择PDF文件！")});
     QCOMPARE(asked, 0);
     QCOMPARE(w.Saved, 0);
 }

@@ -234,11 +234,11 @@ void TestReportTemplate::badBytePositionDeclared_data()
     QTest::addColumn<QString>("position");
     const QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"utf-7\"?>";
     QTest::newRow("line 1") << utf7 + "\xFF\n<TfrxReport/>\n" << QStringLiteral("第 1 行第 39 列");
-    QTest::newRow("line 2, column 219")
-        << utf7 + "\n<TfrxReport Name=\"" + QByteArray(200, 'a') + "\xFF\"/>\n" << QStringLiteral("第 2 行第 219 列");
+    QTest::newRow("line 2, column 219") << utf7 + "\n<TfrxReport Name=\"" + QByteArray(200, 'a') + "\xFF\"/>\n"
+                                        << QStringLiteral("第 2 行第 219 列");
     // "+VAhUDA-" is two characters (合同), "+ADw-" one ("<")
-    QTest::newRow("after multi-byte characters")
-        << utf7 + "\n+ADw-TfrxReport Name=\"+VAhUDA-x\xFF\"/>\n" << QStringLiteral("第 2 行第 22 列");
+    QTest::newRow("after multi-byte characters") << utf7 + "\n+ADw-TfrxReport Name=\"+VAhUDA-x\xFF\"/>\n"
+                                                 << QStringLiteral("第 2 行第 22 列");
     QTest::newRow("ascii, line 3") << QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n<TfrxReport>\n  ab\xFF\n")
                                    << QStringLiteral("第 3 行第 5 列");
 }

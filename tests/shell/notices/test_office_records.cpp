@@ -384,11 +384,16 @@ void TestOfficeRecords::shortTimesAreTaken_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("short date, one-digit hour") << "2027-1-5 8:30" << "2027-01-05 08:30:00";
-    QTest::newRow("whole") << "2027-01-05 08:30" << "2027-01-05 08:30:00";
-    QTest::newRow("slashes, seconds") << "2027/1/5 8:30:05" << "2027-01-05 08:30:05";
-    QTest::newRow("dots, no time") << "2027.1.5" << "2027-01-05 00:00:00";
-    QTest::newRow("packed") << "20270105 23:59" << "2027-01-05 23:59:00";
+    QTest::newRow("short date, one-digit hour") << "2027-1-5 8:30"
+                                                << "2027-01-05 08:30:00";
+    QTest::newRow("whole") << "2027-01-05 08:30"
+                           << "2027-01-05 08:30:00";
+    QTest::newRow("slashes, seconds") << "2027/1/5 8:30:05"
+                                      << "2027-01-05 08:30:05";
+    QTest::newRow("dots, no time") << "2027.1.5"
+                                   << "2027-01-05 00:00:00";
+    QTest::newRow("packed") << "20270105 23:59"
+                            << "2027-01-05 23:59:00";
 }
 
 void TestOfficeRecords::shortTimesAreTaken()
