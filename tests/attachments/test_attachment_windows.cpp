@@ -67,6 +67,8 @@ private slots:
     void importEnterMovesOn();
     void exportNames();
     void exportFocusedRecord();
+    void exportListsSecretFilesOnlyWithTheRight_data();
+    void exportListsSecretFilesOnlyWithTheRight();
     void cameraSnapshots();
     void cameraDeviceSettings();
     void cameraVideoInputs();
@@ -729,6 +731,52 @@ void TestAttachmentWindows::exportFocusedRecord()
     QCOMPARE(queries.size(), 2);
     QCOMPARE(queries[1].text(QStringLiteral("condition")),
              QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8"));
+}
+
+void TestAttachmentWindows::exportListsSecretFilesOnlyWithTheRight_data()
+{
+    QTest::addColumn<QString>("rights"); // the operator's codes; "admin": an administrator
+    QTest::addColumn<bool>("secret"); // the list asks for secret files too
+    QTest::newRow("administrator") << "admin" << true;
+    QTest::newRow("export and secret browse") << "0101406,0103402" << true;
+    QTest::newRow("export only") << "0101406" << false;
+}
+
+void TestAttachmentWindows::exportListsSecretFilesOnlyWithTheRight()
+{
+    QFETCH(QString, rights);
+    QFETCH(bool, secret);
+    if (rights != u"admin") {
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = rights;
+    }
+    MemTable source;
+    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+    source.append();
+    source.field(u"pactid").setInteger(8);
+    source.post();
+    DataGrid view;
+    GridDefinition d;
+    GridColumn c;
+    c.field = QStringLiteral("pactid");
+    d.columns = {c};
+    view.setDefinition(d);
+    view.setKeyField(QStringLiteral("pactid"));
+    view.setTable(&source);
+    QVERIFY(view.focusRow(0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(1, 1));
+    TFrm_Clt_OutputFile1 w;
+    w.SourceBandedView = &view;
+    w.SourceTable = &source;
+    QSignalSpy listed(&w, &TFrm_Clt_OutputFile1::listLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    const QList<FakeRequest> queries = m_server->requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queries[1].text(QStringLiteral("condition")),
+             QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8")
+                 + (secret ? QString() : QStringLiteral(" and bm=0")));
 }
 
 namespace {
