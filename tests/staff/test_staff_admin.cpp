@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include "platform/widgets/date_box.h"
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -433,6 +434,41 @@ private slots:
         const QJsonObject body = copies[0].json();
         QCOMPARE(body.value("insertdata0").toArray(), QJsonArray{"25"});
         QCOMPARE(body.value("insertdata1").toArray(), QJsonArray{"36"});
+    }
+
+    // 总记录 follows a member added through the list's editor and one deleted
+    void listTotalFollowsAddsAndDeletes()
+    {
+        ScopedMessageCapture messages(true);
+        TFrm_Clt_StaffList list;
+        list.show();
+        QVERIFY(loaded(list));
+        const int total = list.Paging.dataCount;
+        QVERIFY(total > 0);
+        auto shown = [&list] { return list.pagingBar->StatusPanels[0]->text(); };
+        QCOMPARE(shown(), QStringLiteral("总记录：%1").arg(total));
+
+        TFrm_AA_StaffEdit1 editor(&list);
+        list.prepareEditor(editor, 0);
+        QSignalSpy loadedEditor(&editor, &forms::RecordEditor::loadFinished);
+        QSignalSpy saved(&editor, &forms::RecordEditor::recordSaved);
+        editor.show();
+        QVERIFY(loadedEditor.wait(15000));
+        editor.Edit_Name->setText(QStringLiteral("计数员工"));
+        editor.BitBtn2Click();
+        QVERIFY(saved.wait(15000));
+        QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join('|')));
+        const qint64 key = saved.first().first().value<forms::SavedRecord>().key;
+        QCOMPARE(shown(), QStringLiteral("总记录：%1").arg(total + 1));
+
+        const int row = list.cxGDBTV_M->rowOfKey(key);
+        QVERIFY(row >= 0);
+        list.cxGDBTV_M->setRowChecked(row, true);
+        QSignalSpy deleted(&list, &forms::ListWindow::deleteFinished);
+        list.SpBtDeleteClick();
+        QVERIFY(deleted.wait(15000));
+        QVERIFY2(list.LastDeleteLines.isEmpty(), qPrintable(list.LastDeleteLines.join('|')));
+        QCOMPARE(shown(), QStringLiteral("总记录：%1").arg(total));
     }
 
     void systemLog()
