@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum class ValueType : quint8 { String, Number, True, False, Null, Object, Array };
@@ -64,6 +68,34 @@ public:
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
+    // First byte at or after `from` that ends a run of plain string bytes: a
+    // quote, a backslash or a control character; n when there is none. A
+    // long member (the Base64 of a data set) is one such run: it is crossed
+    // 16 bytes at a time instead of byte by byte.
+    qsizetype plainRunEnd(qsizetype from) const
+    {
+        qsizetype i = from;
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1F);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            // x <= 0x1F unsigned: min(x, 0x1F) == x
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + __builtin_ctz(unsigned(mask));
+        }
+#endif
+        for (; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c == '"' || c == '\\' || c < 0x20)
+                return i;
+        }
+        return n;
+    }
+
     // At the opening quote.
     bool parseString(Span &s)
     {
@@ -71,36 +103,34 @@ public:
         s.type = ValueType::String;
         s.begin = pos;
         s.escaped = false;
-        while (pos < n) {
-            const unsigned char c = static_cast<unsigned char>(p[pos]);
+        for (;;) {
+            pos = plainRunEnd(pos);
+            if (pos >= n)
+                return fail("unterminated string");
+            const char c = p[pos];
             if (c == '"') {
                 s.end = pos;
                 ++pos;
                 return true;
             }
-            if (c == '\\') {
-                s.escaped = true;
-                if (pos + 1 >= n)
-                    return fail("unfinished escape");
-                const char e = p[pos + 1];
-                if (e == 'u') {
-                    if (pos + 5 >= n || !isHex(p[pos + 2]) || !isHex(p[pos + 3]) || !isHex(p[pos + 4])
-                        || !isHex(p[pos + 5]))
-                        return fail("bad \\u escape");
-                    pos += 6;
-                } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n'
-                           || e == 'r' || e == 't') {
-                    pos += 2;
-                } else {
-                    return fail("bad escape");
-                }
-                continue;
-            }
-            if (c < 0x20)
+            if (c != '\\')
                 return fail("control character in a string");
-            ++pos;
+            s.escaped = true;
+            if (pos + 1 >= n)
+                return fail("unfinished escape");
+            const char e = p[pos + 1];
+            if (e == 'u') {
+                if (pos + 5 >= n || !isHex(p[pos + 2]) || !isHex(p[pos + 3]) || !isHex(p[pos + 4])
+                    || !isHex(p[pos + 5]))
+                    return fail("bad \\u escape");
+                pos += 6;
+            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r'
+                       || e == 't') {
+                pos += 2;
+            } else {
+                return fail("bad escape");
+            }
         }
-        return fail("unterminated string");
     }
 
     bool parseNumber(Span &s)
