@@ -71,27 +71,34 @@ public:
     // First byte at or after `from` that ends a run of plain string bytes: a
     // quote, a backslash or a control character; n when there is none. A
     // long member (the Base64 of a data set) is one such run: it is crossed
-    // 16 bytes at a time instead of byte by byte.
-    qsizetype plainRunEnd(qsizetype from) const
+    // 16 bytes at a time instead of byte by byte. Bytes above 127 on the way
+    // are noted in `nonAscii` (they may be scanned more than once).
+    qsizetype plainRunEnd(qsizetype from)
     {
         qsizetype i = from;
 #ifdef __SSE2__
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
         const __m128i control = _mm_set1_epi8(0x1F);
+        __m128i high = _mm_setzero_si128();
         for (; i + 16 <= n; i += 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            high = _mm_or_si128(high, x);
             // x <= 0x1F unsigned: min(x, 0x1F) == x
             const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
                                              _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
-            if (const int mask = _mm_movemask_epi8(hit))
+            if (const int mask = _mm_movemask_epi8(hit)) {
+                nonAscii = nonAscii || _mm_movemask_epi8(high) != 0;
                 return i + __builtin_ctz(unsigned(mask));
+            }
         }
+        nonAscii = nonAscii || _mm_movemask_epi8(high) != 0;
 #endif
         for (; i < n; ++i) {
             const unsigned char c = static_cast<unsigned char>(p[i]);
             if (c == '"' || c == '\\' || c < 0x20)
                 return i;
+            nonAscii = nonAscii || c >= 0x80;
         }
         return n;
     }
@@ -286,6 +293,9 @@ public:
     const char *p;
     qsizetype n;
     qsizetype pos = 0;
+    // A byte above 127 was seen in a string. Outside strings such a byte
+    // fails the parse, so a parsed body without one is ASCII.
+    bool nonAscii = false;
 };
 
 void appendUtf8(std::string &out, char32_t cp)
@@ -379,6 +389,7 @@ struct ServerReply::Impl {
     QString error;
     QString rootKey;
     bool valid = false;
+    bool nonAscii = false; // parse() met a byte above 127 (a parse that stopped early saw only some)
     struct Member {
         QString key;
         Span value;
@@ -426,14 +437,22 @@ struct ServerReply::Impl {
         return QString::fromLatin1(body.constData() + m.value.begin, m.value.end - m.value.begin);
     }
 
+    // Parses `body`; nonAscii tells whether it held a byte above 127.
     void parse()
     {
         const char *data = body.constData();
         qsizetype size = body.size();
         Parser ps(data, size);
+        struct NoteBytes {
+            const Parser &ps;
+            bool &out;
+            ~NoteBytes() { out = ps.nonAscii; }
+        } noteBytes{ps, nonAscii};
         // A leading UTF-8 byte-order mark is tolerated.
-        if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
             ps.pos = 3;
+            ps.nonAscii = true;
+        }
         ps.skipWs();
         if (ps.peek() != '{') {
             error = ps.atEnd() ? QStringLiteral("empty answer") : QStringLiteral("answer is not a JSON object");
@@ -505,16 +524,22 @@ ServerReply ServerReply::parse(QByteArray body)
 {
     ServerReply r;
     r.d->error.clear();
-    if (!simdjson::validate_utf8(body.constData(), size_t(body.size()))) {
-        // Answers are meant to be ASCII; anything else is read the way a
-        // Chinese Windows machine reads 8-bit text.
-        QStringDecoder dec("GB18030");
-        const QString text = dec.isValid() ? dec.decode(body) : QString::fromLatin1(body);
-        body = text.toUtf8();
-    }
     r.d->body = std::move(body);
     r.d->parse();
-    return r;
+    // A usable answer read without a byte above 127 is ASCII, hence UTF-8:
+    // the usual answer needs no second pass over its bytes.
+    if ((r.d->valid && !r.d->nonAscii) || simdjson::validate_utf8(r.d->body.constData(), size_t(r.d->body.size())))
+        return r;
+    // Answers are meant to be ASCII; anything else is read the way a Chinese
+    // Windows machine reads 8-bit text, and parsed again.
+    QStringDecoder dec("GB18030");
+    const QByteArray raw = std::move(r.d->body);
+    const QString text = dec.isValid() ? dec.decode(raw) : QString::fromLatin1(raw);
+    ServerReply again;
+    again.d->error.clear();
+    again.d->body = text.toUtf8();
+    again.d->parse();
+    return again;
 }
 
 ServerReply ServerReply::failure(const QString &errorText)
