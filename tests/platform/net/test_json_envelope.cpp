@@ -341,10 +341,18 @@ void TestJsonEnvelope::takenMemberIsWritableAndSpent()
 void TestJsonEnvelope::readsAnsiAnswer()
 {
     QStringEncoder gbk("GB18030");
-    const QByteArray body = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("编号重复"))) + "\"}]}";
+    const QByteArray body = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("合同编号重复，请换一个编号再保存"))) + "\"}]}";
     const ServerReply r = ServerReply::parse(body);
     QVERIFY2(r.isValid(), qPrintable(r.errorText()));
-    QCOMPARE(r.text(u"msg"), QStringLiteral("编号重复"));
+    QCOMPARE(r.text(u"msg"), QStringLiteral("合同编号重复，请换一个编号再保存"));
+    // a character whose second byte is a backslash, last in its string: read
+    // as bytes it would escape the closing quote
+    const QByteArray tricky = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("乗嘰"))) + "\",\"n\":1}]}";
+    QVERIFY(tricky.contains("\x5C\""));
+    const ServerReply t = ServerReply::parse(tricky);
+    QVERIFY2(t.isValid(), qPrintable(t.errorText()));
+    QCOMPARE(t.text(u"msg"), QStringLiteral("乗嘰"));
+    QCOMPARE(t.intValue(u"n"), 1);
 }
 
 void TestJsonEnvelope::deepNestingFailsCleanly()
