@@ -374,8 +374,10 @@ private:
 
 // One parser is kept between decodes. Its index of the text is as large as
 // the text, and memory touched for the first time costs more than the parse
-// that fills it: a kept parser pays that once, not on every answer.
-// Decodes that run at the same time as the one holding it make their own.
+// that fills it: a kept parser pays that once, not on every answer. What it
+// keeps resident is the index of the largest text so far; after a text
+// beyond kKeepBytes it is let go. Decodes that run at the same time as the
+// one holding it make their own.
 class KeptParser {
 public:
     KeptParser()
@@ -387,6 +389,8 @@ public:
     }
     ~KeptParser()
     {
+        if (m_parser->capacity() > kKeepBytes)
+            return;
         const std::lock_guard<std::mutex> lock(s_mutex);
         if (!s_kept)
             s_kept = std::move(m_parser);
@@ -396,6 +400,7 @@ public:
     od::parser &operator*() const { return *m_parser; }
 
 private:
+    static constexpr size_t kKeepBytes = size_t(256) << 20;
     std::unique_ptr<od::parser> m_parser;
     static inline std::mutex s_mutex;
     static inline std::unique_ptr<od::parser> s_kept;
