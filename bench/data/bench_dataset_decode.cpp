@@ -209,8 +209,7 @@ QByteArray madeAnswer(int rows)
 QByteArray fetchContractList(int contracts, QString *why)
 {
     DevserverProcess server;
-    if (!server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-size"), QString::number(contracts)},
-                      600000)) {
+    if (!server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-size"), QString::number(contracts)}, 600000)) {
         *why = QStringLiteral("the stand-in server did not start:\n") + server.output();
         return {};
     }
@@ -375,8 +374,7 @@ struct Memory {
     double peakMb = -1, keptMb = -1;
 };
 
-Memory childMemory(const std::function<void()> &before, const std::function<void()> &f,
-                   const std::function<void()> &after)
+Memory childMemory(const std::function<void()> &before, const std::function<void()> &f, const std::function<void()> &after)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -465,14 +463,13 @@ void measure(const Answer &a, const Peaks &peaks, int runs)
     std::printf("  %-50s %9.1f %9.1f\n", "peer: Base64 decode + simdjson DOM parse", pm * 1000, pM * 1000);
     std::printf("  %-50s %9.2f %9.2f   (goal <= 1.5: %s)\n", "ratio", om / pm, oM / pM,
                 std::max(om / pm, oM / pM) <= 1.5 ? "met" : "NOT met");
-    std::printf("  %-50s %9.2f %9.2f\n", "ratio in CPU time", minimum(o.cpu) / minimum(p.cpu),
-                median(o.cpu) / median(p.cpu));
+    std::printf("  %-50s %9.2f %9.2f\n", "ratio in CPU time", minimum(o.cpu) / minimum(p.cpu), median(o.cpu) / median(p.cpu));
     std::printf("  CPU ms (min / median): ours %.1f / %.1f, of which ServerReply::parse %.1f / %.1f; "
                 "peer %.1f / %.1f, of which Base64 %.1f / %.1f\n",
                 minimum(o.cpu) * 1000, median(o.cpu) * 1000, minimum(o.firstCpu) * 1000, median(o.firstCpu) * 1000,
                 minimum(p.cpu) * 1000, median(p.cpu) * 1000, minimum(p.firstCpu) * 1000, median(p.firstCpu) * 1000);
-    std::printf("  page faults per run (median): ours %.0f, peer %.0f (first touch of fresh memory: %.1f MB)\n",
-                median(o.faults), median(p.faults), median(o.faults) * 4096 / 1e6);
+    std::printf("  page faults per run (median): ours %.0f, peer %.0f (first touch of fresh memory: %.1f MB)\n", median(o.faults),
+                median(p.faults), median(o.faults) * 4096 / 1e6);
     if (peaks.ours.peakMb < 0) {
         std::printf("  memory: not measurable here (no peak reset through /proc/self/clear_refs)\n");
         return;

@@ -127,12 +127,10 @@ public:
                 return fail("unfinished escape");
             const char e = p[pos + 1];
             if (e == 'u') {
-                if (pos + 5 >= n || !isHex(p[pos + 2]) || !isHex(p[pos + 3]) || !isHex(p[pos + 4])
-                    || !isHex(p[pos + 5]))
+                if (pos + 5 >= n || !isHex(p[pos + 2]) || !isHex(p[pos + 3]) || !isHex(p[pos + 4]) || !isHex(p[pos + 5]))
                     return fail("bad \\u escape");
                 pos += 6;
-            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r'
-                       || e == 't') {
+            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
                 pos += 2;
             } else {
                 return fail("bad escape");

@@ -768,8 +768,10 @@ void TestDatasetCodec::decodesInTurnAndAtOnce()
     const int rows[] = {4000, 3, 900};
     for (size_t k = 0; k < tables.size(); ++k) {
         MemTable &t = tables[k];
-        t.setColumns({{QStringLiteral("id"), FieldType::Int32}, {QStringLiteral("name"), FieldType::WideString, 40},
-                      {QStringLiteral("amt"), FieldType::Currency}, {QStringLiteral("d"), FieldType::Date}});
+        t.setColumns({{QStringLiteral("id"), FieldType::Int32},
+                      {QStringLiteral("name"), FieldType::WideString, 40},
+                      {QStringLiteral("amt"), FieldType::Currency},
+                      {QStringLiteral("d"), FieldType::Date}});
         for (int i = 0; i < rows[k]; ++i) {
             const int s = t.appendRawRow();
             t.setIntRaw(s, 0, i);

@@ -251,7 +251,7 @@ void TestJsonEnvelope::findsStringEndAnywhere_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text"); // of member "v" when the body is valid
-    QTest::addColumn<int>("errorAt");  // -1: valid
+    QTest::addColumn<int>("errorAt"); // -1: valid
     const QByteArray head = R"({"r":[{"v":")";
     const QByteArray tail = R"(","w":"x"}]})";
     const int at = int(head.size()); // where the string's content starts
@@ -267,13 +267,12 @@ void TestJsonEnvelope::findsStringEndAnywhere_data()
             << head + plain + R"(\u4FDD)" + tail << plainText + QStringLiteral("保") << -1;
         // bytes of multi-byte characters are not control characters
         QTest::addRow("utf-8 after %d", n) << head + plain + "保存" + plain + tail
-                                            << plainText + QStringLiteral("保存") + plainText << -1;
+                                           << plainText + QStringLiteral("保存") + plainText << -1;
         QTest::addRow("space and delete after %d", n)
             << head + plain + " \x7F" + tail << plainText + QStringLiteral(" \x7F") << -1;
         QTest::addRow("tab after %d", n) << head + plain + "\tz" + tail << QString() << at + n;
         QTest::addRow("unit separator after %d", n) << head + plain + "\x1Fz" + tail << QString() << at + n;
-        QTest::addRow("zero byte after %d", n) << head + plain + QByteArray(1, '\0') + "z" + tail << QString()
-                                               << at + n;
+        QTest::addRow("zero byte after %d", n) << head + plain + QByteArray(1, '\0') + "z" + tail << QString() << at + n;
         QTest::addRow("bad escape after %d", n) << head + plain + R"(\x)" + tail << QString() << at + n;
         const QByteArray cut = head + plain;
         QTest::addRow("unterminated after %d", n) << cut << QString() << int(cut.size());
@@ -341,7 +340,8 @@ void TestJsonEnvelope::takenMemberIsWritableAndSpent()
 void TestJsonEnvelope::readsAnsiAnswer()
 {
     QStringEncoder gbk("GB18030");
-    const QByteArray body = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("合同编号重复，请换一个编号再保存"))) + "\"}]}";
+    const QByteArray body =
+        "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("合同编号重复，请换一个编号再保存"))) + "\"}]}";
     const ServerReply r = ServerReply::parse(body);
     QVERIFY2(r.isValid(), qPrintable(r.errorText()));
     QCOMPARE(r.text(u"msg"), QStringLiteral("合同编号重复，请换一个编号再保存"));
