@@ -16,19 +16,21 @@
 // over the last answer, for a profiler. Nothing here tunes the allocator:
 // the road runs as it runs in the client.
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
-#include "contracts/pact_grids.h"
-#include "core/globals.h"
-#include "core/grid_layout.h"
-#include "core/rights.h"
 #include "core/server_request.h"
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
+#include "platform/net/server_reply.h"
+#ifdef DEVSERVER_BIN
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
-#include "platform/net/server_reply.h"
+#include "contracts/pact_grids.h"
+#include "core/globals.h"
+#include "core/grid_layout.h"
+#include "core/rights.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/devserver_session.h"
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -204,6 +206,8 @@ QByteArray madeAnswer(int rows)
 
 // ------------------------------------------------------------ real answer
 
+#ifdef DEVSERVER_BIN
+
 // The answer to the contract list's "全部" as the list window asks for it:
 // the default layout's columns, every contract, in key order.
 QByteArray fetchContractList(int contracts, QString *why)
@@ -234,6 +238,13 @@ QByteArray fetchContractList(int contracts, QString *why)
         *why = res.errorText;
     return res.ok ? std::move(res.body) : QByteArray();
 }
+#else
+QByteArray fetchContractList(int, QString *why)
+{
+    *why = QStringLiteral("built without the stand-in server: give an answer with --answer, or contracts 0");
+    return {};
+}
+#endif
 
 // ------------------------------------------------------------ the two roads
 
