@@ -9,11 +9,13 @@
 // contract list the stand-in server sends for every contract ("全部" with
 // the default layout's columns), fetched from a server started here.
 //
-//   bench_dataset_decode [rows=100000] [runs=15] [contracts=20000] [--answer FILE] [--save FILE] [profile]
+//   bench_dataset_decode [rows=100000] [runs=15] [contracts=20000] [--answer FILE] [--save FILE]
+//                        [profile | profile-peer]
 //
 // contracts=0 skips the server; --answer reads an answer body saved before
 // (--save writes the fetched one); "profile" runs only the client's road
-// over the last answer, for a profiler. Nothing here tunes the allocator:
+// over the last answer, "profile-peer" only the peer, for a profiler (with
+// callgrind: --toggle-collect='*OurRoad::run*' or '*PeerRoad::run*'). Nothing here tunes the allocator:
 // the road runs as it runs in the client.
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
 #include "core/server_request.h"
@@ -501,7 +503,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::vector<const char *> pos;
     QString answerFile, saveFile;
-    bool profile = false;
+    bool profile = false, profilePeer = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc)
             answerFile = QString::fromLocal8Bit(argv[++i]);
@@ -509,6 +511,8 @@ int main(int argc, char **argv)
             saveFile = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "profile") == 0)
             profile = true;
+        else if (std::strcmp(argv[i], "profile-peer") == 0)
+            profile = profilePeer = true;
         else
             pos.push_back(argv[i]);
     }
@@ -568,7 +572,12 @@ int main(int argc, char **argv)
 
     if (profile) {
         OurRoad ours;
+        PeerRoad peer;
         for (int i = 0; i < runs; ++i) {
+            if (profilePeer) {
+                peer.run(answers.back().base64);
+                continue;
+            }
             ours.run(freshBody(answers.back()));
             ours.release();
         }

@@ -13,8 +13,46 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SERVER_REPLY_AVX2 1
+#endif
 
 namespace {
+
+#ifdef SERVER_REPLY_AVX2
+// The start of the scan below, 32 bytes a step, where the processor has the
+// instructions: up to the first quote, backslash or control character from
+// i, or to the last whole step before n. Bytes above 127 set nonAscii.
+__attribute__((target("avx2"))) qsizetype plainRunEndAvx2(const char *p, qsizetype i, qsizetype n, bool &nonAscii)
+{
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i control = _mm256_set1_epi8(0x1F);
+    __m256i high = _mm256_setzero_si256();
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        high = _mm256_or_si256(high, x);
+        const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, quote), _mm256_cmpeq_epi8(x, backslash)),
+                                            _mm256_cmpeq_epi8(_mm256_min_epu8(x, control), x));
+        if (const unsigned mask = unsigned(_mm256_movemask_epi8(hit))) {
+            i += __builtin_ctz(mask);
+            break;
+        }
+    }
+    nonAscii = nonAscii || _mm256_movemask_epi8(high) != 0;
+    return i;
+}
+
+bool haveAvx2()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+#endif
 
 enum class ValueType : quint8 { String, Number, True, False, Null, Object, Array };
 
@@ -76,6 +114,11 @@ public:
     qsizetype plainRunEnd(qsizetype from)
     {
         qsizetype i = from;
+#ifdef SERVER_REPLY_AVX2
+        // short strings (keys, numbers as text) stay on the path below
+        if (n - i >= 256 && haveAvx2())
+            i = plainRunEndAvx2(p, i, n, nonAscii);
+#endif
 #ifdef __SSE2__
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');

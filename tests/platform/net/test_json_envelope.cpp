@@ -253,9 +253,10 @@ void TestJsonEnvelope::findsStringEndAnywhere_data()
     QTest::addColumn<QString>("text"); // of member "v" when the body is valid
     QTest::addColumn<int>("errorAt"); // -1: valid
     const QByteArray head = R"({"r":[{"v":")";
-    const QByteArray tail = R"(","w":"x"}]})";
+    // a long member behind: the scan of "v" takes its widest steps
+    const QByteArray tail = R"(","w":"x","pad":")" + QByteArray(300, 'p') + R"("}]})";
     const int at = int(head.size()); // where the string's content starts
-    for (int n = 0; n <= 40; ++n) {
+    for (int n = 0; n <= 70; ++n) {
         QByteArray plain;
         for (int i = 0; i < n; ++i)
             plain += char('A' + i % 26);
@@ -276,6 +277,8 @@ void TestJsonEnvelope::findsStringEndAnywhere_data()
         QTest::addRow("bad escape after %d", n) << head + plain + R"(\x)" + tail << QString() << at + n;
         const QByteArray cut = head + plain;
         QTest::addRow("unterminated after %d", n) << cut << QString() << int(cut.size());
+        const QByteArray longCut = cut + QByteArray(300, 'q');
+        QTest::addRow("long unterminated after %d", n) << longCut << QString() << int(longCut.size());
         const QByteArray cutEscape = head + plain + "\\";
         QTest::addRow("cut in an escape after %d", n) << cutEscape << QString() << at + n;
     }
@@ -340,11 +343,13 @@ void TestJsonEnvelope::takenMemberIsWritableAndSpent()
 void TestJsonEnvelope::readsAnsiAnswer()
 {
     QStringEncoder gbk("GB18030");
-    const QByteArray body =
-        "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("合同编号重复，请换一个编号再保存"))) + "\"}]}";
+    // long enough to be crossed in the widest steps, ASCII around the
+    // characters so that only the steps over them see bytes above 127
+    const QString msg = QString(40, u'x') + QStringLiteral("合同编号重复，请换一个编号再保存").repeated(20);
+    const QByteArray body = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(msg)) + "\",\"pad\":\"" + QByteArray(80, 'p') + "\"}]}";
     const ServerReply r = ServerReply::parse(body);
     QVERIFY2(r.isValid(), qPrintable(r.errorText()));
-    QCOMPARE(r.text(u"msg"), QStringLiteral("合同编号重复，请换一个编号再保存"));
+    QCOMPARE(r.text(u"msg"), msg);
     // a character whose second byte is a backslash, last in its string: read
     // as bytes it would escape the closing quote
     const QByteArray tricky = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("乗嘰"))) + "\",\"n\":1}]}";
