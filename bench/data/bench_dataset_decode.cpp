@@ -491,8 +491,8 @@ void measure(const Answer &a, const Peaks &peaks, int runs)
                 "(goal <= 2: %s), peer %.1f MB = %.2f x JSON\n",
                 peaks.ours.peakMb, peaks.ours.peakMb / a.jsonMb, peaks.ours.peakMb / a.jsonMb <= 2 ? "met" : "NOT met",
                 peaks.peer.peakMb, peaks.peer.peakMb / a.jsonMb);
-    std::printf("  still resident once the reply and the table are freed: ours %.1f MB (the kept parser's index), "
-                "peer %.1f MB\n",
+    std::printf("  still resident once the reply and the table are freed: ours %.1f MB (the kept parser's index and "
+                "what the allocator keeps), peer %.1f MB\n",
                 peaks.ours.keptMb, peaks.peer.keptMb);
 }
 
