@@ -109,8 +109,8 @@ public:
     // First byte at or after `from` that ends a run of plain string bytes: a
     // quote, a backslash or a control character; n when there is none. A
     // long member (the Base64 of a data set) is one such run: it is crossed
-    // 16 bytes at a time instead of byte by byte. Bytes above 127 on the way
-    // are noted in `nonAscii` (they may be scanned more than once).
+    // 32 or 16 bytes a step instead of byte by byte. Bytes above 127 on the
+    // way, and some just after it, are noted in `nonAscii`.
     qsizetype plainRunEnd(qsizetype from)
     {
         qsizetype i = from;
@@ -334,8 +334,9 @@ public:
     const char *p;
     qsizetype n;
     qsizetype pos = 0;
-    // A byte above 127 was seen in a string. Outside strings such a byte
-    // fails the parse, so a parsed body without one is ASCII.
+    // A byte above 127 was seen (in a string, or the byte-order mark).
+    // Outside strings such a byte fails the parse, so a parsed body without
+    // one is ASCII.
     bool nonAscii = false;
 };
 
