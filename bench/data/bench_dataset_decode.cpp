@@ -1,51 +1,66 @@
-// Decoding speed and memory of a large data set: Base64 alone, simdjson
-// alone, and the whole decode into a typed table; plus the writer's speed.
-// The headline is the client's own road: the Base64 text of an answer
-// decoded where it lies into a typed table (DatasetCodec::decodeBase64InPlace),
-// against Base64 decode + simdjson DOM parse of the same bytes.
+// The client's road for a data-set answer, timed from the answer body to the
+// typed table: ServerReply::parse, then DecodeDataContent (the Base64 member
+// decoded where it lies, then read into the table). Beside it, in the same
+// run and in turns, the peer: Base64 decode of the same member into a reused
+// buffer and simdjson's DOM parse of the JSON with a reused parser.
 //
-//   bench_dataset_decode [rows] [runs]      (default 100000 rows, 7 runs)
-//   bench_dataset_decode rows runs profile  (only the client's road, warm, for a profiler)
+// Two answers: one made here (`rows` rows of 30 columns: numbers, decimals,
+// dates, Chinese text, memos) in the stand-in server's envelope, and the
+// contract list the stand-in server sends for every contract ("全部" with
+// the default layout's columns), fetched from a server started here.
+//
+//   bench_dataset_decode [rows=100000] [runs=15] [contracts=20000] [--answer FILE] [--save FILE]
+//                        [profile | profile-peer]
+//
+// contracts=0 skips the server; --answer reads an answer body saved before
+// (--save writes the fetched one); "profile" runs only the client's road
+// over the last answer, "profile-peer" only the peer, for a profiler (with
+// callgrind: --toggle-collect='*OurRoad::run*' or '*PeerRoad::run*'). Nothing here tunes the allocator:
+// the road runs as it runs in the client.
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
+#include "core/server_request.h"
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
+#include "platform/net/server_reply.h"
+#ifdef DEVSERVER_BIN
+#include "platform/net/http_client.h"
+#include "platform/net/json_request.h"
+#include "contracts/pact_grids.h"
+#include "core/globals.h"
+#include "core/grid_layout.h"
+#include "core/rights.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/devserver_session.h"
+#endif
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <simdjson.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
-#include <span>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace od = simdjson::ondemand;
-
-// CPU time of this thread (user and system, page faults included): other
-// processes sharing the machine disturb it far less than wall time.
-struct Clock {
-    using time_point = double;
-    static double now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
-};
-
-double seconds(double a, double b) { return b - a; }
+double cpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 double wallNow()
 {
@@ -57,21 +72,12 @@ double wallNow()
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Median time of f; `after` runs outside the timing (frees what f made).
-double timeRuns(int runs, const std::function<void()> &f, const std::function<void()> &after = {})
+double minimum(const std::vector<double> &v)
 {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        const auto a = Clock::now();
-        f();
-        t.push_back(seconds(a, Clock::now()));
-        if (after)
-            after();
-    }
-    return median(t);
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 
 long statusKb(const char *key)
@@ -85,7 +91,7 @@ long statusKb(const char *key)
     return -1;
 }
 
-// ------------------------------------------------------------ test data
+// ------------------------------------------------------------ made answer
 
 const char16_t kHan[] = u"合同编号客户名称产品规格型号单位数量金额备注说明北京上海广州深圳有限公司科技发展贸易工程建设"
                         u"销售采购服务技术咨询设备材料运输安装维修质量保证付款方式结算日期交货地点签订执行完成审核批准"
@@ -191,63 +197,197 @@ MemTable makeTable(int rows)
     return t;
 }
 
-// ------------------------------------------------------------ simdjson alone
-
-size_t walk(od::value v);
-
-size_t walkField(od::field &f) { return walk(f.value()) + 1; }
-
-size_t walk(od::value v)
+// The data set in the envelope the stand-in server writes around it.
+QByteArray madeAnswer(int rows)
 {
-    size_t n = 0;
-    switch (v.type().value()) {
-    case od::json_type::object:
-        for (auto item : v.get_object()) {
-            od::field f;
-            if (std::move(item).get(f))
-                std::abort();
-            n += walkField(f);
-        }
-        return n;
-    case od::json_type::array:
-        for (auto el : v.get_array())
-            n += walk(el.value());
-        return n;
-    case od::json_type::string:
-        return v.get_string().value().size();
-    case od::json_type::number:
-        return size_t(v.get_number().value().get_number_type());
-    case od::json_type::boolean:
-        return size_t(v.get_bool().value());
-    case od::json_type::null:
-        return size_t(v.is_null().value());
-    }
-    return n;
+    const MemTable table = makeTable(rows);
+    return QByteArrayLiteral(R"({"result":[{"datacontent":")") + DatasetCodec::encodeBase64(table)
+           + QByteArrayLiteral(R"(","datacount":)") + QByteArray::number(rows)
+           + QByteArrayLiteral(R"(,"datapage":1,"msg":""}]})");
 }
 
-size_t simdjsonWalk(const simdjson::padded_string &json)
-{
-    od::parser parser;
-    od::document doc = parser.iterate(json).value();
-    size_t n = 0;
-    for (auto item : doc.get_object()) {
-        od::field f;
-        if (std::move(item).get(f))
-            std::abort();
-        n += walkField(f);
-    }
-    return n;
-}
+// ------------------------------------------------------------ real answer
 
-// One run of f in a forked child that starts from the parent's memory state:
-// its time and its peak resident memory above what it held before f (the
-// inputs are touched first and the peak counter reset).
-struct ChildRun {
-    double sec = -1;
-    double peakMb = -1;
+#ifdef DEVSERVER_BIN
+
+// The answer to the contract list's "全部" as the list window asks for it:
+// the default layout's columns, every contract, in key order.
+QByteArray fetchContractList(int contracts, QString *why)
+{
+    DevserverProcess server;
+    if (!server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-size"), QString::number(contracts)}, 600000)) {
+        *why = QStringLiteral("the stand-in server did not start:\n") + server.output();
+        return {};
+    }
+    EditSession().AppPath = QStringLiteral(STAGE_DIR);
+    if (const QString refused = DevserverSignIn(server); !refused.isEmpty()) {
+        *why = QStringLiteral("sign-in refused: ") + refused;
+        return {};
+    }
+    HttpClient client;
+    const std::vector<GridLayoutRow> layout = LoadGridCfg(PactGridSpecs()[0].layoutName, true, client).rows;
+    const PactGridBuild grid = BuildMasterColumns(layout, PactGridContext());
+    JsonRequest q = ServerRequestHead();
+    q.addInt(QStringLiteral("flag"), 0);
+    q.addString(QStringLiteral("tablename"), QStringLiteral("v_aa_pactlist a"));
+    q.addString(QStringLiteral("fldname"), grid.fields);
+    q.addString(QStringLiteral("sort"), QStringLiteral("a.pactid asc"));
+    q.addInt(QStringLiteral("curpage"), 1);
+    q.addString(QStringLiteral("condition"), QStringLiteral("1=1") + PactScopeCondition());
+    client.setHeader(SessionTokenHeader, Session().SessionToken.toLatin1());
+    HttpResult res = client.post(Session().SrvUrl + QStringLiteral("AA_GetPackData/"), q.toJson());
+    if (!res.ok)
+        *why = res.errorText;
+    return res.ok ? std::move(res.body) : QByteArray();
+}
+#else
+QByteArray fetchContractList(int, QString *why)
+{
+    *why = QStringLiteral("built without the stand-in server: give an answer with --answer, or contracts 0");
+    return {};
+}
+#endif
+
+// ------------------------------------------------------------ the two roads
+
+struct Answer {
+    Answer(const char *n, QByteArray b) : name(n), body(std::move(b)) {}
+    const char *name;
+    QByteArray body;
+    std::string_view base64; // the "datacontent" member in `body`, for the peer
+    size_t base64Offset = 0;
+    double jsonMb = 0;
+    int rows = 0;
 };
 
-ChildRun inChild(const std::function<void()> &touchInput, const std::function<void()> &f)
+// Finds the data set member in the answer (the reply shares the body).
+bool locate(Answer &a, QString *why)
+{
+    const ServerReply reply = ServerReply::parse(a.body);
+    const std::string_view b64 = reply.utf8(u"datacontent");
+    if (!reply.isValid() || b64.empty()) {
+        *why = QStringLiteral("no data set in the answer: ") + reply.errorText() + reply.text(u"msg");
+        return false;
+    }
+    if (b64.data() < a.body.constData() || b64.data() + b64.size() > a.body.constData() + a.body.size()) {
+        *why = QStringLiteral("the reply copied the answer body");
+        return false;
+    }
+    a.base64 = b64;
+    a.base64Offset = size_t(b64.data() - a.body.constData());
+    return true;
+}
+
+// The row count and the size of the JSON, from one decode.
+bool prepare(Answer &a, QString *why)
+{
+    ServerReply reply = ServerReply::parse(a.body);
+    MemTable t;
+    QString error;
+    if (!DecodeDataContent(reply, t, &error)) {
+        *why = error;
+        return false;
+    }
+    a.rows = t.recordCount();
+    std::vector<char> json(Base64::maxDecodedSize(a.base64.size()));
+    a.jsonMb = double(Base64::decodeTo(a.base64, json.data())) / 1e6;
+    return true;
+}
+
+// A fresh answer body as the transfer hands it over: filled, resident.
+QByteArray freshBody(const Answer &a)
+{
+    QByteArray b(a.body.size(), Qt::Uninitialized);
+    std::memcpy(b.data(), a.body.constData(), size_t(a.body.size()));
+    return b;
+}
+
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+// One timed run: wall and CPU time of the whole road, CPU time of its first
+// part, and the page faults of memory touched for the first time.
+struct Sample {
+    double wall = 0, cpu = 0, firstCpu = 0;
+    long faults = 0;
+};
+
+struct Samples {
+    std::vector<double> wall, cpu, firstCpu, faults;
+    void add(const Sample &s)
+    {
+        wall.push_back(s.wall);
+        cpu.push_back(s.cpu);
+        firstCpu.push_back(s.firstCpu);
+        faults.push_back(double(s.faults));
+    }
+};
+
+// What the client does with the answer body of a data-set request.
+struct OurRoad {
+    ServerReply reply;
+    MemTable table;
+    Sample run(QByteArray body)
+    {
+        Sample s;
+        const long f0 = minorFaults();
+        const double w0 = wallNow(), c0 = cpuNow();
+        reply = ServerReply::parse(std::move(body));
+        s.firstCpu = cpuNow() - c0;
+        QString error;
+        if (!reply.isValid() || !DecodeDataContent(reply, table, &error)) {
+            std::fprintf(stderr, "decode failed: %s%s\n", qPrintable(reply.errorText()), qPrintable(error));
+            std::abort();
+        }
+        s.cpu = cpuNow() - c0;
+        s.wall = wallNow() - w0;
+        s.faults = minorFaults() - f0;
+        return s;
+    }
+    // the reply and the table are freed outside the timing
+    void release()
+    {
+        table = MemTable();
+        reply = ServerReply();
+    }
+};
+
+struct PeerRoad {
+    simdjson::dom::parser parser;
+    std::vector<char> buf;
+    size_t sink = 0;
+    Sample run(std::string_view base64)
+    {
+        Sample s;
+        const long f0 = minorFaults();
+        const double w0 = wallNow(), c0 = cpuNow();
+        buf.resize(Base64::maxDecodedSize(base64.size()) + simdjson::SIMDJSON_PADDING);
+        const std::ptrdiff_t n = Base64::decodeTo(base64, buf.data());
+        s.firstCpu = cpuNow() - c0;
+        simdjson::dom::element root;
+        if (n < 0 || parser.parse(buf.data(), size_t(n), false).get(root))
+            std::abort();
+        sink += size_t(root.type());
+        s.cpu = cpuNow() - c0;
+        s.wall = wallNow() - w0;
+        s.faults = minorFaults() - f0;
+        return s;
+    }
+};
+
+// Memory of f in a forked child: its peak above what the child held with
+// the inputs made resident (the peak counter reset then), and what is still
+// resident once `after` has freed the inputs and f's results, above what the
+// child held before making the inputs. -1 when the system gives no peak reset.
+struct Memory {
+    double peakMb = -1, keptMb = -1;
+};
+
+Memory childMemory(const std::function<void()> &before, const std::function<void()> &f, const std::function<void()> &after)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -255,69 +395,105 @@ ChildRun inChild(const std::function<void()> &touchInput, const std::function<vo
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
-        touchInput();
+        const long rss0 = statusKb("VmRSS:");
+        before();
         bool reset = false;
         if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
             reset = std::fputs("5", c) >= 0;
             reset = std::fclose(c) == 0 && reset;
         }
-        const long before = statusKb("VmRSS:");
-        const auto a = Clock::now();
+        const long rss = statusKb("VmRSS:");
         f();
-        ChildRun r;
-        r.sec = seconds(a, Clock::now());
         const long hwm = statusKb("VmHWM:");
-        r.peakMb = reset && before > 0 && hwm > 0 ? double(hwm - before) / 1024.0 : -1.0;
-        if (write(pipefd[1], &r, sizeof r) != sizeof r)
+        after();
+        const long left = statusKb("VmRSS:");
+        Memory m;
+        if (reset && rss0 > 0 && rss > 0 && hwm > 0 && left > 0)
+            m = {double(hwm - rss) / 1024.0, double(left - rss0) / 1024.0};
+        if (write(pipefd[1], &m, sizeof m) != sizeof m)
             _exit(1);
         _exit(0);
     }
     close(pipefd[1]);
-    ChildRun r;
-    if (read(pipefd[0], &r, sizeof r) != sizeof r)
-        r = ChildRun();
+    Memory m;
+    if (read(pipefd[0], &m, sizeof m) != sizeof m)
+        m = Memory();
     close(pipefd[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return r;
+    return m;
 }
 
-struct Figures {
-    double sec = 0;
-    double peakMb = -1;
+// Memory of both roads, measured before this process decodes anything: as in
+// a client that receives its first big answer.
+struct Peaks {
+    Memory ours, peer;
 };
 
-Figures coldRuns(int runs, const std::function<void()> &touchInput, const std::function<void()> &f)
+Peaks measurePeaks(const Answer &a)
 {
-    std::vector<double> t, m;
+    Peaks p;
+    QByteArray body;
+    OurRoad ours;
+    p.ours = childMemory([&] { body = freshBody(a); }, [&] { ours.run(std::move(body)); }, [&] { ours.release(); });
+    // the peer decodes the member as it lies in the answer
+    std::string_view base64;
+    QByteArray peerBody;
+    PeerRoad peer;
+    p.peer = childMemory(
+        [&] {
+            peerBody = freshBody(a);
+            base64 = std::string_view(peerBody.constData() + a.base64Offset, a.base64.size());
+        },
+        [&] { peer.run(base64); },
+        [&] {
+            peer = PeerRoad();
+            peerBody = QByteArray();
+        });
+    return p;
+}
+
+void measure(const Answer &a, const Peaks &peaks, int runs)
+{
+    std::printf("\n%s: %d rows, answer %.1f MB, data set JSON %.1f MB, %d runs in turns\n", a.name, a.rows,
+                double(a.body.size()) / 1e6, a.jsonMb, runs);
+    OurRoad ours;
+    PeerRoad peer;
+    // one untimed round each: code warm, the peer's buffers made
+    ours.run(freshBody(a));
+    ours.release();
+    peer.run(a.base64);
+
+    Samples o, p;
     for (int i = 0; i < runs; ++i) {
-        const ChildRun r = inChild(touchInput, f);
-        t.push_back(r.sec);
-        m.push_back(r.peakMb);
+        o.add(ours.run(freshBody(a)));
+        ours.release();
+        p.add(peer.run(a.base64));
     }
-    return {median(t), median(m)};
-}
-
-// Cost of first touching fresh memory here, in ms per MB.
-double firstTouchMsPerMb()
-{
-    const size_t n = size_t(64) << 20;
-    const auto a = Clock::now();
-    char *p = static_cast<char *>(std::malloc(n));
-    for (size_t i = 0; i < n; i += 4096)
-        p[i] = 1;
-    asm volatile("" ::"r"(p) : "memory");
-    const double sec = seconds(a, Clock::now());
-    std::free(p);
-    return sec * 1000 / 64.0 / 1.048576;
-}
-
-// The allocator keeps what is freed (no trimming, no mapped chunks).
-void keepFreedMemory()
-{
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
+    const double om = minimum(o.wall), oM = median(o.wall), pm = minimum(p.wall), pM = median(p.wall);
+    std::printf("  %-50s %9s %9s\n", "wall time", "min ms", "median ms");
+    std::printf("  %-50s %9.1f %9.1f\n", "ours: ServerReply::parse + DecodeDataContent", om * 1000, oM * 1000);
+    std::printf("  %-50s %9.1f %9.1f\n", "peer: Base64 decode + simdjson DOM parse", pm * 1000, pM * 1000);
+    std::printf("  %-50s %9.2f %9.2f   (goal <= 1.5: %s)\n", "ratio", om / pm, oM / pM,
+                std::max(om / pm, oM / pM) <= 1.5 ? "met" : "NOT met");
+    std::printf("  %-50s %9.2f %9.2f\n", "ratio in CPU time", minimum(o.cpu) / minimum(p.cpu), median(o.cpu) / median(p.cpu));
+    std::printf("  CPU ms (min / median): ours %.1f / %.1f, of which ServerReply::parse %.1f / %.1f; "
+                "peer %.1f / %.1f, of which Base64 %.1f / %.1f\n",
+                minimum(o.cpu) * 1000, median(o.cpu) * 1000, minimum(o.firstCpu) * 1000, median(o.firstCpu) * 1000,
+                minimum(p.cpu) * 1000, median(p.cpu) * 1000, minimum(p.firstCpu) * 1000, median(p.firstCpu) * 1000);
+    std::printf("  page faults per run (median): ours %.0f, peer %.0f (first touch of fresh memory: %.1f MB)\n", median(o.faults),
+                median(p.faults), median(o.faults) * 4096 / 1e6);
+    if (peaks.ours.peakMb < 0) {
+        std::printf("  memory: not measurable here (no peak reset through /proc/self/clear_refs)\n");
+        return;
+    }
+    std::printf("  peak memory above the answer body, first answer of a process: ours %.1f MB = %.2f x JSON "
+                "(goal <= 2: %s), peer %.1f MB = %.2f x JSON\n",
+                peaks.ours.peakMb, peaks.ours.peakMb / a.jsonMb, peaks.ours.peakMb / a.jsonMb <= 2 ? "met" : "NOT met",
+                peaks.peer.peakMb, peaks.peer.peakMb / a.jsonMb);
+    std::printf("  still resident once the reply and the table are freed: ours %.1f MB (the kept parser's index and "
+                "what the allocator keeps), peer %.1f MB\n",
+                peaks.ours.keptMb, peaks.peer.keptMb);
 }
 
 } // namespace
@@ -325,249 +501,91 @@ void keepFreedMemory()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    const bool profile = argc > 3 && std::strcmp(argv[3], "profile") == 0;
-
-    std::printf("data set: %d rows x 30 columns (ints, currency/BCD, dates, date-times, Chinese text, memos, "
-                "booleans, doubles)\n",
-                rows);
-    QByteArray json;
-    double encodeSec = 0;
-    {
-        const MemTable table = makeTable(rows);
-        json = DatasetCodec::encodeJson(table);
-        if (!profile)
-            encodeSec = timeRuns(runs, [&] { json = DatasetCodec::encodeJson(table); });
+    std::vector<const char *> pos;
+    QString answerFile, saveFile;
+    bool profile = false, profilePeer = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc)
+            answerFile = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
+            saveFile = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "profile") == 0)
+            profile = true;
+        else if (std::strcmp(argv[i], "profile-peer") == 0)
+            profile = profilePeer = true;
+        else
+            pos.push_back(argv[i]);
     }
-    const double jsonMb = double(json.size()) / 1e6;
-    const QByteArray base64 = Base64::encode(json);
-    const double b64Mb = double(base64.size()) / 1e6;
-    const std::string_view b64View(base64.constData(), size_t(base64.size()));
-    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
-    std::printf("JSON %.1f MB (ASCII, Chinese as \\u escapes), Base64 %.1f MB; median of %d runs\n", jsonMb, b64Mb,
-                runs);
-    // give the heap freed by the source table back, so that the children below
-    // start without reusable resident memory (else their peaks look smaller)
-    malloc_trim(0);
-    std::printf("first touch of fresh memory on this machine: %.2f ms per MB\n", firstTouchMsPerMb());
+    const int rows = pos.size() > 0 ? std::max(0, std::atoi(pos[0])) : 100000;
+    const int runs = pos.size() > 1 ? std::max(1, std::atoi(pos[1])) : 15;
+    const int contracts = pos.size() > 2 ? std::max(0, std::atoi(pos[2])) : 20000;
 
-    size_t sink = 0;
-    auto touch = [&] {
-        size_t x = 0;
-        for (qsizetype i = 0; i < base64.size(); i += 4096)
-            x += size_t(base64[i]);
-        for (size_t i = 0; i < padded.size(); i += 4096)
-            x += size_t(padded.data()[i]);
-        sink += x;
-    };
-    // the client's answer text, which its decode overwrites: refilled before
-    // every run, outside the timing, as a fresh answer from the network
-    std::vector<char> answer(size_t(base64.size()));
-    const auto refill = [&] { std::memcpy(answer.data(), base64.constData(), answer.size()); };
-    auto touchAnswer = [&] {
-        touch();
-        refill();
-    };
-    // results are kept until `release`, so the timings leave out freeing them
-    QByteArray bytes;
-    MemTable table;
-    const auto release = [&] {
-        bytes = QByteArray();
-        table = MemTable();
-    };
-    const auto b64Step = [&] {
-        if (!Base64::decode(b64View, bytes))
-            std::abort();
-        sink += size_t(bytes.size());
-    };
-    const auto sjStep = [&] { sink += simdjsonWalk(padded); };
-    // the peer: simdjson's DOM parse of the same text with a parser kept
-    // between runs (its buffers reused)
-    simdjson::dom::parser domParser;
-    const auto domStep = [&] {
-        simdjson::dom::element root;
-        if (domParser.parse(padded).get(root))
-            std::abort();
-        sink += size_t(root.type());
-    };
-    const auto inPlaceStep = [&] {
-        if (!DatasetCodec::decodeJsonInPlace(std::string_view(padded.data(), padded.size()),
-                                             padded.size() + simdjson::SIMDJSON_PADDING, table))
-            std::abort();
-        sink += size_t(table.recordCount());
-    };
-    const auto jsonStep = [&] {
-        if (!DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), table))
-            std::abort();
-        sink += size_t(table.recordCount());
-    };
-    const auto wholeStep = [&] {
-        QString error;
-        if (!DatasetCodec::decodeBase64(b64View, table, &error)) {
-            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
-            std::abort();
+    std::vector<Answer> answers;
+    if (rows > 0)
+        answers.emplace_back("made data set (30 columns)", madeAnswer(rows));
+    if (!answerFile.isEmpty()) {
+        QFile f(answerFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::printf("cannot read %s\n", qPrintable(answerFile));
+            return 1;
         }
-        sink += size_t(table.recordCount());
-    };
-    const auto clientStep = [&] {
-        QString error;
-        if (!DatasetCodec::decodeBase64InPlace(std::span<char>(answer), table, &error)) {
-            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
-            std::abort();
+        answers.emplace_back("saved answer", f.readAll());
+    } else if (contracts > 0) {
+        QString why;
+        QByteArray body = fetchContractList(contracts, &why);
+        if (body.isEmpty()) {
+            std::printf("%s\n", qPrintable(why));
+            return 1;
         }
-        sink += size_t(table.recordCount());
-    };
-    // the peer of the client's road: Base64 decode into a reused padded
-    // buffer, then simdjson's DOM parse of it with a reused parser
-    std::vector<char> peerBuf(Base64::maxDecodedSize(b64View.size()) + simdjson::SIMDJSON_PADDING);
-    const auto peerStep = [&] {
-        const std::ptrdiff_t n = Base64::decodeTo(b64View, peerBuf.data());
-        if (n < 0)
-            std::abort();
-        simdjson::dom::element root;
-        if (domParser.parse(peerBuf.data(), size_t(n), false).get(root))
-            std::abort();
-        sink += size_t(root.type());
-    };
-    const auto tableStep = [&] {
-        // what the finished table keeps: measured after the decode ends
-        static MemTable t;
-        DatasetCodec::decodeBase64(b64View, t);
-        if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", c);
-            std::fclose(c);
+        answers.emplace_back("contract list from the stand-in server", std::move(body));
+    }
+    if (!saveFile.isEmpty() && !answers.empty()) {
+        QFile f(saveFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(answers.back().body) != answers.back().body.size()) {
+            std::printf("cannot write %s\n", qPrintable(saveFile));
+            return 1;
         }
-    };
+    }
+    // memory first, before this process has decoded anything; what making
+    // the answers freed goes back to the system, else the children would
+    // find it resident and their peaks would look smaller
+    malloc_trim(0);
+    std::vector<Peaks> peaks;
+    for (Answer &a : answers) {
+        QString why;
+        if (!locate(a, &why)) {
+            std::printf("%s: %s\n", a.name, qPrintable(why));
+            return 1;
+        }
+        if (!profile)
+            peaks.push_back(measurePeaks(a));
+    }
+    for (Answer &a : answers) {
+        QString why;
+        if (!prepare(a, &why)) {
+            std::printf("%s: %s\n", a.name, qPrintable(why));
+            return 1;
+        }
+    }
+    if (answers.empty())
+        return 0;
 
     if (profile) {
-        keepFreedMemory();
+        OurRoad ours;
+        PeerRoad peer;
         for (int i = 0; i < runs; ++i) {
-            refill();
-            clientStep();
-            release();
+            if (profilePeer) {
+                peer.run(answers.back().base64);
+                continue;
+            }
+            ours.run(freshBody(answers.back()));
+            ours.release();
         }
-        return sink == 42 ? 1 : 0;
+        return 0;
     }
-
-    // cold: each run in a fresh forked child, fresh memory as in a client
-    // that receives its first big answer (page faults included)
-    const Figures b64Cold = coldRuns(runs, touch, b64Step);
-    const Figures sjCold = coldRuns(runs, touch, sjStep);
-    const Figures jsonCold = coldRuns(runs, touch, jsonStep);
-    const Figures domCold = coldRuns(runs, touch, domStep);
-    const Figures inPlaceCold = coldRuns(runs, touch, inPlaceStep);
-    const Figures wholeCold = coldRuns(runs, touch, wholeStep);
-    const Figures clientCold = coldRuns(runs, touchAnswer, clientStep);
-    const Figures peerCold = coldRuns(runs, touch, peerStep);
-    const Figures tableKept = coldRuns(1, touch, tableStep);
-
-    // warm: in this process, the allocator keeping freed memory, so that the
-    // figures show the work itself rather than the system's page faults
-    keepFreedMemory();
-    b64Step(), sjStep(), jsonStep(), wholeStep(), domStep(), inPlaceStep();
-    release();
-    refill(), clientStep(), peerStep();
-    release();
-    // the headline in wall time, ours and the peer in turns
-    std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
-    for (int i = 0; i < runs; ++i) {
-        refill();
-        double a = wallNow();
-        const double c = Clock::now();
-        clientStep();
-        clientWall.push_back(wallNow() - a);
-        clientCpu.push_back(Clock::now() - c);
-        release();
-        a = wallNow();
-        const double pc = Clock::now();
-        peerStep();
-        peerWall.push_back(wallNow() - a);
-        peerCpu.push_back(Clock::now() - pc);
-    }
-    const double domWarm = timeRuns(runs, domStep);
-    const double inPlaceWarm = timeRuns(runs, inPlaceStep, release);
-    // freeing a decoded table, timed alone
-    std::vector<double> frees;
-    for (int i = 0; i < runs; ++i) {
-        inPlaceStep();
-        const auto a = Clock::now();
-        table = MemTable();
-        frees.push_back(seconds(a, Clock::now()));
-    }
-    const double freeWarm = median(frees);
-    const double b64Warm = timeRuns(runs, b64Step, release);
-    const double sjWarm = timeRuns(runs, sjStep);
-    const double jsonWarm = timeRuns(runs, jsonStep, release);
-    const double wholeWarm = timeRuns(runs, wholeStep, release);
-
-    std::printf("\ntimes are CPU time of the decoding thread (user + system)\n");
-    std::printf("%-44s %9s %8s %9s %8s %10s\n", "step", "cold ms", "MB/s", "warm ms", "MB/s", "peak MB");
-    auto line = [](const char *what, const Figures &cold, double warm, double mb) {
-        std::printf("%-44s %9.1f %8.0f %9.1f %8.0f", what, cold.sec * 1000, mb / cold.sec, warm * 1000, mb / warm);
-        if (cold.peakMb >= 0)
-            std::printf(" %10.1f\n", cold.peakMb);
-        else
-            std::printf(" %10s\n", "-");
-    };
-    std::printf("%-44s %9s %8s %9.1f %8.0f\n", "encode table -> JSON", "", "", encodeSec * 1000, jsonMb / encodeSec);
-    line("Base64 decode (MB/s of Base64 text)", b64Cold, b64Warm, b64Mb);
-    line("simdjson on-demand parse + full walk", sjCold, sjWarm, jsonMb);
-    line("decode JSON -> typed table", jsonCold, jsonWarm, jsonMb);
-    line("decode JSON in place (padded buffer)", inPlaceCold, inPlaceWarm, jsonMb);
-    line("peer: simdjson DOM parse, parser reused", domCold, domWarm, jsonMb);
-    std::printf("%-44s %9s %8s %9.1f\n", "free the decoded table", "", "", freeWarm * 1000);
-    line("client: Base64 decoded in place -> table", clientCold, median(clientCpu), jsonMb);
-    line("peer: Base64 decode + simdjson DOM parse", peerCold, median(peerCpu), jsonMb);
-    line("whole decode of a copy (const Base64 text)", wholeCold, wholeWarm, jsonMb);
-
-    std::printf("(simdjson alone: on-demand parse of the JSON and a walk that reads every value: "
-                "strings unescaped, numbers parsed, booleans and nulls checked)\n");
-    const double ratioCold = clientCold.sec / sjCold.sec;
-    const double ratioWarm = median(clientCpu) / sjWarm;
-    std::printf("\nratio client's road / simdjson alone: cold %.2f, warm %.2f (goal <= 3: %s)\n", ratioCold,
-                ratioWarm, std::max(ratioCold, ratioWarm) <= 3 ? "met" : "NOT met");
-    std::printf("ratio JSON -> table / simdjson alone:  cold %.2f, warm %.2f\n", jsonCold.sec / sjCold.sec,
-                jsonWarm / sjWarm);
-    std::printf("\nagainst the peer (simdjson DOM parse with a reused parser), goal <= 1.5 warm:\n");
-    std::printf("  decode in place: ours %.1f ms, peer %.1f ms, ratio %.2f warm (%s); cold %.1f / %.1f ms = %.2f\n",
-                inPlaceWarm * 1000, domWarm * 1000, inPlaceWarm / domWarm, inPlaceWarm / domWarm <= 1.5 ? "met" : "NOT met",
-                inPlaceCold.sec * 1000, domCold.sec * 1000, inPlaceCold.sec / domCold.sec);
-    std::printf("  decode with a copy: ratio %.2f warm; decode and free: ratio %.2f warm\n", jsonWarm / domWarm,
-                (inPlaceWarm + freeWarm) / domWarm);
-    {
-        const double oMin = *std::min_element(clientWall.begin(), clientWall.end());
-        const double pMin = *std::min_element(peerWall.begin(), peerWall.end());
-        const double oMed = median(clientWall), pMed = median(peerWall);
-        std::printf("\nheadline, the client's road (Base64 text in, typed table out, warm), wall time, %d runs:\n", runs);
-        std::printf("  %-44s %9s %9s\n", "", "min ms", "median ms");
-        std::printf("  %-44s %9.1f %9.1f\n", "ours: decodeBase64InPlace", oMin * 1000, oMed * 1000);
-        std::printf("  %-44s %9.1f %9.1f\n", "peer: Base64 decode + simdjson DOM parse", pMin * 1000, pMed * 1000);
-        std::printf("  %-44s %9.2f %9.2f   (goal <= 1.5: %s)\n", "ratio", oMin / pMin, oMed / pMed,
-                    std::max(oMin / pMin, oMed / pMed) <= 1.5 ? "met" : "NOT met");
-        const double cMin = *std::min_element(clientCpu.begin(), clientCpu.end());
-        const double qMin = *std::min_element(peerCpu.begin(), peerCpu.end());
-        std::printf("  %-44s %9.2f %9.2f   (the same runs in CPU time: %.1f / %.1f ms min)\n", "ratio, CPU time",
-                    cMin / qMin, median(clientCpu) / median(peerCpu), cMin * 1000, qMin * 1000);
-        if (clientCold.peakMb >= 0)
-            std::printf("  peak memory: %.1f MB = %.2f x JSON (goal <= 2: %s)\n", clientCold.peakMb,
-                        clientCold.peakMb / jsonMb, clientCold.peakMb / jsonMb <= 2 ? "met" : "NOT met");
-    }
-    std::printf("\npeak memory: forked child, VmHWM after a peak reset minus VmRSS before, inputs resident\n");
-    if (wholeCold.peakMb < 0) {
-        std::printf("  not measurable here (no peak reset through /proc/self/clear_refs)\n");
-    } else {
-        std::printf("  client's road (Base64 decoded in place): %.1f MB = %.2f x JSON; peer %.1f MB = %.2f x JSON\n",
-                    clientCold.peakMb, clientCold.peakMb / jsonMb, peerCold.peakMb, peerCold.peakMb / jsonMb);
-        std::printf("  whole decode (Base64 copied): %.1f MB = %.2f x JSON (goal <= 2: %s)\n", wholeCold.peakMb,
-                    wholeCold.peakMb / jsonMb, wholeCold.peakMb / jsonMb <= 2 ? "met" : "NOT met");
-        std::printf("  decode in place: %.1f MB = %.2f x JSON (goal <= 2: %s); with a copy: %.2f x JSON\n",
-                    inPlaceCold.peakMb, inPlaceCold.peakMb / jsonMb, inPlaceCold.peakMb / jsonMb <= 2 ? "met" : "NOT met",
-                    jsonCold.peakMb / jsonMb);
-        std::printf("  peer, simdjson DOM parse: %.1f MB = %.2f x JSON\n", domCold.peakMb, domCold.peakMb / jsonMb);
-        std::printf("  simdjson parse + walk: %.1f MB = %.2f x JSON\n", sjCold.peakMb, sjCold.peakMb / jsonMb);
-        std::printf("  kept by the finished table: %.1f MB = %.2f x JSON\n", tableKept.peakMb,
-                    tableKept.peakMb / jsonMb);
-    }
-    return sink == 42 ? 1 : 0;
+    std::printf("bench_dataset_decode: the client's road from the answer body to the typed table, "
+                "against Base64 decode + simdjson DOM parse of the same data set\n");
+    for (size_t i = 0; i < answers.size(); ++i)
+        measure(answers[i], peaks[i], runs);
+    return 0;
 }

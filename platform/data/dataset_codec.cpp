@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -371,11 +372,45 @@ private:
     int m_expectRows = 0;
 };
 
+// One parser is kept between decodes. Its index of the text is as large as
+// the text, and memory touched for the first time costs more than the parse
+// that fills it: a kept parser pays that once, not on every answer. What it
+// keeps resident is the index of the largest text so far; after a text
+// beyond kKeepBytes it is let go. Decodes that run at the same time as the
+// one holding it make their own.
+class KeptParser {
+public:
+    KeptParser()
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        m_parser = std::move(s_kept);
+        if (!m_parser)
+            m_parser = std::make_unique<od::parser>();
+    }
+    ~KeptParser()
+    {
+        if (m_parser->capacity() > kKeepBytes)
+            return;
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (!s_kept)
+            s_kept = std::move(m_parser);
+    }
+    KeptParser(const KeptParser &) = delete;
+    KeptParser &operator=(const KeptParser &) = delete;
+    od::parser &operator*() const { return *m_parser; }
+
+private:
+    static constexpr size_t kKeepBytes = size_t(256) << 20;
+    std::unique_ptr<od::parser> m_parser;
+    static inline std::mutex s_mutex;
+    static inline std::unique_ptr<od::parser> s_kept;
+};
+
 bool Reader::read(const char *json, size_t len, size_t capacity)
 {
-    od::parser parser;
+    const KeptParser parser;
     od::document doc;
-    if (auto e = parser.iterate(json, len, capacity).get(doc))
+    if (auto e = (*parser).iterate(json, len, capacity).get(doc))
         return jsonFail(e);
     m_doc = &doc;
     m_begin = m_releasedTo = json;

@@ -10,7 +10,49 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SERVER_REPLY_AVX2 1
+#endif
+
 namespace {
+
+#ifdef SERVER_REPLY_AVX2
+// The start of the scan below, 32 bytes a step, where the processor has the
+// instructions: up to the first quote, backslash or control character from
+// i, or to the last whole step before n. Bytes above 127 set nonAscii.
+__attribute__((target("avx2"))) qsizetype plainRunEndAvx2(const char *p, qsizetype i, qsizetype n, bool &nonAscii)
+{
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i control = _mm256_set1_epi8(0x1F);
+    __m256i high = _mm256_setzero_si256();
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        high = _mm256_or_si256(high, x);
+        const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, quote), _mm256_cmpeq_epi8(x, backslash)),
+                                            _mm256_cmpeq_epi8(_mm256_min_epu8(x, control), x));
+        if (const unsigned mask = unsigned(_mm256_movemask_epi8(hit))) {
+            i += __builtin_ctz(mask);
+            break;
+        }
+    }
+    nonAscii = nonAscii || _mm256_movemask_epi8(high) != 0;
+    return i;
+}
+
+bool haveAvx2()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+#endif
 
 enum class ValueType : quint8 { String, Number, True, False, Null, Object, Array };
 
@@ -64,6 +106,46 @@ public:
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
+    // First byte at or after `from` that ends a run of plain string bytes: a
+    // quote, a backslash or a control character; n when there is none. A
+    // long member (the Base64 of a data set) is one such run: it is crossed
+    // 32 or 16 bytes a step instead of byte by byte. Bytes above 127 on the
+    // way, and some just after it, are noted in `nonAscii`.
+    qsizetype plainRunEnd(qsizetype from)
+    {
+        qsizetype i = from;
+#ifdef SERVER_REPLY_AVX2
+        // short strings (keys, numbers as text) stay on the path below
+        if (n - i >= 256 && haveAvx2())
+            i = plainRunEndAvx2(p, i, n, nonAscii);
+#endif
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1F);
+        __m128i high = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            high = _mm_or_si128(high, x);
+            // x <= 0x1F unsigned: min(x, 0x1F) == x
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
+            if (const int mask = _mm_movemask_epi8(hit)) {
+                nonAscii = nonAscii || _mm_movemask_epi8(high) != 0;
+                return i + __builtin_ctz(unsigned(mask));
+            }
+        }
+        nonAscii = nonAscii || _mm_movemask_epi8(high) != 0;
+#endif
+        for (; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c == '"' || c == '\\' || c < 0x20)
+                return i;
+            nonAscii = nonAscii || c >= 0x80;
+        }
+        return n;
+    }
+
     // At the opening quote.
     bool parseString(Span &s)
     {
@@ -71,36 +153,32 @@ public:
         s.type = ValueType::String;
         s.begin = pos;
         s.escaped = false;
-        while (pos < n) {
-            const unsigned char c = static_cast<unsigned char>(p[pos]);
+        for (;;) {
+            pos = plainRunEnd(pos);
+            if (pos >= n)
+                return fail("unterminated string");
+            const char c = p[pos];
             if (c == '"') {
                 s.end = pos;
                 ++pos;
                 return true;
             }
-            if (c == '\\') {
-                s.escaped = true;
-                if (pos + 1 >= n)
-                    return fail("unfinished escape");
-                const char e = p[pos + 1];
-                if (e == 'u') {
-                    if (pos + 5 >= n || !isHex(p[pos + 2]) || !isHex(p[pos + 3]) || !isHex(p[pos + 4])
-                        || !isHex(p[pos + 5]))
-                        return fail("bad \\u escape");
-                    pos += 6;
-                } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n'
-                           || e == 'r' || e == 't') {
-                    pos += 2;
-                } else {
-                    return fail("bad escape");
-                }
-                continue;
-            }
-            if (c < 0x20)
+            if (c != '\\')
                 return fail("control character in a string");
-            ++pos;
+            s.escaped = true;
+            if (pos + 1 >= n)
+                return fail("unfinished escape");
+            const char e = p[pos + 1];
+            if (e == 'u') {
+                if (pos + 5 >= n || !isHex(p[pos + 2]) || !isHex(p[pos + 3]) || !isHex(p[pos + 4]) || !isHex(p[pos + 5]))
+                    return fail("bad \\u escape");
+                pos += 6;
+            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+                pos += 2;
+            } else {
+                return fail("bad escape");
+            }
         }
-        return fail("unterminated string");
     }
 
     bool parseNumber(Span &s)
@@ -256,6 +334,10 @@ public:
     const char *p;
     qsizetype n;
     qsizetype pos = 0;
+    // A byte above 127 was seen (in a string, or the byte-order mark).
+    // Outside strings such a byte fails the parse, so a parsed body without
+    // one is ASCII.
+    bool nonAscii = false;
 };
 
 void appendUtf8(std::string &out, char32_t cp)
@@ -349,6 +431,7 @@ struct ServerReply::Impl {
     QString error;
     QString rootKey;
     bool valid = false;
+    bool nonAscii = false; // parse() met a byte above 127 (a parse that stopped early saw only some)
     struct Member {
         QString key;
         Span value;
@@ -396,14 +479,22 @@ struct ServerReply::Impl {
         return QString::fromLatin1(body.constData() + m.value.begin, m.value.end - m.value.begin);
     }
 
+    // Parses `body`; nonAscii tells whether it held a byte above 127.
     void parse()
     {
         const char *data = body.constData();
         qsizetype size = body.size();
         Parser ps(data, size);
+        struct NoteBytes {
+            const Parser &ps;
+            bool &out;
+            ~NoteBytes() { out = ps.nonAscii; }
+        } noteBytes{ps, nonAscii};
         // A leading UTF-8 byte-order mark is tolerated.
-        if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
             ps.pos = 3;
+            ps.nonAscii = true;
+        }
         ps.skipWs();
         if (ps.peek() != '{') {
             error = ps.atEnd() ? QStringLiteral("empty answer") : QStringLiteral("answer is not a JSON object");
@@ -475,16 +566,22 @@ ServerReply ServerReply::parse(QByteArray body)
 {
     ServerReply r;
     r.d->error.clear();
-    if (!simdjson::validate_utf8(body.constData(), size_t(body.size()))) {
-        // Answers are meant to be ASCII; anything else is read the way a
-        // Chinese Windows machine reads 8-bit text.
-        QStringDecoder dec("GB18030");
-        const QString text = dec.isValid() ? dec.decode(body) : QString::fromLatin1(body);
-        body = text.toUtf8();
-    }
     r.d->body = std::move(body);
     r.d->parse();
-    return r;
+    // A usable answer read without a byte above 127 is ASCII, hence UTF-8:
+    // the usual answer needs no second pass over its bytes.
+    if ((r.d->valid && !r.d->nonAscii) || simdjson::validate_utf8(r.d->body.constData(), size_t(r.d->body.size())))
+        return r;
+    // Answers are meant to be ASCII; anything else is read the way a Chinese
+    // Windows machine reads 8-bit text, and parsed again.
+    QStringDecoder dec("GB18030");
+    const QByteArray raw = std::move(r.d->body);
+    const QString text = dec.isValid() ? dec.decode(raw) : QString::fromLatin1(raw);
+    ServerReply again;
+    again.d->error.clear();
+    again.d->body = text.toUtf8();
+    again.d->parse();
+    return again;
 }
 
 ServerReply ServerReply::failure(const QString &errorText)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -158,6 +159,7 @@ private slots:
     void roundTripEveryType();
     void roundTripEmptyTable();
     void roundTripManyRows();
+    void decodesInTurnAndAtOnce();
     void roundTripChangedRows();
     void largeCopiedTextWithChangesThroughout();
     void decodeInPlace_data();
@@ -755,6 +757,53 @@ void TestDatasetCodec::roundTripManyRows()
     QVERIFY2(DatasetCodec::decodeJson(std::string_view(json.constData(), size_t(json.size())), back, &error),
              qPrintable(error));
     compareTables(t, back);
+}
+
+// Decodes share what they keep between them (the parser): texts of other
+// sizes in turn, and decodes on several threads at once, read as alone.
+void TestDatasetCodec::decodesInTurnAndAtOnce()
+{
+    std::vector<MemTable> tables(3);
+    std::vector<QByteArray> texts;
+    const int rows[] = {4000, 3, 900};
+    for (size_t k = 0; k < tables.size(); ++k) {
+        MemTable &t = tables[k];
+        t.setColumns({{QStringLiteral("id"), FieldType::Int32},
+                      {QStringLiteral("name"), FieldType::WideString, 40},
+                      {QStringLiteral("amt"), FieldType::Currency},
+                      {QStringLiteral("d"), FieldType::Date}});
+        for (int i = 0; i < rows[k]; ++i) {
+            const int s = t.appendRawRow();
+            t.setIntRaw(s, 0, i);
+            t.setTextRaw(s, 1, QString(1 + (i + int(k)) % 9, QChar(0x5408 + i % 40)));
+            t.setIntRaw(s, 2, qint64(i) * 1001 * qint64(k + 1));
+            t.setIntRaw(s, 3, 2460000 + i);
+        }
+        texts.push_back(DatasetCodec::encodeBase64(t));
+    }
+    for (const size_t k : {size_t(0), size_t(1), size_t(0), size_t(2), size_t(1)}) {
+        MemTable back;
+        QString error;
+        QVERIFY2(decodeBase64InPlace(texts[k], back, &error), qPrintable(error));
+        compareTables(tables[k], back);
+    }
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 6;
+    std::vector<std::vector<MemTable>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n)
+        threads.emplace_back([&, n] {
+            for (int r = 0; r < kRounds; ++r) {
+                MemTable back;
+                decodeBase64InPlace(texts[size_t(n + r) % texts.size()], back, nullptr);
+                results[size_t(n)].push_back(std::move(back));
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int n = 0; n < kThreads; ++n)
+        for (int r = 0; r < kRounds; ++r)
+            compareTables(tables[size_t(n + r) % texts.size()], results[size_t(n)][size_t(r)]);
 }
 
 void TestDatasetCodec::decodeInPlace_data()

@@ -23,6 +23,8 @@ private slots:
     void readsTextForms_data();
     void readsTextForms();
     void readsStringList();
+    void findsStringEndAnywhere_data();
+    void findsStringEndAnywhere();
     void stringWithEscapesIsDecodedOnce();
     void takenMemberIsWritableAndSpent();
     void readsAnsiAnswer();
@@ -241,6 +243,62 @@ void TestJsonEnvelope::readsStringList()
     QVERIFY(!ok);
 }
 
+// Strings are crossed many bytes at a time: what ends a string, an escape
+// in it or a byte refused in it counts wherever it falls, at the first or the
+// last byte of a step or between steps, and refused bytes are reported at
+// their own position.
+void TestJsonEnvelope::findsStringEndAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text"); // of member "v" when the body is valid
+    QTest::addColumn<int>("errorAt"); // -1: valid
+    const QByteArray head = R"({"r":[{"v":")";
+    // a long member behind: the scan of "v" takes its widest steps
+    const QByteArray tail = R"(","w":"x","pad":")" + QByteArray(300, 'p') + R"("}]})";
+    const int at = int(head.size()); // where the string's content starts
+    for (int n = 0; n <= 70; ++n) {
+        QByteArray plain;
+        for (int i = 0; i < n; ++i)
+            plain += char('A' + i % 26);
+        const QString plainText = QString::fromLatin1(plain);
+        QTest::addRow("plain %d", n) << head + plain + tail << plainText << -1;
+        QTest::addRow("escaped quote after %d", n)
+            << head + plain + R"(\"z)" + plain + tail << plainText + QStringLiteral("\"z") + plainText << -1;
+        QTest::addRow("unicode escape after %d", n)
+            << head + plain + R"(\u4FDD)" + tail << plainText + QStringLiteral("保") << -1;
+        // bytes of multi-byte characters are not control characters
+        QTest::addRow("utf-8 after %d", n) << head + plain + "保存" + plain + tail
+                                           << plainText + QStringLiteral("保存") + plainText << -1;
+        QTest::addRow("space and delete after %d", n)
+            << head + plain + " \x7F" + tail << plainText + QStringLiteral(" \x7F") << -1;
+        QTest::addRow("tab after %d", n) << head + plain + "\tz" + tail << QString() << at + n;
+        QTest::addRow("unit separator after %d", n) << head + plain + "\x1Fz" + tail << QString() << at + n;
+        QTest::addRow("zero byte after %d", n) << head + plain + QByteArray(1, '\0') + "z" + tail << QString() << at + n;
+        QTest::addRow("bad escape after %d", n) << head + plain + R"(\x)" + tail << QString() << at + n;
+        const QByteArray cut = head + plain;
+        QTest::addRow("unterminated after %d", n) << cut << QString() << int(cut.size());
+        const QByteArray longCut = cut + QByteArray(300, 'q');
+        QTest::addRow("long unterminated after %d", n) << longCut << QString() << int(longCut.size());
+        const QByteArray cutEscape = head + plain + "\\";
+        QTest::addRow("cut in an escape after %d", n) << cutEscape << QString() << at + n;
+    }
+}
+
+void TestJsonEnvelope::findsStringEndAnywhere()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(int, errorAt);
+    const ServerReply r = ServerReply::parse(body);
+    QCOMPARE(r.isValid(), errorAt < 0);
+    if (errorAt >= 0) {
+        QVERIFY2(r.errorText().endsWith(QStringLiteral(" at byte %1").arg(errorAt)), qPrintable(r.errorText()));
+        return;
+    }
+    QCOMPARE(r.text(u"v"), text);
+    QCOMPARE(r.text(u"w"), QStringLiteral("x"));
+}
+
 // Base64 from some servers comes with "\/" and "\r\n" escapes.
 void TestJsonEnvelope::stringWithEscapesIsDecodedOnce()
 {
@@ -285,10 +343,21 @@ void TestJsonEnvelope::takenMemberIsWritableAndSpent()
 void TestJsonEnvelope::readsAnsiAnswer()
 {
     QStringEncoder gbk("GB18030");
-    const QByteArray body = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("编号重复"))) + "\"}]}";
+    // long enough to be crossed in the widest steps, ASCII around the
+    // characters so that only the steps over them see bytes above 127
+    const QString msg = QString(40, u'x') + QStringLiteral("合同编号重复，请换一个编号再保存").repeated(20);
+    const QByteArray body = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(msg)) + "\",\"pad\":\"" + QByteArray(80, 'p') + "\"}]}";
     const ServerReply r = ServerReply::parse(body);
     QVERIFY2(r.isValid(), qPrintable(r.errorText()));
-    QCOMPARE(r.text(u"msg"), QStringLiteral("编号重复"));
+    QCOMPARE(r.text(u"msg"), msg);
+    // a character whose second byte is a backslash, last in its string: read
+    // as bytes it would escape the closing quote
+    const QByteArray tricky = "{\"r\":[{\"msg\":\"" + QByteArray(gbk.encode(QStringLiteral("乗嘰"))) + "\",\"n\":1}]}";
+    QVERIFY(tricky.contains("\x5C\""));
+    const ServerReply t = ServerReply::parse(tricky);
+    QVERIFY2(t.isValid(), qPrintable(t.errorText()));
+    QCOMPARE(t.text(u"msg"), QStringLiteral("乗嘰"));
+    QCOMPARE(t.intValue(u"n"), 1);
 }
 
 void TestJsonEnvelope::deepNestingFailsCleanly()
