@@ -16,6 +16,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
 
+#include <QCloseEvent>
 #include <QPointer>
 
 #include <memory>
@@ -79,6 +80,15 @@ void LinesEditor::reject()
     FormWindow::reject();
 }
 
+void LinesEditor::closeEvent(QCloseEvent *event)
+{
+    if (m_saving && !isDocument()) {
+        event->ignore();
+        return;
+    }
+    FormWindow::closeEvent(event);
+}
+
 void LinesEditor::chainFields(const std::vector<QWidget *> &fields, std::function<QWidget *()> tail)
 {
     EnterChain &chain = enterChain();
@@ -120,14 +130,40 @@ WorkerOptions LinesEditor::sideLoad(WaitSpinner *indicator, std::function<void()
     return o;
 }
 
+void LinesEditor::holdWindow(bool busy)
+{
+    if (busy) {
+        if (m_held++ == 0) {
+            m_focusBefore = focusWidget();
+            setEnabled(false);
+        }
+        return;
+    }
+    if (m_held == 0 || --m_held > 0)
+        return;
+    // Qt gives no focus to a disabled window: enabled first, then the focus;
+    // the wait box took the activation with it
+    setEnabled(true);
+    if (isVisible())
+        activateWindow();
+    QWidget *before = m_focusBefore.data();
+    m_focusBefore.clear();
+    if (!focusWidget() && before && before->isEnabled() && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
 WorkerOptions LinesEditor::formLoad(const QString &waitText, std::function<void()> ended)
 {
     QPointer<LinesEditor> self(this);
     WorkerOptions o;
     o.waitText = waitText;
     o.focusWindowAfter = false;
+    o.disableWindow = false; // holdWindow
     o.onBusy = [self, ended = std::move(ended)](bool busy) {
-        if (!self || busy || !ended || !self->isVisible())
+        if (!self)
+            return;
+        self->holdWindow(busy);
+        if (busy || !ended || !self->isVisible())
             return;
         ended();
     };
@@ -160,9 +196,15 @@ void LinesEditor::reloadLineColumns(const QString &layout, std::function<void(co
 {
     // The columns are rebuilt over the lines as they stand: unsaved lines and
     // edits stay (the tables hold every column of their views).
+    QPointer<LinesEditor> self(this);
     WorkerOptions o;
     o.waitText = Session().WaitGridCfgText;
     o.focusWindowAfter = false;
+    o.disableWindow = false;
+    o.onBusy = [self](bool busy) {
+        if (self)
+            self->holdWindow(busy);
+    };
     countBusy(o);
     RunWorker(this, std::move(o), [layout, apply = std::move(apply)](WorkerContext &ctx) {
         const GridCfgResult rows = LoadGridCfg(layout, true);
@@ -176,18 +218,30 @@ bool LinesEditor::startLinesSave(LinesSaveRequest request, const QString &waitTe
         return false;
     m_saving = true;
     auto result = std::make_shared<QString>();
+    // whether this save still holds the window (main thread only)
+    auto held = std::make_shared<bool>(false);
     QPointer<LinesEditor> self(this);
     WorkerOptions o;
     o.waitText = waitText;
     o.focusWindowAfter = false;
-    o.onBusy = [self, result](bool busy) {
-        if (!self || busy)
+    o.disableWindow = false; // holdWindow
+    o.onBusy = [self, result, held](bool busy) {
+        if (!self)
             return;
+        if (busy) {
+            self->holdWindow(true);
+            *held = true;
+            return;
+        }
+        if (*held) {
+            *held = false;
+            self->holdWindow(false);
+        }
         self->m_saving = false;
         emit self->saveFinished(*result);
     };
     countBusy(o);
-    RunWorker(this, std::move(o), [self, request = std::move(request), result](WorkerContext &ctx) mutable {
+    RunWorker(this, std::move(o), [self, request = std::move(request), result, held](WorkerContext &ctx) mutable {
         const auto succeeded = [&](const QString &m) { return request.succeeded ? request.succeeded(m) : m.isEmpty(); };
         const auto failure = [&](const QString &why) {
             return request.failureText ? request.failureText(why) : request.failedText + why;
@@ -220,8 +274,15 @@ bool LinesEditor::startLinesSave(LinesSaveRequest request, const QString &waitTe
         }
         out.exact = !request.keyField.isEmpty() && holdsExactly(out.reloaded, request.keyField, out.key);
         *result = out.message;
-        // closed or gone meanwhile: the step does not run
-        ctx.sync([&] { self->afterLinesSave(out); });
+        // closed or gone meanwhile: the step does not run. The window is
+        // given back first, so that the step can put the focus into a field.
+        ctx.sync([&] {
+            if (*held) {
+                *held = false;
+                self->holdWindow(false);
+            }
+            self->afterLinesSave(out);
+        });
     });
     return true;
 }
