@@ -23,16 +23,6 @@
 
 namespace forms {
 
-namespace {
-
-// A lookup whose text cannot be typed is still a field: its popup picks.
-bool pickOnlyLookup(const QWidget *w)
-{
-    return qobject_cast<const LookupEdit *>(w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
-}
-
-} // namespace
-
 DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField, const QString &name, bool autoRowHeight)
 {
     auto *grid = new DataGrid(parent);
@@ -99,19 +89,7 @@ void LinesEditor::chainFields(const std::vector<QWidget *> &fields, std::functio
 
 QWidget *LinesEditor::nextField(QWidget *from) const
 {
-    auto &chain = const_cast<LinesEditor *>(this)->enterChain();
-    const std::vector<QWidget *> &fields = chain.fields();
-    // a composite field (a date box) receives Enter in its inner editor
-    auto at = fields.end();
-    for (QWidget *p = from; p && at == fields.end(); p = p->isWindow() ? nullptr : p->parentWidget())
-        at = std::find(fields.begin(), fields.end(), p);
-    if (at == fields.end())
-        return nullptr;
-    for (auto next = at + 1; next != fields.end(); ++next)
-        if (takesEnterFocus(*next) || pickOnlyLookup(*next))
-            return *next;
-    // past the last field the chain's own order ends at its tail
-    return chain.nextInOrder(fields.back());
+    return const_cast<LinesEditor *>(this)->enterChain().nextInOrder(from);
 }
 
 WorkerOptions LinesEditor::sideLoad(WaitSpinner *indicator, std::function<void()> ended)
