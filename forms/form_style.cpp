@@ -117,8 +117,8 @@ void styleFlatDialog(QWidget *dialog)
                        "QPushButton:focus { border: 2px solid %9; padding: 4px 15px; }"
                        "QPushButton:disabled { color: %8; }")
             .arg(dialog->objectName(), css(colour::WindowBack), css(colour::PanelBack), css(colour::PanelLine),
-                 css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine),
-                 css(colour::Disabled), css(colour::ButtonFocusLine)));
+                 css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine), css(colour::Disabled),
+                 css(colour::ButtonFocusLine)));
 }
 
 QHBoxLayout *addFlatDialogBar(QWidget *dialog, QVBoxLayout *column)

@@ -1118,9 +1118,9 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     const QModelIndex cur = currentIndex();
     if (m_appendHandler && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         const int key = event->key();
-        const bool next = (key == Qt::Key_Tab && tabKeyNavigation())
-                          || ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_options.enterMovesToNextCell
-                              && state() != EditingState);
+        const bool next =
+            (key == Qt::Key_Tab && tabKeyNavigation())
+            || ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_options.enterMovesToNextCell && state() != EditingState);
         if ((next || key == Qt::Key_Down) && appendedByWalk(key == Qt::Key_Down)) {
             event->accept();
             return;

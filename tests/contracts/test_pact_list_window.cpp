@@ -158,9 +158,15 @@ void TestPactListWindow::filterPagesEnterSkipsFieldsThatTakeNoInput_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("unusable"); // the filter made disabled ("-d") or hidden ("-h")
     QTest::addColumn<QString>("expected");
-    QTest::newRow("over a disabled name") << "Edit5" << "Edit2-d" << "Edit3";
-    QTest::newRow("over a hidden lookup") << "Box_Chargecurrency" << "Box_Chargetype-h" << "Box_Chargemode";
-    QTest::newRow("over a disabled lookup onto the next page") << "Box_Deposit" << "Box_Payment-d" << "Box_Execnode";
+    QTest::newRow("over a disabled name") << "Edit5"
+                                          << "Edit2-d"
+                                          << "Edit3";
+    QTest::newRow("over a hidden lookup") << "Box_Chargecurrency"
+                                          << "Box_Chargetype-h"
+                                          << "Box_Chargemode";
+    QTest::newRow("over a disabled lookup onto the next page") << "Box_Deposit"
+                                                               << "Box_Payment-d"
+                                                               << "Box_Execnode";
 }
 
 void TestPactListWindow::filterPagesEnterSkipsFieldsThatTakeNoInput()

@@ -730,7 +730,7 @@ void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
     QVERIFY(sent[2].text(QStringLiteral("fldcontent")).endsWith(u"'JH-1'"));
     QCOMPARE(sent[2].text(QStringLiteral("billflag")), QStringLiteral("0"));
     QCOMPARE(sent[2].text(QStringLiteral("condition")), QStringLiteral("pactprojectid=0"));
-    QVERIFY(w.Edit2->isReadOnly());   // the retry belongs to the same batch
+    QVERIFY(w.Edit2->isReadOnly()); // the retry belongs to the same batch
 
     // the retry sends only the failed second period
     f.server.clearRequests();

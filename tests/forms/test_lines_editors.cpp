@@ -55,10 +55,8 @@ MemTable goodsLines()
 {
     MemTable t;
     t.setColumns({ColumnDef(QStringLiteral("pactgoodsid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("pactid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("goodsid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("qty"), FieldType::Double),
-                  ColumnDef(QStringLiteral("price"), FieldType::Double),
+                  ColumnDef(QStringLiteral("pactid"), FieldType::Int32), ColumnDef(QStringLiteral("goodsid"), FieldType::Int32),
+                  ColumnDef(QStringLiteral("qty"), FieldType::Double), ColumnDef(QStringLiteral("price"), FieldType::Double),
                   ColumnDef(QStringLiteral("amt"), FieldType::Double),
                   ColumnDef(QStringLiteral("by_goodsno"), FieldType::WideString, 50)});
     const int s = t.appendRawRow();
@@ -77,8 +75,7 @@ MemTable referLines()
 {
     MemTable t;
     t.setColumns({ColumnDef(QStringLiteral("pactreferid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("pactid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("pact2id"), FieldType::Int32),
+                  ColumnDef(QStringLiteral("pactid"), FieldType::Int32), ColumnDef(QStringLiteral("pact2id"), FieldType::Int32),
                   ColumnDef(QStringLiteral("remark"), FieldType::WideString, 100),
                   ColumnDef(QStringLiteral("by_pactno"), FieldType::WideString, 50)});
     const int s = t.appendRawRow();
@@ -94,16 +91,13 @@ MemTable referLines()
 MemTable saleLines()
 {
     MemTable t;
-    t.setColumns({ColumnDef(QStringLiteral("pactsaledetailid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("pactsaleid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("pactid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("referbilltype"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("referbillid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("goodsid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("qty"), FieldType::Double),
-                  ColumnDef(QStringLiteral("price"), FieldType::Double),
-                  ColumnDef(QStringLiteral("amt"), FieldType::Double),
-                  ColumnDef(QStringLiteral("by_goodsno"), FieldType::WideString, 50)});
+    t.setColumns(
+        {ColumnDef(QStringLiteral("pactsaledetailid"), FieldType::Int32),
+         ColumnDef(QStringLiteral("pactsaleid"), FieldType::Int32), ColumnDef(QStringLiteral("pactid"), FieldType::Int32),
+         ColumnDef(QStringLiteral("referbilltype"), FieldType::Int32), ColumnDef(QStringLiteral("referbillid"), FieldType::Int32),
+         ColumnDef(QStringLiteral("goodsid"), FieldType::Int32), ColumnDef(QStringLiteral("qty"), FieldType::Double),
+         ColumnDef(QStringLiteral("price"), FieldType::Double), ColumnDef(QStringLiteral("amt"), FieldType::Double),
+         ColumnDef(QStringLiteral("by_goodsno"), FieldType::WideString, 50)});
     const int s = t.appendRawRow();
     t.setIntRaw(s, 2, 5);
     t.setIntRaw(s, 3, 0);
@@ -136,14 +130,12 @@ MemTable saleRow(int billstate)
 MemTable planContract()
 {
     MemTable t;
-    t.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32),
-                  ColumnDef(QStringLiteral("tablecode"), FieldType::WideString, 50),
-                  ColumnDef(QStringLiteral("name"), FieldType::WideString, 100),
-                  ColumnDef(QStringLiteral("by_t_yskamt"), FieldType::Double),
-                  ColumnDef(QStringLiteral("by_t_yfkamt"), FieldType::Double),
-                  ColumnDef(QStringLiteral("amt"), FieldType::Double),
-                  ColumnDef(QStringLiteral("by_t_wskamt"), FieldType::Double),
-                  ColumnDef(QStringLiteral("by_t_wfkamt"), FieldType::Double)});
+    t.setColumns(
+        {ColumnDef(QStringLiteral("pactid"), FieldType::Int32), ColumnDef(QStringLiteral("tablecode"), FieldType::WideString, 50),
+         ColumnDef(QStringLiteral("name"), FieldType::WideString, 100),
+         ColumnDef(QStringLiteral("by_t_yskamt"), FieldType::Double), ColumnDef(QStringLiteral("by_t_yfkamt"), FieldType::Double),
+         ColumnDef(QStringLiteral("amt"), FieldType::Double), ColumnDef(QStringLiteral("by_t_wskamt"), FieldType::Double),
+         ColumnDef(QStringLiteral("by_t_wfkamt"), FieldType::Double)});
     const int s = t.appendRawRow();
     t.setIntRaw(s, 0, 77);
     t.setTextRaw(s, 1, QStringLiteral("HT-1"));
@@ -170,9 +162,7 @@ std::unique_ptr<forms::LinesEditor> openEditor(Editor which, FakeServer &server,
     server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
     std::unique_ptr<forms::LinesEditor> out;
     switch (which) {
-    case Editor::Contract:
-        out = std::make_unique<TFrm_AA_PactEdit1>();
-        break;
+    case Editor::Contract: out = std::make_unique<TFrm_AA_PactEdit1>(); break;
     case Editor::Shipment: {
         auto e = ownExit ? std::make_unique<OwnExitSale>() : std::make_unique<TFrm_AA_PactSale1>();
         e->PactId = 5;
@@ -284,18 +274,31 @@ void TestLinesEditors::cleanup()
 void TestLinesEditors::focusAfterLoadAndSave_data()
 {
     QTest::addColumn<int>("editorKind");
-    QTest::addColumn<QString>("after");    // "load", or the save's answer: "refused", "saved"
-    QTest::addColumn<QString>("before");   // the field that has the focus when the save starts
+    QTest::addColumn<QString>("after"); // "load", or the save's answer: "refused", "saved"
+    QTest::addColumn<QString>("before"); // the field that has the focus when the save starts
     QTest::addColumn<QString>("expected"); // the field that has it afterwards
 
-    QTest::newRow("contract: the name after the load") << int(Editor::Contract) << "load" << "" << "name";
-    QTest::newRow("contract: the name after a refused save") << int(Editor::Contract) << "refused" << "number" << "name";
-    QTest::newRow("contract: the name after 保存新增") << int(Editor::Contract) << "saved" << "number" << "name";
-    QTest::newRow("shipment: 物流单号 after the lines load") << int(Editor::Shipment) << "load" << "" << "expressno";
-    QTest::newRow("shipment: a refused save gives the focus back")
-        << int(Editor::Shipment) << "refused" << "expresscar" << "expresscar";
-    QTest::newRow("plans: 计划总额 after the load") << int(Editor::Plans) << "load" << "" << "total";
-    QTest::newRow("plans: 计划总额 after a failed save") << int(Editor::Plans) << "refused" << "note" << "total";
+    QTest::newRow("contract: the name after the load") << int(Editor::Contract) << "load"
+                                                       << ""
+                                                       << "name";
+    QTest::newRow("contract: the name after a refused save") << int(Editor::Contract) << "refused"
+                                                             << "number"
+                                                             << "name";
+    QTest::newRow("contract: the name after 保存新增") << int(Editor::Contract) << "saved"
+                                                       << "number"
+                                                       << "name";
+    QTest::newRow("shipment: 物流单号 after the lines load") << int(Editor::Shipment) << "load"
+                                                             << ""
+                                                             << "expressno";
+    QTest::newRow("shipment: a refused save gives the focus back") << int(Editor::Shipment) << "refused"
+                                                                   << "expresscar"
+                                                                   << "expresscar";
+    QTest::newRow("plans: 计划总额 after the load") << int(Editor::Plans) << "load"
+                                                    << ""
+                                                    << "total";
+    QTest::newRow("plans: 计划总额 after a failed save") << int(Editor::Plans) << "refused"
+                                                         << "note"
+                                                         << "total";
 }
 
 void TestLinesEditors::focusAfterLoadAndSave()
@@ -330,24 +333,34 @@ void TestLinesEditors::focusAfterLoadAndSave()
 void TestLinesEditors::walkPastTheLastCell_data()
 {
     QTest::addColumn<int>("editorKind");
-    QTest::addColumn<int>("grid");     // the contract's: 0 products, 1 sub-contract links
-    QTest::addColumn<QString>("key");  // "Enter in the cell" (its editor open), "Enter", "Tab", "Down"
+    QTest::addColumn<int>("grid"); // the contract's: 0 products, 1 sub-contract links
+    QTest::addColumn<QString>("key"); // "Enter in the cell" (its editor open), "Enter", "Tab", "Down"
     QTest::addColumn<QString>("state"); // "open", "no right" (to add lines), "read-only"
     QTest::addColumn<bool>("added");
 
     const int contract = int(Editor::Contract), shipment = int(Editor::Shipment);
-    QTest::newRow("products: Enter in the last cell") << contract << 0 << "Enter in the cell" << "open" << true;
-    QTest::newRow("products: Enter on the last cell") << contract << 0 << "Enter" << "open" << true;
-    QTest::newRow("products: Tab") << contract << 0 << "Tab" << "open" << true;
-    QTest::newRow("products: Down on the last line") << contract << 0 << "Down" << "open" << true;
-    QTest::newRow("links: Enter in the last cell") << contract << 1 << "Enter in the cell" << "open" << true;
-    QTest::newRow("products without the add right: no line") << contract << 0 << "Enter in the cell" << "no right"
-                                                             << false;
-    QTest::newRow("links without the add right: no line") << contract << 1 << "Tab" << "no right" << false;
-    QTest::newRow("shipment: Enter in the last cell") << shipment << 0 << "Enter in the cell" << "open" << true;
-    QTest::newRow("shipment: Tab") << shipment << 0 << "Tab" << "open" << true;
-    QTest::newRow("shipment: Down on the last line") << shipment << 0 << "Down" << "open" << true;
-    QTest::newRow("shipment read-only: no line") << shipment << 0 << "Enter" << "read-only" << false;
+    QTest::newRow("products: Enter in the last cell") << contract << 0 << "Enter in the cell"
+                                                      << "open" << true;
+    QTest::newRow("products: Enter on the last cell") << contract << 0 << "Enter"
+                                                      << "open" << true;
+    QTest::newRow("products: Tab") << contract << 0 << "Tab"
+                                   << "open" << true;
+    QTest::newRow("products: Down on the last line") << contract << 0 << "Down"
+                                                     << "open" << true;
+    QTest::newRow("links: Enter in the last cell") << contract << 1 << "Enter in the cell"
+                                                   << "open" << true;
+    QTest::newRow("products without the add right: no line") << contract << 0 << "Enter in the cell"
+                                                             << "no right" << false;
+    QTest::newRow("links without the add right: no line") << contract << 1 << "Tab"
+                                                          << "no right" << false;
+    QTest::newRow("shipment: Enter in the last cell") << shipment << 0 << "Enter in the cell"
+                                                      << "open" << true;
+    QTest::newRow("shipment: Tab") << shipment << 0 << "Tab"
+                                   << "open" << true;
+    QTest::newRow("shipment: Down on the last line") << shipment << 0 << "Down"
+                                                     << "open" << true;
+    QTest::newRow("shipment read-only: no line") << shipment << 0 << "Enter"
+                                                 << "read-only" << false;
 }
 
 void TestLinesEditors::walkPastTheLastCell()

@@ -70,13 +70,34 @@ void TestMasterdataEditors::enterChain_data()
     QTest::addColumn<QString>("unusable"); // the field made disabled ("-d") or hidden ("-h"), or ""
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("goods: the model to the first page") << "goods" << "Edit4" << "" << "Edit5";
-    QTest::newRow("goods: over a disabled lookup") << "goods" << "Box_Goodstype" << "Box_Texture-d" << "Box_Parea";
-    QTest::newRow("goods: over a hidden field") << "goods" << "Box_Color" << "Edit6-h" << "Edit7";
-    QTest::newRow("goods: the remark keeps its Enter") << "goods" << "Memo1" << "" << "Memo1";
-    QTest::newRow("company: the telephone to the category") << "company" << "Edit4" << "" << "Box_Goodstype";
-    QTest::newRow("company: over a disabled field") << "company" << "Edit5" << "Edit6-d" << "Edit7";
-    QTest::newRow("company: the remark keeps its Enter") << "company" << "Memo1" << "" << "Memo1";
+    QTest::newRow("goods: the model to the first page") << "goods"
+                                                        << "Edit4"
+                                                        << ""
+                                                        << "Edit5";
+    QTest::newRow("goods: over a disabled lookup") << "goods"
+                                                   << "Box_Goodstype"
+                                                   << "Box_Texture-d"
+                                                   << "Box_Parea";
+    QTest::newRow("goods: over a hidden field") << "goods"
+                                                << "Box_Color"
+                                                << "Edit6-h"
+                                                << "Edit7";
+    QTest::newRow("goods: the remark keeps its Enter") << "goods"
+                                                       << "Memo1"
+                                                       << ""
+                                                       << "Memo1";
+    QTest::newRow("company: the telephone to the category") << "company"
+                                                            << "Edit4"
+                                                            << ""
+                                                            << "Box_Goodstype";
+    QTest::newRow("company: over a disabled field") << "company"
+                                                    << "Edit5"
+                                                    << "Edit6-d"
+                                                    << "Edit7";
+    QTest::newRow("company: the remark keeps its Enter") << "company"
+                                                         << "Memo1"
+                                                         << ""
+                                                         << "Memo1";
 }
 
 void TestMasterdataEditors::enterChain()
@@ -94,16 +115,23 @@ void TestMasterdataEditors::enterChain()
     if (editor == u"goods") {
         auto *f = new GoodsEditFields;
         fields.reset(f);
-        named = {{"Edit4", f->Edit4}, {"Edit5", f->Edit5}, {"Box_Goodstype", f->Box_Goodstype},
-                 {"Box_Texture", f->Box_Texture}, {"Box_Parea", f->Box_Parea}, {"Box_Color", f->Box_Color},
-                 {"Edit6", f->Edit6}, {"Edit7", f->Edit7}, {"Memo1", f->Memo1}};
+        named = {{"Edit4", f->Edit4},
+                 {"Edit5", f->Edit5},
+                 {"Box_Goodstype", f->Box_Goodstype},
+                 {"Box_Texture", f->Box_Texture},
+                 {"Box_Parea", f->Box_Parea},
+                 {"Box_Color", f->Box_Color},
+                 {"Edit6", f->Edit6},
+                 {"Edit7", f->Edit7},
+                 {"Memo1", f->Memo1}};
         pages = f->PageControl1;
         remark = f->Memo1;
     } else {
         auto *f = new CompanyEditFields;
         fields.reset(f);
-        named = {{"Edit4", f->Edit4}, {"Box_Goodstype", f->Box_Goodstype}, {"Edit5", f->Edit5},
-                 {"Edit6", f->Edit6}, {"Edit7", f->Edit7}, {"Memo1", f->Memo1}};
+        named = {{"Edit4", f->Edit4}, {"Box_Goodstype", f->Box_Goodstype},
+                 {"Edit5", f->Edit5}, {"Edit6", f->Edit6},
+                 {"Edit7", f->Edit7}, {"Memo1", f->Memo1}};
         pages = f->PageControl1;
         remark = f->Memo1;
     }
