@@ -43,7 +43,6 @@ public:
     QWidget *next(QWidget *from) const;
     // The chain's own order: the next usable field after `from`, else the tail.
     QWidget *nextInOrder(QWidget *from) const;
-
     const std::vector<QWidget *> &fields() const { return m_fields; }
 
     // Moves the focus on for an Enter key event on `watched`; true when it

@@ -107,7 +107,7 @@ CompanyEditFields::CompanyEditFields(QWidget *parent) : QWidget(parent)
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
 
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2)})
+    for (QLineEdit *w : {Edit1, Edit2})
         w->installEventFilter(this);
     md::chainEditFields(m_head, this, enterChain());
 }

@@ -115,7 +115,7 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
         g->setColumnStretch(c, 1);
     g->setRowStretch(9, 1);
 
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2)})
+    for (QLineEdit *w : {Edit1, Edit2})
         w->installEventFilter(this);
     md::chainEditFields(m_head, this, enterChain());
 }
