@@ -34,27 +34,18 @@ public:
     QtCameraSource() : m_device(CreateCameraDevice(&m_loadError)) {}
     QStringList devices() override { return m_device ? m_device->devices() : QStringList(); }
     QStringList formats(int device) override { return m_device ? m_device->formats(device) : QStringList(); }
-    // Qt Multimedia gives a device one video stream: its own name.
-    QStringList inputs(int device) override
+    QString deviceId(int device, int instance) override
     {
-        const QStringList all = devices();
-        return device >= 0 && device < all.size() ? QStringList{all[device]} : QStringList();
+        const int picked = pick(device, instance);
+        return picked < 0 ? QString() : m_device->deviceId(picked);
     }
-    bool open(int device, int instance, int format, int, QString *error) override
+    bool open(int device, int instance, int format, QString *error) override
     {
         if (!m_device) {
             *error = m_loadError;
             return false;
         }
-        // the instance-th device of the chosen one's name
-        const QStringList all = devices();
-        int picked = -1;
-        for (int i = 0, seen = 0; device >= 0 && device < all.size() && i < all.size(); ++i) {
-            if (all[i] == all[device] && seen++ == instance) {
-                picked = i;
-                break;
-            }
-        }
+        const int picked = pick(device, instance);
         if (picked < 0) {
             *error = QStringLiteral("没有第%1个该名称的摄像头").arg(instance);
             return false;
@@ -70,6 +61,16 @@ public:
     QImage frame() override { return m_device ? m_device->frame() : QImage(); }
 
 private:
+    // The instance-th device of the chosen one's name; -1 when there is none.
+    int pick(int device, int instance)
+    {
+        const QStringList all = devices();
+        for (int i = 0, seen = 0; device >= 0 && device < all.size() && i < all.size(); ++i)
+            if (all[i] == all[device] && seen++ == instance)
+                return i;
+        return -1;
+    }
+
     QString m_loadError;
     std::unique_ptr<CameraDevice> m_device;
 };
@@ -114,6 +115,12 @@ CameraSourceFactory &factory()
     return f;
 }
 
+VideoInputsFactory &inputsFactory()
+{
+    static VideoInputsFactory f;
+    return f;
+}
+
 } // namespace
 
 ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &exposed)
@@ -135,13 +142,20 @@ ZoomedPart ZoomedSourceRect(const QSize &frame, int zoomPercent, const QRect &ex
 
 CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory f) { return std::exchange(factory(), std::move(f)); }
 
+VideoInputsFactory SetVideoInputsFactory(VideoInputsFactory f)
+{
+    return std::exchange(inputsFactory(), std::move(f));
+}
+
 TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : forms::FormWindow(owner)
 {
     setObjectName(QStringLiteral("Frm_Clt_PicFile5"));
     setWindowTitle(QStringLiteral("图像采集"));
     resize(908, 576);
-    setMinimumSize(620, 400);
+    leastSize = {620, 400};
+    setMinimumSize(leastSize);
     m_source = factory() ? factory()() : std::make_unique<QtCameraSource>();
+    m_inputs = inputsFactory() ? inputsFactory()() : CreateVideoInputControl();
 
     auto *root = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -220,6 +234,7 @@ TFrm_Clt_PicFile5::TFrm_Clt_PicFile5(QWidget *owner) : forms::FormWindow(owner)
             showFrame(f);
     });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { ReloadCameraDevice(); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TFrm_Clt_PicFile5::ComboBox2Change);
     connect(SpeedButton1, &QToolButton::toggled, this, &TFrm_Clt_PicFile5::SpeedButton1Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::SpeedButton3Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFrm_Clt_PicFile5::SpeedButton2Click);
@@ -269,9 +284,21 @@ QSize TFrm_Clt_PicFile5::zoomedSize() const { return m_view->size(); }
 
 QString TFrm_Clt_PicFile5::noticeText() const { return m_notice->text(); }
 
+int TFrm_Clt_PicFile5::instanceNumber() const
+{
+    bool numeric = false;
+    const int instance = Edit4->text().trimmed().toInt(&numeric);
+    return numeric ? std::max(0, instance) : 0;
+}
+
 void TFrm_Clt_PicFile5::ReloadCameraDevice()
 {
+    const QSignalBlocker blockInputs(ComboBox2);
     ComboBox2->clear();
+    ComboBox2->setEnabled(false);
+    ComboBox2->setToolTip(QString());
+    m_inputDevice.clear();
+    m_inputShown = -1;
     ComboBox3->clear();
     const bool any = ComboBox1->count() > 0;
     SpeedButton1->setEnabled(any);
@@ -282,9 +309,33 @@ void TFrm_Clt_PicFile5::ReloadCameraDevice()
     ComboBox3->addItems(m_source->formats(ComboBox1->currentIndex()));
     if (ComboBox3->count() > 0)
         ComboBox3->setCurrentIndex(0);
-    ComboBox2->addItems(m_source->inputs(ComboBox1->currentIndex()));
+    // the device's inputs with its current one; a device that lists none
+    // (or has no node to ask) leaves the list empty and says why
+    m_inputDevice = m_source->deviceId(ComboBox1->currentIndex(), instanceNumber());
+    const VideoInputList inputs = m_inputs->inputs(m_inputDevice);
+    ComboBox2->addItems(inputs.names);
     if (ComboBox2->count() > 0)
-        ComboBox2->setCurrentIndex(0);
+        ComboBox2->setCurrentIndex(inputs.current >= 0 ? inputs.current : 0);
+    m_inputShown = ComboBox2->currentIndex();
+    ComboBox2->setEnabled(ComboBox2->count() > 0);
+    ComboBox2->setToolTip(inputs.names.isEmpty() ? inputs.error : QString());
+}
+
+void TFrm_Clt_PicFile5::ComboBox2Change(int index)
+{
+    if (index < 0 || index == m_inputShown)
+        return;
+    QString error;
+    if (m_inputs->select(m_inputDevice, index, &error)) {
+        m_inputShown = index;
+        return;
+    }
+    // the list keeps showing the input the device still has
+    {
+        const QSignalBlocker block(ComboBox2);
+        ComboBox2->setCurrentIndex(m_inputShown);
+    }
+    ShowMsg(LangText(QStringLiteral("设置视频源失败！详细信息：")) + error);
 }
 
 void TFrm_Clt_PicFile5::SpeedButton1Click(bool on)
@@ -295,10 +346,7 @@ void TFrm_Clt_PicFile5::SpeedButton1Click(bool on)
         return;
     }
     QString error;
-    bool numeric = false;
-    const int instance = Edit4->text().trimmed().toInt(&numeric);
-    if (!m_source->open(ComboBox1->currentIndex(), numeric ? std::max(0, instance) : 0, ComboBox3->currentIndex(),
-                        std::max(0, ComboBox2->currentIndex()), &error)) {
+    if (!m_source->open(ComboBox1->currentIndex(), instanceNumber(), ComboBox3->currentIndex(), &error)) {
         const QSignalBlocker block(SpeedButton1);
         SpeedButton1->setChecked(false);
         ShowMsg(LangText(QStringLiteral("开启摄像头失败！详细信息：")) + error);

@@ -2,8 +2,10 @@
 // TFrm_Clt_PicFile5 "图像采集": a camera's live preview, up to 100 snapshots in
 // a strip, zoom, and saving them as JPEG files into "MyCamera". The frames
 // come from a CameraFrameSource: Qt Multimedia in the client, an injected
-// source in tests. Without a camera the window says so and stays usable.
+// source in tests; the device's video inputs (视频源) from a
+// VideoInputControl. Without a camera the window says so and stays usable.
 #include "forms/form_window.h"
+#include "platform/os/video_inputs.h"
 
 #include <QImage>
 #include <QRect>
@@ -26,10 +28,11 @@ public:
     virtual QStringList devices() = 0;
     // "640x480" texts of the device's formats
     virtual QStringList formats(int device) = 0;
-    // The device's video inputs; the first is taken when none is chosen.
-    virtual QStringList inputs(int device) = 0;
-    // `instance`: which of the devices of that name (0 the first).
-    virtual bool open(int device, int instance, int format, int input, QString *error) = 0;
+    // The id of the `instance`-th device of `device`'s name (0 the first), as
+    // Qt Multimedia gives it; empty when there is none.
+    virtual QString deviceId(int device, int instance) = 0;
+    // Opens that device; it captures from the video input chosen on it.
+    virtual bool open(int device, int instance, int format, QString *error) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // The latest frame; null before the first one.
@@ -38,6 +41,10 @@ public:
 using CameraSourceFactory = std::function<std::unique_ptr<CameraFrameSource>()>;
 // Replaces the source of new windows (empty: Qt Multimedia); returns the old one.
 CameraSourceFactory SetCameraSourceFactory(CameraSourceFactory factory);
+using VideoInputsFactory = std::function<std::unique_ptr<VideoInputControl>()>;
+// Replaces the video-input control of new windows (empty: the system's);
+// returns the old one.
+VideoInputsFactory SetVideoInputsFactory(VideoInputsFactory factory);
 
 // The part of a frame that a zoomed view paints: the whole frame pixels under
 // `exposed` (a rectangle of the picture zoomed to `zoomPercent`, in its
@@ -61,6 +68,7 @@ public:
     QStringList CapturedFiles;
 
     void ReloadCameraDevice();
+    void ComboBox2Change(int index); // 视频源
     void SpeedButton1Click(bool on); // 1、开启摄像头
     void SpeedButton3Click();        // 2、截图
     void SpeedButton2Click();        // 3、保存
@@ -82,8 +90,13 @@ protected:
 
 private:
     void showFrame(const QImage &image);
+    // Edit4's instance number (0 when it is not one).
+    int instanceNumber() const;
 
     std::unique_ptr<CameraFrameSource> m_source;
+    std::unique_ptr<VideoInputControl> m_inputs;
+    QString m_inputDevice; // the device whose inputs ComboBox2 lists
+    int m_inputShown = -1; // the input last set or read on it
     QList<QImage> m_snapshots;
     QImage m_current;
     int m_zoom = 100;

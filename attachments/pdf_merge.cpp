@@ -328,7 +328,8 @@ void TFrm_Clt_PicFile8::BitBtn1Click()
 
 void TFrm_Clt_PicFile8::BitBtn4Click()
 {
-    if (ListView1->topLevelItemCount() == 0 && m_merged.isEmpty()) {
+    // an emptied list saves nothing, even with a merged document still shown
+    if (ListView1->topLevelItemCount() == 0) {
         ShowMsg(LangText(QStringLiteral("请选择PDF文件！")));
         return;
     }

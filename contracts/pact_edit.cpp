@@ -232,6 +232,8 @@ void TFrm_AA_PactEdit1::FormShow()
     m_BitBtn1->setEnabled(HasRight(Rights::PactAdd));
     m_BitBtn2->setEnabled(HasRight(Rights::PactModify));
     m_saveExitOnShow = m_BitBtn2->isEnabled();
+    // set here too: a contract that cannot be read never reaches the lock
+    CheckBox1->setEnabled(HasRight(Rights::PactArchiveModify));
     if (IsModify == 0)
         PactId = 0;
     DetailLoadMode = 0;

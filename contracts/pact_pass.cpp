@@ -109,8 +109,10 @@ TFrm_AA_PactPass1::TFrm_AA_PactPass1(QWidget *owner) : forms::FormWindow(owner)
     connect(m_CheckBox1, &QCheckBox::toggled, this, &TFrm_AA_PactPass1::CheckBox1Click);
     connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactPass1::BitBtn2Click);
     connect(m_BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter: the date, the advice when shown, then 确定 (取消 while 确定 is off)
-    chainOnEnter({m_DateTimePicker1->lineEdit(), m_TimePicker1, m_Box_Advice->lineEdit()});
+    // Enter: the date, the advice when shown, then 确定 (取消 while 确定 is off).
+    // The advice box itself takes the keys (its line edit is only its editor),
+    // so the chain watches the box, before the box's own Enter picks an entry.
+    chainOnEnter({m_DateTimePicker1->lineEdit(), m_TimePicker1, m_Box_Advice});
     enterChain().setTail([this]() -> QWidget * { return m_BitBtn2->isEnabled() ? m_BitBtn2 : m_BitBtn3; });
 }
 
@@ -180,7 +182,10 @@ void TFrm_AA_PactPass1::startAdviceLoad()
             const int name = rows.findColumn(u"name");
             for (int r = 0; name >= 0 && r < rows.recordCount(); ++r)
                 self->m_Box_Advice->addItem(rows.text(r, name));
-            // the list never replaces what is in the box
+            // the list never replaces what is in the box: the current entry is
+            // the one of that text, or none, so that the box never falls back
+            // to another entry's text
+            self->m_Box_Advice->setCurrentIndex(self->m_Box_Advice->findText(typed));
             self->m_Box_Advice->setEditText(typed);
             self->FDM_DefaultData = std::move(rows);
         });

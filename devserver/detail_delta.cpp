@@ -1,5 +1,6 @@
 #include "detail_delta.h"
 
+#include "database.h"
 #include "server_context.h"
 #include "table_writer.h"
 
@@ -77,15 +78,46 @@ bool readDetailDelta(const Request &r, int tableCount, QList<DeltaTable> *tables
 bool applyDetailDelta(Database &db, const OperatorInfo &op, const DeltaTable &delta, QString *error,
                       const QString &linkColumn, qint64 linkValue)
 {
+    // Each condition is read once: the rows it names now are checked to
+    // belong to the master row and written by their keys.
+    auto resolve = [&](const QString &rows, RowsFor purpose, TargetRows *target) {
+        const WriteResult r = resolveRows(db, delta.table, rows, purpose, target);
+        if (!r.ok) {
+            *error = r.msg;
+            return false;
+        }
+        if (linkColumn.isEmpty())
+            return true;
+        QString failure;
+        const int others = db.scalar(QStringLiteral("select count(*) from %1 where (%2) and %3 is not ?")
+                                         .arg(target->table, target->where, linkColumn),
+                                     {linkValue}, &failure)
+                               .toInt();
+        if (!failure.isEmpty())
+            *error = QStringLiteral("保存失败：%1").arg(failure);
+        else if (others > 0)
+            *error = QStringLiteral("明细行不属于当前单据，不能保存！");
+        return failure.isEmpty() && others == 0;
+    };
+    QList<TargetRows> deletes, edits;
     for (const QString &rows : delta.deletes) {
-        const WriteResult r = deleteRows(db, op, delta.table, rows);
+        if (!resolve(rows, RowsFor::Delete, &deletes.emplace_back()))
+            return false;
+    }
+    for (const DeltaEdit &e : delta.edits) {
+        if (!resolve(e.rows, RowsFor::Update, &edits.emplace_back()))
+            return false;
+    }
+    for (const TargetRows &rows : deletes) {
+        const WriteResult r = deleteRows(db, op, rows);
         if (!r.ok) {
             *error = r.msg;
             return false;
         }
     }
-    for (const DeltaEdit &e : delta.edits) {
-        const WriteResult r = updateRows(db, op, delta.table, e.setList, e.rows, e.duplicateTest, e.self);
+    for (qsizetype i = 0; i < delta.edits.size(); ++i) {
+        const DeltaEdit &e = delta.edits[i];
+        const WriteResult r = updateRows(db, op, edits[i], e.setList, e.duplicateTest, e.self);
         if (!r.ok) {
             *error = r.msg;
             return false;

@@ -33,8 +33,9 @@ bool readDetailDelta(const Request &request, int tableCount, QList<DeltaTable> *
 
 // Applies one table inside the caller's transaction: deletes, then edits,
 // then inserts. When linkColumn is given, inserted rows get linkValue in that
-// column (the master key). Checks rights, authorship and references of the
-// table for the operator. False with a message on the first refusal.
+// column (the master key), and edits and deletes reach only rows that have
+// it. Checks rights, authorship and references of the table for the
+// operator. False with a message on the first refusal.
 bool applyDetailDelta(Database &db, const OperatorInfo &op, const DeltaTable &delta, QString *error,
                       const QString &linkColumn = QString(), qint64 linkValue = 0);
 

@@ -33,8 +33,9 @@ void addToolMethods(QHash<QString, MethodHandler> &methods);
 // Category trees (methods_tree.cpp): AA_Tree1.
 void addTreeMethods(QHash<QString, MethodHandler> &methods);
 
-// Contract history (pact_log.cpp): AA_Insert1, AA_Update1 and AA_Delete1 of
-// contracts leave rows in the operation log (wraps the handlers before).
+// Contract history (pact_log.cpp): AA_Insert1 of contracts leaves a row in
+// the operation log (wraps the handler before); AA_Update1 and AA_Delete1
+// log the contracts they write themselves, in their transaction.
 void addContractLogging(QHash<QString, MethodHandler> &methods);
 
 // Staff saves and rights copy (methods_staff.cpp): AA_EditMulit, XT_RightCopy.

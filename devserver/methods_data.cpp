@@ -3,6 +3,7 @@
 #include "dataset_builder.h"
 #include "http_routes.h"
 #include "methods.h"
+#include "pact_log.h"
 #include "pact_scope.h"
 #include "record_scope.h"
 #include "server_context.h"
@@ -151,20 +152,26 @@ QJsonObject update1(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
-    QString refusal = pactConditionRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")),
-                                           *op, PactWrite::Update);
+    const QString table = r.text(QStringLiteral("tbname"));
+    const QString setList = r.text(QStringLiteral("fldcontent"));
+    QString refusal = pactSetRefusal(ctx.db, table, setList, *op);
     if (refusal.isEmpty())
-        refusal = pactSetRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")));
-    if (refusal.isEmpty())
-        refusal = pactArchiveRefusal(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")), *op);
+        refusal = pactArchiveRefusal(ctx.db, table, setList, *op);
     if (!refusal.isEmpty())
         return msgAnswer(refusal);
+    // The condition is read once, inside the transaction: the checks and
+    // the write see the same rows.
     Transaction tx(ctx.db);
-    const WriteResult w = updateRows(ctx.db, *op, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("fldcontent")),
-                                     r.text(QStringLiteral("condition")), r.text(QStringLiteral("checkfld")),
-                                     r.text(QStringLiteral("checkid")));
+    TargetRows rows;
+    WriteResult w = resolveRows(ctx.db, table, r.text(QStringLiteral("condition")), RowsFor::Update, &rows);
+    const QList<LoggedPact> logged = w.ok && rows.table == u"aa_pact" ? pactsForLog(ctx.db, rows.where) : QList<LoggedPact>();
+    if (w.ok)
+        w = updateRows(ctx.db, *op, rows, setList, r.text(QStringLiteral("checkfld")), r.text(QStringLiteral("checkid")));
     if (!w.ok)
         return msgAnswer(w.msg);
+    const QString what = pactUpdateLogText(ctx.db, setList);
+    for (const LoggedPact &p : logged)
+        logPact(ctx, op->staffId, what, p);
     QString error;
     if (!tx.commit(&error))
         return msgAnswer(QStringLiteral("保存失败：%1").arg(error));
@@ -177,14 +184,18 @@ QJsonObject delete1(ServerContext &ctx, const Request &r)
     const auto op = ctx.requireOperator(r, answer);
     if (!op)
         return answer;
-    const QString refusal = pactConditionRefusal(ctx.db, r.text(QStringLiteral("tbname")),
-                                                 r.text(QStringLiteral("condition")), *op, PactWrite::Delete);
-    if (!refusal.isEmpty())
-        return msgAnswer(refusal);
     Transaction tx(ctx.db);
-    const WriteResult w = deleteRows(ctx.db, *op, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")));
+    TargetRows rows;
+    WriteResult w =
+        resolveRows(ctx.db, r.text(QStringLiteral("tbname")), r.text(QStringLiteral("condition")), RowsFor::Delete, &rows);
+    // read before they go
+    const QList<LoggedPact> logged = w.ok && rows.table == u"aa_pact" ? pactsForLog(ctx.db, rows.where) : QList<LoggedPact>();
+    if (w.ok)
+        w = deleteRows(ctx.db, *op, rows);
     if (!w.ok)
         return msgAnswer(w.msg);
+    for (const LoggedPact &p : logged)
+        logPact(ctx, op->staffId, QStringLiteral("删除合同"), p);
     QString error;
     if (!tx.commit(&error))
         return msgAnswer(QStringLiteral("删除失败：%1").arg(error));

@@ -383,6 +383,7 @@ QJsonObject importContract(const ImportRow &in)
         return msgAnswer(QStringLiteral("合同编号不能为空！"));
     if (name.isEmpty())
         return msgAnswer(QStringLiteral("合同名称不能为空！"));
+    Transaction tx(db);
     // numbers are unique over every contract, as the table's index demands
     if (db.scalar(QStringLiteral("select count(*) from aa_pact where tablecode = ?"), {code}).toInt() > 0)
         return msgAnswer(QStringLiteral("合同编号已存在：") + code);
@@ -404,11 +405,16 @@ QJsonObject importContract(const ImportRow &in)
     row.put(QStringLiteral("opid"), in.op.staffId);
     row.put(QStringLiteral("updatetime"), now);
     row.put(QStringLiteral("updateopid"), in.op.staffId);
-    Transaction tx(db);
     QString error;
     const qint64 id = row.insert(db, QStringLiteral("aa_pact"), &error);
-    if (id)
-        in.log(QStringLiteral("导入合同：%1 %2").arg(code, name), code, id, ContractLogFlag);
+    if (!id)
+        return finish(tx, error);
+    // archived on arrival only with the right of the editor's archive box
+    if (const QString refusal =
+            pactArchivedRowsRefusal(db, QStringLiteral("aa_pact"), QStringLiteral("pactid = %1").arg(id), in.op);
+        !refusal.isEmpty())
+        return msgAnswer(refusal);
+    in.log(QStringLiteral("导入合同：%1 %2").arg(code, name), code, id, ContractLogFlag);
     return finish(tx, error);
 }
 
@@ -457,6 +463,8 @@ QJsonObject importBill(const ImportRow &in)
     const int side = (in.kind == 4 || in.kind == 6) ? 1 : 0;
     const QString table = charge ? QStringLiteral("aa_pactcharge") : QStringLiteral("aa_pactinvoice");
     const int series = charge ? 7 + side : 5 + side;
+    // the contract's scope and the number are read where the row is written
+    Transaction tx(in.ctx.db);
     QString refusal;
     const qint64 pactId = contractOf(in, &refusal);
     if (!pactId)
@@ -471,9 +479,8 @@ QJsonObject importBill(const ImportRow &in)
     }
     if (!refusal.isEmpty())
         return msgAnswer(refusal);
-    const QString numberCaption = charge ? (side ? QStringLiteral("付款单号") : QStringLiteral("收款单号"))
-                                         : QStringLiteral("开票单号");
-    Transaction tx(db);
+    const QString numberCaption =
+        charge ? (side ? QStringLiteral("付款单号") : QStringLiteral("收款单号")) : QStringLiteral("开票单号");
     QString number = row.value(QStringLiteral("tablecode")).toString();
     if (!number.isEmpty()) {
         if (db.scalar(QStringLiteral("select count(*) from %1 where tablecode = ? and billtype = ?").arg(table),
@@ -512,6 +519,8 @@ QJsonObject importBill(const ImportRow &in)
 // product captions when it does not exist yet.
 QJsonObject importProductLine(const ImportRow &in)
 {
+    // the contract's scope and approval lock are read where the line is written
+    Transaction tx(in.ctx.db);
     QString refusal;
     const qint64 pactId = contractOf(in, &refusal);
     if (!pactId)
@@ -547,7 +556,6 @@ QJsonObject importProductLine(const ImportRow &in)
     if (row.value(QStringLiteral("amt")).isNull() && !row.value(QStringLiteral("price")).isNull())
         row.put(QStringLiteral("amt"), std::round(qty * row.value(QStringLiteral("price")).toDouble() * 100.0) / 100.0);
 
-    Transaction tx(db);
     QVariant goodsId = db.scalar(QStringLiteral("select goodsid from aa_goods where tablecode = ? order by goodsid limit 1"),
                                  {goodsCode});
     if (!goodsId.isValid() || goodsId.isNull()) {

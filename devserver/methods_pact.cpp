@@ -43,29 +43,6 @@ QJsonObject multiAnswer(const QString &msg, qint64 key)
     return a;
 }
 
-// Edits and deletes of a detail table reach only the lines of the master row.
-QString foreignLines(Database &db, const DeltaTable &delta, const QString &link, qint64 key)
-{
-    QStringList conditions = delta.deletes;
-    for (const DeltaEdit &e : delta.edits)
-        conditions.append(e.rows);
-    for (const QString &c : conditions) {
-        const devsql::Translation where = devsql::translateCondition(c, db.catalog());
-        if (!where.ok)
-            return where.error;
-        QString error;
-        const int others = db.scalar(QStringLiteral("select count(*) from %1 where (%2) and %3 is not ?")
-                                         .arg(delta.table.toLower(), where.sql, link),
-                                     {key}, &error)
-                               .toInt();
-        if (!error.isEmpty())
-            return QStringLiteral("保存失败：%1").arg(error);
-        if (others > 0)
-            return QStringLiteral("明细行不属于当前单据，不能保存！");
-    }
-    return QString();
-}
-
 // A shipment whose contract is archived is locked ("billstate" of its view):
 // neither changed nor newly added to it.
 QString lockedShipment(Database &db, const QString &table, qint64 key, bool added = false)
@@ -153,7 +130,7 @@ QJsonObject editMulti(ServerContext &ctx, const Request &r)
         if (refusal.isEmpty())
             refusal = lockedShipment(ctx.db, table, masterKey);
         if (refusal.isEmpty())
-            refusal = pactSetRefusal(ctx.db, table, r.text(QStringLiteral("fldcontent")));
+            refusal = pactSetRefusal(ctx.db, table, r.text(QStringLiteral("fldcontent")), *op);
         if (!refusal.isEmpty())
             return multiAnswer(refusal, 0);
         if (!r.text(QStringLiteral("fldcontent")).trimmed().isEmpty()) {
@@ -171,8 +148,6 @@ QJsonObject editMulti(ServerContext &ctx, const Request &r)
         !refusal.isEmpty())
         return multiAnswer(refusal, 0);
     for (const DeltaTable &d : details) {
-        if (const QString refusal = foreignLines(ctx.db, d, key, masterKey); !refusal.isEmpty())
-            return multiAnswer(refusal, 0);
         if (!applyDetailDelta(ctx.db, *op, d, &error, key, masterKey))
             return multiAnswer(error, 0);
     }
@@ -208,10 +183,10 @@ QJsonObject pactPass(ServerContext &ctx, const Request &r)
         return msgAnswer(denialText(Rights::PactApprovalAdd, QString::fromUtf16(step.name)));
     const qint64 pactId = r.integer(QStringLiteral("pactid"));
     const QString rows = QStringLiteral("pactid = %1").arg(pactId);
+    Transaction tx(ctx.db);
     if (const QString refusal = pactWriteRefusal(ctx.db, QStringLiteral("aa_pact"), rows, *op, PactWrite::Other);
         !refusal.isEmpty())
         return msgAnswer(refusal);
-    Transaction tx(ctx.db);
     Statement st(ctx.db.handle(), QStringLiteral("select pass_state, tablecode from aa_pact where pactid = ?"));
     st.bind(1, pactId);
     if (!st.next())
@@ -270,10 +245,11 @@ QJsonObject editBigField(ServerContext &ctx, const Request &r)
     if (!hasRight(*op, Rights::PactModify))
         return msgAnswer(denialText(Rights::PactModify, QStringLiteral("修改")));
     const QString rows = QStringLiteral("pactid = %1").arg(pactId);
+    // the approval lock is read where the text is written
+    Transaction tx(ctx.db);
     if (const QString refusal = pactWriteRefusal(ctx.db, QStringLiteral("aa_pact"), rows, *op, PactWrite::Update);
         !refusal.isEmpty())
         return msgAnswer(refusal);
-    Transaction tx(ctx.db);
     if (!ctx.db.run(QStringLiteral("update aa_pact set %1 where %2").arg(sets.join(QStringLiteral(", ")), rows), {},
                     &error))
         return msgAnswer(QStringLiteral("保存失败：%1").arg(error));

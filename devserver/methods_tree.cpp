@@ -115,13 +115,14 @@ QJsonObject insertNode(ServerContext &ctx, const OperatorInfo &op, const Request
     const qint64 parentId = r.integer(QStringLiteral("parentid"), &parentOk);
     if (!parentOk || values[2].trimmed() != QString::number(parentId))
         return msgAnswer(QStringLiteral("上级分类不符"));
+    // the parent and the number are checked where the node is written
+    Transaction tx(ctx.db);
     if (parentId != -1
         && countWhere(ctx.db, QStringLiteral("select count(*) from %1 where %2 = ?").arg(t->table, t->key), {parentId},
                       &error)
             == 0)
         return msgAnswer(QStringLiteral("上级分类不存在，可能已被删除！"));
 
-    Transaction tx(ctx.db);
     // the client sends the number with its quotes doubled, as in its SQL texts
     QString number = r.text(QStringLiteral("tbcode")).replace(QStringLiteral("''"), QStringLiteral("'"));
     if (number.isEmpty()) {
@@ -187,6 +188,7 @@ QJsonObject updateNode(ServerContext &ctx, const OperatorInfo &op, const Request
     if (columns.isEmpty())
         return msgAnswer(QString());
 
+    Transaction tx(ctx.db);
     const auto check = textLiteral(r.text(QStringLiteral("checkfld")));
     if (check && *check != NoTestMarker
         && countWhere(ctx.db, QStringLiteral("select count(*) from %1 where tablecode = ? and %2 <> ?").arg(t->table, t->key),
@@ -194,7 +196,6 @@ QJsonObject updateNode(ServerContext &ctx, const OperatorInfo &op, const Request
             > 0)
         return msgAnswer(QStringLiteral("编号已存在，请重新输入！"));
 
-    Transaction tx(ctx.db);
     params.append(id);
     if (!ctx.db.run(QStringLiteral("update %1 set %2 where %3 = ?").arg(t->table, columns.join(QStringLiteral(", ")), t->key),
                     params, &error))

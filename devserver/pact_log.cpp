@@ -16,14 +16,6 @@ QList<LoggedPact> pactsForLog(Database &db, const QString &where)
     return pacts;
 }
 
-QList<LoggedPact> pactsForLogByCondition(Database &db, const QString &condition)
-{
-    const devsql::Translation where = devsql::translateCondition(condition, db.catalog());
-    if (!where.ok || where.sql.trimmed().isEmpty())
-        return {};
-    return pactsForLog(db, QLatin1Char('(') + where.sql + QLatin1Char(')'));
-}
-
 void logPact(ServerContext &ctx, int opId, const QString &what, const LoggedPact &pact)
 {
     ctx.log(opId, QStringLiteral("%1：%2").arg(what, pact.name), ContractLogFlag, pact.code, pact.id);
@@ -36,20 +28,7 @@ void logPactById(ServerContext &ctx, int opId, const QString &what, qint64 pactI
         logPact(ctx, opId, what, pacts.first());
 }
 
-namespace {
-
-bool isContractTable(const Request &r)
-{
-    return r.text(QStringLiteral("tbname")).trimmed().compare(QStringLiteral("aa_pact"), Qt::CaseInsensitive) == 0;
-}
-
-bool succeeded(const QJsonObject &answer)
-{
-    return answer.value(QStringLiteral("msg")).toString().isEmpty();
-}
-
-// "修改合同（signdate）": the columns a batch update set, without the audit pair.
-QString updateText(Database &db, const QString &setList)
+QString pactUpdateLogText(Database &db, const QString &setList)
 {
     QList<devsql::Assignment> items;
     QString error;
@@ -65,26 +44,16 @@ QString updateText(Database &db, const QString &setList)
                              : QStringLiteral("修改合同（%1）").arg(columns.join(QStringLiteral("、")));
 }
 
-// Wraps a write by condition: each contract the condition names is logged
-// once the write succeeded. They are read before, as a delete leaves nothing.
-void logConditionWrites(QHash<QString, MethodHandler> &methods, const QString &method,
-                        const std::function<QString(ServerContext &, const Request &)> &what)
+namespace {
+
+bool isContractTable(const Request &r)
 {
-    const MethodHandler write = methods.value(method);
-    if (!write)
-        return;
-    methods.insert(method, [write, what](ServerContext &ctx, const Request &r) {
-        if (!isContractTable(r))
-            return write(ctx, r);
-        const QList<LoggedPact> pacts = pactsForLogByCondition(ctx.db, r.text(QStringLiteral("condition")));
-        const QJsonObject a = write(ctx, r);
-        if (succeeded(a)) {
-            const QString text = what(ctx, r);
-            for (const LoggedPact &p : pacts)
-                logPact(ctx, int(r.integer(QStringLiteral("opid"))), text, p);
-        }
-        return a;
-    });
+    return r.text(QStringLiteral("tbname")).trimmed().compare(QStringLiteral("aa_pact"), Qt::CaseInsensitive) == 0;
+}
+
+bool succeeded(const QJsonObject &answer)
+{
+    return answer.value(QStringLiteral("msg")).toString().isEmpty();
 }
 
 } // namespace
@@ -100,11 +69,6 @@ void addContractLogging(QHash<QString, MethodHandler> &methods)
             return a;
         });
     }
-    logConditionWrites(methods, QStringLiteral("AA_Update1"), [](ServerContext &ctx, const Request &r) {
-        return updateText(ctx.db, r.text(QStringLiteral("fldcontent")));
-    });
-    logConditionWrites(methods, QStringLiteral("AA_Delete1"),
-                       [](ServerContext &, const Request &) { return QStringLiteral("删除合同"); });
 }
 
 } // namespace devserver

@@ -20,9 +20,8 @@ struct LoggedPact {
 // The contracts a where text (SQLite, on aa_pact) names, read before they
 // change or go.
 QList<LoggedPact> pactsForLog(Database &db, const QString &where);
-// The same for a condition in the client's dialect; empty when it does not
-// translate (the write it belongs to fails on it anyway).
-QList<LoggedPact> pactsForLogByCondition(Database &db, const QString &condition);
+// "修改合同（signdate）": the columns a SET list changes, without the audit pair.
+QString pactUpdateLogText(Database &db, const QString &setList);
 
 // One log row: `what` followed by the contract's name.
 void logPact(ServerContext &ctx, int opId, const QString &what, const LoggedPact &pact);

@@ -178,6 +178,24 @@ QString pactOwnedRowsRefusal(Database &db, const QString &tableName, const QStri
     return QString();
 }
 
+QString pactReferenceRefusal(Database &db, const QString &table, const QString &where)
+{
+    if (table.trimmed().toLower() != u"aa_pactsaledetail")
+        return QString();
+    QString error;
+    const int foreign = db.scalar(QStringLiteral("select count(*) from aa_pactsaledetail where (%1) and "
+                                                 "ifnull(referbillid, 0) <> 0 and not exists (select 1 from "
+                                                 "aa_pactgoods g, aa_pactsale s where g.pactgoodsid = "
+                                                 "aa_pactsaledetail.referbillid and s.pactsaleid = "
+                                                 "aa_pactsaledetail.pactsaleid and g.pactid = s.pactid)")
+                                      .arg(where),
+                                  {}, &error)
+                            .toInt();
+    if (!error.isEmpty())
+        return QStringLiteral("保存失败：%1").arg(error);
+    return foreign > 0 ? QStringLiteral("发货明细只能引用本合同的产品明细！") : QString();
+}
+
 bool pactOwnerSnapshot(Database &db, const QString &tableName, const QString &where, QString *snapshot)
 {
     snapshot->clear();
@@ -201,7 +219,7 @@ QString pactWriteRefusal(Database &db, const QString &table, const QString &wher
 {
     const QString t = table.trimmed().toLower();
     const bool contracts = t == u"aa_pact";
-    if ((contracts && kind == PactWrite::Insert) || (!contracts && !contractRecordTables().contains(t)))
+    if ((contracts && kind == PactWrite::Insert) || (!contracts && !contractRecordTables().contains(t) && !ownedTable(t)))
         return QString();
     auto count = [&](const QString &extra) {
         QString error;
@@ -256,21 +274,36 @@ QString pactColumnRefusal(const QString &table, const QStringList &columns)
     if (table.trimmed().toLower() != u"aa_pact")
         return QString();
     for (const QString &c : columns) {
-        if (c.trimmed().toLower() == u"pass_state")
+        const QString column = c.trimmed().toLower();
+        if (column == u"pass_state")
             return QStringLiteral("审批状态只能通过审批操作修改！");
+        if (column == u"qrtoken")
+            return QStringLiteral("二维码密钥由服务器生成，不能指定！");
     }
     return QString();
 }
 
-QString pactSetRefusal(Database &db, const QString &table, const QString &setList)
+QString pactSetRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op)
 {
+    if (table.trimmed().toLower() != u"aa_pact")
+        return QString();
     QList<devsql::Assignment> items;
     QString error;
     if (!devsql::parseSetList(setList, db.catalog(), &items, &error))
         return QString();  // the write itself refuses the list
     QStringList columns;
-    for (const devsql::Assignment &a : items)
+    for (const devsql::Assignment &a : items) {
+        // An administrator replaces a leaked QR key by clearing it: the
+        // server makes the new one, nobody chooses it.
+        if (a.column.trimmed().toLower() == u"qrtoken") {
+            if (!op.admin)
+                return denialText(QStringLiteral("admin"), QString());
+            if (a.expr.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) != 0)
+                return QStringLiteral("二维码密钥由服务器生成，只能清空后重新生成！");
+            continue;
+        }
         columns.append(a.column);
+    }
     return pactColumnRefusal(table, columns);
 }
 
@@ -287,6 +320,31 @@ QString pactArchiveRefusal(Database &db, const QString &table, const QString &se
             return denialText(Rights::PactArchiveModify, QStringLiteral("修改"));
     }
     return QString();
+}
+
+bool pactArchiveSnapshot(Database &db, const QString &table, const QString &where, const QStringList &setColumns,
+                         const OperatorInfo &op, QString *snapshot)
+{
+    snapshot->clear();
+    if (table != u"aa_pact" || !setColumns.contains(QStringLiteral("useflag")) || hasRight(op, Rights::PactArchiveModify))
+        return true;
+    *snapshot = QStringLiteral("useflag;");
+    Statement st(db.handle(), QStringLiteral("select pactid, useflag from aa_pact where (%1) order by pactid").arg(where));
+    while (st.next())
+        *snapshot += st.text(0) + QLatin1Char(':') + st.text(1) + QLatin1Char(';');
+    return st.ok() && !st.failed();
+}
+
+QString pactArchivedRowsRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op)
+{
+    if (table.trimmed().toLower() != u"aa_pact" || hasRight(op, Rights::PactArchiveModify))
+        return QString();
+    QString error;
+    const int archived =
+        db.scalar(QStringLiteral("select count(*) from aa_pact where (%1) and useflag <> 0").arg(where), {}, &error).toInt();
+    if (!error.isEmpty())
+        return QStringLiteral("保存失败：%1").arg(error);
+    return archived > 0 ? denialText(Rights::PactArchiveModify, QStringLiteral("新增")) : QString();
 }
 
 bool pactInScope(Database &db, qint64 pactId, const OperatorInfo &op)

@@ -42,18 +42,35 @@ bool isPactOwnedTable(const QString &table);
 // a contract under the approval lock. Empty for other tables.
 QString pactOwnedRowsRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op,
                              PactWrite kind);
+// Refusal text when a shipment line of `where` (SQLite text), as written,
+// refers ("referbillid") to anything but a product line of its shipment's
+// own contract: another contract's line would take the shipped quantity
+// from its owner and show its quantities and prices. Empty for other tables.
+QString pactReferenceRefusal(Database &db, const QString &table, const QString &where);
 // The keys of those rows with their owning columns ("pactid", the shipment
 // of a shipment line), as text: an update that changes it moves rows to
 // another owner. Empty for other tables; false when the rows cannot be read.
 bool pactOwnerSnapshot(Database &db, const QString &table, const QString &where, QString *snapshot);
 // Refusal text when an insert or update of `table` names a column that only
-// its own method writes: the approval state of contracts ("OP_PactPass/").
+// the server writes: the approval state of contracts ("OP_PactPass/") and
+// the key of their QR code page.
 QString pactColumnRefusal(const QString &table, const QStringList &columns);
-// The same for a SET list.
-QString pactSetRefusal(Database &db, const QString &table, const QString &setList);
+// The same for a SET list; an administrator may clear the QR key
+// ("qrtoken=null"), which gives the contract a new random one.
+QString pactSetRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op);
 // Refusal text when a SET list of contracts archives or restores them
 // ("useflag") without the right of the editor's archive box (0103804).
 QString pactArchiveRefusal(Database &db, const QString &table, const QString &setList, const OperatorInfo &op);
+// The contract editor sends "useflag" with every save, unchanged without
+// that right: for an update of contracts whose SET list names it by an
+// operator without the right, the flags of the rows of `where`, compared
+// after the write; empty when there is nothing to compare. False when the
+// rows cannot be read.
+bool pactArchiveSnapshot(Database &db, const QString &table, const QString &where, const QStringList &setColumns,
+                         const OperatorInfo &op, QString *snapshot);
+// Refusal text when new contracts (rows of `where`) are archived by an
+// operator without the right.
+QString pactArchivedRowsRefusal(Database &db, const QString &table, const QString &where, const OperatorInfo &op);
 
 // Whether contract `pactId` lies within the operator's scope.
 bool pactInScope(Database &db, qint64 pactId, const OperatorInfo &op);

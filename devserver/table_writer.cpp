@@ -1,5 +1,6 @@
 #include "table_writer.h"
 
+#include "core/right_codes.h"
 #include "database.h"
 #include "numbering.h"
 #include "pact_scope.h"
@@ -99,28 +100,6 @@ QString adminRowRefusal(Database &db, const OperatorInfo &op, const QString &tab
     if (!error.isEmpty())
         return QStringLiteral("操作失败：%1").arg(error);
     return admins > 0 ? denialText(QStringLiteral("admin"), QString()) : QString();
-}
-
-// A row-scoped table is written by key: the keys come from its scoped view
-// under the client's condition, so rows hidden from the operator are never
-// matched. False with `error` set when the keys cannot be read.
-bool scopedKeys(Database &db, const QString &table, const QString &where, QString *keyWhere, QString *error)
-{
-    const QString key = db.keyColumn(table);
-    if (key.isEmpty()) {
-        *error = QStringLiteral("表 %1 没有主键").arg(table);
-        return false;
-    }
-    QStringList ids;
-    Statement st(db.handle(), QStringLiteral("select %1 from %2 where %3").arg(key, db.readSource(table), where));
-    while (st.next())
-        ids.append(QString::number(st.int64(0)));
-    if (!st.ok() || st.failed()) {
-        *error = st.error();
-        return false;
-    }
-    *keyWhere = ids.isEmpty() ? QStringLiteral("0") : QStringLiteral("%1 in (%2)").arg(key, ids.join(QLatin1Char(',')));
-    return true;
 }
 
 } // namespace
@@ -226,6 +205,10 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     const QString written = QStringLiteral("rowid = %1").arg(r.newKey);
     if (const QString refusal = pactOwnedRowsRefusal(db, table, written, op, PactWrite::Insert); !refusal.isEmpty())
         return refused(refusal);
+    if (const QString refusal = pactReferenceRefusal(db, table, written); !refusal.isEmpty())
+        return refused(refusal);
+    if (const QString refusal = pactArchivedRowsRefusal(db, table, written, op); !refusal.isEmpty())
+        return refused(refusal);
     if (const QString refusal = rangeRefusal(db, table, written); !refusal.isEmpty())
         return refused(refusal);
     const QString key = row.keyColumn.trimmed();
@@ -237,23 +220,57 @@ WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row)
     return r;
 }
 
-WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tableName, const QString &setList,
-                       const QString &rows, const QString &duplicateTest, const QString &self)
+WriteResult resolveRows(Database &db, const QString &tableName, const QString &rows, RowsFor purpose, TargetRows *target)
 {
     const QString table = tableName.trimmed().toLower();
+    const bool update = purpose == RowsFor::Update;
+    if (!devsql::isPlainIdentifier(table) || !tableRule(db, table).writable)
+        return refused(
+            (update ? QStringLiteral("不允许修改该表的数据：%1") : QStringLiteral("不允许删除该表的数据：%1")).arg(tableName));
+    if (rows.trimmed().isEmpty())
+        return refused(update ? QStringLiteral("更新条件不能为空") : QStringLiteral("删除条件不能为空"));
+    QString where;
+    QString error;
+    if (!condition(db, rows, &where, &error))
+        return refused(error);
+    QString key = db.keyColumn(table);
+    if (key.isEmpty()) {
+        if (db.isRowScoped(table))
+            return refused(QStringLiteral("表 %1 没有主键").arg(table));
+        key = QStringLiteral("rowid");
+    }
+    target->table = table;
+    target->keys.clear();
+    QStringList ids;
+    Statement st(db.handle(), QStringLiteral("select %1 from %2 where (%3)").arg(key, db.readSource(table), where));
+    while (st.next()) {
+        target->keys.append(st.int64(0));
+        ids.append(QString::number(target->keys.last()));
+    }
+    if (!st.ok() || st.failed())
+        return refused((update ? QStringLiteral("保存失败：%1") : QStringLiteral("删除失败：%1")).arg(st.error()));
+    target->where = ids.isEmpty() ? QStringLiteral("0") : QStringLiteral("%1 in (%2)").arg(key, ids.join(QLatin1Char(',')));
+    WriteResult r;
+    r.ok = true;
+    return r;
+}
+
+WriteResult updateRows(Database &db, const OperatorInfo &op, const TargetRows &rows, const QString &setList,
+                       const QString &duplicateTest, const QString &self)
+{
+    const QString &table = rows.table;
     const TableRule rule = tableRule(db, table);
     if (!devsql::isPlainIdentifier(table) || !rule.writable)
-        return refused(QStringLiteral("不允许修改该表的数据：%1").arg(tableName));
+        return refused(QStringLiteral("不允许修改该表的数据：%1").arg(table));
+    const QString &where = rows.where;
+    // Contracts and their rows: the scope, the approval lock and the rights
+    // of a side, on the rows as they are before the write.
+    if (const QString refusal = pactWriteRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
+        return refused(refusal);
     QList<devsql::Assignment> items;
     QString error;
     if (!devsql::parseSetList(setList, db.catalog(), &items, &error))
         return refused(error);
-    if (rows.trimmed().isEmpty())
-        return refused(QStringLiteral("更新条件不能为空"));
-    QString where;
-    if (!condition(db, rows, &where, &error))
-        return refused(error);
-    where = QLatin1Char('(') + where + QLatin1Char(')');
     const QStringList known = db.columnsOf(table);
     QStringList setColumns;
     for (const devsql::Assignment &a : items) {
@@ -315,23 +332,16 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
     QStringList sets;
     for (const devsql::Assignment &a : items)
         sets.append(a.column + QStringLiteral(" = ") + a.expr);
-    if (db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
-        return refused(QStringLiteral("保存失败：%1").arg(error));
-    // Rows of a contract: the same rows are checked before and after the
-    // write, and stay with their owner.
-    // The rows are named by their keys: the checks after the write look at
-    // the same rows, whatever the SET list did to the condition's columns.
+    // Rows of a contract stay with their owner: the same rows are checked
+    // before and after the write.
     const bool owned = isPactOwnedTable(table);
     const bool amounts = !db.decimalColumnsOf(table).isEmpty();
-    if ((owned || amounts) && !db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
-        return refused(QStringLiteral("保存失败：%1").arg(error));
     QString ownersBefore;
-    if (owned) {
-        if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
-            return refused(refusal);
-        if (!pactOwnerSnapshot(db, table, where, &ownersBefore))
-            return refused(QStringLiteral("保存失败：%1").arg(db.lastError()));
-    }
+    if (owned && !pactOwnerSnapshot(db, table, where, &ownersBefore))
+        return refused(QStringLiteral("保存失败：%1").arg(db.lastError()));
+    QString archiveBefore;
+    if (!pactArchiveSnapshot(db, table, where, setColumns, op, &archiveBefore))
+        return refused(QStringLiteral("保存失败：%1").arg(db.lastError()));
     bool updated = false;
     {
         Database::WriteTarget target(db, table);
@@ -350,55 +360,48 @@ WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &tabl
             return refused(QStringLiteral("不能把明细改到其他单据！"));
         if (const QString refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Update); !refusal.isEmpty())
             return refused(refusal);
+        if (const QString refusal = pactReferenceRefusal(db, table, where); !refusal.isEmpty())
+            return refused(refusal);
+    }
+    if (!archiveBefore.isEmpty()) {
+        QString archiveAfter;
+        if (!pactArchiveSnapshot(db, table, where, setColumns, op, &archiveAfter) || archiveAfter != archiveBefore)
+            return refused(denialText(Rights::PactArchiveModify, QStringLiteral("修改")));
     }
     WriteResult r;
     r.ok = true;
     return r;
 }
 
-WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tableName, const QString &rows)
+WriteResult deleteRows(Database &db, const OperatorInfo &op, const TargetRows &rows)
 {
-    const QString table = tableName.trimmed().toLower();
+    const QString &table = rows.table;
     const TableRule rule = tableRule(db, table);
     if (!devsql::isPlainIdentifier(table) || !rule.writable)
-        return refused(QStringLiteral("不允许删除该表的数据：%1").arg(tableName));
-    if (!hasRight(op, rule.delRight))
-        return refused(denialText(rule.delRight, QStringLiteral("删除")));
-    if (rows.trimmed().isEmpty())
-        return refused(QStringLiteral("删除条件不能为空"));
-    QString where;
-    QString error;
-    if (!condition(db, rows, &where, &error))
-        return refused(error);
-    where = QLatin1Char('(') + where + QLatin1Char(')');
-    QString refusal = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("删除"));
+        return refused(QStringLiteral("不允许删除该表的数据：%1").arg(table));
+    const QString &where = rows.where;
+    QString refusal = pactWriteRefusal(db, table, where, op, PactWrite::Delete);
+    if (refusal.isEmpty() && !hasRight(op, rule.delRight))
+        refusal = denialText(rule.delRight, QStringLiteral("删除"));
     if (refusal.isEmpty())
-        refusal = pactOwnedRowsRefusal(db, table, where, op, PactWrite::Delete);
+        refusal = ownershipRefusal(db, rule, table, where, op.staffId, QStringLiteral("删除"));
     if (refusal.isEmpty())
         refusal = adminRowRefusal(db, op, table, where);
     if (refusal.isEmpty())
         refusal = referenceRefusal(db, table, where);
     if (!refusal.isEmpty())
         return refused(refusal);
-    if (db.isRowScoped(table) && !scopedKeys(db, table, where, &where, &error))
-        return refused(QStringLiteral("删除失败：%1").arg(error));
-    if (table == u"aa_staff") {
+    QString error;
+    if (table == u"aa_staff" && !rows.keys.isEmpty()) {
         // A staff member takes his password, rights and layouts with him.
-        QString staffKeys;
-        {
-            QStringList ids;
-            Statement st(db.handle(), QStringLiteral("select staffid from aa_staff where %1").arg(where));
-            while (st.next())
-                ids.append(QString::number(st.int64(0)));
-            if (!st.ok() || st.failed())
-                return refused(QStringLiteral("删除失败：%1").arg(st.error()));
-            staffKeys = ids.join(QLatin1Char(','));
-        }
+        QStringList ids;
+        for (const qint64 k : rows.keys)
+            ids.append(QString::number(k));
         Database::Trusted trusted(db);
         for (const char *dependent : {"xt_staffpwd", "dev_pwdreset", "xt_authoritydetail", "aa_stafflvcfg"}) {
-            if (!staffKeys.isEmpty()
-                && !db.run(QStringLiteral("delete from %1 where staffid in (%2)").arg(QLatin1String(dependent), staffKeys),
-                           {}, &error))
+            if (!db.run(QStringLiteral("delete from %1 where staffid in (%2)")
+                            .arg(QLatin1String(dependent), ids.join(QLatin1Char(','))),
+                        {}, &error))
                 return refused(QStringLiteral("删除失败：%1").arg(error));
         }
     }
@@ -412,6 +415,21 @@ WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &tabl
     WriteResult r;
     r.ok = true;
     return r;
+}
+
+WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &table, const QString &setList, const QString &rows,
+                       const QString &duplicateTest, const QString &self)
+{
+    TargetRows target;
+    const WriteResult resolved = resolveRows(db, table, rows, RowsFor::Update, &target);
+    return resolved.ok ? updateRows(db, op, target, setList, duplicateTest, self) : resolved;
+}
+
+WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &table, const QString &rows)
+{
+    TargetRows target;
+    const WriteResult resolved = resolveRows(db, table, rows, RowsFor::Delete, &target);
+    return resolved.ok ? deleteRows(db, op, target) : resolved;
 }
 
 } // namespace devserver

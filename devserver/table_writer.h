@@ -3,6 +3,7 @@
 // with every check the server makes: writable table, the operator's right,
 // authorship of owned rows, duplicate tests, numbering and rows still in use.
 // Callers run them inside a transaction.
+#include <QList>
 #include <QString>
 
 namespace devserver {
@@ -28,9 +29,28 @@ struct NewRow {
     qint64 linkValue = 0;
 };
 
+// The rows an update or delete reaches, named by their keys. A client's
+// condition is read once, inside the write's transaction: every check and
+// the write itself then see these rows, whatever the condition would say a
+// moment later (a clock, a sub-select on rows others change).
+struct TargetRows {
+    QString table; // lower case
+    QString where; // SQLite text on the table: "pactid in (3,5)", "0" when none
+    QList<qint64> keys;
+};
+enum class RowsFor { Update, Delete };
+// Resolves the client's condition `rows` on `table`; a row-scoped table only
+// to the rows the operator reads. Refused when the table is not writable or
+// the condition is empty or does not translate.
+WriteResult resolveRows(Database &db, const QString &table, const QString &rows, RowsFor purpose, TargetRows *target);
+
 WriteResult insertRow(Database &db, const OperatorInfo &op, const NewRow &row);
 // Applies `setList` to the rows of `rows`; refuses when `duplicateTest`
 // matches a row that `self` does not.
+WriteResult updateRows(Database &db, const OperatorInfo &op, const TargetRows &rows, const QString &setList,
+                       const QString &duplicateTest, const QString &self);
+WriteResult deleteRows(Database &db, const OperatorInfo &op, const TargetRows &rows);
+// The same for a client's condition, resolved first.
 WriteResult updateRows(Database &db, const OperatorInfo &op, const QString &table, const QString &setList,
                        const QString &rows, const QString &duplicateTest, const QString &self);
 WriteResult deleteRows(Database &db, const OperatorInfo &op, const QString &table, const QString &rows);

@@ -530,6 +530,7 @@ void ListWindow::StartDelete(const std::vector<int> &tableRows)
     WalkApply remove = [self](MemTable &t, int row) {
         self->cxGDBTV_M->setRowChecked(row, false);
         t.deleteRow(row);
+        self->countShownRows(-1);
     };
     walk(Session().WaitDeletingText, std::move(run), std::move(remove), true);
 }
@@ -607,7 +608,19 @@ void ListWindow::prepareEditor(RecordEditor &editor, int isModify)
 
 int ListWindow::applySavedRecord(const SavedRecord &saved)
 {
-    return CopyToSourceView(cxGDBTV_M, saved.row, m_spec.keyField, saved.key, saved.modified, keptOnHandBack());
+    const int before = FDM_Master1.recordCount();
+    const int row = CopyToSourceView(cxGDBTV_M, saved.row, m_spec.keyField, saved.key, saved.modified, keptOnHandBack());
+    countShownRows(FDM_Master1.recordCount() - before);
+    return row;
+}
+
+void ListWindow::countShownRows(int delta)
+{
+    // 总记录 follows a record added or deleted here, without a reload
+    if (!m_spec.paged || delta == 0)
+        return;
+    countRowsChanged(Paging, delta);
+    pagingBar->showState(Paging);
 }
 
 } // namespace forms

@@ -204,6 +204,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Rows that joined (+) or left (-) the shown result: the paging bar's total.
+    void countShownRows(int delta);
     void buildUi();
     void fitColumns();
     void walk(const QString &waitText, WalkRun run, WalkApply apply, bool deleting);

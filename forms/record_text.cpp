@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "platform/data/memtable.h"
+#include "platform/widgets/date_box.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -34,16 +35,16 @@ QString todayText()
 
 std::optional<QString> canonicalDateTime(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    // the date in any form the date box takes, then h:m or h:m:s
+    static const QRegularExpression form(QStringLiteral("^(\\S+)(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
     const auto m = form.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!d.isValid() || !t.isValid())
+    const DateEntry d = ParseDateEntry(m.captured(1));
+    const QTime t(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (d.kind != DateEntry::Valid || !t.isValid())
         return std::nullopt;
-    return QDateTime(d, t).toString(ProcessDateTimeFormat);
+    return QDateTime(d.date, t).toString(ProcessDateTimeFormat);
 }
 
 QString columnText(MemTable &table, const QString &field)

@@ -18,8 +18,9 @@ QString nowText();
 QString todayText();
 
 // A date-and-time text of an editor in the process's format: "yyyy-mm-dd
-// hh:mm:ss", also accepted without seconds or without the time (midnight).
-// The canonical text, or nullopt for anything that names no real moment.
+// hh:mm:ss", also accepted without seconds or without the time (midnight),
+// with the date in the date box's short forms and a one-digit hour ("2027-1-5
+// 8:30"). The canonical text, or nullopt for anything that names no real moment.
 std::optional<QString> canonicalDateTime(const QString &text);
 
 // A column value of the current row as the editors compare and show it:

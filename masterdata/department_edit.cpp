@@ -2,11 +2,11 @@
 
 #include "core/right_codes.h"
 #include "masterdata/masterdata_ui.h"
+#include "masterdata/mnemonic_fill.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,18 +65,12 @@ void TFrm_Clt_DepartmentEdit1::buildFields(QVBoxLayout *root)
     g->setRowStretch(6, 1);
     root->addWidget(panel);
     chainOnEnter({Edit1, Edit5, Edit2, Edit4, Edit3});
+    md::FillMnemonicOnLeave(Edit1, Edit5);
     setTabOrder(Edit1, Edit5);
     setTabOrder(Edit5, Edit2);
     setTabOrder(Edit2, Edit4);
     setTabOrder(Edit4, Edit3);
     setTabOrder(Edit3, CheckBox1);
-}
-
-bool TFrm_Clt_DepartmentEdit1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit5))
-        md::FillMnemonic(Edit1, Edit5);
-    return forms::RecordEditor::eventFilter(watched, event);
 }
 
 QWidget *TFrm_Clt_DepartmentEdit1::nextOnEnter(QWidget *from)

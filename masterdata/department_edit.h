@@ -30,7 +30,6 @@ protected:
     forms::SavePlan planSave(const QString &now) override;
     QWidget *firstField() override;
     QWidget *nextOnEnter(QWidget *from) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     DepartmentValues typed() const;

@@ -3,11 +3,11 @@
 #include "core/messages.h"
 #include "core/right_codes.h"
 #include "masterdata/masterdata_ui.h"
+#include "masterdata/mnemonic_fill.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,13 +58,7 @@ void TFrm_AA_BaseEdit1::buildFields(QVBoxLayout *root)
     g->addWidget(CheckBox2, 2, 2);
     root->addWidget(panel);
     chainOnEnter({Edit1, Edit2});
-}
-
-bool TFrm_AA_BaseEdit1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut && (watched == Edit1 || watched == Edit2))
-        md::FillMnemonic(Edit1, Edit2);
-    return forms::RecordEditor::eventFilter(watched, event);
+    md::FillMnemonicOnLeave(Edit1, Edit2);
 }
 
 QWidget *TFrm_AA_BaseEdit1::nextOnEnter(QWidget *from)

@@ -144,7 +144,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget *owner) : forms::FormWindow(owner)
     m_AID_Tree->setFixedSize(22, 22);
     m_AID_Tree->hide();
 
-    auto *hint = new QLabel(QStringLiteral("双击单元格或按回车键修改，修改后点击“保存”生效。"), this);
+    auto *hint = new QLabel(QStringLiteral("双击单元格或直接输入即可修改，回车移到下一格，修改后点击“保存”生效。"), this);
     hint->setObjectName(QStringLiteral("LB_Hint"));
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(forms::css(forms::colour::SettingsHint)));
 

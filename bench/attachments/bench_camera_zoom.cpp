@@ -31,8 +31,8 @@ class StillCamera : public CameraFrameSource {
 public:
     QStringList devices() override { return {QStringLiteral("bench")}; }
     QStringList formats(int) override { return {QStringLiteral("1280x720")}; }
-    QStringList inputs(int) override { return {QStringLiteral("bench")}; }
-    bool open(int, int, int, int, QString *) override
+    QString deviceId(int, int) override { return QStringLiteral("bench"); }
+    bool open(int, int, int, QString *) override
     {
         m_frame = QImage(1280, 720, QImage::Format_RGB32);
         for (int y = 0; y < m_frame.height(); ++y)

@@ -80,13 +80,24 @@ CREATE TABLE aa_pact (
 CREATE UNIQUE INDEX aa_pact_tablecode ON aa_pact (tablecode);
 
 -- Every contract gets a random QR token of its own, also a copied one; no
--- client sets or changes it.
+-- client chooses or changes it. Clearing it (an administrator's answer to
+-- a leaked code) gives the contract a new random one.
+CREATE TRIGGER aa_pact_qrtoken_given BEFORE INSERT ON aa_pact
+WHEN new.qrtoken IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, '二维码密钥由服务器生成，不能指定！');
+END;
 CREATE TRIGGER aa_pact_qrtoken_new AFTER INSERT ON aa_pact
 BEGIN
   UPDATE aa_pact SET qrtoken = lower(hex(randomblob(16))) WHERE pactid = new.pactid;
 END;
+CREATE TRIGGER aa_pact_qrtoken_renewed AFTER UPDATE OF qrtoken ON aa_pact
+WHEN new.qrtoken IS NULL
+BEGIN
+  UPDATE aa_pact SET qrtoken = lower(hex(randomblob(16))) WHERE pactid = new.pactid;
+END;
 CREATE TRIGGER aa_pact_qrtoken_kept AFTER UPDATE OF qrtoken ON aa_pact
-WHEN new.qrtoken IS NOT old.qrtoken AND old.qrtoken IS NOT NULL
+WHEN new.qrtoken IS NOT old.qrtoken AND old.qrtoken IS NOT NULL AND new.qrtoken IS NOT NULL
 BEGIN
   UPDATE aa_pact SET qrtoken = old.qrtoken WHERE pactid = new.pactid;
 END;

@@ -30,6 +30,8 @@ class CameraDevice {
 public:
     virtual ~CameraDevice() = default;
     virtual QStringList devices() = 0;
+    // The device's id as Qt Multimedia gives it (on Linux its device node).
+    virtual QString deviceId(int device) = 0;
     virtual QStringList formats(int device) = 0;     // "640x480" texts
     virtual bool open(int device, int format, QString *error) = 0;
     virtual void close() = 0;

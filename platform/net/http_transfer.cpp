@@ -1,5 +1,7 @@
 #include "http_transfer.h"
 
+#include "http_answer_reader.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSslSocket>
@@ -9,26 +11,10 @@
 
 namespace {
 
-constexpr int kCancelSlice = 50;                 // ms between looks at the cancel flag
-constexpr qsizetype kMaxLine = 64 * 1024;        // one head line
-constexpr int kMaxHeadLines = 1000;
-constexpr qint64 kMaxReserve = qint64(1) << 30;
+using HttpAnswer::Answer;
+using HttpAnswer::Fail;
 
-enum class Fail { None, ConnectTimeout, ResponseTimeout, Cancelled, Closed, Socket, Malformed, TooLarge };
-
-struct Answer {
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    QByteArray header(const char *name) const
-    {
-        for (const auto &h : headers)
-            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                return h.second;
-        return {};
-    }
-};
+constexpr int kCancelSlice = 50; // ms between looks at the cancel flag
 
 class Exchange {
 public:
@@ -73,8 +59,6 @@ private:
     const HttpTransfer::Options &opt;
     const HttpTransferControl &ctl;
     std::unique_ptr<QTcpSocket> sock;
-    QByteArray buf;    // received, not yet consumed
-    bool eof = false;
     QDeadlineTimer answerDeadline{QDeadlineTimer::Forever};
 
     static int timeoutArg(int ms) { return ms > 0 ? ms : -1; }
@@ -162,177 +146,37 @@ private:
     bool failWait(Fail f)
     {
         switch (f) {
-        case Fail::Cancelled: return setFail(f, QStringLiteral("Cancelled"));
-        case Fail::ResponseTimeout: return setFail(f, QStringLiteral("Response timed out"));
-        case Fail::TooLarge: return setFail(f, QStringLiteral("Answer too large"));
-        default: return setFail(Fail::Closed, QStringLiteral("The server closed the connection before answering"));
+        case Fail::Cancelled:
+        case Fail::ResponseTimeout: return setFail(f, HttpAnswer::failText(f));
+        default: return setFail(Fail::Closed, HttpAnswer::failText(Fail::Closed));
         }
     }
 
-    // Appends whatever arrives next to buf; false at the end of the stream
-    // (eof set) or on a failure (fail set).
-    bool more()
+    // The reader's byte source: appends whatever arrives next to buf.
+    Fail pull(QByteArray &buf)
     {
-        if (eof)
-            return false;
         for (;;) {
             if (answerDeadline.hasExpired())
-                return failWait(Fail::ResponseTimeout);
+                return Fail::ResponseTimeout;
             if (sock->bytesAvailable() > 0) {
                 buf.append(sock->readAll());
-                return true;
+                return Fail::None;
             }
             const Fail f = waitSliced(answerDeadline, [this](int ms) { return sock->waitForReadyRead(ms); });
             if (sock->bytesAvailable() > 0)
                 continue;
             if (f == Fail::None && sock->state() == QAbstractSocket::ConnectedState)
                 continue; // woken without data (TLS records that carry none)
-            if (f == Fail::Closed || f == Fail::None) {
-                eof = true;
-                return false;
-            }
-            return failWait(f);
+            return f == Fail::None ? Fail::Closed : f;
         }
-    }
-
-    bool readLine(QByteArray &line)
-    {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype nl = buf.indexOf('\n', from);
-            if (nl >= 0) {
-                line = buf.left(nl);
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                buf.remove(0, nl + 1);
-                return true;
-            }
-            if (buf.size() > kMaxLine)
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: head line too long"));
-            from = buf.size();
-            if (!more())
-                return fail != Fail::None ? false : failWait(Fail::Closed);
-        }
-    }
-
-    // `total`: the whole body's length when the head told it, for progress.
-    bool readExact(qint64 n, QByteArray &out, qint64 total = -1)
-    {
-        if (tooLarge(out.size() + n))
-            return failWait(Fail::TooLarge);
-        while (n > 0) {
-            if (buf.isEmpty() && !more())
-                return fail != Fail::None ? false : failWait(Fail::Closed);
-            const qsizetype take = qsizetype(qMin<qint64>(n, buf.size()));
-            out.append(buf.constData(), take);
-            buf.remove(0, take);
-            n -= take;
-            progress(out.size(), total);
-        }
-        return true;
-    }
-
-    bool tooLarge(qint64 bodySize) const { return opt.maxBodyBytes > 0 && bodySize > opt.maxBodyBytes; }
-
-    void progress(qint64 got, qint64 total) const
-    {
-        if (ctl.onProgress)
-            ctl.onProgress(got, total);
     }
 
     bool readAnswer(const QByteArray &verb, Answer &a)
     {
-        // Status line; interim 1xx answers are skipped.
-        for (;;) {
-            QByteArray line;
-            if (!readLine(line)) {
-                if (fail == Fail::Closed)
-                    error = QStringLiteral("The server closed the connection before answering");
-                return false;
-            }
-            if (!line.startsWith("HTTP/1."))
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: no HTTP status line"));
-            const QList<QByteArray> parts = line.split(' ');
-            bool ok = false;
-            a.status = parts.value(1).toInt(&ok);
-            if (!ok || a.status < 100 || a.status > 999)
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: bad status"));
-            a.headers.clear();
-            for (int i = 0;; ++i) {
-                if (i > kMaxHeadLines)
-                    return setFail(Fail::Malformed, QStringLiteral("Malformed answer: head too long"));
-                if (!readLine(line))
-                    return false;
-                if (line.isEmpty())
-                    break;
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0)
-                    continue;
-                a.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            }
-            if (a.status >= 200)
-                break;
-        }
-
-        if (verb == "HEAD" || a.status == 204 || a.status == 304)
+        HttpAnswer::Reader reader([this](QByteArray &buf) { return pull(buf); }, opt.maxBodyBytes, ctl.onProgress);
+        if (reader.read(verb, a))
             return true;
-        if (a.header("Transfer-Encoding").toLower().contains("chunked"))
-            return readChunked(a.body);
-        const QByteArray lenText = a.header("Content-Length");
-        if (!lenText.isEmpty()) {
-            bool ok = false;
-            const qint64 len = lenText.toLongLong(&ok);
-            if (!ok || len < 0)
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: bad Content-Length"));
-            if (tooLarge(len))
-                return failWait(Fail::TooLarge);
-            if (len < kMaxReserve)
-                a.body.reserve(qsizetype(len));
-            if (!readExact(len, a.body, len))
-                return false;
-            progress(a.body.size(), len);
-            return true;
-        }
-        // Until the server closes.
-        for (;;) {
-            if (tooLarge(a.body.size() + buf.size()))
-                return failWait(Fail::TooLarge);
-            a.body.append(buf);
-            buf.clear();
-            progress(a.body.size(), -1);
-            if (!more())
-                return fail == Fail::None;
-        }
-    }
-
-    bool readChunked(QByteArray &out)
-    {
-        for (;;) {
-            QByteArray line;
-            if (!readLine(line))
-                return false;
-            const qsizetype semi = line.indexOf(';');
-            bool ok = false;
-            const qint64 size = (semi >= 0 ? line.left(semi) : line).trimmed().toLongLong(&ok, 16);
-            if (!ok || size < 0)
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: bad chunk size"));
-            if (size == 0) {
-                // Trailer lines up to the empty one.
-                for (int i = 0; i <= kMaxHeadLines; ++i) {
-                    if (!readLine(line))
-                        return false;
-                    if (line.isEmpty())
-                        return true;
-                }
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: trailer too long"));
-            }
-            if (!readExact(size, out))
-                return false;
-            if (!readLine(line))
-                return false;
-            if (!line.isEmpty())
-                return setFail(Fail::Malformed, QStringLiteral("Malformed answer: bad chunk end"));
-        }
+        return setFail(reader.fail(), reader.error());
     }
 };
 

@@ -66,6 +66,31 @@ QString generalNumber(double v, int significant = 15)
     return t;
 }
 
+// Decimal digits of a whole number >= 0; past the 64-bit range too (a
+// double that large has no fraction).
+QString integerDigits(double whole)
+{
+    if (whole < 9223372036854775808.0)
+        return QString::number(qint64(whole));
+    return QString::number(whole, 'f', 0);
+}
+
+// Upper-case hex of the integer part, a minus sign before a negative one.
+QString hexDigits(double x)
+{
+    const double t = std::trunc(x);
+    if (t >= -9223372036854775808.0 && t < 9223372036854775808.0)
+        return QString::number(qint64(t), 16).toUpper();
+    // |t| is the 53-bit mantissa times 2^11 or more: shift the mantissa by
+    // the odd bits, the whole nibbles are trailing zeros
+    int exp = 0;
+    const double frac = std::frexp(std::fabs(t), &exp);
+    const auto mantissa = quint64(std::ldexp(frac, 53));
+    const int shift = exp - 53;
+    const QString digits = QString::number(mantissa << (shift % 4), 16).toUpper() + QString(shift / 4, u'0');
+    return t < 0 ? u'-' + digits : digits;
+}
+
 } // namespace
 
 QString formatFloat(const QString &pattern, double value)
@@ -217,10 +242,13 @@ QString formatPercent(const QString &pattern, const QVariantList &args)
         const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
                                                          : (v.isValid() ? (ok = true, v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble()) : 0);
         QString item;
-        switch (type.unicode()) {
+        // nan and inf have no digits: every number format shows them as %g
+        // does ("nan", "inf", "-inf")
+        const bool nonFinite = ok && !std::isfinite(x) && type != u's';
+        switch (nonFinite ? u'g' : type.unicode()) {
         case 'd':
         case 'u': {
-            QString digits = QString::number(qint64(std::fabs(std::trunc(x))));
+            QString digits = integerDigits(std::fabs(std::trunc(x)));
             if (prec > 0 && digits.size() < prec)
                 digits = QString(prec - digits.size(), u'0') + digits;
             item = (x <= -1 ? QStringLiteral("-") : QString()) + digits;
@@ -246,9 +274,7 @@ QString formatPercent(const QString &pattern, const QVariantList &args)
         case 'e':
             item = QString::number(x, 'E', prec < 0 ? 14 : std::max(prec - 1, 0));
             break;
-        case 'x':
-            item = QString::number(qint64(x), 16).toUpper();
-            break;
+        case 'x': item = hexDigits(x); break;
         case 's':
         default:
             item = plainText(v);

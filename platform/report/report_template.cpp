@@ -290,7 +290,8 @@ qsizetype firstBadByte(const QByteArray &name, QByteArrayView bytes)
     }
     auto refused = [&](qsizetype k) {
         QStringDecoder d(name.constData());
-        d.decode(bytes.first(k));
+        // the decoder works only when its result is taken as text
+        [[maybe_unused]] const QString text = d.decode(bytes.first(k));
         return d.hasError();
     };
     qsizetype lo = 1, hi = bytes.size();

@@ -21,7 +21,7 @@ DateEntry ParseDateEntry(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     static const QRegularExpression packed(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
     QRegularExpressionMatch m = separated.match(t);
     int y = 0, mo = 0, d = 0;
@@ -58,8 +58,8 @@ DateBox::DateBox(QWidget *parent) : QWidget(parent)
     m_edit = new QLineEdit(this);
     m_edit->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
     m_edit->setMaxLength(10);
-    // digits and the two separators; what they spell is judged by the owner
-    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/\\-]*")), m_edit));
+    // digits and the separators; what they spell is judged by the owner
+    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/.\\-]*")), m_edit));
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,7 +1,7 @@
 #pragma once
 // The one date box of the client: a text field that takes a date the way
-// people type one (2024-3-6, 2024/03/06, 20240306, 2024-03-06), a calendar
-// drop-down, and, where a date may be left out, an empty state. Typing over
+// people type one (2024-3-6, 2024/03/06, 2024.3.6, 20240306, 2024-03-06), a
+// calendar drop-down, and, where a date may be left out, an empty state. Typing over
 // a selection replaces it like in any text field. What cannot be read as a
 // date stays in the box as typed: the window that owns the box refuses to
 // save it (DateEntryMessage) instead of storing something else.
@@ -18,8 +18,9 @@ struct DateEntry {
     Kind kind = Empty;
     QDate date;     // set for Valid only
 };
-// Blanks around the text are ignored; "yyyy-M-d", "yyyy/M/d" (one separator
-// throughout), "yyyyMMdd"; the year 1000 to 9999 and a day of the calendar.
+// Blanks around the text are ignored; "yyyy-M-d", "yyyy/M/d", "yyyy.M.d" (one
+// separator throughout), "yyyyMMdd"; the year 1000 to 9999 and a day of the
+// calendar.
 DateEntry ParseDateEntry(const QString &text);
 
 // The refusal of a box that holds no valid date, naming the field by its

@@ -67,8 +67,12 @@ private slots:
     void importEnterMovesOn();
     void exportNames();
     void exportFocusedRecord();
+    void exportListsSecretFilesOnlyWithTheRight_data();
+    void exportListsSecretFilesOnlyWithTheRight();
     void cameraSnapshots();
     void cameraDeviceSettings();
+    void cameraVideoInputs();
+    void cameraLeastSize();
     void zoomedPart_data();
     void zoomedPart();
     void noCamera();
@@ -78,6 +82,7 @@ private slots:
     void pdfViewerSaysItOpens();
     void mergeWindow();
     void mergeEnterInTheListStartsNothing();
+    void mergeSaveAfterClearingTheList();
     void mergeListsOnAWorker();
     void pdfModuleMissing();
     void copyRowAndEditMode();
@@ -728,6 +733,52 @@ void TestAttachmentWindows::exportFocusedRecord()
              QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8"));
 }
 
+void TestAttachmentWindows::exportListsSecretFilesOnlyWithTheRight_data()
+{
+    QTest::addColumn<QString>("rights"); // the operator's codes; "admin": an administrator
+    QTest::addColumn<bool>("secret"); // the list asks for secret files too
+    QTest::newRow("administrator") << "admin" << true;
+    QTest::newRow("export and secret browse") << "0101406,0103402" << true;
+    QTest::newRow("export only") << "0101406" << false;
+}
+
+void TestAttachmentWindows::exportListsSecretFilesOnlyWithTheRight()
+{
+    QFETCH(QString, rights);
+    QFETCH(bool, secret);
+    if (rights != u"admin") {
+        EditSession().OpRightName = QStringLiteral("业务员");
+        EditSession().OpRightDetail = rights;
+    }
+    MemTable source;
+    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+    source.append();
+    source.field(u"pactid").setInteger(8);
+    source.post();
+    DataGrid view;
+    GridDefinition d;
+    GridColumn c;
+    c.field = QStringLiteral("pactid");
+    d.columns = {c};
+    view.setDefinition(d);
+    view.setKeyField(QStringLiteral("pactid"));
+    view.setTable(&source);
+    QVERIFY(view.focusRow(0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
+    m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(1, 1));
+    TFrm_Clt_OutputFile1 w;
+    w.SourceBandedView = &view;
+    w.SourceTable = &source;
+    QSignalSpy listed(&w, &TFrm_Clt_OutputFile1::listLoaded);
+    w.show();
+    QVERIFY(listed.wait(10000));
+    const QList<FakeRequest> queries = m_server->requests(QStringLiteral("AA_GetPackData/"));
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queries[1].text(QStringLiteral("condition")),
+             QStringLiteral("referbilltype=0 and refermasterid=8 and referdetailid=8")
+                 + (secret ? QString() : QStringLiteral(" and bm=0")));
+}
+
 namespace {
 
 class FakeCamera : public CameraFrameSource {
@@ -738,13 +789,10 @@ public:
         return device == 0 ? QStringList {QStringLiteral("640x480"), QStringLiteral("320x240")}
                            : QStringList {QStringLiteral("1280x720")};
     }
-    QStringList inputs(int device) override
+    QString deviceId(int device, int instance) override { return QStringLiteral("/dev/video%1").arg(device * 10 + instance); }
+    bool open(int device, int instance, int format, QString *) override
     {
-        return device == 0 ? QStringList {QStringLiteral("复合"), QStringLiteral("S端子")} : QStringList {QStringLiteral("USB")};
-    }
-    bool open(int device, int instance, int format, int input, QString *) override
-    {
-        opened = {device, instance, format, input};
+        opened = {device, instance, format};
         m_open = true;
         m_frame = QImage(format == 1 ? QSize(320, 240) : QSize(640, 480), QImage::Format_RGB32);
         m_frame.fill(Qt::yellow);
@@ -753,7 +801,7 @@ public:
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     QImage frame() override { return m_open ? m_frame : QImage(); }
-    QList<int> opened;   // device, instance, format, input of the last open
+    QList<int> opened; // device, instance, format of the last open
 
 private:
     bool m_open = false;
@@ -763,6 +811,38 @@ private:
 class NoCamera : public FakeCamera {
 public:
     QStringList devices() override { return {}; }
+};
+
+// Video inputs by device node, as a capture card lists them; a select can
+// be made to fail the way a streaming device refuses it.
+class FakeInputs : public VideoInputControl {
+public:
+    VideoInputList inputs(const QString &deviceId) override
+    {
+        VideoInputList out;
+        if (deviceId == QStringLiteral("/dev/video0")) {
+            out.names = {QStringLiteral("复合"), QStringLiteral("S端子"), QStringLiteral("调谐器")};
+            out.current = current;
+        } else if (deviceId == QStringLiteral("/dev/video2")) {
+            out.names = {QStringLiteral("复合")};
+        } else {
+            out.error = QStringLiteral("设备没有视频源");
+        }
+        return out;
+    }
+    bool select(const QString &deviceId, int index, QString *error) override
+    {
+        if (!refusal.isEmpty()) {
+            *error = refusal;
+            return false;
+        }
+        selected.append(deviceId + QLatin1Char('#') + QString::number(index));
+        current = index;
+        return true;
+    }
+    int current = 1;
+    QString refusal;
+    QStringList selected; // "node#input" of each select
 };
 
 } // namespace
@@ -813,28 +893,92 @@ void TestAttachmentWindows::cameraDeviceSettings()
     w.show();
     auto *devices = w.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *formats = w.findChild<QComboBox *>(QStringLiteral("ComboBox3"));
-    auto *inputs = w.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
     auto *instance = w.findChild<QLineEdit *>(QStringLiteral("Edit4"));
-    QVERIFY(devices && formats && inputs && instance);
+    QVERIFY(devices && formats && instance);
     QCOMPARE(instance->text(), QStringLiteral("0"));
-    QCOMPARE(w.inputNames(), (QStringList {QStringLiteral("复合"), QStringLiteral("S端子")}));
     formats->setCurrentIndex(1);
-    inputs->setCurrentIndex(1);
     instance->setText(QStringLiteral("2"));
     w.SpeedButton1Click(true);
-    QCOMPARE(camera->opened, (QList<int> {0, 2, 1, 1}));
+    QCOMPARE(camera->opened, (QList<int>{0, 2, 1}));
     w.SpeedButton1Click(false);
     devices->setCurrentIndex(1);
-    QCOMPARE(w.formatNames(), QStringList {QStringLiteral("1280x720")});
-    QCOMPARE(w.inputNames(), QStringList {QStringLiteral("USB")});
+    QCOMPARE(w.formatNames(), QStringList{QStringLiteral("1280x720")});
     instance->setText(QStringLiteral("x"));
     w.SpeedButton1Click(true);
-    QCOMPARE(camera->opened, (QList<int> {1, 0, 0, 0}));
+    QCOMPARE(camera->opened, (QList<int>{1, 0, 0}));
     // zoomed far in, the view is as large as the zoomed picture and shows it
     w.SetZoom(3000);
     QTRY_COMPARE(w.zoomedSize(), QSize(640 * 30, 480 * 30));
     const QImage seen = w.findChild<QScrollArea *>()->viewport()->grab().toImage();
     QCOMPARE(seen.pixelColor(seen.width() / 2, seen.height() / 2), QColor(Qt::yellow));
+}
+
+void TestAttachmentWindows::cameraVideoInputs()
+{
+    // 视频源 lists the device's inputs with its current one chosen; choosing
+    // another sets it on the device, a refusal is said and not shown as done
+    const CameraSourceFactory oldSource = SetCameraSourceFactory([] { return std::make_unique<FakeCamera>(); });
+    FakeInputs *inputs = nullptr;
+    const VideoInputsFactory oldInputs = SetVideoInputsFactory([&inputs] {
+        auto c = std::make_unique<FakeInputs>();
+        inputs = c.get();
+        return c;
+    });
+    const auto restore = qScopeGuard([&] {
+        SetCameraSourceFactory(oldSource);
+        SetVideoInputsFactory(oldInputs);
+    });
+    TFrm_Clt_PicFile5 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *devices = w.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    auto *instance = w.findChild<QLineEdit *>(QStringLiteral("Edit4"));
+    QVERIFY(devices && box && instance);
+    QCOMPARE(w.inputNames(), (QStringList{QStringLiteral("复合"), QStringLiteral("S端子"), QStringLiteral("调谐器")}));
+    QCOMPARE(box->currentText(), QStringLiteral("S端子"));
+    QVERIFY(box->isEnabled());
+    QVERIFY(inputs->selected.isEmpty());
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QStringLiteral("调谐器"));
+    QCOMPARE(inputs->selected, QStringList{QStringLiteral("/dev/video0#2")});
+
+    inputs->refusal = QStringLiteral("Device or resource busy");
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(m_messages->infoTexts().value(0), QStringLiteral("设置视频源失败！详细信息：Device or resource busy"));
+    QCOMPARE(box->currentText(), QStringLiteral("调谐器"));
+    QCOMPARE(inputs->selected.size(), 1);
+    inputs->refusal.clear();
+
+    // a device without inputs: the list is empty, says why, and the camera opens
+    devices->setCurrentIndex(1);
+    QVERIFY(w.inputNames().isEmpty());
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(box->toolTip(), QStringLiteral("设备没有视频源"));
+    w.SpeedButton1Click(true);
+    QCOMPARE(m_messages->infoTexts().size(), 1);
+    w.SpeedButton1Click(false);
+
+    // the inputs are those of the instance Edit4 names
+    instance->setText(QStringLiteral("2"));
+    devices->setCurrentIndex(0);
+    QCOMPARE(w.inputNames(), QStringList{QStringLiteral("复合")});
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(inputs->selected.size(), 1);
+}
+
+void TestAttachmentWindows::cameraLeastSize()
+{
+    const CameraSourceFactory old = SetCameraSourceFactory([] { return std::make_unique<NoCamera>(); });
+    const auto restore = qScopeGuard([&] { SetCameraSourceFactory(old); });
+    TFrm_Clt_PicFile5 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(300, 200);
+    QCOMPARE(w.size(), QSize(620, 400));
+    SaveScreenshot(&w, QStringLiteral("attachment_camera_least.png"));
 }
 
 void TestAttachmentWindows::zoomedPart_data()
@@ -1041,6 +1185,47 @@ void TestAttachmentWindows::mergeEnterInTheListStartsNothing()
     QVERIFY(!w.merging());
     QCOMPARE(merged.count(), 0);
     QCOMPARE(m_messages->infoTexts(), QStringList());
+}
+
+void TestAttachmentWindows::mergeSaveAfterClearingTheList()
+{
+    // 清空文件 leaves the merged pages in sight; 保存 asks for files first
+    const QString a = writePdf(m_app->filePath(QStringLiteral("a.pdf")), 1);
+    const QString b = writePdf(m_app->filePath(QStringLiteral("b.pdf")), 1);
+    TFrm_Clt_PicFile8 w;
+    w.show();
+    QSignalSpy added(&w, &TFrm_Clt_PicFile8::filesAdded);
+    w.AddFiles({a, b});
+    QVERIFY(added.wait(10000));
+    QTRY_VERIFY(w.isEnabled());
+    QSignalSpy merged(&w, &TFrm_Clt_PicFile8::mergeDone);
+    w.BitBtn1Click();
+    QVERIFY(merged.wait(10000));
+    QTRY_COMPARE(w.mergedPages(), 2);
+    QAction *clear = nullptr;
+    for (QAction *action : w.findChildren<QAction *>())
+        if (action->text() == QStringLiteral("清空文件"))
+            clear = action;
+    QVERIFY(clear);
+    m_messages->answerNext(true);
+    clear->trigger();
+    QVERIFY(w.listedFiles().isEmpty());
+    int asked = 0;
+    SetFileChooserHooks({[this, &asked](const QString &proposed) {
+                             ++asked;
+                             return m_app->filePath(proposed);
+                         },
+                         {},
+                         {}});
+    QPushButton *save = nullptr;
+    for (QPushButton *button : w.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("保存(&S)"))
+            save = button;
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_messages->infoTexts(), QStringList{QStringLiteral("请选择PDF文件！")});
+    QCOMPARE(asked, 0);
+    QCOMPARE(w.Saved, 0);
 }
 
 void TestAttachmentWindows::mergeListsOnAWorker()

@@ -7,6 +7,7 @@
 #include "contracts/pact_detail_editors.h"
 #include "contracts/pact_pass.h"
 #include "core/bill_info_dialog.h"
+#include "core/default_dict_values.h"
 #include "listtools/batch_value_picker.h"
 #include "masterdata/category_tree_list.h"
 #include "pact_fixture.h"
@@ -14,10 +15,12 @@
 #include "printing/printing_open.h"
 #include "tests/printing/printcfg_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
@@ -131,10 +134,14 @@ private slots:
     void approval();
     void withdrawAsksAndSendsEmpty();
     void passDialog();
+    void passDialogKeys_data();
+    void passDialogKeys();
     void passDialogDate_data();
     void passDialogDate();
     void batchUpdateWithRefusals();
     void rootCategorySendsNothing();
+    void batchCategoryColumns_data();
+    void batchCategoryColumns();
     void detailEditorsAndDelete();
     void scanQuery();
     void batchQuery();
@@ -471,6 +478,77 @@ void TestPactCommands::passDialog()
     }
 }
 
+void TestPactCommands::passDialogKeys_data()
+{
+    QTest::addColumn<QStringList>("advices"); // the advice list as the server reads it
+    QTest::addColumn<QString>("typed"); // typed over the preset; empty: the preset stays
+    QTest::addColumn<QString>("sent");
+    const QStringList noFirst{QStringLiteral("不同意"), QStringLiteral("同意")};
+    QTest::newRow("preset, another entry first") << noFirst << QString() << QStringLiteral("同意");
+    QTest::newRow("preset, the first entry")
+        << QStringList{QStringLiteral("同意"), QStringLiteral("不同意")} << QString() << QStringLiteral("同意");
+    QTest::newRow("typed, in no entry") << noFirst << QStringLiteral("请补充附件") << QStringLiteral("请补充附件");
+}
+
+void TestPactCommands::passDialogKeys()
+{
+    // 审批操作 -> 审批通过 from the list's menu, the dialog walked by Enter alone
+    QFETCH(QStringList, advices);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    CommandFixture f;
+    CfgPactPassFlag = 1;
+    const QString preset = DefaultAdviceName;
+    const auto restore = qScopeGuard([preset] { DefaultAdviceName = preset; });
+    DefaultAdviceName = QStringLiteral("同意");
+    f.load(contractsIn({{4, 1}}));
+    MemTable list;
+    list.setColumns({ColumnDef(QStringLiteral("name"), FieldType::WideString, 50)});
+    for (const QString &a : advices)
+        list.setTextRaw(list.appendRawRow(), 0, QString(a));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), list);
+    f.server.reply(QStringLiteral("OP_PactPass/"), {{"msg", ""}});
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), contractsIn({{4, 2}}));
+    QStringList walked;
+    auto dialog = onNextModalInCase<TFrm_AA_PactPass1>([&](TFrm_AA_PactPass1 *d) {
+        const auto leave = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTRY_VERIFY(!d->isLoading());
+        QCOMPARE(d->Box_Advice()->count(), advices.size());
+        QTRY_VERIFY(d->DateTimePicker1()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(d->Box_Advice()->currentText(), QStringLiteral("同意"));
+        auto focusName = [d] {
+            for (QWidget *w = QApplication::focusWidget(); w && w != d; w = w->parentWidget())
+                if (w == d->Box_Advice() || w == d->BitBtn2() || w == d->DateTimePicker1())
+                    return w->objectName();
+            return QStringLiteral("?");
+        };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << focusName();
+        if (!typed.isEmpty()) {
+            d->Box_Advice()->lineEdit()->selectAll();
+            // Chinese comes in through the input method
+            QInputMethodEvent typing;
+            typing.setCommitString(typed);
+            QApplication::sendEvent(QApplication::focusWidget(), &typing);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << focusName() + u':' + d->Box_Advice()->currentText();
+        // Enter on 确定 presses it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    f.w.passMenu()->findChild<QAction *>(QStringLiteral("N86"))->trigger();
+    QVERIFY(*dialog);
+    QVERIFY(waitIdle(f.w));
+    QCOMPARE(walked, (QStringList{QStringLiteral("Box_Advice"), QStringLiteral("BitBtn2:") + sent}));
+    const QList<FakeRequest> posted = f.server.requests(QStringLiteral("OP_PactPass/"));
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(posted[0].text(QStringLiteral("opadvice")), sent);
+}
+
 void TestPactCommands::passDialogDate_data()
 {
     QTest::addColumn<QString>("typed");
@@ -569,6 +647,66 @@ void TestPactCommands::rootCategorySendsNothing()
     QVERIFY(waitIdle(f.w));
     QVERIFY(f.server.requests(QStringLiteral("AA_Update1/")).isEmpty());
     QVERIFY(f.messages.infoTexts().isEmpty());
+}
+
+void TestPactCommands::batchCategoryColumns_data()
+{
+    QTest::addColumn<QString>("command"); // the item of 批量更新
+    QTest::addColumn<QString>("table"); // the tree picked from
+    QTest::addColumn<QString>("column"); // the contract column set
+    QTest::newRow("更新合同类别") << "N20"
+                                  << "aa_pacttype"
+                                  << "pacttypeid";
+    QTest::newRow("更新合同项目") << "N4"
+                                  << "aa_itemtype"
+                                  << "itemtypeid";
+}
+
+void TestPactCommands::batchCategoryColumns()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    CommandFixture f;
+    f.load(contractsIn({{1, 0}, {2, 0}}));
+    MemTable nodes;
+    nodes.setColumns({ColumnDef(column, FieldType::Int32), ColumnDef(QStringLiteral("parentid"), FieldType::Int32),
+                      ColumnDef(QStringLiteral("name"), FieldType::WideString, 50),
+                      ColumnDef(QStringLiteral("tablecode"), FieldType::WideString, 20),
+                      ColumnDef(QStringLiteral("levelcode"), FieldType::WideString, 20)});
+    const int r = nodes.appendRawRow();
+    nodes.setIntRaw(r, 0, 12);
+    nodes.setIntRaw(r, 1, -1);
+    nodes.setTextRaw(r, 2, QStringLiteral("工程类"));
+    nodes.setTextRaw(r, 3, QStringLiteral("01"));
+    nodes.setTextRaw(r, 4, QStringLiteral("01"));
+    nodes.first();
+    f.server.replyWhen(QStringLiteral("AA_GetPackData/"), "\"" + table.toLatin1() + "\"",
+                       FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(nodes)}}));
+    f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+    f.server.reply(QStringLiteral("AA_Update1/"), {{"msg", ""}});
+    auto tree = onNextModalInCase<TFrm_Clt_TreeList>([](TFrm_Clt_TreeList *d) {
+        const auto leave = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        QTRY_VERIFY(!d->isLoading());
+        const QList<QTreeWidgetItem *> found =
+            d->TreeView1->findItems(QStringLiteral("工程类"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        d->TreeView1->setCurrentItem(found[0]);
+        found[0]->setSelected(true);
+        d->SpeedButton1->click();
+    });
+    f.w.batchUpdateMenu()->findChild<QAction *>(command)->trigger();
+    QVERIFY(*tree);
+    QVERIFY(waitIdle(f.w));
+    const QList<FakeRequest> sent = f.server.requests(QStringLiteral("AA_Update1/"));
+    QCOMPARE(sent.size(), 2);
+    for (const FakeRequest &s : sent) {
+        const QString set = s.text(QStringLiteral("fldcontent"));
+        QVERIFY2(set.startsWith(column + QStringLiteral("=12,updatetime='")), qPrintable(set));
+    }
 }
 
 void TestPactCommands::detailEditorsAndDelete()

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -126,6 +127,8 @@ private slots:
     void failedLoadRefusesUpdate();
     void approvalLockOnForm_data();
     void approvalLockOnForm();
+    void archiveBoxNeedsItsRight_data();
+    void archiveBoxNeedsItsRight();
     void rateAmountsOnForm();
     void typedDates_data();
     void typedDates();
@@ -406,6 +409,42 @@ void TestPactEdit::approvalLockOnForm()
     if (readOnly)
         SaveScreenshot(&e, QStringLiteral("pact_edit_locked_%1.png").arg(passState));
     QCOMPARE(e.LB_UpdateLog()->text(), QStringLiteral("张伟最后更新于2024-05-06 14:03:59"));
+}
+
+void TestPactEdit::archiveBoxNeedsItsRight_data()
+{
+    QTest::addColumn<bool>("read"); // the contract to modify could be read
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("enabled"); // 归档标志
+    QTest::newRow("read, with 0103804") << true << QStringLiteral("0101304,0103804") << true;
+    QTest::newRow("read, without") << true << QStringLiteral("0101304") << false;
+    QTest::newRow("not read, with 0103804") << false << QStringLiteral("0101304,0103804") << true;
+    QTest::newRow("not read, without") << false << QStringLiteral("0101304") << false;
+}
+
+void TestPactEdit::archiveBoxNeedsItsRight()
+{
+    QFETCH(bool, read);
+    QFETCH(QString, rights);
+    QFETCH(bool, enabled);
+    ScopedMessageCapture messages;
+    EditSession().OpRightName = QStringLiteral("业务员");
+    const QString detail = Session().OpRightDetail;
+    const auto restore = qScopeGuard([detail] { EditSession().OpRightDetail = detail; });
+    EditSession().OpRightDetail = rights;
+    m_server->replyWhen(QStringLiteral("AA_GetPackData/"), "\"v_aa_pactlist a\"",
+                        read ? FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(contractRow(5))}})
+                             : FakeReply::html500());
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactEdit1 e;
+    e.IsModify = 1;
+    e.PactId = 5;
+    e.show();
+    QVERIFY(waitIdle([&] { return e.busyCount(); }));
+    QCOMPARE(e.ContractLoaded, read);
+    auto *archived = e.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    QVERIFY(archived);
+    QCOMPARE(archived->isEnabled(), enabled);
 }
 
 void TestPactEdit::rateAmountsOnForm()

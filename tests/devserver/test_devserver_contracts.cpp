@@ -170,6 +170,17 @@ private:
         return out;
     }
 
+    // A statement on the server's database file, beside the server (fixtures).
+    bool exec(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        const bool ok = sqlite3_open_v2(server.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                        && sqlite3_busy_timeout(db, 5000) == SQLITE_OK
+                        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+
     int reportRows(int flag, const QString &where, const QString &sort = QString())
     {
         MemTable t;
@@ -187,6 +198,8 @@ private slots:
         QVERIFY(signIn(server, kAdmin, QStringLiteral("admin")));
         QVERIFY(signIn(server, kZhang, QStringLiteral("张伟")));
         QVERIFY(signIn(server, kLi, QStringLiteral("李娜")));
+        // 张伟 adds and changes shipments of his contracts
+        QVERIFY(exec("insert into xt_authoritydetail (staffid, tablecode) values (2, '0104403'), (2, '0104404')"));
     }
 
     void cleanupTestCase() { server.stop(); }
@@ -639,6 +652,237 @@ private slots:
         QCOMPARE(keys(links, QStringLiteral("pact2id=%1").arg(foreign), QStringLiteral("pactreferid")), QSet<int>{});
         QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), QStringLiteral("pactid=%1").arg(own)),
                  QString());
+    }
+
+    // A shipment line ships a line of its shipment's own contract: a line of
+    // another contract would change the shipped quantity its owner sees and
+    // show its quantities and prices to the shipper.
+    void shipmentLinesOfOwnContract_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("refers"); // the contract of the line shipped: "own", "other" of his, "foreign"
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("line of another's approved contract") << "insert"
+                                                             << "foreign" << false;
+        QTest::newRow("line of his other contract") << "insert"
+                                                    << "other" << false;
+        QTest::newRow("line of the shipment's contract") << "insert"
+                                                         << "own" << true;
+        QTest::newRow("moved to another's line") << "update"
+                                                 << "foreign" << false;
+        QTest::newRow("moved to another line of its contract") << "update"
+                                                               << "own" << true;
+        QTest::newRow("another's line in a shipment save") << "save"
+                                                           << "foreign" << false;
+        QTest::newRow("line of its contract in a shipment save") << "save"
+                                                                 << "own" << true;
+    }
+    void shipmentLinesOfOwnContract()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, refers);
+        QFETCH(bool, saved);
+        const QString goods = QStringLiteral("aa_pactgoods");
+        const QString details = QStringLiteral("aa_pactsaledetail");
+        as(kAdmin);
+        const int own = contract(1000, 0, kZhang);
+        const int other = contract(1000, 0, kZhang);
+        const int foreign = contract(1000, 0);
+        QHash<QString, int> lines;
+        for (const auto &[name, pact] : {std::pair{"own", own}, std::pair{"other", other}, std::pair{"foreign", foreign}})
+            lines.insert(QString::fromLatin1(name),
+                         insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                QStringLiteral("%1,1,10,2380,23800").arg(pact), QStringLiteral("pactgoodsid")));
+        const int shipped = insert(goods, QStringLiteral("pactid,goodsid,qty,price,amt"),
+                                   QStringLiteral("%1,2,5,620,3100").arg(own), QStringLiteral("pactgoodsid"));
+        QCOMPARE(pass(foreign, 0), QString());
+        QCOMPARE(pass(foreign, 2), QString());
+        const int sale = insert(QStringLiteral("aa_pactsale"), QStringLiteral("pactid,billdate"),
+                                QStringLiteral("%1,'2026-06-10'").arg(own), QStringLiteral("pactsaleid"));
+        const QString columns = QStringLiteral("pactid,referbilltype,referbillid,goodsid,qty,price,amt");
+        auto values = [&](int line) { return QStringLiteral("%1,0,%2,1,4,2380,9520").arg(own).arg(line); };
+        const int detail = insert(details, QStringLiteral("pactsaleid,") + columns,
+                                  QStringLiteral("%1,").arg(sale) + values(shipped), QStringLiteral("pactsaledetailid"));
+        QVERIFY(own > 0 && other > 0 && foreign > 0 && sale > 0 && detail > 0 && !lines.values().contains(0));
+        const int line = lines.value(refers);
+
+        as(kZhang);
+        MemTable reload;
+        QString msg;
+        if (write == u"insert") {
+            msg = SrvInsert1(0, reload, client, details, QStringLiteral("pactsaleid,") + columns,
+                             QStringLiteral("%1,").arg(sale) + values(line), QString(), QString(),
+                             QStringLiteral("pactsaledetailid"), 0, 0, 0, details);
+        } else if (write == u"update") {
+            msg = SrvUpdate1(0, reload, client, details, QStringLiteral("referbillid=%1").arg(line), QString(), QString(),
+                             QStringLiteral("pactsaledetailid=%1").arg(detail), details, QStringLiteral("pactsaledetailid"));
+        } else {
+            const QString self = QStringLiteral("pactsaleid=%1").arg(sale);
+            JsonRequest r = ServerRequestHead();
+            r.addString(QStringLiteral("updateflag"), QStringLiteral("2"))
+                .addInt(QStringLiteral("tbcnt"), 1)
+                .addString(QStringLiteral("tbname"), QStringLiteral("aa_pactsale"))
+                .addString(QStringLiteral("fldname"), QString())
+                .addString(QStringLiteral("fldcontent"), QStringLiteral("m_remark='发货'"))
+                .addString(QStringLiteral("condition"), self)
+                .addString(QStringLiteral("repeat"), QStringLiteral("发货单号"))
+                .addString(QStringLiteral("tbid"), QStringLiteral("pactsaleid"))
+                .addString(QStringLiteral("checkid"), self)
+                .addString(QStringLiteral("checkfld"), QStringLiteral("pactsaleid<0"))
+                .addInt(QStringLiteral("m_tbid"), sale)
+                .addInt(QStringLiteral("billflag"), 0)
+                .addString(QStringLiteral("billid"), QStringLiteral("11"))
+                .addString(QStringLiteral("referbillid"), QStringLiteral("0"))
+                .addString(QStringLiteral("detailtbname0"), details)
+                .addInt(QStringLiteral("insertcnt0"), 1)
+                .addStringArray(QStringLiteral("insertdata0"), {columns, values(line), QStringLiteral("pactsaledetailid=0"),
+                                                                QString(), QStringLiteral("pactsaledetailid")})
+                .addInt(QStringLiteral("editcnt0"), 0)
+                .addInt(QStringLiteral("delcnt0"), 0);
+            msg = PostToServer(client, QStringLiteral("AA_EditMulit/"), r).text(u"msg");
+        }
+        if (saved)
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(u"本合同"), qPrintable(msg));
+
+        // the other contracts' lines ship nothing; the shipment keeps what it had
+        as(kAdmin);
+        auto shippedOf = [&](int l) {
+            return row(QStringLiteral("v_aa_pactgoodslist"), QStringLiteral("pactgoodsid=%1").arg(l))
+                .field(u"by_referqty")
+                .asFloat();
+        };
+        QCOMPARE(shippedOf(lines.value(QStringLiteral("foreign"))), 0.0);
+        QCOMPARE(shippedOf(lines.value(QStringLiteral("other"))), 0.0);
+        QCOMPARE(shippedOf(lines.value(QStringLiteral("own"))), saved ? 4.0 : 0.0);
+        QCOMPARE(shippedOf(shipped), saved && write == u"update" ? 0.0 : 4.0);
+        QCOMPARE(keys(details, QStringLiteral("pactsaleid=%1").arg(sale), QStringLiteral("pactsaledetailid")).size(),
+                 saved && write != u"update" ? 2 : 1);
+    }
+
+    // The archive flag changes only with the right of the editor's archive
+    // box (0103804), on every road; the editor's save sends the flag as it
+    // is and goes through.
+    void archiveFlag_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("useflag");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new contract, archived") << "insert" << 1 << false;
+        QTest::newRow("new contract") << "insert" << 0 << true;
+        QTest::newRow("new contract in a save, archived") << "save new" << 1 << false;
+        QTest::newRow("new contract in a save") << "save new" << 0 << true;
+        QTest::newRow("save archiving his contract") << "save" << 1 << false;
+        QTest::newRow("save keeping the flag") << "save" << 0 << true;
+    }
+    void archiveFlag()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, useflag);
+        QFETCH(bool, saved);
+        const QString number = QStringLiteral("GD-%1").arg(nextNumber++);
+        const QString columns = QStringLiteral("name,amt,balancetype,billstate,opid,salesmanid,departmentid,useflag,tablecode");
+        const QString name = QStringLiteral("归档测试-%1").arg(nextNumber);
+        const QString values = QStringLiteral("%1,100,0,1,2,2,2,%2").arg(quoted(name)).arg(useflag);
+        as(kAdmin);
+        const int pact = write == u"save" ? contract(100, 0, kZhang) : 0;
+        as(kZhang);
+        MemTable reload;
+        QString msg;
+        if (write == u"insert") {
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pact"), columns, values + u',' + quoted(number), QString(),
+                             QString(), QStringLiteral("pactid"), 0, 0, 0, QStringLiteral("aa_pact"));
+        } else if (write == u"save new") {
+            MultiSave save(0, columns, values, QStringLiteral("1=0"), QString());
+            save.table(0, QStringLiteral("aa_pactgoods"), QStringLiteral("pactgoodsid"), {})
+                .table(1, QStringLiteral("aa_pactrefer"), QStringLiteral("pactreferid"), {});
+            msg = PostToServer(client, QStringLiteral("AA_EditMulit/"), save.r).text(u"msg");
+        } else {
+            const QString where = QStringLiteral("pactid=%1").arg(pact);
+            MultiSave save(pact, QString(), QStringLiteral("remark='改',useflag=%1").arg(useflag), where, QString());
+            save.table(0, QStringLiteral("aa_pactgoods"), QStringLiteral("pactgoodsid"), {})
+                .table(1, QStringLiteral("aa_pactrefer"), QStringLiteral("pactreferid"), {});
+            msg = PostToServer(client, QStringLiteral("AA_EditMulit/"), save.r).text(u"msg");
+        }
+        if (saved)
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(u"0103804"), qPrintable(msg));
+        as(kAdmin);
+        if (write == u"save") {
+            const QString where = QStringLiteral("pactid=%1").arg(pact);
+            QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("useflag"), where), QStringLiteral("0"));
+            QCOMPARE(textOf(QStringLiteral("aa_pact"), QStringLiteral("remark"), where),
+                     saved ? QStringLiteral("改") : QString());
+        } else {
+            const QSet<int> stored = keys(QStringLiteral("aa_pact"), QStringLiteral("name=") + quoted(name));
+            QCOMPARE(stored.size(), saved ? 1 : 0);
+            QCOMPARE(keys(QStringLiteral("aa_pact"), QStringLiteral("name=%1 and useflag=0").arg(quoted(name))), stored);
+        }
+    }
+
+    // A contract's QR key is the server's: a new contract gets a random one
+    // whatever the request names, nobody picks one, and only an
+    // administrator has a leaked one replaced, by clearing it.
+    void qrKeyNotChosen_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("refusal"); // part of the message; empty: done
+        QTest::newRow("new contract naming its key") << kZhang << "insert"
+                                                     << "二维码密钥";
+        QTest::newRow("new contract in a save naming its key") << kZhang << "save new"
+                                                               << "二维码密钥";
+        QTest::newRow("his key set") << kZhang << "qrtoken='bbbb'"
+                                     << "没有此项权限";
+        QTest::newRow("his key set in a save") << kZhang << "save"
+                                               << "没有此项权限";
+        QTest::newRow("his key cleared") << kZhang << "qrtoken=null"
+                                         << "没有此项权限";
+        QTest::newRow("administrator picking a key") << kAdmin << "qrtoken='bbbb'"
+                                                     << "二维码密钥";
+        QTest::newRow("administrator replacing a key") << kAdmin << "qrtoken=null"
+                                                       << "";
+    }
+    void qrKeyNotChosen()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, write);
+        QFETCH(QString, refusal);
+        as(kAdmin);
+        const int pact = contract(100, 0, kZhang);
+        const QString where = QStringLiteral("pactid=%1").arg(pact);
+        const QString key = textOf(QStringLiteral("aa_pact"), QStringLiteral("qrtoken"), where);
+        QCOMPARE(key.size(), 32);
+        as(op);
+        MemTable reload;
+        QString msg;
+        if (write == u"insert") {
+            msg = SrvInsert1(0, reload, client, QStringLiteral("aa_pact"), QStringLiteral("name,tablecode,qrtoken"),
+                             QStringLiteral("'密钥测试',%1,'bbbb'").arg(quoted(QStringLiteral("QR-%1").arg(nextNumber++))),
+                             QString(), QString(), QStringLiteral("pactid"), 0, 0, 0, QStringLiteral("aa_pact"));
+        } else if (write.startsWith(u"save")) {
+            const bool update = write == u"save";
+            MultiSave save(update ? pact : 0, update ? QString() : QStringLiteral("name,qrtoken,tablecode"),
+                           update ? QStringLiteral("qrtoken='bbbb'") : QStringLiteral("'密钥测试','bbbb'"),
+                           update ? where : QStringLiteral("1=0"), QString());
+            save.table(0, QStringLiteral("aa_pactgoods"), QStringLiteral("pactgoodsid"), {})
+                .table(1, QStringLiteral("aa_pactrefer"), QStringLiteral("pactreferid"), {});
+            msg = PostToServer(client, QStringLiteral("AA_EditMulit/"), save.r).text(u"msg");
+        } else {
+            msg = SrvUpdate1(0, reload, client, QStringLiteral("aa_pact"), write, QString(), QString(), where,
+                             QStringLiteral("aa_pact"), QStringLiteral("pactid"));
+        }
+        if (refusal.isEmpty())
+            QCOMPARE(msg, QString());
+        else
+            QVERIFY2(msg.contains(refusal), qPrintable(msg));
+        as(kAdmin);
+        QCOMPARE(keys(QStringLiteral("aa_pact"), QStringLiteral("qrtoken='bbbb' or name='密钥测试'")), QSet<int>{});
+        const QString now = textOf(QStringLiteral("aa_pact"), QStringLiteral("qrtoken"), where);
+        QCOMPARE(now.size(), 32);
+        QCOMPARE(now == key, !refusal.isEmpty());
     }
 
     // Amounts beyond the 14 integer digits the client shows are refused,

@@ -246,6 +246,10 @@ private slots:
             << kZhang << 7 << QStringList{"*合同编号", "#1", "*产品编号", "CP0001"} << "合同已审批通过，不能修改！";
         QTest::newRow("line on a submitted contract")
             << kZhang << 7 << QStringList{"*合同编号", "#4", "*产品编号", "CP0001"} << "合同已提交审批，不能修改！";
+        // archived only with the right of the editor's archive box
+        QTest::newRow("archived contract without the archive right")
+            << kZhang << 2 << QStringList{"*合同编号", "IMP-GD1", "*合同名称", "x", "业务员", "张伟", "合同归档", "已归档"}
+            << "~0103804";
     }
     void refusedRows()
     {
@@ -265,6 +269,7 @@ private slots:
         as(kAdmin);
         const int charges = rows(QStringLiteral("aa_pactcharge"), QStringLiteral("1=1")).recordCount();
         const int lines = rows(QStringLiteral("aa_pactgoods"), QStringLiteral("1=1")).recordCount();
+        const int contracts = rows(QStringLiteral("aa_pact"), QStringLiteral("1=1")).recordCount();
         as(op);
         const QString msg = importRow(kind, pairs);
         if (expected.startsWith(u'~'))
@@ -274,6 +279,16 @@ private slots:
         as(kAdmin);
         QCOMPARE(rows(QStringLiteral("aa_pactcharge"), QStringLiteral("1=1")).recordCount(), charges);
         QCOMPARE(rows(QStringLiteral("aa_pactgoods"), QStringLiteral("1=1")).recordCount(), lines);
+        QCOMPARE(rows(QStringLiteral("aa_pact"), QStringLiteral("1=1")).recordCount(), contracts);
+    }
+
+    // with the right, a row marked 已归档 is stored archived
+    void archivedContract()
+    {
+        as(kAdmin);
+        QCOMPARE(importRow(2, {{"*合同编号", "IMP-GD2"}, {"*合同名称", "归档的"}, {"合同归档", "已归档"}}), QString());
+        const MemTable t = rows(QStringLiteral("aa_pact"), QStringLiteral("tablecode='IMP-GD2'"));
+        QCOMPARE(t.text(0, t.findColumn(u"useflag")), QStringLiteral("1"));
     }
 
     void ownContractInScope()

@@ -71,6 +71,8 @@ private slots:
     void editorSaves();
     void editorModify();
     void listDeleteAndRestore();
+    void listCommandsNeedTheirRight_data();
+    void listCommandsNeedTheirRight();
     void uploadStyle_data();
     void uploadStyle();
 };
@@ -193,6 +195,65 @@ void TestPrintStyles::listDeleteAndRestore()
     QCOMPARE(f.messages.infoTexts(), QStringList{QStringLiteral("恢复成功！")});
     QVERIFY(style.open(QIODevice::ReadOnly));
     QVERIFY(style.readAll().startsWith("<?xml"));
+}
+
+void TestPrintStyles::listCommandsNeedTheirRight_data()
+{
+    QTest::addColumn<QString>("command"); // "delete" or "restore"
+    QTest::addColumn<QString>("rights"); // the operator's codes
+    QTest::addColumn<QString>("denied"); // the operation named in the denial; empty: it runs
+    // every print style right but the one tested
+    QTest::newRow("删除 without its right") << "delete"
+                                            << "0103102,0103103,0103104,0103106"
+                                            << "删除";
+    QTest::newRow("删除 with it") << "delete"
+                                  << "0103102,0103105"
+                                  << "";
+    QTest::newRow("恢复 without 修改") << "restore"
+                                       << "0103102,0103103,0103105,0103106"
+                                       << "修改";
+    QTest::newRow("恢复 with it") << "restore"
+                                  << "0103102,0103104"
+                                  << "";
+}
+
+void TestPrintStyles::listCommandsNeedTheirRight()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, rights);
+    QFETCH(QString, denied);
+    Fixture f;
+    QCOMPARE(f.addStyle(1, QStringLiteral("甲")), QString());
+    QFile style(f.app.filePath(QStringLiteral("Print/aa_pactlist1.fr3")));
+    QVERIFY(style.open(QIODevice::WriteOnly));
+    style.write("changed");
+    style.close();
+    EditSession().OpRightName = QStringLiteral("业务员");
+    EditSession().OpRightDetail = rights;
+    TFrm_PR_PrintCfgList list;
+    QCOMPARE(list.Query_Print().recordCount(), 1);
+    f.messages.clear();
+    f.messages.answerNext(true); // the question before a delete, answered Yes
+    if (command == u"delete")
+        list.BtnDeleteClick();
+    else
+        list.BtnRestoreClick();
+    if (!denied.isEmpty()) {
+        QCOMPARE(f.messages.infoTexts(),
+                 QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->"
+                                            "打印配置中添加【")
+                             + denied + QStringLiteral("】权限！")});
+        QVERIFY(f.messages.questionTexts().isEmpty());
+    }
+    // denied: the row and the style's own file as they were
+    const bool ran = denied.isEmpty();
+    const bool gone = command == u"delete" && ran;
+    QCOMPARE(f.row(QStringLiteral("stylename=?"), {QStringLiteral("甲")}).isEmpty(), gone);
+    QCOMPARE(style.exists(), !gone);
+    if (!gone) {
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        QCOMPARE(style.readAll() == "changed", !ran);
+    }
 }
 
 void TestPrintStyles::uploadStyle_data()

@@ -11,17 +11,24 @@
 #include "staff/rights_grid.h"
 #include "staff/staff_edit.h"
 #include "staff/staff_list.h"
+#include "staff/staff_selector.h"
 #include "staff/sys_log.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/fake_server.h"
+#include "tests/support/next_modal.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shell/devserver_sign_in.h"
 #include "tests/support/temp_app_dir.h"
 #include "platform/localdb/localdb.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QComboBox>
 #include "platform/widgets/date_box.h"
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -370,6 +377,98 @@ private slots:
         QVERIFY2(list.LastDeleteLines.isEmpty(), qPrintable(list.LastDeleteLines.join('|')));
         QCOMPARE(list.cxGDBTV_M->rowOfKey(key), -1);
         QCOMPARE(staffRow(key).recordCount(), 0);
+    }
+
+    // The rights copy sends the staff ids of the members ticked in the
+    // selector; the selector and the copy talk to a scripted server whose
+    // staff ids differ from every other column.
+    void rightsCopyGoesToTheTickedMembers()
+    {
+        ScopedMessageCapture messages(true);
+        TFrm_Clt_StaffList list;
+        list.show();
+        QVERIFY(loaded(list));
+        QVERIFY(list.cxGDBTV_M->focusRow(list.cxGDBTV_M->rowOfKey(kZhang)));
+        FakeServer fake;
+        const QString realUrl = Session().SrvUrl;
+        EditSession().SrvUrl = fake.url();
+        const auto restoreUrl = qScopeGuard([realUrl] { EditSession().SrvUrl = realUrl; });
+        MemTable staff;
+        staff.setColumns({ColumnDef("tablecode", FieldType::WideString, 20), ColumnDef("name", FieldType::WideString, 20),
+                          ColumnDef("by_department", FieldType::WideString, 20), ColumnDef("namecode", FieldType::WideString, 20),
+                          ColumnDef("staffid", FieldType::Int32)});
+        const QList<std::tuple<QString, QString, int>> members{{"0031", "王芳", 14}, {"0032", "赵强", 25}, {"0033", "孙丽", 36}};
+        for (const auto &[code, name, id] : members) {
+            const int r = staff.appendRawRow();
+            staff.setTextRaw(r, 0, QString(code));
+            staff.setTextRaw(r, 1, QString(name));
+            staff.setTextRaw(r, 2, QStringLiteral("财务部"));
+            staff.setTextRaw(r, 3, QStringLiteral("7"));
+            staff.setIntRaw(r, 4, id);
+        }
+        staff.first();
+        fake.replyWhen("AA_GetPackData/", "tablecode,name,by_department,namecode,staffid",
+                       FakeReply::json({{"msg", ""}, {"datacontent", FakeServer::dataContent(staff)}}));
+        fake.setDefaultReply(FakeReply::json({{"msg", ""}}));
+        auto picked = onNextModal<TFrm_Clt_StaffSelect1>([](TFrm_Clt_StaffSelect1 *d) {
+            const auto leave = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
+            for (int i = 0; i < d->ListView1()->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *item = d->ListView1()->topLevelItem(i);
+                if (item->text(1) != QStringLiteral("王芳"))
+                    item->setCheckState(0, Qt::Checked);
+            }
+            d->SpeedButton2Click();
+        });
+        messages.answerNext(true);
+        QSignalSpy done(&list, &TFrm_Clt_StaffList::commandFinished);
+        list.N3Click();
+        QVERIFY(*picked);
+        QVERIFY(done.wait(15000));
+        const QList<FakeRequest> copies = fake.requests("XT_RightCopy/");
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies[0].text("souid"), QString::number(kZhang));
+        QCOMPARE(copies[0].text("rowcnt"), QStringLiteral("2"));
+        const QJsonObject body = copies[0].json();
+        QCOMPARE(body.value("insertdata0").toArray(), QJsonArray{"25"});
+        QCOMPARE(body.value("insertdata1").toArray(), QJsonArray{"36"});
+    }
+
+    // 总记录 follows a member added through the list's editor and one deleted
+    void listTotalFollowsAddsAndDeletes()
+    {
+        ScopedMessageCapture messages(true);
+        TFrm_Clt_StaffList list;
+        list.show();
+        QVERIFY(loaded(list));
+        const int total = list.Paging.dataCount;
+        QVERIFY(total > 0);
+        auto shown = [&list] { return list.pagingBar->StatusPanels[0]->text(); };
+        QCOMPARE(shown(), QStringLiteral("总记录：%1").arg(total));
+
+        TFrm_AA_StaffEdit1 editor(&list);
+        list.prepareEditor(editor, 0);
+        QSignalSpy loadedEditor(&editor, &forms::RecordEditor::loadFinished);
+        QSignalSpy saved(&editor, &forms::RecordEditor::recordSaved);
+        editor.show();
+        QVERIFY(loadedEditor.wait(15000));
+        editor.Edit_Name->setText(QStringLiteral("计数员工"));
+        editor.BitBtn2Click();
+        QVERIFY(saved.wait(15000));
+        QVERIFY2(messages.infoTexts().isEmpty(), qPrintable(messages.infoTexts().join('|')));
+        const qint64 key = saved.first().first().value<forms::SavedRecord>().key;
+        QCOMPARE(shown(), QStringLiteral("总记录：%1").arg(total + 1));
+
+        const int row = list.cxGDBTV_M->rowOfKey(key);
+        QVERIFY(row >= 0);
+        list.cxGDBTV_M->setRowChecked(row, true);
+        QSignalSpy deleted(&list, &forms::ListWindow::deleteFinished);
+        list.SpBtDeleteClick();
+        QVERIFY(deleted.wait(15000));
+        QVERIFY2(list.LastDeleteLines.isEmpty(), qPrintable(list.LastDeleteLines.join('|')));
+        QCOMPARE(shown(), QStringLiteral("总记录：%1").arg(total));
     }
 
     void systemLog()

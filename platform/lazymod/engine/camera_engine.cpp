@@ -24,6 +24,11 @@ public:
             out.append(d.description());
         return out;
     }
+    QString deviceId(int device) override
+    {
+        const QList<QCameraDevice> all = QMediaDevices::videoInputs();
+        return device >= 0 && device < all.size() ? QString::fromUtf8(all[device].id()) : QString();
+    }
     QStringList formats(int device) override
     {
         QStringList out;

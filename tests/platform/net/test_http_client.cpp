@@ -82,6 +82,8 @@ private slots:
     void responseTimeOutBoundsTheWholeAnswer();
     void bodiesAboveTheLimitAreRefused_data();
     void bodiesAboveTheLimitAreRefused();
+    void hostileFramingStaysWithinTheLimit_data();
+    void hostileFramingStaysWithinTheLimit();
     void getFollowsRedirects();
     void cancelStopsAWait();
     void manyThreadsAtOnce();
@@ -315,6 +317,61 @@ void TestHttpClient::bodiesAboveTheLimitAreRefused()
         QCOMPARE(res.errorText, QStringLiteral("Answer too large"));
         QVERIFY(!res.timedOut);
     }
+}
+
+// Sizes made to overflow or to slip past the limit: the answer is refused
+// with a message before more than the limit is taken in, although the
+// server goes on sending.
+void TestHttpClient::hostileFramingStaysWithinTheLimit_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("error");
+    const QByteArray chunkHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray firstChunk = "10\r\n" + QByteArray(16, 'a') + "\r\n";
+    const QByteArray flood(64 * 1024, 'f');
+    const QString tooLarge = QStringLiteral("Answer too large");
+    const QString badChunk = QStringLiteral("Malformed answer: bad chunk size");
+    QTest::newRow("second chunk of 2^63-1") << qint64(1000) << chunkHead + firstChunk + "7fffffffffffffff\r\n" + flood
+                                            << tooLarge;
+    QTest::newRow("second chunk of 2^63-1, no limit")
+        << qint64(0) << chunkHead + firstChunk + "7FFFFFFFFFFFFFFF;x=1\r\n" + flood << tooLarge;
+    QTest::newRow("second chunk past the room") << qint64(1000) << chunkHead + firstChunk + "3e0\r\n" + flood << tooLarge;
+    QTest::newRow("hex past 64 bits") << qint64(1000) << chunkHead + "10000000000000000\r\n" + flood << badChunk;
+    QTest::newRow("hex of many digits") << qint64(1000) << chunkHead + QByteArray(40, 'f') + "\r\n" + flood << badChunk;
+    QTest::newRow("size with junk") << qint64(1000) << chunkHead + "10zz\r\n" + flood << badChunk;
+    QTest::newRow("size with a prefix") << qint64(1000) << chunkHead + "0x10\r\n" + flood << badChunk;
+    QTest::newRow("signed size") << qint64(1000) << chunkHead + "-0\r\n\r\n" + flood << badChunk;
+    QTest::newRow("empty size") << qint64(1000) << chunkHead + firstChunk + "\r\n" + flood << badChunk;
+    QTest::newRow("length past the limit") << qint64(1000) << "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + flood
+                                           << tooLarge;
+    QTest::newRow("length past 64 bits") << qint64(1000)
+                                         << "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n" + flood
+                                         << QStringLiteral("Malformed answer: bad Content-Length");
+}
+
+void TestHttpClient::hostileFramingStaysWithinTheLimit()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    FakeServer server;
+    server.reply("M/", FakeReply::raw(answer));
+    HttpClient client;
+    client.setMaxBodyBytes(limit);
+    client.setResponseTimeout(10000);
+    std::atomic<qint64> most{0};
+    HttpTransferControl control;
+    control.onProgress = [&](qint64 got, qint64) {
+        if (got > most)
+            most = got;
+    };
+    const HttpResult res = onWorker([&] { return client.post(server.url() + "M/", "{}", control); });
+    QVERIFY(!res.ok);
+    QCOMPARE(res.status, 0);
+    QVERIFY(res.body.isEmpty());
+    QCOMPARE(res.errorText, error);
+    QVERIFY2(most <= qMax<qint64>(limit, 16), qPrintable(QString::number(most)));
 }
 
 void TestHttpClient::getFollowsRedirects()

@@ -3,6 +3,7 @@
 #include "platform/os/shell_open.h"
 #include "platform/os/signature_check.h"
 #include "platform/os/single_instance.h"
+#include "platform/os/video_inputs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,9 @@ private slots:
     void webAddresses_data();
     void webAddresses();
     void localFiles();
+
+    void videoInputsWithoutInputs_data();
+    void videoInputsWithoutInputs();
 
 private:
     QTemporaryDir m_dir;
@@ -341,6 +345,33 @@ void TestOs::localFiles()
     QCOMPARE(seen.size(), 1);
     QVERIFY(seen[0].isLocalFile());
     QCOMPARE(seen[0].toLocalFile(), QFileInfo(file).absoluteFilePath());
+}
+
+// A camera id that names no V4L2 node, a node that is gone and a node that
+// is no capture device: no inputs, a reason, and no input can be set.
+void TestOs::videoInputsWithoutInputs_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no id") << QString() << QStringLiteral("摄像头没有视频设备节点");
+    QTest::newRow("not a node") << QStringLiteral("usb-0000:00:14.0-1") << QStringLiteral("摄像头没有视频设备节点");
+    QTest::newRow("node gone") << QStringLiteral("/dev/video-gone-7") << QStringLiteral("/dev/video-gone-7：");
+    QTest::newRow("no capture device") << QStringLiteral("/dev/null") << QString();
+}
+
+void TestOs::videoInputsWithoutInputs()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, reason);
+    const std::unique_ptr<VideoInputControl> control = CreateVideoInputControl();
+    const VideoInputList list = control->inputs(id);
+    QVERIFY(list.names.isEmpty());
+    QCOMPARE(list.current, -1);
+    QVERIFY(!list.error.isEmpty());
+    QVERIFY2(list.error.startsWith(reason), qPrintable(list.error));
+    QString error;
+    QVERIFY(!control->select(id, 0, &error));
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOs)

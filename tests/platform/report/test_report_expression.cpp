@@ -86,6 +86,8 @@ private slots:
     void splitKeepsBrackets();
     void formats_data();
     void formats();
+    void numbersPastTheIntegerRange_data();
+    void numbersPastTheIntegerRange();
 };
 
 void TestReportExpression::memoText_data()
@@ -231,6 +233,52 @@ void TestReportExpression::formats()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     QCOMPARE(applyDisplayFormat(displayKindOf(kind), pattern, value), expected);
+}
+
+// Numbers from the data past what a 64-bit integer holds, and nan or inf,
+// under the integer formats: shown as they are, never wrapped, through a
+// memo's display format and through Format() alike.
+void TestReportExpression::numbersPastTheIntegerRange_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+    const double two63 = 9223372036854775808.0;
+    QTest::newRow("%d 1e20") << "%d" << QVariant(1e20) << "100000000000000000000";
+    QTest::newRow("%d -1e20") << "%d" << QVariant(-1e20) << "-100000000000000000000";
+    QTest::newRow("%d 2^63") << "%d" << QVariant(two63) << "9223372036854775808";
+    QTest::newRow("%d -2^63") << "%d" << QVariant(-two63) << "-9223372036854775808";
+    QTest::newRow("%d below 2^63") << "%d" << QVariant(9223372036854774784.0) << "9223372036854774784";
+    QTest::newRow("%u 1e20") << "%u" << QVariant(1e20) << "100000000000000000000";
+    QTest::newRow("%d text 1e20") << "%d" << QVariant(QStringLiteral("1e20")) << "100000000000000000000";
+    QTest::newRow("%.25d 1e20") << "%.25d" << QVariant(1e20) << "0000100000000000000000000";
+    QTest::newRow("%x 1e20") << "%x" << QVariant(1e20) << "56BC75E2D63100000";
+    QTest::newRow("%x -1e20") << "%x" << QVariant(-1e20) << "-56BC75E2D63100000";
+    QTest::newRow("%x 2^64") << "%x" << QVariant(2 * two63) << "10000000000000000";
+    QTest::newRow("%x -2^63") << "%x" << QVariant(-two63) << "-8000000000000000";
+    QTest::newRow("%d nan") << "%d" << QVariant(QStringLiteral("nan")) << "nan";
+    QTest::newRow("%d inf") << "%d" << QVariant(QStringLiteral("inf")) << "inf";
+    QTest::newRow("%5u inf") << "%5u" << QVariant(QStringLiteral("inf")) << "  inf";
+    QTest::newRow("%x -inf") << "%x" << QVariant(-qInf()) << "-inf";
+    QTest::newRow("%m -inf") << "%m" << QVariant(-qInf()) << "-inf";
+}
+
+void TestReportExpression::numbersPastTheIntegerRange()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    QCOMPARE(applyDisplayFormat(DisplayKind::Numeric, pattern, value), expected);
+
+    FakeContext ctx;
+    ctx.rows[0][QStringLiteral("big")] = value;
+    const Expression e = Expression::parse(QStringLiteral("Format('%1', [<frxDBDataset1.\"big\">])").arg(pattern));
+    QVERIFY2(e.isValid(), qPrintable(e.error()));
+    const UserFunctions fns = userFunctions();
+    QVariant v;
+    QString err;
+    QVERIFY2(e.evaluate(ctx, &fns, v, &err), qPrintable(err));
+    QCOMPARE(toText(v), expected);
 }
 
 QTEST_GUILESS_MAIN(TestReportExpression)

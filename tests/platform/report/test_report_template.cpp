@@ -42,6 +42,8 @@ private slots:
     void encodings_data();
     void encodings();
     void badBytePosition();
+    void badBytePositionDeclared_data();
+    void badBytePositionDeclared();
 };
 
 void TestReportTemplate::roundTripKeepsEverything()
@@ -221,6 +223,34 @@ void TestReportTemplate::badBytePosition()
     QString err;
     QVERIFY(!t.loadFromData(data, &err));
     QVERIFY2(err.startsWith(QStringLiteral("第 12 行第 232 列")), qPrintable(err));
+    QVERIFY(t.isEmpty());
+}
+
+// The same for an encoding other than UTF-8: the first byte it refuses, its
+// column counted in characters of that encoding.
+void TestReportTemplate::badBytePositionDeclared_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("position");
+    const QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"utf-7\"?>";
+    QTest::newRow("line 1") << utf7 + "\xFF\n<TfrxReport/>\n" << QStringLiteral("第 1 行第 39 列");
+    QTest::newRow("line 2, column 219") << utf7 + "\n<TfrxReport Name=\"" + QByteArray(200, 'a') + "\xFF\"/>\n"
+                                        << QStringLiteral("第 2 行第 219 列");
+    // "+VAhUDA-" is two characters (合同), "+ADw-" one ("<")
+    QTest::newRow("after multi-byte characters") << utf7 + "\n+ADw-TfrxReport Name=\"+VAhUDA-x\xFF\"/>\n"
+                                                 << QStringLiteral("第 2 行第 22 列");
+    QTest::newRow("ascii, line 3") << QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n<TfrxReport>\n  ab\xFF\n")
+                                   << QStringLiteral("第 3 行第 5 列");
+}
+
+void TestReportTemplate::badBytePositionDeclared()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, position);
+    ReportTemplate t;
+    QString err;
+    QVERIFY(!t.loadFromData(data, &err));
+    QVERIFY2(err.startsWith(position + QStringLiteral("：")), qPrintable(err));
     QVERIFY(t.isEmpty());
 }
 

@@ -27,6 +27,8 @@ void TestDateBox::parse_data()
     QTest::newRow("yyyy-M-d") << "2024-3-6" << valid << QDate(2024, 3, 6);
     QTest::newRow("yyyy/MM/dd") << "2024/03/06" << valid << QDate(2024, 3, 6);
     QTest::newRow("yyyy/M/d") << "2024/3/6" << valid << QDate(2024, 3, 6);
+    QTest::newRow("yyyy.M.d") << "2024.3.7" << valid << QDate(2024, 3, 7);
+    QTest::newRow("yyyy.MM.dd") << "2024.12.25" << valid << QDate(2024, 12, 25);
     QTest::newRow("yyyyMMdd") << "20240306" << valid << QDate(2024, 3, 6);
     QTest::newRow("blanks around") << "  2027-01-15 " << valid << QDate(2027, 1, 15);
     QTest::newRow("leap day") << "2024-2-29" << valid << QDate(2024, 2, 29);
@@ -36,6 +38,7 @@ void TestDateBox::parse_data()
     QTest::newRow("month 13") << "2024-13-01" << invalid << QDate();
     QTest::newRow("day 0") << "2024-03-00" << invalid << QDate();
     QTest::newRow("mixed separators") << "2024-3/6" << invalid << QDate();
+    QTest::newRow("dot and dash") << "2024.3-6" << invalid << QDate();
     QTest::newRow("two-digit year") << "24-3-6" << invalid << QDate();
     QTest::newRow("day first") << "06-03-2024" << invalid << QDate();
     QTest::newRow("half typed") << "2024-03" << invalid << QDate();
@@ -72,6 +75,8 @@ void TestDateBox::typingOverSelection_data()
     QTest::newRow("short form") << "2024-3-6" << QDate(2024, 3, 6) << "2024-03-06";
     QTest::newRow("slashes") << "2024/03/06" << QDate(2024, 3, 6) << "2024-03-06";
     QTest::newRow("packed") << "20240306" << QDate(2024, 3, 6) << "2024-03-06";
+    QTest::newRow("dots") << "2024.3.7" << QDate(2024, 3, 7) << "2024-03-07";
+    QTest::newRow("dots, no such day stays as typed") << "2024.2.30" << QDate() << "2024.2.30";
     QTest::newRow("no such day stays as typed") << "2024-02-30" << QDate() << "2024-02-30";
     QTest::newRow("letters are not taken") << "2024-0a3-06" << QDate(2024, 3, 6) << "2024-03-06";
 }

@@ -98,6 +98,8 @@ private slots:
     void pickedDayKeepsAWholeTime();
     void insertTextsAreQuotedNotPatterned_data();
     void insertTextsAreQuotedNotPatterned();
+    void shortTimesAreTaken_data();
+    void shortTimesAreTaken();
     void refusedSaveKeepsEntries();
     void editorButtonsFollowRights_data();
     void editorButtonsFollowRights();
@@ -374,6 +376,46 @@ void TestOfficeRecords::insertTextsAreQuotedNotPatterned()
     QVERIFY2(inserts[0].text(QStringLiteral("fldcontent")).startsWith(titleLiteral + u',' + contentLiteral + u','),
              qPrintable(inserts[0].text(QStringLiteral("fldcontent"))));
     QCOMPARE(inserts[0].text(QStringLiteral("condition")), QStringLiteral("title=") + titleLiteral);
+}
+
+// The time boxes take the date box's short forms and a one-digit hour, and
+// the request carries them in the process's format.
+void TestOfficeRecords::shortTimesAreTaken_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("short date, one-digit hour") << "2027-1-5 8:30"
+                                                << "2027-01-05 08:30:00";
+    QTest::newRow("whole") << "2027-01-05 08:30"
+                           << "2027-01-05 08:30:00";
+    QTest::newRow("slashes, seconds") << "2027/1/5 8:30:05"
+                                      << "2027-01-05 08:30:05";
+    QTest::newRow("dots, no time") << "2027.1.5"
+                                   << "2027-01-05 00:00:00";
+    QTest::newRow("packed") << "20270105 23:59"
+                            << "2027-01-05 23:59:00";
+}
+
+void TestOfficeRecords::shortTimesAreTaken()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    NoticesFixture f;
+    TFrm_Clt_CallboardList list;
+    TFrm_Clt_CallboardEdit1 ed(&list);
+    list.prepareEditor(ed, ed.IsModify);
+    QVERIFY(showEditor(ed));
+    ed.Edit1->setText(QStringLiteral("t"));
+    QTest::keyClicks(ed.StartOrder->lineEdit(), QStringLiteral("2027-01-01 08:00"));
+    QTest::keyClicks(ed.EndOrder->lineEdit(), typed);
+    ed.Memo1->setPlainText(QStringLiteral("c"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), {{"msg", ""}, {"mytbid", 4}});
+    QVERIFY(clickSave(ed, ed.BitBtn1));
+    QCOMPARE(f.messages.infoTexts(), QStringList());
+    const auto inserts = f.server.requests(QStringLiteral("AA_Insert1/"));
+    QCOMPARE(inserts.size(), 1);
+    QVERIFY2(inserts[0].text(QStringLiteral("fldcontent")).contains(QStringLiteral("'2027-01-01 08:00:00','") + sent + u'\''),
+             qPrintable(inserts[0].text(QStringLiteral("fldcontent"))));
 }
 
 void TestOfficeRecords::refusedSaveKeepsEntries()

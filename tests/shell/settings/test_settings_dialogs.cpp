@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -95,6 +96,7 @@ private slots:
     void yesNoRule();
     void numberRuleOnEdit();
     void gridEditsRunTheRules();
+    void enterMovesOnAsTheHintSays();
     void numericSettingsChecked_data();
     void numericSettingsChecked();
     void saveSendsTheChangesOfBothTables();
@@ -392,6 +394,49 @@ void TestSettingsDialogs::gridEditsRunTheRules()
     typeInto(dlg.cxGDBTV_M2(), 1, 4, QStringLiteral("5"));
     QCOMPARE(cell(dlg.FDM_Master2(), 1, QStringLiteral("startno")), QStringLiteral("0001"));
     QVERIFY(!dlg.cxGDBTV_M2()->editCell(1, 8));
+}
+
+// Enter goes to the next cell (the next row after the last), opening it when
+// it takes a value; typing edits; the hint says so.
+void TestSettingsDialogs::enterMovesOnAsTheHintSays()
+{
+    SettingsFixture fx;
+    FakeServer server;
+    TestSession session(server.url());
+    server.setDefaultReply(FakeReply::body("no", 404, "text/plain"));
+
+    TFrm_Clt_SysCfg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isLoading(), 20000);
+    dlg.FDM_Master1() = accountSettings();
+    DataGrid *grid = dlg.cxGDBTV_M1();
+    auto at = [grid] {
+        const QModelIndex i = grid->currentIndex();
+        return QStringLiteral("%1:%2").arg(grid->gridModel()->tableRow(i.row())).arg(grid->gridModel()->column(i.column()).field);
+    };
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(grid->gridModel()->rowOfTableRow(1), 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(at(), QStringLiteral("1:remark"));
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(at(), QStringLiteral("2:name"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(at(), QStringLiteral("2:cfgvalues"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // the editor posts its text once the key has gone through
+    QTRY_COMPARE(cell(dlg.FDM_Master1(), 2, QStringLiteral("cfgvalues")), QStringLiteral("9"));
+    QCOMPARE(at(), QStringLiteral("2:remark"));
+
+    auto *hint = dlg.findChild<QLabel *>(QStringLiteral("LB_Hint"));
+    QVERIFY(hint);
+    QVERIFY2(hint->text().contains(QStringLiteral("回车移到下一格")) && !hint->text().contains(QStringLiteral("回车键修改")),
+             qPrintable(hint->text()));
 }
 
 void TestSettingsDialogs::numericSettingsChecked_data()
