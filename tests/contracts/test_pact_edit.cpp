@@ -294,6 +294,8 @@ void TestPactEdit::enterChainOnTheForm()
     e.PageControl1()->setCurrentIndex(1); // Enter in the number brings 基本信息 forward
     walk(e.Edit1(), basic);
     QCOMPARE(e.PageControl1()->currentIndex(), 0);
+    SaveScreenshot(&e, saveNewShown ? QStringLiteral("contract_editor_enter_on_save_new.png")
+                                    : QStringLiteral("contract_editor_enter_on_save_exit.png"));
 
     QStringList custom;
     for (int i = 1; i <= 18; ++i)

@@ -12,6 +12,8 @@
 #include "core/server_request.h"
 #include "forms/paging.h"
 #include "platform/grid/data_grid.h"
+#include "forms/form_style.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -219,6 +221,8 @@ private slots:
     void enterChainSkipsFieldsThatTakeNoInput_data();
     void enterChainSkipsFieldsThatTakeNoInput();
     void enterPressesOnlyTheFocusedButton();
+    void buttonReachedByEnterLooksFocused_data();
+    void buttonReachedByEnterLooksFocused();
     void busyHoldsUntilTheWorkerEnds();
     void linesEditorClosedWhileSaving_data();
     void linesEditorClosedWhileSaving();
@@ -708,6 +712,33 @@ void TestFormsWindows::enterPressesOnlyTheFocusedButton()
     QCOMPARE(clicks, 1);
     QTest::keyClick(form.save, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(clicks, 2);
+}
+
+void TestFormsWindows::buttonReachedByEnterLooksFocused_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("a window of the style's own look") << false;
+    QTest::newRow("a flat-styled window") << true;
+}
+
+// The Enter walk ends on a button that the next Enter presses: it must not
+// look like the others.
+void TestFormsWindows::buttonReachedByEnterLooksFocused()
+{
+    QFETCH(bool, flat);
+    ChainForm form(true);
+    if (flat)
+        forms::styleFlatDialog(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    form.fields[3]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.fields[3]));
+    const QImage plain = form.save->grab().toImage();
+    QTest::keyClick(form.fields[3], Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.save));
+    SaveScreenshot(&form, flat ? QStringLiteral("forms_enter_on_button_flat.png") : QStringLiteral("forms_enter_on_button.png"));
+    QVERIFY(form.save->grab().toImage() != plain);
 }
 
 void TestFormsWindows::busyHoldsUntilTheWorkerEnds()
