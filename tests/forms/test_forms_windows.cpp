@@ -16,6 +16,7 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -214,6 +215,8 @@ private slots:
     void reloadWithoutTheRowReadsTheListAgain();
     void listClosedWhileLoading();
     void editorClosedWhileSaving();
+    void closeRequestWhileSaving_data();
+    void closeRequestWhileSaving();
     void exitQuestion_data();
     void exitQuestion();
     void requiredFieldAndEnter();
@@ -553,6 +556,46 @@ void TestFormsWindows::editorClosedWhileSaving()
     QTest::qWait(800);
     // the closed editor hands nothing back
     QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二")});
+}
+
+void TestFormsWindows::closeRequestWhileSaving_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("title bar's cross") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestFormsWindows::closeRequestWhileSaving()
+{
+    // the editor stays until the answer, hands the row back, then closes
+    QFETCH(bool, escape);
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showList(list));
+    auto *ed = new ItemEditor(&list);
+    QPointer<ItemEditor> alive(ed);
+    list.prepareEditor(*ed, 0);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(*ed));
+    ed->Name->setText(QStringLiteral("新"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), FakeReply::json({{"msg", ""}, {"mytbid", 5}}).delayed(400));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, "新"}}));
+    QSignalSpy saved(ed, &forms::RecordEditor::saveFinished);
+    ed->BitBtn2->click();
+    QVERIFY(f.server.waitForRequests(3));
+    if (escape) {
+        ed->reject();
+    } else {
+        QCloseEvent close;
+        QApplication::sendEvent(ed, &close);
+        QVERIFY(!close.isAccepted());
+    }
+    QVERIFY(ed->isVisible());
+    QVERIFY(saved.wait(15000) || saved.count() == 1);
+    QTRY_VERIFY(!alive || !alive->isVisible());
+    QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("新")}));
+    delete alive.data();
 }
 
 void TestFormsWindows::exitQuestion_data()
