@@ -165,7 +165,8 @@ public:
                 port = output.mid(at + 23, output.indexOf('\n', at) - at - 23).trimmed().toInt();
         }
     }
-    ~Server()
+    ~Server() { stop(); }
+    void stop()
     {
         m_process.terminate();
         m_process.waitForFinished(10000);
@@ -276,14 +277,16 @@ void flood(int connections, int seconds)
     }
     const double elapsed = msSince(start) / 1000.0;
     const long floodAnswered = answered;
+    const int rows = server.logRows("登录系统");
     stop = true;
+    server.stop();  // the flooders' waiting calls end with it
     for (std::thread &t : flooders)
         t.join();
     std::printf("flood %3d connections: other operator's sign-in min %6.0f ms median %6.0f ms max %6.0f ms "
                 "(%zu signed in, %ld refused) | flooder signed in %6.1f/s | sign-in log rows %d\n",
                 connections, probe.empty() ? 0.0 : *std::min_element(probe.begin(), probe.end()), median(probe),
                 probe.empty() ? 0.0 : *std::max_element(probe.begin(), probe.end()), probe.size(), refused,
-                double(floodAnswered) / elapsed, server.logRows("登录系统"));
+                double(floodAnswered) / elapsed, rows);
     std::fflush(stdout);
 }
 
