@@ -259,6 +259,7 @@ constexpr unsigned long long kHashOps = 2;
 constexpr size_t kHashMemory = 19 * 1024 * 1024;
 
 std::atomic<int> g_checkMs{0};  // moving average of password checks
+thread_local int t_hashes = 0;  // slow hashes computed on this thread
 
 QString storedHash(Database &db, int staffId)
 {
@@ -280,6 +281,7 @@ QString hashPassword(const QString &password)
 {
     const QByteArray p = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    ++t_hashes;
     if (crypto_pwhash_str_alg(out, p.constData(), quint64(p.size()), kHashOps, kHashMemory, crypto_pwhash_ALG_ARGON2ID13)
         != 0)
         return QString();
@@ -292,6 +294,8 @@ bool verifyPassword(const QString &hash, const QString &password)
     const QByteArray p = password.toUtf8();
     QElapsedTimer clock;
     clock.start();
+    if (!h.isEmpty())
+        ++t_hashes;
     const bool ok = !h.isEmpty() && crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
     const int ms = int(qMin<qint64>(clock.elapsed(), 10000));
     const int before = g_checkMs.load();
@@ -300,6 +304,8 @@ bool verifyPassword(const QString &hash, const QString &password)
 }
 
 int typicalPasswordCheckMs() { return g_checkMs.load(); }
+
+int hashesOnThisThread() { return t_hashes; }
 
 bool passwordMatches(Database &db, int staffId, const QString &password)
 {

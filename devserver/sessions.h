@@ -119,6 +119,9 @@ bool passwordNeedsRehash(Database &db, int staffId);
 // refused without a check answers after as long, so the time does not tell
 // who exists.
 int typicalPasswordCheckMs();
+// Slow hashes (checks and new hashes) computed on the calling thread so far:
+// what a call cost, whatever else it waited for.
+int hashesOnThisThread();
 // The same work as checking a password (a password change's old password
 // of an operator without one).
 void spendPasswordCheck(const QString &password);

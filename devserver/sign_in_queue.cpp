@@ -25,15 +25,15 @@ SignInQueue::SignInQueue(int workers, std::function<void(Call)> run, const SignI
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     m_now = [clock] { return clock->elapsed(); };
-    m_checkMs = [] { return typicalPasswordCheckMs(); };
+    m_hashes = [] { return hashesOnThisThread(); };
     m_wake.setSingleShot(true);
     connect(&m_wake, &QTimer::timeout, this, [this] { pump(); });
 }
 
-void SignInQueue::setClock(std::function<qint64()> nowMs, std::function<int()> checkMs)
+void SignInQueue::setClock(std::function<qint64()> nowMs, std::function<int()> hashes)
 {
     m_now = std::move(nowMs);
-    m_checkMs = std::move(checkMs);
+    m_hashes = std::move(hashes);
 }
 
 SignInQueue::Key SignInQueue::keyOf(const QString &method, const QByteArray &body)
@@ -133,15 +133,21 @@ void SignInQueue::pump()
         ++m_out;
         QPointer<SignInQueue> self(this);
         auto reply = std::move(w.call.reply);
-        w.call.reply = [self, reply = std::move(reply), clock = m_now, op = w.op, peer = w.call.peer, charged,
-                        now](QByteArray answer, int delayMs) {
-            const qint64 end = clock();
+        // Runs on the worker, after the call: every call of the sign-in
+        // workers comes through here, so the hashes since the last answer
+        // of this thread are this call's.
+        w.call.reply = [self, reply = std::move(reply), hashes = m_hashes, op = w.op, peer = w.call.peer,
+                        charged](QByteArray answer, int delayMs) {
+            static thread_local int seen = 0;
+            const int total = hashes();
+            const int spent = total - seen;
+            seen = total;
             reply(std::move(answer), delayMs);
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, op, peer, charged, now, end] {
+                [self, op, peer, charged, spent] {
                     if (self)
-                        self->done(op, peer, charged, end - now);
+                        self->done(op, peer, charged, spent);
                 },
                 Qt::QueuedConnection);
         };
@@ -151,15 +157,14 @@ void SignInQueue::pump()
         forgetIdle(now);
 }
 
-void SignInQueue::done(qint64 op, const QString &peer, double charged, qint64 tookMs)
+void SignInQueue::done(qint64 op, const QString &peer, double charged, int hashes)
 {
     --m_out;
     if (charged > 0) {
-        const double checks = double(tookMs) / double(qMax(1, m_checkMs()));
-        charge(op, peer, checks - charged, m_now());
+        charge(op, peer, double(hashes) - charged, m_now());
         const auto finish = m_finish.find(op);
         if (finish != m_finish.end())
-            *finish += checks - charged;
+            *finish += double(hashes) - charged;
     }
     pump();
 }

@@ -4,8 +4,8 @@
 // per operator (whoever floods waits behind his own calls, not in front of
 // the others'), and each operator and each address gets only so much of it
 // over time: beyond a burst their calls wait, they are not refused. What a
-// call costs is measured when it is done, in password checks, so calls that
-// check nothing (a made-up operator, a back-off) cost next to nothing.
+// call costs is counted when it is done, in slow hashes, so calls that
+// check nothing (a made-up operator, a back-off) cost nothing.
 // Lives on the thread of the HTTP server; answers may come from any thread.
 #include "worker_pool.h"
 
@@ -20,7 +20,7 @@
 namespace devserver {
 
 struct SignInLimits {
-    // in password checks, and password checks a second
+    // in slow hashes (a password check or a new hash), and hashes a second
     double operatorBurst = 40;
     double operatorRate = 4;
     double peerBurst = 120;
@@ -35,9 +35,9 @@ public:
 
     void submit(Call call);
 
-    // Milliseconds of a steady clock and the typical password check in
-    // milliseconds (tests set both).
-    void setClock(std::function<qint64()> nowMs, std::function<int()> checkMs);
+    // Milliseconds of a steady clock, and the slow hashes computed on the
+    // calling thread so far (tests set both).
+    void setClock(std::function<qint64()> nowMs, std::function<int()> hashes);
 
     // The operator a call speaks for (read from small bodies only), and
     // whether it is paced: a sign-out checks no password.
@@ -60,7 +60,7 @@ private:
         qint64 atMs = 0;
     };
     void pump();
-    void done(qint64 op, const QString &peer, double charged, qint64 startedMs);
+    void done(qint64 op, const QString &peer, double charged, int hashes);
     double levelOf(QHash<qint64, Bucket> &table, qint64 op, qint64 now) const;
     double levelOf(QHash<QString, Bucket> &table, const QString &peer, qint64 now) const;
     void charge(qint64 op, const QString &peer, double checks, qint64 now);
@@ -71,7 +71,7 @@ private:
     std::function<void(Call)> m_run;
     SignInLimits m_limits;
     std::function<qint64()> m_now;
-    std::function<int()> m_checkMs;
+    std::function<int()> m_hashes;
     std::list<Waiting> m_waiting;
     quint64 m_order = 0;
     double m_virtual = 0;                 // tag of the call started last

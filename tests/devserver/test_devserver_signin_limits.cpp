@@ -29,6 +29,7 @@ class TestDevserverSignInLimits : public QObject {
 
 private:
     qint64 now = 1000;
+    int hashes = 0;  // slow hashes "computed" so far; never goes back
     std::unique_ptr<SignInGuard> guard;
 
     // A queue with one worker whose calls are kept, not run.
@@ -45,7 +46,7 @@ private:
             raw->started.append(call.method);
             raw->running.append(std::move(call));
         }, limits);
-        h->queue->setClock([this] { return now; }, [] { return 20; });
+        h->queue->setClock([this] { return now; }, [this] { return hashes; });
         return h;
     }
     // A sign-in of `op` from `peer`; the method field carries the op for the log of starts.
@@ -53,12 +54,14 @@ private:
     {
         return Call{QStringLiteral("XT_LoginUser"), signInBody(op, status), QString(), peer, [](QByteArray, int) {}};
     }
-    // Finishes the oldest running call after `ms` of work.
-    void finish(Harness &h, qint64 ms)
+    // Finishes the oldest running call, which computed `spent` slow hashes
+    // in 20 ms.
+    void finish(Harness &h, int spent)
     {
         QVERIFY(!h.running.isEmpty());
         Call c = h.running.takeFirst();
-        now += ms;
+        now += 20;
+        hashes += spent;
         c.reply(QByteArray(), 0);
         QCoreApplication::processEvents();
     }
@@ -181,14 +184,14 @@ private slots:
             h->queue->submit(call(2));
         h->queue->submit(call(3));
         QCOMPARE(opsOf(*h), QList<qint64>{2});
-        finish(*h, 20);
+        finish(*h, 1);
         QCOMPARE(opsOf(*h), QList<qint64>{3});
-        finish(*h, 20);
+        finish(*h, 1);
         QCOMPARE(opsOf(*h), QList<qint64>{2});
     }
 
     // Beyond its burst an operator waits for the rate, whoever else comes;
-    // calls that checked nothing cost next to nothing.
+    // calls that checked nothing cost nothing.
     void pacedByCost()
     {
         SignInLimits limits;
@@ -197,8 +200,8 @@ private slots:
         auto h = harness(limits);
         for (int i = 0; i < 3; ++i)
             h->queue->submit(call(2));
-        finish(*h, 40);  // two checks' worth each
-        finish(*h, 40);
+        finish(*h, 2);  // a check and a new hash each
+        finish(*h, 2);
         QVERIFY(h->running.isEmpty());  // the third waits
         h->queue->submit(call(3));
         QCOMPARE(opsOf(*h), QList<qint64>{3});
@@ -206,7 +209,7 @@ private slots:
         QVERIFY(h->running.isEmpty());
         now += 1000;
         QTRY_COMPARE_WITH_TIMEOUT(opsOf(*h), QList<qint64>{2}, 2000);
-        finish(*h, 20);
+        finish(*h, 1);
 
         // twenty cheap answers (a made-up operator, a back-off) do not
         // use up the burst of operator 9
@@ -225,7 +228,7 @@ private slots:
         limits.operatorRate = 0.01;
         auto h = harness(limits);
         h->queue->submit(call(2));
-        finish(*h, 20);
+        finish(*h, 1);
         h->queue->submit(call(2));
         QVERIFY(h->running.isEmpty());
         h->queue->submit(call(2, kHere, -1));
