@@ -77,18 +77,21 @@ void SessionTable::endSessionsOf(int opId, const QString &keep)
 }
 
 namespace {
-constexpr int kFreeTriesPerOperator = 5;  // of one operator, from anywhere
-constexpr int kFreeTriesPerPeer = 20;     // of one address, any operators
+constexpr int kFreeTriesPerOperator = 5; // of one operator, from anywhere
+constexpr int kFreeTriesPerPeer = 20; // of one address, any operators
 constexpr int kFreeCodeTriesPerPeer = 5;
-constexpr int kFreeCodeTries = 50;        // of all addresses together
-constexpr int kLongestWait = 60;          // seconds
+constexpr int kFreeCodeTries = 50; // of all addresses together
+constexpr int kLongestWait = 60; // seconds
 constexpr qint64 kForgetAfterMs = 15 * 60 * 1000;
-constexpr int kForgetAbove = 10000;       // entries kept before old ones are dropped
+constexpr int kForgetAbove = 10000; // entries kept before old ones are dropped
 constexpr qint64 kLinkLifetimeMs = 12 * 3600 * 1000;
-constexpr qint64 kPendingLinkMs = 30 * 60 * 1000;  // from the code check to the sign-in
-constexpr int kMostPendingPasses = 8;     // of one address
+constexpr qint64 kPendingLinkMs = 30 * 60 * 1000; // from the code check to the sign-in
+constexpr int kMostPendingPasses = 8; // of one address
 
-QString operatorAtPeer(int opKey, const QString &peer) { return QString::number(opKey) + QLatin1Char('|') + peer; }
+QString operatorAtPeer(int opKey, const QString &peer)
+{
+    return QString::number(opKey) + QLatin1Char('|') + peer;
+}
 } // namespace
 
 SignInGuard::SignInGuard()
@@ -259,7 +262,7 @@ constexpr unsigned long long kHashOps = 2;
 constexpr size_t kHashMemory = 19 * 1024 * 1024;
 
 std::atomic<int> g_checkMs{0};  // moving average of password checks
-thread_local int t_hashes = 0;  // slow hashes computed on this thread
+thread_local int t_hashes = 0; // slow hashes computed on this thread
 
 QString storedHash(Database &db, int staffId)
 {
@@ -305,7 +308,10 @@ bool verifyPassword(const QString &hash, const QString &password)
 
 int typicalPasswordCheckMs() { return g_checkMs.load(); }
 
-int hashesOnThisThread() { return t_hashes; }
+int hashesOnThisThread()
+{
+    return t_hashes;
+}
 
 bool passwordMatches(Database &db, int staffId, const QString &password)
 {

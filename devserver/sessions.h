@@ -97,12 +97,12 @@ private:
     std::function<qint64()> m_now;
     QMutex m_mutex;
     QHash<int, Failures> m_byOperator;
-    QHash<QString, Failures> m_byOperatorAtPeer;  // "<opid>|<address>"
+    QHash<QString, Failures> m_byOperatorAtPeer; // "<opid>|<address>"
     QHash<QString, Failures> m_byPeer;
     QHash<QString, Failures> m_codeByPeer;
     Failures m_codeAll;
-    QHash<QString, Pending> m_pendingLinks;  // by address
-    QHash<QString, qint64> m_links;          // by client: last use
+    QHash<QString, Pending> m_pendingLinks; // by address
+    QHash<QString, qint64> m_links; // by client: last use
 };
 
 // Salted, slow hashes (libsodium's password hashing). initPasswords() once

@@ -12,15 +12,12 @@
 namespace devserver {
 
 namespace {
-constexpr qsizetype kLargestKeyedBody = 4096;  // a sign-in is a few hundred bytes
+constexpr qsizetype kLargestKeyedBody = 4096; // a sign-in is a few hundred bytes
 constexpr int kMostRemembered = 1024;
 } // namespace
 
 SignInQueue::SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits, QObject *parent)
-    : QObject(parent)
-    , m_workers(qMax(1, workers))
-    , m_run(std::move(run))
-    , m_limits(limits)
+    : QObject(parent), m_workers(qMax(1, workers)), m_run(std::move(run)), m_limits(limits)
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -102,7 +99,7 @@ void SignInQueue::pump()
     const qint64 now = m_now();
     while (m_out < m_workers && !m_waiting.empty()) {
         auto best = m_waiting.end();
-        qint64 soonest = -1;  // ms until a waiting call may start
+        qint64 soonest = -1; // ms until a waiting call may start
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
             if (it->paced) {
                 const double op = levelOf(m_operators, it->op, now);

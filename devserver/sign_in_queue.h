@@ -30,8 +30,7 @@ struct SignInLimits {
 class SignInQueue : public QObject {
 public:
     // `run` hands a call to a worker: at most `workers` are out at once.
-    SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits = {},
-                QObject *parent = nullptr);
+    SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits = {}, QObject *parent = nullptr);
 
     void submit(Call call);
 
@@ -52,11 +51,11 @@ private:
         Call call;
         qint64 op = -1;
         bool paced = true;
-        double tag = 0;  // virtual start: the smallest goes first
+        double tag = 0; // virtual start: the smallest goes first
         quint64 order = 0;
     };
     struct Bucket {
-        double level = 0;  // checks left; below 0 a debt
+        double level = 0; // checks left; below 0 a debt
         qint64 atMs = 0;
     };
     void pump();
@@ -74,8 +73,8 @@ private:
     std::function<int()> m_hashes;
     std::list<Waiting> m_waiting;
     quint64 m_order = 0;
-    double m_virtual = 0;                 // tag of the call started last
-    QHash<qint64, double> m_finish;       // per operator: where his next call's tag starts
+    double m_virtual = 0; // tag of the call started last
+    QHash<qint64, double> m_finish; // per operator: where his next call's tag starts
     QHash<qint64, Bucket> m_operators;
     QHash<QString, Bucket> m_peers;
     QTimer m_wake;

@@ -42,7 +42,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 // One kept-alive HTTP/1.1 connection from a chosen loopback address.
 class Connection {
@@ -59,7 +62,7 @@ public:
             if (m_fd < 0 && !open())
                 return false;
             std::string req = "POST /LXSSrv/7.1/TServerMethods1/" + method + "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                + "Content-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n";
+                              + "Content-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n";
             req.append(json.constData(), size_t(json.size()));
             QByteArray answer;
             if (sendAll(req) && readAnswer(&answer)) {
@@ -153,10 +156,9 @@ public:
     {
         m_dbPath = m_dir.filePath(QStringLiteral("bench.db"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(DEVSERVER_BIN),
-                        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
-                                    QStringLiteral("--db"), m_dbPath}
-                            + extra);
+        m_process.start(QStringLiteral(DEVSERVER_BIN), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                                   QStringLiteral("--demo"), QStringLiteral("--db"), m_dbPath}
+                                                           + extra);
         QByteArray output;
         while (port == 0 && m_process.waitForReadyRead(60000)) {
             output += m_process.readAllStandardOutput();
@@ -216,9 +218,15 @@ QJsonObject linkBody(const QString &code)
     return o;
 }
 
-bool signedIn(const QJsonObject &r) { return r.value(QStringLiteral("myresult")).toInt(-1) == 0; }
+bool signedIn(const QJsonObject &r)
+{
+    return r.value(QStringLiteral("myresult")).toInt(-1) == 0;
+}
 
-QString msgOf(const QJsonObject &r) { return r.value(QStringLiteral("msg")).toString(); }
+QString msgOf(const QJsonObject &r)
+{
+    return r.value(QStringLiteral("msg")).toString();
+}
 
 double median(std::vector<double> v)
 {
@@ -229,8 +237,7 @@ double median(std::vector<double> v)
 }
 
 // Runs `count` jobs on `threads` threads; job(i) is called once for each i.
-template<typename Job>
-void parallel(int count, int threads, Job job)
+template <typename Job> void parallel(int count, int threads, Job job)
 {
     std::atomic<int> next = 0;
     std::vector<std::thread> pool;
@@ -261,7 +268,7 @@ void flood(int connections, int seconds)
                     ++errors;
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood is under way
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the flood is under way
     std::vector<double> probe;
     long refused = 0;
     const auto start = Clock::now();
@@ -279,7 +286,7 @@ void flood(int connections, int seconds)
     const long floodAnswered = answered;
     const int rows = server.logRows("登录系统");
     stop = true;
-    server.stop();  // the flooders' waiting calls end with it
+    server.stop(); // the flooders' waiting calls end with it
     for (std::thread &t : flooders)
         t.join();
     std::printf("flood %3d connections: other operator's sign-in min %6.0f ms median %6.0f ms max %6.0f ms "
@@ -296,7 +303,7 @@ void spread()
     std::atomic<int> checked = 0, held = 0, other = 0;
     const auto start = Clock::now();
     parallel(400, 16, [&](int i) {
-        Connection c(server.port, INADDR_LOOPBACK + 1 + uint32_t(i));  // 127.0.0.2, 127.0.0.3, ...
+        Connection c(server.port, INADDR_LOOPBACK + 1 + uint32_t(i)); // 127.0.0.2, 127.0.0.3, ...
         QJsonObject r;
         if (!c.post("XT_LoginUser", signInBody(1, QStringLiteral("guess%1").arg(i), QStringLiteral("g%1").arg(i)), &r))
             ++other;
@@ -347,10 +354,9 @@ void code()
     Connection c(server.port);
     QJsonObject r;
     c.post("AA_LinkSrv", linkBody(QStringLiteral("s3cret")), &r);
-    std::printf("code: 2000 wrong codes answered in %.1f s (%.0f/s); the right code right after them: %s\n", elapsed,
-                answered / elapsed,
-                r.value(QStringLiteral("srv_pwd")).toString() == QStringLiteral("1") ? "told apart (accepted)"
-                                                                                       : "not told apart");
+    std::printf(
+        "code: 2000 wrong codes answered in %.1f s (%.0f/s); the right code right after them: %s\n", elapsed, answered / elapsed,
+        r.value(QStringLiteral("srv_pwd")).toString() == QStringLiteral("1") ? "told apart (accepted)" : "not told apart");
     std::fflush(stdout);
 }
 

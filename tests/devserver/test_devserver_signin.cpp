@@ -63,8 +63,14 @@ QJsonObject linkBody(const QString &code)
     return QJsonObject{{QStringLiteral("loginflag"), QStringLiteral("0")}, {QStringLiteral("cltpwd"), code}};
 }
 
-int resultOf(const QJsonObject &answer) { return answer.value(QStringLiteral("myresult")).toInt(-1); }
-QString msgOf(const QJsonObject &answer) { return answer.value(QStringLiteral("msg")).toString(); }
+int resultOf(const QJsonObject &answer)
+{
+    return answer.value(QStringLiteral("myresult")).toInt(-1);
+}
+QString msgOf(const QJsonObject &answer)
+{
+    return answer.value(QStringLiteral("msg")).toString();
+}
 
 } // namespace
 
@@ -97,16 +103,16 @@ private slots:
     {
         QVERIFY(start());
         for (int i = 0; i < 6; ++i) {
-            const QJsonObject answer = signIn(QStringLiteral("127.0.0.%1").arg(10 + i), kAdmin,
-                                              QStringLiteral("guess%1").arg(i), QStringLiteral("guesser-%1").arg(i));
+            const QJsonObject answer = signIn(QStringLiteral("127.0.0.%1").arg(10 + i), kAdmin, QStringLiteral("guess%1").arg(i),
+                                              QStringLiteral("guesser-%1").arg(i));
             QCOMPARE(resultOf(answer), 2);
         }
-        const QJsonObject held = signIn(QStringLiteral("127.0.0.1"), kAdmin, QStringLiteral("admin123"),
-                                        QStringLiteral("admin-pc"));
+        const QJsonObject held =
+            signIn(QStringLiteral("127.0.0.1"), kAdmin, QStringLiteral("admin123"), QStringLiteral("admin-pc"));
         QCOMPARE(resultOf(held), 2);
         QVERIFY2(msgOf(held).contains(u"秒后再试"), qPrintable(msgOf(held)));
-        const QJsonObject zhang = signIn(QStringLiteral("127.0.0.10"), kZhang, QStringLiteral("zw123456"),
-                                         QStringLiteral("zhang-pc"));
+        const QJsonObject zhang =
+            signIn(QStringLiteral("127.0.0.10"), kZhang, QStringLiteral("zw123456"), QStringLiteral("zhang-pc"));
         QVERIFY2(resultOf(zhang) == 0, qPrintable(msgOf(zhang)));
     }
 
@@ -119,8 +125,8 @@ private slots:
         for (int i = 0; i < 230; ++i)
             last = msgOf(signIn(QStringLiteral("127.0.0.1"), 90000 + i, QStringLiteral("x"), QStringLiteral("m%1").arg(i)));
         QVERIFY2(last.contains(u"秒后再试"), qPrintable(last));
-        const QJsonObject zhang = signIn(QStringLiteral("127.0.0.1"), kZhang, QStringLiteral("zw123456"),
-                                         QStringLiteral("zhang-pc"));
+        const QJsonObject zhang =
+            signIn(QStringLiteral("127.0.0.1"), kZhang, QStringLiteral("zw123456"), QStringLiteral("zhang-pc"));
         QVERIFY2(resultOf(zhang) == 0, qPrintable(msgOf(zhang)));
     }
 
@@ -138,11 +144,10 @@ private slots:
         // the code given with the sign-in is held back the same way
         QJsonObject withCode = signInBody(kZhang, QStringLiteral("zw123456"), QStringLiteral("coded"));
         withCode.insert(QStringLiteral("cltpwd"), QStringLiteral("s3cret"));
-        const QJsonObject signedIn = postFrom(QStringLiteral("127.0.0.20"), server->port(), QStringLiteral("XT_LoginUser"),
-                                              withCode);
+        const QJsonObject signedIn =
+            postFrom(QStringLiteral("127.0.0.20"), server->port(), QStringLiteral("XT_LoginUser"), withCode);
         QCOMPARE(resultOf(signedIn), 2);
-        QCOMPARE(link(QStringLiteral("127.0.0.21"), QStringLiteral("s3cret")).value(u"srv_pwd").toString(),
-                 QStringLiteral("1"));
+        QCOMPARE(link(QStringLiteral("127.0.0.21"), QStringLiteral("s3cret")).value(u"srv_pwd").toString(), QStringLiteral("1"));
     }
 
     // A passed code check is taken only by a sign-in with a right password:
@@ -151,16 +156,15 @@ private slots:
     void codeCheckStaysWithItsClient()
     {
         QVERIFY(start({QStringLiteral("--code"), QStringLiteral("s3cret")}));
-        QCOMPARE(link(QStringLiteral("127.0.0.1"), QStringLiteral("s3cret")).value(u"srv_pwd").toString(),
-                 QStringLiteral("1"));
+        QCOMPARE(link(QStringLiteral("127.0.0.1"), QStringLiteral("s3cret")).value(u"srv_pwd").toString(), QStringLiteral("1"));
         QCOMPARE(resultOf(signIn(QStringLiteral("127.0.0.1"), 77777, QStringLiteral("x"), QStringLiteral("attacker"))), 2);
         QCOMPARE(resultOf(signIn(QStringLiteral("127.0.0.1"), kLi, QStringLiteral("wrong"), QStringLiteral("attacker"))), 2);
-        const QJsonObject victim = signIn(QStringLiteral("127.0.0.1"), kZhang, QStringLiteral("zw123456"),
-                                          QStringLiteral("victim"));
+        const QJsonObject victim =
+            signIn(QStringLiteral("127.0.0.1"), kZhang, QStringLiteral("zw123456"), QStringLiteral("victim"));
         QVERIFY2(resultOf(victim) == 0, qPrintable(msgOf(victim)));
         // the pass is used up: the other client needs a check of its own
-        const QJsonObject other = signIn(QStringLiteral("127.0.0.1"), kLi, QStringLiteral("ln123456"),
-                                         QStringLiteral("attacker"));
+        const QJsonObject other =
+            signIn(QStringLiteral("127.0.0.1"), kLi, QStringLiteral("ln123456"), QStringLiteral("attacker"));
         QCOMPARE(resultOf(other), 2);
         QVERIFY(msgOf(other).contains(u"验证码"));
     }
@@ -185,7 +189,7 @@ private slots:
             });
         while (sent < kFlood)
             QThread::msleep(5);
-        QThread::msleep(100);  // the flood's requests are in
+        QThread::msleep(100); // the flood's requests are in
         const QJsonObject li = signIn(QStringLiteral("127.0.0.1"), kLi, QStringLiteral("ln123456"), QStringLiteral("li-pc"));
         const int before = answered;
         for (std::thread &t : flood)

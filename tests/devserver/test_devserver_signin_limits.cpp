@@ -29,23 +29,26 @@ class TestDevserverSignInLimits : public QObject {
 
 private:
     qint64 now = 1000;
-    int hashes = 0;  // slow hashes "computed" so far; never goes back
+    int hashes = 0; // slow hashes "computed" so far; never goes back
     std::unique_ptr<SignInGuard> guard;
 
     // A queue with one worker whose calls are kept, not run.
     struct Harness {
         QList<Call> running;
-        QStringList started;  // "<op>" in the order the calls went out
+        QStringList started; // "<op>" in the order the calls went out
         std::unique_ptr<SignInQueue> queue;
     };
     std::unique_ptr<Harness> harness(const SignInLimits &limits, int workers = 1)
     {
         auto h = std::make_unique<Harness>();
         Harness *raw = h.get();
-        h->queue = std::make_unique<SignInQueue>(workers, [raw](Call call) {
-            raw->started.append(call.method);
-            raw->running.append(std::move(call));
-        }, limits);
+        h->queue = std::make_unique<SignInQueue>(
+            workers,
+            [raw](Call call) {
+                raw->started.append(call.method);
+                raw->running.append(std::move(call));
+            },
+            limits);
         h->queue->setClock([this] { return now; }, [this] { return hashes; });
         return h;
     }
@@ -109,7 +112,7 @@ private slots:
         QCOMPARE(guard->waitSeconds(1, kHere), 2);
         for (int i = 0; i < 10; ++i)
             guard->failed(1, kHere);
-        QCOMPARE(guard->waitSeconds(1, kThere), 60);  // never longer
+        QCOMPARE(guard->waitSeconds(1, kThere), 60); // never longer
         now += 60 * 1000;
         QCOMPARE(guard->waitSeconds(1, kThere), 0);
         guard->succeeded(1, kThere);
@@ -157,15 +160,13 @@ private slots:
         QTest::addColumn<qint64>("op");
         QTest::addColumn<bool>("paced");
         QTest::newRow("sign-in") << "XT_LoginUser" << QByteArray(R"({"newopid":3,"loginstatus":1})") << qint64(3) << true;
-        QTest::newRow("ids as text") << "XT_LoginUser" << QByteArray(R"({"newopid":"4","loginstatus":"1"})") << qint64(4)
-                                     << true;
-        QTest::newRow("sign-out") << "XT_LoginUser" << QByteArray(R"({"newopid":3,"loginstatus":"-1"})") << qint64(3)
-                                  << false;
-        QTest::newRow("password change") << "XT_LoginPWD" << QByteArray(R"({"oldopid":5,"newopid":6})") << qint64(5)
-                                         << true;
+        QTest::newRow("ids as text") << "XT_LoginUser" << QByteArray(R"({"newopid":"4","loginstatus":"1"})") << qint64(4) << true;
+        QTest::newRow("sign-out") << "XT_LoginUser" << QByteArray(R"({"newopid":3,"loginstatus":"-1"})") << qint64(3) << false;
+        QTest::newRow("password change") << "XT_LoginPWD" << QByteArray(R"({"oldopid":5,"newopid":6})") << qint64(5) << true;
         QTest::newRow("no operator") << "XT_LoginUser" << QByteArray(R"({"newopid":"x"})") << qint64(-1) << true;
-        QTest::newRow("large body") << "XT_LoginUser" << QByteArray(R"({"newopid":3,"pwd":")") + QByteArray(5000, 'a')
-                + QByteArray(R"("})") << qint64(-1) << true;
+        QTest::newRow("large body") << "XT_LoginUser"
+                                    << QByteArray(R"({"newopid":3,"pwd":")") + QByteArray(5000, 'a') + QByteArray(R"("})")
+                                    << qint64(-1) << true;
     }
     void keys()
     {
@@ -200,9 +201,9 @@ private slots:
         auto h = harness(limits);
         for (int i = 0; i < 3; ++i)
             h->queue->submit(call(2));
-        finish(*h, 2);  // a check and a new hash each
+        finish(*h, 2); // a check and a new hash each
         finish(*h, 2);
-        QVERIFY(h->running.isEmpty());  // the third waits
+        QVERIFY(h->running.isEmpty()); // the third waits
         h->queue->submit(call(3));
         QCOMPARE(opsOf(*h), QList<qint64>{3});
         finish(*h, 0);
