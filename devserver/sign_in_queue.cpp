@@ -72,7 +72,7 @@ void SignInQueue::submit(Call call)
     pump();
 }
 
-double SignInQueue::levelOf(QHash<qint64, Bucket> &table, qint64 op, qint64 now) const
+double SignInQueue::levelOf(const QHash<qint64, Bucket> &table, qint64 op, qint64 now) const
 {
     const auto it = table.constFind(op);
     if (it == table.cend())
@@ -80,7 +80,7 @@ double SignInQueue::levelOf(QHash<qint64, Bucket> &table, qint64 op, qint64 now)
     return qMin(m_limits.operatorBurst, it->level + double(now - it->atMs) * m_limits.operatorRate / 1000.0);
 }
 
-double SignInQueue::levelOf(QHash<QString, Bucket> &table, const QString &peer, qint64 now) const
+double SignInQueue::levelOf(const QHash<QString, Bucket> &table, const QString &peer, qint64 now) const
 {
     const auto it = table.constFind(peer);
     if (it == table.cend())
@@ -88,10 +88,10 @@ double SignInQueue::levelOf(QHash<QString, Bucket> &table, const QString &peer, 
     return qMin(m_limits.peerBurst, it->level + double(now - it->atMs) * m_limits.peerRate / 1000.0);
 }
 
-void SignInQueue::charge(qint64 op, const QString &peer, double checks, qint64 now)
+void SignInQueue::charge(qint64 op, const QString &peer, double hashes, qint64 now)
 {
-    m_operators[op] = {levelOf(m_operators, op, now) - checks, now};
-    m_peers[peer] = {levelOf(m_peers, peer, now) - checks, now};
+    m_operators[op] = {levelOf(m_operators, op, now) - hashes, now};
+    m_peers[peer] = {levelOf(m_peers, peer, now) - hashes, now};
 }
 
 void SignInQueue::pump()
@@ -123,7 +123,7 @@ void SignInQueue::pump()
         Waiting w = std::move(*best);
         m_waiting.erase(best);
         m_virtual = qMax(m_virtual, w.tag);
-        // one check up front, settled when the call is done
+        // one hash up front, settled when the call is done
         const double charged = w.paced ? 1.0 : 0.0;
         if (w.paced)
             charge(w.op, w.call.peer, charged, now);

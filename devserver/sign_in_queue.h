@@ -55,14 +55,14 @@ private:
         quint64 order = 0;
     };
     struct Bucket {
-        double level = 0; // checks left; below 0 a debt
+        double level = 0; // hashes left; below 0 a debt
         qint64 atMs = 0;
     };
     void pump();
     void done(qint64 op, const QString &peer, double charged, int hashes);
-    double levelOf(QHash<qint64, Bucket> &table, qint64 op, qint64 now) const;
-    double levelOf(QHash<QString, Bucket> &table, const QString &peer, qint64 now) const;
-    void charge(qint64 op, const QString &peer, double checks, qint64 now);
+    double levelOf(const QHash<qint64, Bucket> &table, qint64 op, qint64 now) const;
+    double levelOf(const QHash<QString, Bucket> &table, const QString &peer, qint64 now) const;
+    void charge(qint64 op, const QString &peer, double hashes, qint64 now);
     void forgetIdle(qint64 now);
 
     int m_workers;
