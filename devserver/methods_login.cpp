@@ -160,7 +160,7 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     // administrator to give him one.
     if (maySignIn && !hasStoredPassword(ctx.db, newOp)) {
         ctx.replyDelayMs = typicalPasswordCheckMs();
-        return loginRefused(QStringLiteral("该操作员还没有登录密码，请管理员在“操作员”中用“重置密码”为其设置密码！"));
+        return loginRefused(QStringLiteral("该操作员还没有登录密码，请管理员在“员工目录”中用“重置密码”为其设置密码！"));
     }
     const int opKey = maySignIn ? newOp : 0;
     if (const int wait = ctx.signIns.waitSeconds(opKey, r.peer()); wait > 0)
