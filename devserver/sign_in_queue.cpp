@@ -3,11 +3,15 @@
 #include "sessions.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
-#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
 
 namespace devserver {
 
@@ -16,21 +20,78 @@ constexpr qsizetype kLargestKeyedBody = 4096; // a sign-in is a few hundred byte
 constexpr int kMostRemembered = 1024;
 } // namespace
 
-SignInQueue::SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits, QObject *parent)
-    : QObject(parent), m_workers(qMax(1, workers)), m_run(std::move(run)), m_limits(limits)
+struct SignInQueue::Core : std::enable_shared_from_this<Core> {
+    struct Waiting {
+        Call call;
+        qint64 op = -1;
+        bool paced = true;
+        double tag = 0; // virtual start: the smallest goes first
+        quint64 order = 0;
+    };
+    struct Bucket {
+        double level = 0; // hashes left; below 0 a debt
+        qint64 atMs = 0;
+    };
+
+    int workers = 1;
+    std::function<void(Call)> run;
+    SignInLimits limits;
+    std::function<qint64()> now;
+    std::function<int()> hashes;
+
+    std::mutex mutex;
+    int out = 0;
+    std::list<Waiting> waiting;
+    quint64 order = 0;
+    double virtualTime = 0; // tag of the call started last
+    QHash<qint64, double> finish; // per operator: where his next call's tag starts
+    QHash<qint64, Bucket> operators;
+    QHash<QString, Bucket> peers;
+
+    // Wakes the queue when a paced call may start and nothing else would.
+    std::thread waker;
+    std::condition_variable wake;
+    std::chrono::steady_clock::time_point wakeAt = std::chrono::steady_clock::time_point::max();
+    bool stopping = false;
+
+    void submit(Call call);
+    void pump(); // with the mutex held
+    void done(qint64 op, const QString &peer, double charged, int spent);
+    void sleep();
+    double operatorLevel(qint64 op, qint64 t) const;
+    double peerLevel(const QString &peer, qint64 t) const;
+    void charge(qint64 op, const QString &peer, double spent, qint64 t);
+    void forgetIdle(qint64 t);
+};
+
+SignInQueue::SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits)
+    : m_core(std::make_shared<Core>())
 {
+    m_core->workers = qMax(1, workers);
+    m_core->run = std::move(run);
+    m_core->limits = limits;
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    m_now = [clock] { return clock->elapsed(); };
-    m_hashes = [] { return hashesOnThisThread(); };
-    m_wake.setSingleShot(true);
-    connect(&m_wake, &QTimer::timeout, this, [this] { pump(); });
+    m_core->now = [clock] { return clock->elapsed(); };
+    m_core->hashes = [] { return hashesOnThisThread(); };
+    m_core->waker = std::thread([core = m_core.get()] { core->sleep(); });
+}
+
+SignInQueue::~SignInQueue()
+{
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->stopping = true;
+    }
+    m_core->wake.notify_all();
+    m_core->waker.join();
 }
 
 void SignInQueue::setClock(std::function<qint64()> nowMs, std::function<int()> hashes)
 {
-    m_now = std::move(nowMs);
-    m_hashes = std::move(hashes);
+    std::lock_guard lock(m_core->mutex);
+    m_core->now = std::move(nowMs);
+    m_core->hashes = std::move(hashes);
 }
 
 SignInQueue::Key SignInQueue::keyOf(const QString &method, const QByteArray &body)
@@ -54,129 +115,152 @@ SignInQueue::Key SignInQueue::keyOf(const QString &method, const QByteArray &bod
 
 void SignInQueue::submit(Call call)
 {
+    m_core->submit(std::move(call));
+}
+
+void SignInQueue::Core::submit(Call call)
+{
     const Key key = keyOf(call.method, call.body);
+    std::lock_guard lock(mutex);
     Waiting w;
     w.op = key.op;
     w.paced = key.paced;
-    w.order = m_order++;
+    w.order = order++;
     if (key.paced) {
         // An operator with calls out or waiting goes on where he stands; one
         // coming back from idle starts level with the others.
-        w.tag = qMax(m_virtual, m_finish.value(key.op, 0));
-        m_finish[key.op] = w.tag + 1;
+        w.tag = qMax(virtualTime, finish.value(key.op, 0));
+        finish[key.op] = w.tag + 1;
     } else {
-        w.tag = m_virtual;
+        w.tag = virtualTime;
     }
     w.call = std::move(call);
-    m_waiting.push_back(std::move(w));
+    waiting.push_back(std::move(w));
     pump();
 }
 
-double SignInQueue::levelOf(const QHash<qint64, Bucket> &table, qint64 op, qint64 now) const
+double SignInQueue::Core::operatorLevel(qint64 op, qint64 t) const
 {
-    const auto it = table.constFind(op);
-    if (it == table.cend())
-        return m_limits.operatorBurst;
-    return qMin(m_limits.operatorBurst, it->level + double(now - it->atMs) * m_limits.operatorRate / 1000.0);
+    const auto it = operators.constFind(op);
+    if (it == operators.cend())
+        return limits.operatorBurst;
+    return qMin(limits.operatorBurst, it->level + double(t - it->atMs) * limits.operatorRate / 1000.0);
 }
 
-double SignInQueue::levelOf(const QHash<QString, Bucket> &table, const QString &peer, qint64 now) const
+double SignInQueue::Core::peerLevel(const QString &peer, qint64 t) const
 {
-    const auto it = table.constFind(peer);
-    if (it == table.cend())
-        return m_limits.peerBurst;
-    return qMin(m_limits.peerBurst, it->level + double(now - it->atMs) * m_limits.peerRate / 1000.0);
+    const auto it = peers.constFind(peer);
+    if (it == peers.cend())
+        return limits.peerBurst;
+    return qMin(limits.peerBurst, it->level + double(t - it->atMs) * limits.peerRate / 1000.0);
 }
 
-void SignInQueue::charge(qint64 op, const QString &peer, double hashes, qint64 now)
+void SignInQueue::Core::charge(qint64 op, const QString &peer, double spent, qint64 t)
 {
-    m_operators[op] = {levelOf(m_operators, op, now) - hashes, now};
-    m_peers[peer] = {levelOf(m_peers, peer, now) - hashes, now};
+    // the levels first: operator[] would make an empty bucket to read
+    const double opLevel = operatorLevel(op, t) - spent;
+    const double peerLevelNow = peerLevel(peer, t) - spent;
+    operators.insert(op, {opLevel, t});
+    peers.insert(peer, {peerLevelNow, t});
 }
 
-void SignInQueue::pump()
+void SignInQueue::Core::pump()
 {
-    const qint64 now = m_now();
-    while (m_out < m_workers && !m_waiting.empty()) {
-        auto best = m_waiting.end();
+    const qint64 t = now();
+    while (out < workers && !waiting.empty()) {
+        auto best = waiting.end();
         qint64 soonest = -1; // ms until a waiting call may start
-        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
             if (it->paced) {
-                const double op = levelOf(m_operators, it->op, now);
-                const double peer = levelOf(m_peers, it->call.peer, now);
-                if (op <= 0 || peer <= 0) {
-                    const double opMs = op > 0 ? 0 : -op * 1000.0 / m_limits.operatorRate;
-                    const double peerMs = peer > 0 ? 0 : -peer * 1000.0 / m_limits.peerRate;
+                const double op = operatorLevel(it->op, t);
+                const double peer = peerLevel(it->call.peer, t);
+                // a call may start when a hash's worth is left
+                if (op < 1 || peer < 1) {
+                    const double opMs = op >= 1 ? 0 : (1 - op) * 1000.0 / limits.operatorRate;
+                    const double peerMs = peer >= 1 ? 0 : (1 - peer) * 1000.0 / limits.peerRate;
                     const qint64 ms = qint64(qMax(opMs, peerMs)) + 1;
                     soonest = soonest < 0 ? ms : qMin(soonest, ms);
                     continue;
                 }
             }
-            if (best == m_waiting.end() || it->tag < best->tag || (it->tag == best->tag && it->order < best->order))
+            if (best == waiting.end() || it->tag < best->tag || (it->tag == best->tag && it->order < best->order))
                 best = it;
         }
-        if (best == m_waiting.end()) {
-            if (soonest >= 0 && (!m_wake.isActive() || m_wake.remainingTime() > soonest))
-                m_wake.start(int(qMin<qint64>(soonest, 60000)));
+        if (best == waiting.end()) {
+            const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMin<qint64>(soonest, 60000));
+            if (soonest >= 0 && at < wakeAt) {
+                wakeAt = at;
+                wake.notify_all();
+            }
             break;
         }
         Waiting w = std::move(*best);
-        m_waiting.erase(best);
-        m_virtual = qMax(m_virtual, w.tag);
+        waiting.erase(best);
+        virtualTime = qMax(virtualTime, w.tag);
         // one hash up front, settled when the call is done
         const double charged = w.paced ? 1.0 : 0.0;
         if (w.paced)
-            charge(w.op, w.call.peer, charged, now);
-        ++m_out;
-        QPointer<SignInQueue> self(this);
+            charge(w.op, w.call.peer, charged, t);
+        ++out;
         auto reply = std::move(w.call.reply);
         // Runs on the worker, after the call: every call of the sign-in
         // workers comes through here, so the hashes since the last answer
         // of this thread are this call's.
-        w.call.reply = [self, reply = std::move(reply), hashes = m_hashes, op = w.op, peer = w.call.peer,
+        w.call.reply = [core = weak_from_this(), reply = std::move(reply), hashes = hashes, op = w.op, peer = w.call.peer,
                         charged](QByteArray answer, int delayMs) {
             static thread_local int seen = 0;
             const int total = hashes();
             const int spent = total - seen;
             seen = total;
             reply(std::move(answer), delayMs);
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, op, peer, charged, spent] {
-                    if (self)
-                        self->done(op, peer, charged, spent);
-                },
-                Qt::QueuedConnection);
+            if (const auto alive = core.lock())
+                alive->done(op, peer, charged, spent);
         };
-        m_run(std::move(w.call));
+        run(std::move(w.call));
     }
-    if (m_finish.size() > kMostRemembered || m_operators.size() > kMostRemembered || m_peers.size() > kMostRemembered)
-        forgetIdle(now);
+    if (finish.size() > kMostRemembered || operators.size() > kMostRemembered || peers.size() > kMostRemembered)
+        forgetIdle(t);
 }
 
-void SignInQueue::done(qint64 op, const QString &peer, double charged, int hashes)
+void SignInQueue::Core::done(qint64 op, const QString &peer, double charged, int spent)
 {
-    --m_out;
+    std::lock_guard lock(mutex);
+    --out;
     if (charged > 0) {
-        charge(op, peer, double(hashes) - charged, m_now());
-        const auto finish = m_finish.find(op);
-        if (finish != m_finish.end())
-            *finish += double(hashes) - charged;
+        charge(op, peer, double(spent) - charged, now());
+        const auto f = finish.find(op);
+        if (f != finish.end())
+            *f += double(spent) - charged;
     }
     pump();
+}
+
+void SignInQueue::Core::sleep()
+{
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (wakeAt == std::chrono::steady_clock::time_point::max()) {
+            wake.wait(lock);
+            continue;
+        }
+        if (wake.wait_until(lock, wakeAt) == std::cv_status::timeout) {
+            wakeAt = std::chrono::steady_clock::time_point::max();
+            pump();
+        }
+    }
 }
 
 // Operators and addresses that made up nothing stay out of the tables: an
 // operator whose next call would start level with the others anyway, a
 // bucket that has filled up again.
-void SignInQueue::forgetIdle(qint64 now)
+void SignInQueue::Core::forgetIdle(qint64 t)
 {
-    for (auto it = m_finish.begin(); it != m_finish.end();)
-        it = *it <= m_virtual ? m_finish.erase(it) : std::next(it);
-    for (auto it = m_operators.begin(); it != m_operators.end();)
-        it = levelOf(m_operators, it.key(), now) >= m_limits.operatorBurst ? m_operators.erase(it) : std::next(it);
-    for (auto it = m_peers.begin(); it != m_peers.end();)
-        it = levelOf(m_peers, it.key(), now) >= m_limits.peerBurst ? m_peers.erase(it) : std::next(it);
+    for (auto it = finish.begin(); it != finish.end();)
+        it = *it <= virtualTime ? finish.erase(it) : std::next(it);
+    for (auto it = operators.begin(); it != operators.end();)
+        it = operatorLevel(it.key(), t) >= limits.operatorBurst ? operators.erase(it) : std::next(it);
+    for (auto it = peers.begin(); it != peers.end();)
+        it = peerLevel(it.key(), t) >= limits.peerBurst ? peers.erase(it) : std::next(it);
 }
 
 } // namespace devserver

@@ -6,16 +6,15 @@
 // over time: beyond a burst their calls wait, they are not refused. What a
 // call costs is counted when it is done, in slow hashes, so calls that
 // check nothing (a made-up operator, a back-off) cost nothing.
-// Lives on the thread of the HTTP server; answers may come from any thread.
+// Thread-safe: calls come from the HTTP thread, the next one goes out from
+// the worker that finished the last, never through another thread's loop.
 #include "worker_pool.h"
 
-#include <QHash>
-#include <QObject>
+#include <QByteArray>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
-#include <list>
+#include <memory>
 
 namespace devserver {
 
@@ -27,15 +26,18 @@ struct SignInLimits {
     double peerRate = 30;
 };
 
-class SignInQueue : public QObject {
+class SignInQueue {
 public:
     // `run` hands a call to a worker: at most `workers` are out at once.
-    SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits = {}, QObject *parent = nullptr);
+    SignInQueue(int workers, std::function<void(Call)> run, const SignInLimits &limits = {});
+    ~SignInQueue();
+    SignInQueue(const SignInQueue &) = delete;
+    SignInQueue &operator=(const SignInQueue &) = delete;
 
     void submit(Call call);
 
     // Milliseconds of a steady clock, and the slow hashes computed on the
-    // calling thread so far (tests set both).
+    // calling thread so far (tests set both before the first call).
     void setClock(std::function<qint64()> nowMs, std::function<int()> hashes);
 
     // The operator a call speaks for (read from small bodies only), and
@@ -47,37 +49,8 @@ public:
     static Key keyOf(const QString &method, const QByteArray &body);
 
 private:
-    struct Waiting {
-        Call call;
-        qint64 op = -1;
-        bool paced = true;
-        double tag = 0; // virtual start: the smallest goes first
-        quint64 order = 0;
-    };
-    struct Bucket {
-        double level = 0; // hashes left; below 0 a debt
-        qint64 atMs = 0;
-    };
-    void pump();
-    void done(qint64 op, const QString &peer, double charged, int hashes);
-    double levelOf(const QHash<qint64, Bucket> &table, qint64 op, qint64 now) const;
-    double levelOf(const QHash<QString, Bucket> &table, const QString &peer, qint64 now) const;
-    void charge(qint64 op, const QString &peer, double hashes, qint64 now);
-    void forgetIdle(qint64 now);
-
-    int m_workers;
-    int m_out = 0;
-    std::function<void(Call)> m_run;
-    SignInLimits m_limits;
-    std::function<qint64()> m_now;
-    std::function<int()> m_hashes;
-    std::list<Waiting> m_waiting;
-    quint64 m_order = 0;
-    double m_virtual = 0; // tag of the call started last
-    QHash<qint64, double> m_finish; // per operator: where his next call's tag starts
-    QHash<qint64, Bucket> m_operators;
-    QHash<QString, Bucket> m_peers;
-    QTimer m_wake;
+    struct Core;
+    std::shared_ptr<Core> m_core; // answers of calls still out hold it weakly
 };
 
 } // namespace devserver

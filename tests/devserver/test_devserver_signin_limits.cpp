@@ -7,7 +7,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace devserver;
 
@@ -28,14 +31,14 @@ class TestDevserverSignInLimits : public QObject {
     Q_OBJECT
 
 private:
-    qint64 now = 1000;
+    std::atomic<qint64> now = 1000; // read by the queue's waker too
     int hashes = 0; // slow hashes "computed" so far; never goes back
     std::unique_ptr<SignInGuard> guard;
 
-    // A queue with one worker whose calls are kept, not run.
+    // A queue whose calls are kept, not run.
     struct Harness {
+        QMutex mutex; // the queue hands calls out from its waker too
         QList<Call> running;
-        QStringList started; // "<op>" in the order the calls went out
         std::unique_ptr<SignInQueue> queue;
     };
     std::unique_ptr<Harness> harness(const SignInLimits &limits, int workers = 1)
@@ -45,14 +48,14 @@ private:
         h->queue = std::make_unique<SignInQueue>(
             workers,
             [raw](Call call) {
-                raw->started.append(call.method);
+                QMutexLocker lock(&raw->mutex);
                 raw->running.append(std::move(call));
             },
             limits);
-        h->queue->setClock([this] { return now; }, [this] { return hashes; });
+        h->queue->setClock([this] { return now.load(); }, [this] { return hashes; });
         return h;
     }
-    // A sign-in of `op` from `peer`; the method field carries the op for the log of starts.
+    // A sign-in of `op` from `peer`.
     static Call call(int op, const QString &peer = kHere, int status = 1)
     {
         return Call{QStringLiteral("XT_LoginUser"), signInBody(op, status), QString(), peer, [](QByteArray, int) {}};
@@ -61,15 +64,19 @@ private:
     // in 20 ms.
     void finish(Harness &h, int spent)
     {
-        QVERIFY(!h.running.isEmpty());
-        Call c = h.running.takeFirst();
+        Call c;
+        {
+            QMutexLocker lock(&h.mutex);
+            QVERIFY(!h.running.isEmpty());
+            c = h.running.takeFirst();
+        }
         now += 20;
         hashes += spent;
         c.reply(QByteArray(), 0);
-        QCoreApplication::processEvents();
     }
-    static QList<qint64> opsOf(const Harness &h)
+    static QList<qint64> opsOf(Harness &h)
     {
+        QMutexLocker lock(&h.mutex);
         QList<qint64> ops;
         for (const Call &c : h.running)
             ops.append(SignInQueue::keyOf(c.method, c.body).op);
@@ -81,7 +88,7 @@ private slots:
     {
         now = 1000;
         guard = std::make_unique<SignInGuard>();
-        guard->setClock([this] { return now; });
+        guard->setClock([this] { return now.load(); });
     }
 
     // Made-up operators (key 0) make an address busy, but the right
@@ -191,6 +198,20 @@ private slots:
         QCOMPARE(opsOf(*h), QList<qint64>{2});
     }
 
+    // Within its burst an operator's calls go one after the other, without
+    // waiting for the rate.
+    void burstGoesAtOnce()
+    {
+        now = 0; // as a server starts
+        auto h = harness({});
+        for (int i = 0; i < 30; ++i)
+            h->queue->submit(call(2));
+        for (int i = 0; i < 30; ++i) {
+            QCOMPARE(opsOf(*h), QList<qint64>{2});
+            finish(*h, 1);
+        }
+    }
+
     // Beyond its burst an operator waits for the rate, whoever else comes;
     // calls that checked nothing cost nothing.
     void pacedByCost()
@@ -201,13 +222,13 @@ private slots:
         auto h = harness(limits);
         for (int i = 0; i < 3; ++i)
             h->queue->submit(call(2));
-        finish(*h, 2); // a check and a new hash each
-        finish(*h, 2);
-        QVERIFY(h->running.isEmpty()); // the third waits
+        finish(*h, 1);
+        finish(*h, 1);
+        QVERIFY(opsOf(*h).isEmpty()); // the third waits
         h->queue->submit(call(3));
         QCOMPARE(opsOf(*h), QList<qint64>{3});
         finish(*h, 0);
-        QVERIFY(h->running.isEmpty());
+        QVERIFY(opsOf(*h).isEmpty());
         now += 1000;
         QTRY_COMPARE_WITH_TIMEOUT(opsOf(*h), QList<qint64>{2}, 2000);
         finish(*h, 1);
@@ -231,8 +252,9 @@ private slots:
         h->queue->submit(call(2));
         finish(*h, 1);
         h->queue->submit(call(2));
-        QVERIFY(h->running.isEmpty());
+        QVERIFY(opsOf(*h).isEmpty());
         h->queue->submit(call(2, kHere, -1));
+        QMutexLocker lock(&h->mutex);
         QCOMPARE(h->running.size(), 1);
         QVERIFY(!SignInQueue::keyOf(h->running.first().method, h->running.first().body).paced);
     }
