@@ -18,6 +18,7 @@
 #include "core/worker_road.h"
 #include "forms/enter_chain.h"
 #include "forms/form_builders.h"
+#include "forms/mnemonic_fill.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
 #include "listtools/lookup_edit.h"
@@ -131,13 +132,9 @@ TFrm_AA_PactEdit1::TFrm_AA_PactEdit1(QWidget *owner) : forms::LinesEditor(owner)
     connect(m_BitBtn2, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrm_AA_PactEdit1::reject);
 
-    // the mnemonic from the name
-    auto mnemonic = [this] {
-        if (Edit2->text().isEmpty() && !m_Edit1->text().isEmpty())
-            Edit2->setText(PinyinCode(m_Edit1->text()));
-    };
-    connect(m_Edit1, &QLineEdit::editingFinished, this, mnemonic);
-    connect(Edit2, &QLineEdit::editingFinished, this, mnemonic);
+    // leaving the name or an empty mnemonic fills it, also when the name was
+    // loaded rather than typed
+    forms::FillMnemonicOnLeave(m_Edit1, Edit2);
 
     connect(m_Edit4, &CurrencyEdit::valueChanged, this, [this] {
         UpdateRateAmounts(0);

@@ -190,6 +190,10 @@ private:
     void setDefaults();
     void fillFromRow();
     void startTreeSearch(int mode, const QString &text);
+    // A new line (0 product, 1 sub-contract link) with its presets, its
+    // first cell open; without the add right the denial, unless `quiet`
+    // (Enter past a grid's last cell). False when no line was added.
+    bool appendLine(int kind, bool quiet);
     void focusName();
     QWidget *enterFrom(QWidget *from);
 

@@ -403,6 +403,8 @@ QWidget *TFrm_AA_PactEdit1::buildLinePage(int kind)
         kind == 0 ? forms::makeLineGrid(page, &FDM_Detail1, QStringLiteral("pactgoodsid"), QStringLiteral("cxGrid2"), true)
                   : forms::makeLineGrid(page, &FDM_Detail2, QStringLiteral("pactreferid"), QStringLiteral("cxGrid3"), true);
     v->addWidget(grid, 1);
+    // Enter past the last cell starts a new line, as 添加 does
+    grid->setAppendHandler([this, kind] { return appendLine(kind, true); });
     if (kind == 0) {
         m_cxGrid2 = grid;
         m_BtAddGoods = add;

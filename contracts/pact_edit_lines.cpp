@@ -90,27 +90,44 @@ void TFrm_AA_PactEdit1::StartLoadContractLines()
 
 void TFrm_AA_PactEdit1::AddGoodsLine()
 {
-    if (!HasRight(PactLineSpecOf(PactLineKind::Goods).addRight)) {
-        ShowMsg(PactLineDenialText(PactLineKind::Goods, true));
-        return;
+    appendLine(0, false);
+}
+
+bool TFrm_AA_PactEdit1::appendLine(int kind, bool quiet)
+{
+    const PactLineKind k = kindOf(kind);
+    if (!HasRight(PactLineSpecOf(k).addRight)) {
+        if (!quiet)
+            ShowMsg(PactLineDenialText(k, true));
+        return false;
     }
-    if (!FDM_Detail1.isOpen())
-        return;     // the lines could not be read: nothing to add to
-    m_cxGrid2->commitEdit();
-    PactLineAmounts(FDM_Detail1);
-    const int row = m_cxGrid2->appendRow();
+    MemTable &lines = kind == 0 ? FDM_Detail1 : FDM_Detail2;
+    DataGrid *grid = kind == 0 ? m_cxGrid2 : m_cxGrid3;
+    if (!lines.isOpen())
+        return false; // the lines could not be read: nothing to add to
+    grid->commitEdit();
+    if (kind == 0)
+        PactLineAmounts(FDM_Detail1);
+    const int row = grid->appendRow();
     if (row < 0)
-        return;
-    const int q = FDM_Detail1.findColumn(u"qty"), p = FDM_Detail1.findColumn(u"price");
-    if (q >= 0)
-        FDM_Detail1.setValue(row, q, 1);
-    if (p >= 0)
-        FDM_Detail1.setValue(row, p, 0);
-    PactLineAmount(FDM_Detail1, row);
-    if (!m_cxGrid2->visibleColumns().empty()) {
-        m_cxGrid2->setFocus();
-        m_cxGrid2->editFirstColumn();
+        return false;
+    if (kind == 0) {
+        const int q = lines.findColumn(u"qty"), p = lines.findColumn(u"price");
+        if (q >= 0)
+            lines.setValue(row, q, 1);
+        if (p >= 0)
+            lines.setValue(row, p, 0);
+        PactLineAmount(lines, row);
+    } else {
+        const int r = lines.findColumn(u"remark");
+        if (r >= 0)
+            lines.setValue(row, r, QString());
     }
+    if (!grid->visibleColumns().empty()) {
+        grid->setFocus();
+        grid->editFirstColumn();
+    }
+    return true;
 }
 
 void TFrm_AA_PactEdit1::DeleteGoodsLine()
@@ -129,23 +146,7 @@ void TFrm_AA_PactEdit1::DeleteGoodsLine()
 
 void TFrm_AA_PactEdit1::AddReferLine()
 {
-    if (!HasRight(PactLineSpecOf(PactLineKind::Refer).addRight)) {
-        ShowMsg(PactLineDenialText(PactLineKind::Refer, true));
-        return;
-    }
-    if (!FDM_Detail2.isOpen())
-        return;
-    m_cxGrid3->commitEdit();
-    const int row = m_cxGrid3->appendRow();
-    if (row < 0)
-        return;
-    const int r = FDM_Detail2.findColumn(u"remark");
-    if (r >= 0)
-        FDM_Detail2.setValue(row, r, QString());
-    if (!m_cxGrid3->visibleColumns().empty()) {
-        m_cxGrid3->setFocus();
-        m_cxGrid3->editFirstColumn();
-    }
+    appendLine(1, false);
 }
 
 void TFrm_AA_PactEdit1::DeleteReferLine()

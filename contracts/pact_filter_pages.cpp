@@ -1,5 +1,6 @@
 #include "contracts/pact_filter_pages.h"
 
+#include "forms/enter_chain.h"
 #include "forms/form_builders.h"
 #include "listtools/code_lookup_frame.h"
 #include "listtools/entity_lookup_frame.h"
@@ -132,8 +133,17 @@ PactFilterPages::PactFilterPages(QWidget *host, LookupPanel *onePanel, TFrm_AA_O
     m_chain.push_back(Box_PassStatus.button);
     m_chain.push_back(m_Box_UseFlag);
     m_chain.push_back(Edit9);
-    for (QWidget *w : m_chain)
-        w->installEventFilter(this);
+    m_enter = new forms::EnterChain(this);
+    m_enter->add(m_chain);
+    // the first field of 条件2 and of 条件3 brings its page forward
+    m_enter->setBeforeTry([this](QWidget *field) {
+        if (field == m_Edit5)
+            emit pageWanted(3);
+        else if (field == idBoxes[PactExecNode])
+            emit pageWanted(4);
+    });
+    // Enter in 模糊查询, the chain's end, is the query
+    Edit9->installEventFilter(this);
 }
 
 void PactFilterPages::buildDates(QWidget *page)
@@ -357,25 +367,9 @@ PactFilterState PactFilterPages::State() const
 
 bool PactFilterPages::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            const auto it = std::find(m_chain.begin(), m_chain.end(), watched);
-            if (it != m_chain.end()) {
-                QWidget *w = *it;
-                if (w == Edit9) {
-                    emit queryRequested();
-                    return true;
-                }
-                QWidget *next = *(it + 1);
-                if (next == m_Edit5)
-                    emit pageWanted(3);
-                else if (next == idBoxes[PactExecNode])
-                    emit pageWanted(4);
-                next->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
+    if (watched == Edit9 && forms::isPlainEnter(event)) {
+        emit queryRequested();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -22,6 +22,9 @@ class QToolButton;
 class QWidget;
 class TFrm_AA_OneQuery;
 class TFrm_AA_TwoQuery;
+namespace forms {
+class EnterChain;
+}
 
 // A fixed list whose items are ticked one by one (合同状态, 审批状态).
 struct CheckList {
@@ -120,4 +123,5 @@ private:
     void buildCheckList(CheckList &list, QWidget *parent, const QStringList &items);
     void updateCheckListText(CheckList &list);
     std::vector<QWidget *> m_chain;   // the Enter chain, Edit9 last
+    forms::EnterChain *m_enter = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "methods.h"
 #include "picfile_store.h"
 #include "server_context.h"
+#include "sign_in_queue.h"
 #include "sql_functions.h"
 #include "worker_pool.h"
 
@@ -202,10 +203,14 @@ int main(int argc, char *argv[])
     // answered beside his long reads.
     WorkerPool pool(routes, std::move(general), int(qMax<qint64>(1, workers / 2)));
     WorkerPool signInPool(routes, std::move(signIn));
+    SignInQueue signInQueue(int(signInWorkers), [&signInPool](Call call) { signInPool.submit(std::move(call)); });
     HttpServer server(limits, [&](const QString &method, QByteArray body, const QString &token, const QString &peer,
                                   std::function<void(QByteArray, int)> reply) {
         Call call{method, std::move(body), token, peer, std::move(reply)};
-        (HttpRoutes::checksPassword(method) ? signInPool : pool).submit(std::move(call));
+        if (HttpRoutes::checksPassword(method))
+            signInQueue.submit(std::move(call));
+        else
+            pool.submit(std::move(call));
     });
     const quint16 bound = server.listen(quint16(port));
     if (bound == 0)

@@ -24,9 +24,21 @@ QString likeContaining(const QString &text)
 QJsonObject linkSrv(ServerContext &ctx, const Request &r)
 {
     const QString code = ctx.options.code;
-    const bool codeOk = code.isEmpty() || equalSecrets(r.text(QStringLiteral("cltpwd")), code);
-    if (!code.isEmpty() && codeOk)
-        ctx.signIns.linked(r.peer());
+    bool codeOk = code.isEmpty();
+    QString msg;
+    if (!codeOk) {
+        // While guesses back off, no code is checked, the right one neither:
+        // the answer must not tell it apart.
+        if (const int wait = ctx.signIns.codeWaitSeconds(r.peer()); wait > 0) {
+            msg = QStringLiteral("验证码错误次数过多，请 %1 秒后再试！").arg(wait);
+        } else if (equalSecrets(r.text(QStringLiteral("cltpwd")), code)) {
+            codeOk = true;
+            ctx.signIns.codePassed(r.peer());
+            ctx.signIns.linked(r.peer());
+        } else {
+            ctx.signIns.codeFailed(r.peer());
+        }
+    }
     Database::Trusted trusted(ctx.db);
     QJsonObject a;
     a.insert(QStringLiteral("linkstatus"), QStringLiteral("ok"));
@@ -37,7 +49,7 @@ QJsonObject linkSrv(ServerContext &ctx, const Request &r)
              ctx.db.scalar(QStringLiteral("select metavalue from dev_meta where metakey='act_dbver'")).toInt());
     a.insert(QStringLiteral("srv_status"), QStringLiteral("1"));
     a.insert(QStringLiteral("srv_pwd"), codeOk ? QStringLiteral("1") : QStringLiteral("0"));
-    a.insert(QStringLiteral("msg"), QString());
+    a.insert(QStringLiteral("msg"), msg);
     return a;
 }
 
@@ -82,7 +94,8 @@ QJsonObject getLoginData(ServerContext &ctx, const Request &r)
     return a;
 }
 
-// Who signs in, for the back-off: the address and the client's guid.
+// The client that keeps the link of a passed code check: the address and
+// the client's guid.
 QString signInClient(const Request &r)
 {
     return r.peer() + QLatin1Char('|') + r.text(QStringLiteral("loginguid")).trimmed().left(100);
@@ -112,16 +125,29 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
     }
     if (status < 1 || status > 4)
         return loginRefused(QStringLiteral("登录方式不正确！"));
-    // The verification code: given with this request or, as the client
-    // does, by the connection check of the same address before it.
+    // The verification code: given with this request, or the link of this
+    // client, or a code check passed at this address before that no sign-in
+    // has taken yet (the client's own order).
     const QString client = signInClient(r);
     const QString code = ctx.options.code;
-    if (!code.isEmpty() && !equalSecrets(r.text(QStringLiteral("cltpwd")), code)
-        && !ctx.signIns.hasLinked(r.peer(), client))
-        return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
+    bool takesPendingLink = false;
+    if (!code.isEmpty()) {
+        const QString given = r.text(QStringLiteral("cltpwd"));
+        if (!given.isEmpty()) {
+            if (const int wait = ctx.signIns.codeWaitSeconds(r.peer()); wait > 0)
+                return loginRefused(QStringLiteral("验证码错误次数过多，请 %1 秒后再试！").arg(wait));
+            if (!equalSecrets(given, code)) {
+                ctx.signIns.codeFailed(r.peer());
+                return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
+            }
+            ctx.signIns.codePassed(r.peer());
+        } else if (!ctx.signIns.hasLink(client)) {
+            if (!ctx.signIns.hasPendingLink(r.peer()))
+                return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
+            takesPendingLink = true;
+        }
+    }
     const QString password = r.text(QStringLiteral("pwd"));
-    if (const int wait = ctx.signIns.waitSeconds(newOp, client, r.peer()); wait > 0)
-        return loginRefused(QStringLiteral("登录失败次数过多，请 %1 秒后再试！").arg(wait));
     // No hash is spent where there is nothing to check; the answer comes as
     // late as a checked one, without a worker waiting for it.
     if (!ctx.accountInUse(accountId)) {
@@ -129,17 +155,31 @@ QJsonObject loginUser(ServerContext &ctx, const Request &r)
         return loginRefused(QStringLiteral("账套不存在或已停用，请重新选择！"));
     }
     const auto op = ctx.loadOperator(newOp);
-    if (!op || !op->active || !hasStoredPassword(ctx.db, newOp)) {
+    const bool maySignIn = op && op->active;
+    // Not a guess: whatever password comes, a new operator waits for the
+    // administrator to give him one.
+    if (maySignIn && !hasStoredPassword(ctx.db, newOp)) {
         ctx.replyDelayMs = typicalPasswordCheckMs();
-        ctx.signIns.failed(newOp, client, r.peer());
+        return loginRefused(QStringLiteral("该操作员还没有登录密码，请管理员在“员工目录”中用“重置密码”为其设置密码！"));
+    }
+    const int opKey = maySignIn ? newOp : 0;
+    if (const int wait = ctx.signIns.waitSeconds(opKey, r.peer()); wait > 0)
+        return loginRefused(QStringLiteral("登录失败次数过多，请 %1 秒后再试！").arg(wait));
+    if (!maySignIn) {
+        ctx.replyDelayMs = typicalPasswordCheckMs();
+        ctx.signIns.failed(opKey, r.peer());
         return loginRefused(QStringLiteral("操作员不存在或不允许登录，请重新选择！"));
     }
     if (!passwordMatches(ctx.db, newOp, password)) {
-        ctx.signIns.failed(newOp, client, r.peer());
+        ctx.signIns.failed(opKey, r.peer());
         ctx.log(newOp, QStringLiteral("登录失败：密码错误"));
         return loginRefused(QStringLiteral("密码错误，请重新输入！"));
     }
-    ctx.signIns.succeeded(newOp, client);
+    // Only a right password takes a passed code check: a sign-in of a
+    // made-up operator leaves it for the client that passed it.
+    if (takesPendingLink && !ctx.signIns.takePendingLink(r.peer(), client))
+        return loginRefused(QStringLiteral("验证码不正确，请检查连接设置！"));
+    ctx.signIns.succeeded(opKey, r.peer());
     // a hash made with older costs is replaced while the password is at hand
     if (passwordNeedsRehash(ctx.db, newOp)) {
         QString error;

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <memory>
 
 namespace devserver {
 
@@ -76,94 +77,181 @@ void SessionTable::endSessionsOf(int opId, const QString &keep)
 }
 
 namespace {
-constexpr int kFreeTriesPerOperator = 5;  // of one operator from one client
-constexpr int kFreeTriesPerClient = 20;   // of one client, any operators
-constexpr int kFreeTriesPerPeer = 200;    // of one address, at most kFreeTriesPerClient from each client
-constexpr int kLongestWait = 60;            // seconds
-constexpr qint64 kForgetAfterMs = 10 * 60 * 1000;
-constexpr int kForgetAbove = 10000;         // entries kept before old ones are dropped
+constexpr int kFreeTriesPerOperator = 5; // of one operator, from anywhere
+constexpr int kFreeTriesPerPeer = 20; // of one address, any operators
+constexpr int kFreeCodeTriesPerPeer = 5;
+constexpr int kFreeCodeTries = 50; // of all addresses together
+constexpr int kLongestWait = 60; // seconds
+constexpr qint64 kForgetAfterMs = 15 * 60 * 1000;
+constexpr int kForgetAbove = 10000; // entries kept before old ones are dropped
 constexpr qint64 kLinkLifetimeMs = 12 * 3600 * 1000;
-constexpr qint64 kPendingLinkMs = 30 * 60 * 1000;  // from the connection check to the sign-in
+constexpr qint64 kPendingLinkMs = 30 * 60 * 1000; // from the code check to the sign-in
+constexpr int kMostPendingPasses = 8; // of one address
 
-QString operatorKey(int opId, const QString &client) { return QString::number(opId) + QLatin1Char('|') + client; }
+QString operatorAtPeer(int opKey, const QString &peer)
+{
+    return QString::number(opKey) + QLatin1Char('|') + peer;
+}
 } // namespace
 
-int SignInGuard::wait(const Failures &f, int freeTries)
+SignInGuard::SignInGuard()
 {
-    if (f.count < freeTries || !f.last.isValid())
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    // never 0: a zero time stands for "no failure yet"
+    m_now = [clock] { return clock->elapsed() + 1; };
+}
+
+void SignInGuard::setClock(std::function<qint64()> nowMs)
+{
+    QMutexLocker lock(&m_mutex);
+    m_now = std::move(nowMs);
+}
+
+int SignInGuard::wait(const Failures &f, int freeTries, qint64 now) const
+{
+    if (f.count < freeTries || f.lastMs == 0)
         return 0;
     const int shift = qMin(f.count - freeTries, 6);
     const qint64 waitMs = qMin<qint64>(qint64(1000) << shift, kLongestWait * 1000);
-    const qint64 left = waitMs - f.last.elapsed();
+    const qint64 left = waitMs - (now - f.lastMs);
     return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
-int SignInGuard::waitSeconds(int opId, const QString &client, const QString &peer)
+void SignInGuard::count(Failures &f, qint64 now)
 {
-    QMutexLocker lock(&m_mutex);
-    return qMax(qMax(wait(m_byOperator.value(operatorKey(opId, client)), kFreeTriesPerOperator),
-                     wait(m_byClient.value(client), kFreeTriesPerClient)),
-                wait(m_byPeer.value(peer), kFreeTriesPerPeer));
+    ++f.count;
+    f.lastMs = now;
 }
 
-void SignInGuard::failed(int opId, const QString &client, const QString &peer)
+int SignInGuard::waitSeconds(int opKey, const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    forgetOld();
-    Failures &byClient = m_byClient[client];
-    // one client counts for its address only up to its own free tries
-    QList<Failures *> counted = {&m_byOperator[operatorKey(opId, client)], &byClient};
-    if (byClient.count < kFreeTriesPerClient)
-        counted.append(&m_byPeer[peer]);
-    for (Failures *f : counted) {
-        ++f->count;
-        f->last.start();
+    const qint64 now = m_now();
+    int seconds = wait(m_byOperator.value(opKey), kFreeTriesPerOperator, now);
+    // a busy address holds back only the operators that failed from it
+    if (m_byOperatorAtPeer.value(operatorAtPeer(opKey, peer)).count > 0)
+        seconds = qMax(seconds, wait(m_byPeer.value(peer), kFreeTriesPerPeer, now));
+    return seconds;
+}
+
+void SignInGuard::failed(int opKey, const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = m_now();
+    forgetOld(now);
+    count(m_byOperator[opKey], now);
+    count(m_byOperatorAtPeer[operatorAtPeer(opKey, peer)], now);
+    count(m_byPeer[peer], now);
+}
+
+void SignInGuard::succeeded(int opKey, const QString &peer)
+{
+    // The address keeps its count: one good password must not wipe out the
+    // guesses made beside it.
+    QMutexLocker lock(&m_mutex);
+    m_byOperator.remove(opKey);
+    m_byOperatorAtPeer.remove(operatorAtPeer(opKey, peer));
+}
+
+int SignInGuard::codeWaitSeconds(const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = m_now();
+    return qMax(wait(m_codeByPeer.value(peer), kFreeCodeTriesPerPeer, now), wait(m_codeAll, kFreeCodeTries, now));
+}
+
+void SignInGuard::codeFailed(const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = m_now();
+    forgetOld(now);
+    count(m_codeByPeer[peer], now);
+    count(m_codeAll, now);
+}
+
+void SignInGuard::codePassed(const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_codeByPeer.remove(peer);
+}
+
+// Made-up operators and addresses must not grow the tables without end:
+// above a size, entries of no weight go, then those not used for a while.
+void SignInGuard::forgetOld(qint64 now)
+{
+    if (m_codeAll.lastMs != 0 && now - m_codeAll.lastMs > kForgetAfterMs)
+        m_codeAll = {};
+    auto prune = [now](auto &table, int freeTries) {
+        if (table.size() < kForgetAbove)
+            return;
+        for (auto it = table.begin(); it != table.end();)
+            it = now - it->lastMs > kForgetAfterMs ? table.erase(it) : std::next(it);
+        if (table.size() < kForgetAbove)
+            return;
+        // failures below the free tries hold nobody back yet
+        for (auto it = table.begin(); it != table.end();)
+            it = it->count < freeTries ? table.erase(it) : std::next(it);
+    };
+    prune(m_byOperator, kFreeTriesPerOperator);
+    prune(m_byOperatorAtPeer, 1);
+    prune(m_byPeer, kFreeTriesPerPeer);
+    prune(m_codeByPeer, kFreeCodeTriesPerPeer);
+    if (m_pendingLinks.size() >= kForgetAbove) {
+        for (auto it = m_pendingLinks.begin(); it != m_pendingLinks.end();)
+            it = now - it->sinceMs > kPendingLinkMs ? m_pendingLinks.erase(it) : std::next(it);
     }
-}
-
-void SignInGuard::succeeded(int opId, const QString &client)
-{
-    QMutexLocker lock(&m_mutex);
-    m_byOperator.remove(operatorKey(opId, client));
-    m_byClient.remove(client);
-}
-
-// Made-up operators and guids must not grow the tables without end.
-void SignInGuard::forgetOld()
-{
-    for (QHash<QString, Failures> *table : {&m_byOperator, &m_byClient, &m_byPeer}) {
-        if (table->size() < kForgetAbove)
-            continue;
-        for (auto it = table->begin(); it != table->end();)
-            it = it->last.hasExpired(kForgetAfterMs) ? table->erase(it) : std::next(it);
+    if (m_links.size() >= kForgetAbove) {
+        for (auto it = m_links.begin(); it != m_links.end();)
+            it = now - *it > kLinkLifetimeMs ? m_links.erase(it) : std::next(it);
     }
 }
 
 void SignInGuard::linked(const QString &peer)
 {
     QMutexLocker lock(&m_mutex);
-    m_pendingLinks[peer].start();
+    const qint64 now = m_now();
+    forgetOld(now);
+    Pending &p = m_pendingLinks[peer];
+    if (now - p.sinceMs > kPendingLinkMs)
+        p.passes = 0;
+    p.passes = qMin(p.passes + 1, kMostPendingPasses);
+    p.sinceMs = now;
 }
 
-bool SignInGuard::hasLinked(const QString &peer, const QString &client)
+bool SignInGuard::hasLink(const QString &client)
 {
     QMutexLocker lock(&m_mutex);
+    const qint64 now = m_now();
     const auto it = m_links.find(client);
-    if (it != m_links.end()) {
-        if (!it->hasExpired(kLinkLifetimeMs)) {
-            it->start();
-            return true;
-        }
-        m_links.erase(it);
-    }
-    const auto pending = m_pendingLinks.find(peer);
-    if (pending == m_pendingLinks.end())
+    if (it == m_links.end())
         return false;
-    const bool fresh = !pending->hasExpired(kPendingLinkMs);
-    m_pendingLinks.erase(pending);
-    if (fresh)
-        m_links[client].start();
-    return fresh;
+    if (now - *it > kLinkLifetimeMs) {
+        m_links.erase(it);
+        return false;
+    }
+    *it = now;
+    return true;
+}
+
+bool SignInGuard::hasPendingLink(const QString &peer)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_pendingLinks.constFind(peer);
+    return it != m_pendingLinks.cend() && it->passes > 0 && m_now() - it->sinceMs <= kPendingLinkMs;
+}
+
+bool SignInGuard::takePendingLink(const QString &peer, const QString &client)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = m_now();
+    const auto it = m_pendingLinks.find(peer);
+    if (it == m_pendingLinks.end() || it->passes <= 0 || now - it->sinceMs > kPendingLinkMs)
+        return false;
+    if (--it->passes == 0)
+        m_pendingLinks.erase(it);
+    m_links[client] = now;
+    return true;
 }
 
 namespace {
@@ -174,6 +262,7 @@ constexpr unsigned long long kHashOps = 2;
 constexpr size_t kHashMemory = 19 * 1024 * 1024;
 
 std::atomic<int> g_checkMs{0};  // moving average of password checks
+thread_local int t_hashes = 0; // slow hashes computed on this thread
 
 QString storedHash(Database &db, int staffId)
 {
@@ -195,6 +284,7 @@ QString hashPassword(const QString &password)
 {
     const QByteArray p = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    ++t_hashes;
     if (crypto_pwhash_str_alg(out, p.constData(), quint64(p.size()), kHashOps, kHashMemory, crypto_pwhash_ALG_ARGON2ID13)
         != 0)
         return QString();
@@ -207,6 +297,8 @@ bool verifyPassword(const QString &hash, const QString &password)
     const QByteArray p = password.toUtf8();
     QElapsedTimer clock;
     clock.start();
+    if (!h.isEmpty())
+        ++t_hashes;
     const bool ok = !h.isEmpty() && crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
     const int ms = int(qMin<qint64>(clock.elapsed(), 10000));
     const int before = g_checkMs.load();
@@ -215,6 +307,11 @@ bool verifyPassword(const QString &hash, const QString &password)
 }
 
 int typicalPasswordCheckMs() { return g_checkMs.load(); }
+
+int hashesOnThisThread()
+{
+    return t_hashes;
+}
 
 bool passwordMatches(Database &db, int staffId, const QString &password)
 {

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 namespace devserver {
 
 class Database;
@@ -44,40 +46,63 @@ private:
     qint64 m_idleMs = 0;
 };
 
-// Back-off of failed sign-ins, and the addresses that gave the verification
-// code. Failures count per operator and client (`client`: the address with
-// the client's guid), per client over all operators, and per address only
-// coarsely: one client adds at most its own free tries to its address, so
-// neither made-up operators nor one bad client lock the others out.
-// Shared by the worker threads.
+// Back-off of failed sign-ins and of wrong verification codes, and the
+// clients that gave the code. Nothing here is keyed on what a client may
+// choose freely (its guid): failures count per operator, over all clients and
+// addresses, and per address over all operators. A right password waits only
+// for its operator's own failures: the back-off of a busy address holds an
+// operator only where he has failed from that address himself. Operators that
+// do not exist or may not sign in share the key 0. Shared by the worker
+// threads.
 class SignInGuard {
 public:
-    // Seconds to wait before the next attempt may be checked; 0 = now.
-    int waitSeconds(int opId, const QString &client, const QString &peer);
-    void failed(int opId, const QString &client, const QString &peer);
-    void succeeded(int opId, const QString &client);
+    SignInGuard();
+    // Milliseconds of a steady clock (tests step it).
+    void setClock(std::function<qint64()> nowMs);
 
-    // A client at `peer` gave the right verification code. The connection
-    // check carries no identity: the next sign-in from that address within half
-    // an hour takes the link for its client (`client`, as above), which
-    // stays known while it keeps using the server; other clients at the
-    // address give the code themselves.
+    // Seconds to wait before a password of `opKey` from `peer` may be
+    // checked; 0 = now.
+    int waitSeconds(int opKey, const QString &peer);
+    void failed(int opKey, const QString &peer);
+    void succeeded(int opKey, const QString &peer);
+
+    // Verification codes: seconds to wait before a code from `peer` may be
+    // checked, and a wrong or a right one.
+    int codeWaitSeconds(const QString &peer);
+    void codeFailed(const QString &peer);
+    void codePassed(const QString &peer);
+
+    // A client at `peer` passed the code check. The check carries no
+    // identity: each pass lets one later sign-in from that address in within
+    // half an hour, and only one whose password is right takes it
+    // (takePendingLink()); its client (`client`: the address with the
+    // client's guid) keeps the link while it keeps using the server.
     void linked(const QString &peer);
-    bool hasLinked(const QString &peer, const QString &client);
+    bool hasLink(const QString &client);
+    bool hasPendingLink(const QString &peer);
+    bool takePendingLink(const QString &peer, const QString &client);
 
 private:
     struct Failures {
         int count = 0;
-        QElapsedTimer last;
+        qint64 lastMs = 0;
     };
-    static int wait(const Failures &f, int freeTries);
-    void forgetOld();
+    struct Pending {
+        int passes = 0;
+        qint64 sinceMs = 0;
+    };
+    int wait(const Failures &f, int freeTries, qint64 now) const;
+    static void count(Failures &f, qint64 now);
+    void forgetOld(qint64 now);
+    std::function<qint64()> m_now;
     QMutex m_mutex;
-    QHash<QString, Failures> m_byOperator;  // "<opid>|<client>"
-    QHash<QString, Failures> m_byClient;
+    QHash<int, Failures> m_byOperator;
+    QHash<QString, Failures> m_byOperatorAtPeer; // "<opid>|<address>"
     QHash<QString, Failures> m_byPeer;
-    QHash<QString, QElapsedTimer> m_pendingLinks;  // by address, not yet taken by a sign-in
-    QHash<QString, QElapsedTimer> m_links;         // by client
+    QHash<QString, Failures> m_codeByPeer;
+    Failures m_codeAll;
+    QHash<QString, Pending> m_pendingLinks; // by address
+    QHash<QString, qint64> m_links; // by client: last use
 };
 
 // Salted, slow hashes (libsodium's password hashing). initPasswords() once
@@ -94,6 +119,9 @@ bool passwordNeedsRehash(Database &db, int staffId);
 // refused without a check answers after as long, so the time does not tell
 // who exists.
 int typicalPasswordCheckMs();
+// Slow hashes (checks and new hashes) computed on the calling thread so far:
+// what a call cost, whatever else it waited for.
+int hashesOnThisThread();
 // The same work as checking a password (a password change's old password
 // of an operator without one).
 void spendPasswordCheck(const QString &password);

@@ -374,8 +374,10 @@ void TFrm_AA_PactProject2::PreviewClick()
 
 void TFrm_AA_PactProject2::lockInputs(bool locked)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Edit2, DateTimePicker1, Box_ChargeCycle, Edit5, Edit4,
-                                                       Box_Agent, Box_Chargecurrency, Box_Chargetype, Edit3})
+    // 计划总额 only read-only: it takes the focus after a failed save
+    Edit2->setReadOnly(locked);
+    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePicker1, Box_ChargeCycle, Edit5, Edit4, Box_Agent,
+                                                       Box_Chargecurrency, Box_Chargetype, Edit3})
         w->setEnabled(!locked);
 }
 
@@ -438,4 +440,5 @@ void TFrm_AA_PactProject2::afterLinesSave(forms::LinesSaveOutcome &outcome)
                     .arg(int(m_batch.saved.size()) - saved);
     ShowMsg(text);
     Edit2->setFocus(Qt::OtherFocusReason);
+    Edit2->setCursorPosition(Edit2->text().size());
 }

@@ -141,7 +141,7 @@ private:
     void startLoadWorker();
     void startLinesWorker();
     void applyLock(bool editable);
-    void newLine(bool beforeFocused);
+    bool newLine(bool beforeFocused);
     void focusFirstField();
 
     bool m_editable = true;

@@ -66,6 +66,8 @@ QWidget *TFrm_AA_PactSale1::buildLinePanel()
         if (field.compare(u"qty", Qt::CaseInsensitive) == 0 || field.compare(u"price", Qt::CaseInsensitive) == 0)
             SaleLineAmount(FDM_Detail1, row);
     });
+    // Enter past the last cell starts a new line, as 新增一行 does
+    m_cxGDBTV_D1->setAppendHandler([this] { return newLine(false); });
     v->addWidget(m_cxGDBTV_D1, 1);
     return panel;
 }
@@ -92,20 +94,21 @@ void TFrm_AA_PactSale1::InsertLine()
     newLine(true);
 }
 
-void TFrm_AA_PactSale1::newLine(bool beforeFocused)
+bool TFrm_AA_PactSale1::newLine(bool beforeFocused)
 {
     if (!m_editable || !FDM_Detail1.isOpen())
-        return;
+        return false;
     m_cxGDBTV_D1->commitEdit();
     SaleLineAmounts(FDM_Detail1);
     const int row = beforeFocused && !FDM_Detail1.isEmpty() ? m_cxGDBTV_D1->insertRow() : m_cxGDBTV_D1->appendRow();
     if (row < 0)
-        return;
+        return false;
     PresetSaleLine(FDM_Detail1, row, PactId);
     if (!m_cxGDBTV_D1->visibleColumns().empty()) {
         m_cxGDBTV_D1->setFocus();
         m_cxGDBTV_D1->editFirstColumn();
     }
+    return true;
 }
 
 void TFrm_AA_PactSale1::DeleteLine()

@@ -78,9 +78,12 @@ QWidget *EnterChain::nextInOrder(QWidget *from) const
     const int at = indexOf(m_fields, from);
     if (at < 0)
         return nullptr;
-    for (size_t i = size_t(at) + 1; i < m_fields.size(); ++i)
+    for (size_t i = size_t(at) + 1; i < m_fields.size(); ++i) {
+        if (m_beforeTry)
+            m_beforeTry(m_fields[i]);
         if (takesEnterFocus(m_fields[i]))
             return m_fields[i];
+    }
     return m_tail ? m_tail() : nullptr;
 }
 
@@ -103,6 +106,9 @@ bool EnterChain::handle(QObject *watched, QEvent *event) const
     if (!isPlainEnter(event))
         return false;
     if (QWidget *w = next(qobject_cast<QWidget *>(watched))) {
+        // a move by the keyboard, as Tab's: the style then shows where the
+        // focus is (a button, that Enter presses it next)
+        w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         w->setFocus(Qt::TabFocusReason);
         return true;
     }

@@ -35,6 +35,9 @@ public:
     void setTail(std::function<QWidget *()> tail) { m_tail = std::move(tail); }
     // A window's own order in place of the chain's (null lets Enter through).
     void setOverride(std::function<QWidget *(QWidget *from)> next) { m_override = std::move(next); }
+    // Runs before the chain's order tries a field: a window brings the
+    // field's page forward there (a field on a page not shown takes no input).
+    void setBeforeTry(std::function<void(QWidget *field)> before) { m_beforeTry = std::move(before); }
 
     // The widget Enter in `from` moves to, or null.
     QWidget *next(QWidget *from) const;
@@ -54,6 +57,7 @@ private:
     std::vector<QWidget *> m_fields;
     std::function<QWidget *()> m_tail;
     std::function<QWidget *(QWidget *)> m_override;
+    std::function<void(QWidget *)> m_beforeTry;
 };
 
 } // namespace forms

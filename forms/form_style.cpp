@@ -114,10 +114,11 @@ void styleFlatDialog(QWidget *dialog)
                        "QWidget#FormBar { background: %3; border-bottom: 1px solid %4; }"
                        "QPushButton { padding: 5px 16px; border: 1px solid %5; border-radius: 4px; background: %3; }"
                        "QPushButton:hover { background: %6; border-color: %7; }"
+                       "QPushButton:focus { border: 2px solid %9; padding: 4px 15px; }"
                        "QPushButton:disabled { color: %8; }")
             .arg(dialog->objectName(), css(colour::WindowBack), css(colour::PanelBack), css(colour::PanelLine),
-                 css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine),
-                 css(colour::Disabled)));
+                 css(colour::ButtonLine), css(colour::ButtonHover), css(colour::ButtonHoverLine), css(colour::Disabled),
+                 css(colour::ButtonFocusLine)));
 }
 
 QHBoxLayout *addFlatDialogBar(QWidget *dialog, QVBoxLayout *column)

@@ -16,21 +16,12 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/wait_spinner.h"
 
+#include <QCloseEvent>
 #include <QPointer>
 
 #include <memory>
 
 namespace forms {
-
-namespace {
-
-// A lookup whose text cannot be typed is still a field: its popup picks.
-bool pickOnlyLookup(const QWidget *w)
-{
-    return qobject_cast<const LookupEdit *>(w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
-}
-
-} // namespace
 
 DataGrid *makeLineGrid(QWidget *parent, MemTable *table, const QString &keyField, const QString &name, bool autoRowHeight)
 {
@@ -79,6 +70,15 @@ void LinesEditor::reject()
     FormWindow::reject();
 }
 
+void LinesEditor::closeEvent(QCloseEvent *event)
+{
+    if (m_saving && !isDocument()) {
+        event->ignore();
+        return;
+    }
+    FormWindow::closeEvent(event);
+}
+
 void LinesEditor::chainFields(const std::vector<QWidget *> &fields, std::function<QWidget *()> tail)
 {
     EnterChain &chain = enterChain();
@@ -89,19 +89,7 @@ void LinesEditor::chainFields(const std::vector<QWidget *> &fields, std::functio
 
 QWidget *LinesEditor::nextField(QWidget *from) const
 {
-    auto &chain = const_cast<LinesEditor *>(this)->enterChain();
-    const std::vector<QWidget *> &fields = chain.fields();
-    // a composite field (a date box) receives Enter in its inner editor
-    auto at = fields.end();
-    for (QWidget *p = from; p && at == fields.end(); p = p->isWindow() ? nullptr : p->parentWidget())
-        at = std::find(fields.begin(), fields.end(), p);
-    if (at == fields.end())
-        return nullptr;
-    for (auto next = at + 1; next != fields.end(); ++next)
-        if (takesEnterFocus(*next) || pickOnlyLookup(*next))
-            return *next;
-    // past the last field the chain's own order ends at its tail
-    return chain.nextInOrder(fields.back());
+    return const_cast<LinesEditor *>(this)->enterChain().nextInOrder(from);
 }
 
 WorkerOptions LinesEditor::sideLoad(WaitSpinner *indicator, std::function<void()> ended)
@@ -120,14 +108,40 @@ WorkerOptions LinesEditor::sideLoad(WaitSpinner *indicator, std::function<void()
     return o;
 }
 
+void LinesEditor::holdWindow(bool busy)
+{
+    if (busy) {
+        if (m_held++ == 0) {
+            m_focusBefore = focusWidget();
+            setEnabled(false);
+        }
+        return;
+    }
+    if (m_held == 0 || --m_held > 0)
+        return;
+    // Qt gives no focus to a disabled window: enabled first, then the focus;
+    // the wait box took the activation with it
+    setEnabled(true);
+    if (isVisible())
+        activateWindow();
+    QWidget *before = m_focusBefore.data();
+    m_focusBefore.clear();
+    if (!focusWidget() && before && before->isEnabled() && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
 WorkerOptions LinesEditor::formLoad(const QString &waitText, std::function<void()> ended)
 {
     QPointer<LinesEditor> self(this);
     WorkerOptions o;
     o.waitText = waitText;
     o.focusWindowAfter = false;
+    o.disableWindow = false; // holdWindow
     o.onBusy = [self, ended = std::move(ended)](bool busy) {
-        if (!self || busy || !ended || !self->isVisible())
+        if (!self)
+            return;
+        self->holdWindow(busy);
+        if (busy || !ended || !self->isVisible())
             return;
         ended();
     };
@@ -160,9 +174,15 @@ void LinesEditor::reloadLineColumns(const QString &layout, std::function<void(co
 {
     // The columns are rebuilt over the lines as they stand: unsaved lines and
     // edits stay (the tables hold every column of their views).
+    QPointer<LinesEditor> self(this);
     WorkerOptions o;
     o.waitText = Session().WaitGridCfgText;
     o.focusWindowAfter = false;
+    o.disableWindow = false;
+    o.onBusy = [self](bool busy) {
+        if (self)
+            self->holdWindow(busy);
+    };
     countBusy(o);
     RunWorker(this, std::move(o), [layout, apply = std::move(apply)](WorkerContext &ctx) {
         const GridCfgResult rows = LoadGridCfg(layout, true);
@@ -176,18 +196,30 @@ bool LinesEditor::startLinesSave(LinesSaveRequest request, const QString &waitTe
         return false;
     m_saving = true;
     auto result = std::make_shared<QString>();
+    // whether this save still holds the window (main thread only)
+    auto held = std::make_shared<bool>(false);
     QPointer<LinesEditor> self(this);
     WorkerOptions o;
     o.waitText = waitText;
     o.focusWindowAfter = false;
-    o.onBusy = [self, result](bool busy) {
-        if (!self || busy)
+    o.disableWindow = false; // holdWindow
+    o.onBusy = [self, result, held](bool busy) {
+        if (!self)
             return;
+        if (busy) {
+            self->holdWindow(true);
+            *held = true;
+            return;
+        }
+        if (*held) {
+            *held = false;
+            self->holdWindow(false);
+        }
         self->m_saving = false;
         emit self->saveFinished(*result);
     };
     countBusy(o);
-    RunWorker(this, std::move(o), [self, request = std::move(request), result](WorkerContext &ctx) mutable {
+    RunWorker(this, std::move(o), [self, request = std::move(request), result, held](WorkerContext &ctx) mutable {
         const auto succeeded = [&](const QString &m) { return request.succeeded ? request.succeeded(m) : m.isEmpty(); };
         const auto failure = [&](const QString &why) {
             return request.failureText ? request.failureText(why) : request.failedText + why;
@@ -220,8 +252,15 @@ bool LinesEditor::startLinesSave(LinesSaveRequest request, const QString &waitTe
         }
         out.exact = !request.keyField.isEmpty() && holdsExactly(out.reloaded, request.keyField, out.key);
         *result = out.message;
-        // closed or gone meanwhile: the step does not run
-        ctx.sync([&] { self->afterLinesSave(out); });
+        // closed or gone meanwhile: the step does not run. The window is
+        // given back first, so that the step can put the focus into a field.
+        ctx.sync([&] {
+            if (*held) {
+                *held = false;
+                self->holdWindow(false);
+            }
+            self->afterLinesSave(out);
+        });
     });
     return true;
 }

@@ -16,6 +16,8 @@
 #include "platform/data/memtable.h"
 #include "platform/net/http_client.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <vector>
 
@@ -124,8 +126,19 @@ protected:
     // Hands the saved row to the opener (an empty row when it did not come back).
     void handBack(qint64 key, bool modified, const LinesSaveOutcome &outcome);
 
+    // A close request (the title bar's cross) while a save runs is refused,
+    // whatever the window's own reject does.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Off while a load or save of its own runs (nested ones count); when the
+    // last ends, on again with the focus back in the field that had it,
+    // unless something else took it meanwhile.
+    void holdWindow(bool busy);
+
     bool m_saving = false;
+    int m_held = 0;
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace forms

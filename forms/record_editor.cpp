@@ -234,10 +234,19 @@ bool RecordEditor::confirmLeave()
 
 void RecordEditor::reject()
 {
-    if (!confirmLeave())
+    if (m_saving || !confirmLeave())
         return;
     m_leaving = true;
     FormWindow::reject();
+}
+
+void RecordEditor::closeEvent(QCloseEvent *event)
+{
+    if (m_saving && !isDocument()) {
+        event->ignore();
+        return;
+    }
+    FormWindow::closeEvent(event);
 }
 
 void RecordEditor::save()
@@ -266,6 +275,7 @@ void RecordEditor::save()
         self->setEnabled(!busy);
         if (busy)
             return;
+        self->m_saving = false;
         if (self->isVisible()) {
             self->activateWindow();
             self->focusFirst();
@@ -273,6 +283,7 @@ void RecordEditor::save()
         emit self->saveFinished(*result);
     };
     countBusy(options);
+    m_saving = true;
     RunWorker(this, std::move(options), [self, client, spec, plan, result](WorkerContext &ctx) mutable {
         MemTable reloaded;
         QString r;

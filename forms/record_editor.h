@@ -142,6 +142,9 @@ protected:
     QPushButton *firstEnabledSaveButton() const;
 
     void showEvent(QShowEvent *event) override;
+    // A close request while a save runs is refused: the saved row must still
+    // reach the opener.
+    void closeEvent(QCloseEvent *event) override;
     // Fields that watch the editor itself take the same Enter chain.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -161,6 +164,7 @@ private:
     bool m_built = false;
     bool m_leaving = false;
     bool m_loadFailed = false;
+    bool m_saving = false;
 };
 
 } // namespace forms

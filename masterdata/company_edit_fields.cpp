@@ -107,8 +107,9 @@ CompanyEditFields::CompanyEditFields(QWidget *parent) : QWidget(parent)
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
 
-    for (QWidget *w : enterChain())
+    for (QLineEdit *w : {Edit1, Edit2})
         w->installEventFilter(this);
+    md::chainEditFields(m_head, this, enterChain());
 }
 
 QList<QWidget *> CompanyEditFields::enterChain() const
@@ -119,8 +120,7 @@ QList<QWidget *> CompanyEditFields::enterChain() const
 
 bool CompanyEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (md::editHeadEvent(m_head, Memo1, enterChain(), watched, event))
-        return true;
+    md::editHeadEvent(m_head, watched, event);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,8 +1,8 @@
 #include "masterdata/department_edit.h"
 
 #include "core/right_codes.h"
+#include "forms/mnemonic_fill.h"
 #include "masterdata/masterdata_ui.h"
-#include "masterdata/mnemonic_fill.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
 
@@ -65,7 +65,7 @@ void TFrm_Clt_DepartmentEdit1::buildFields(QVBoxLayout *root)
     g->setRowStretch(6, 1);
     root->addWidget(panel);
     chainOnEnter({Edit1, Edit5, Edit2, Edit4, Edit3});
-    md::FillMnemonicOnLeave(Edit1, Edit5);
+    forms::FillMnemonicOnLeave(Edit1, Edit5);
     setTabOrder(Edit1, Edit5);
     setTabOrder(Edit5, Edit2);
     setTabOrder(Edit2, Edit4);

@@ -2,8 +2,8 @@
 
 #include "core/messages.h"
 #include "core/right_codes.h"
+#include "forms/mnemonic_fill.h"
 #include "masterdata/masterdata_ui.h"
-#include "masterdata/mnemonic_fill.h"
 #include "masterdata/record_values.h"
 #include "masterdata/save_plans.h"
 
@@ -58,7 +58,7 @@ void TFrm_AA_BaseEdit1::buildFields(QVBoxLayout *root)
     g->addWidget(CheckBox2, 2, 2);
     root->addWidget(panel);
     chainOnEnter({Edit1, Edit2});
-    md::FillMnemonicOnLeave(Edit1, Edit2);
+    forms::FillMnemonicOnLeave(Edit1, Edit2);
 }
 
 QWidget *TFrm_AA_BaseEdit1::nextOnEnter(QWidget *from)

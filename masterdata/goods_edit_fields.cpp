@@ -115,8 +115,9 @@ GoodsEditFields::GoodsEditFields(QWidget *parent) : QWidget(parent)
         g->setColumnStretch(c, 1);
     g->setRowStretch(9, 1);
 
-    for (QWidget *w : enterChain())
+    for (QLineEdit *w : {Edit1, Edit2})
         w->installEventFilter(this);
+    md::chainEditFields(m_head, this, enterChain());
 }
 
 QList<QWidget *> GoodsEditFields::enterChain() const
@@ -128,8 +129,7 @@ QList<QWidget *> GoodsEditFields::enterChain() const
 
 bool GoodsEditFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if (md::editHeadEvent(m_head, Memo1, enterChain(), watched, event))
-        return true;
+    md::editHeadEvent(m_head, watched, event);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include "core/grid_layout.h"
 #include "core/messages.h"
 #include "core/text_utils.h"
+#include "forms/enter_chain.h"
 #include "platform/grid/grid_layout_row.h"
 
 #include <QApplication>
@@ -85,18 +86,22 @@ EditHead buildEditHead(QWidget *owner, QBoxLayout *root, const QString &nameCapt
     return h;
 }
 
-bool editHeadEvent(const EditHead &head, QWidget *remark, const QList<QWidget *> &chain, QObject *watched,
-                   QEvent *event)
+void editHeadEvent(const EditHead &head, QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == head.name || watched == head.namecode)) {
+    if (event->type() == QEvent::FocusOut && (watched == head.name || watched == head.namecode))
         FillMnemonic(head.name, head.namecode);
-        return false;
-    }
-    if (watched != remark && MoveOnEnter(watched, event, chain)) {
-        head.pages->setCurrentIndex(0);
-        return true;
-    }
-    return false;
+}
+
+void chainEditFields(const EditHead &head, QObject *owner, const QList<QWidget *> &chain)
+{
+    auto *enter = new forms::EnterChain(owner);
+    enter->add(std::vector<QWidget *>(chain.begin(), chain.end()));
+    QTabWidget *pages = head.pages;
+    enter->setBeforeTry([pages](QWidget *field) {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(field))
+                pages->setCurrentIndex(i);
+    });
 }
 
 QFrame *sunkenPanel(QWidget *parent)
@@ -144,20 +149,6 @@ void FillMnemonic(QLineEdit *name, QLineEdit *mnemonic)
 {
     if (mnemonic->text().isEmpty() && !name->text().isEmpty())
         mnemonic->setText(PinyinCode(name->text()));
-}
-
-bool MoveOnEnter(QObject *watched, QEvent *event, const QList<QWidget *> &chain)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    const int at = int(chain.indexOf(qobject_cast<QWidget *>(watched)));
-    if (at < 0 || at + 1 >= chain.size())
-        return false;
-    chain[at + 1]->setFocus();
-    return true;
 }
 
 } // namespace md

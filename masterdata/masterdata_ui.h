@@ -42,11 +42,13 @@ struct EditHead {
 EditHead buildEditHead(QWidget *owner, QBoxLayout *root, const QString &nameCaption, const QString &numberCaption,
                        const QString &fourthCaption);
 QLineEdit *lineEdit(QWidget *parent, int maxLength);
-// The head's events: leaving the name or the mnemonic fills the mnemonic;
-// Enter in a field of `chain` other than `remark` moves on and shows the
-// first page. True when the event was taken.
-bool editHeadEvent(const EditHead &head, QWidget *remark, const QList<QWidget *> &chain, QObject *watched,
-                   QEvent *event);
+// The head's events: leaving the name or the mnemonic fills the mnemonic.
+// Never takes the event.
+void editHeadEvent(const EditHead &head, QObject *watched, QEvent *event);
+// The Enter chain of an editor with this head: `chain` in order, a field's
+// page brought forward on the way; Enter in the last field (the remark) is
+// its own, a line break.
+void chainEditFields(const EditHead &head, QObject *owner, const QList<QWidget *> &chain);
 // The layout columns of the product and customer lists: headers centred,
 // read-only where the layout says, then the list's own `more`.
 GridBuildOptions layoutColumns(GridBuildOptions options,
@@ -73,8 +75,5 @@ private:
 // Leaving the name or the mnemonic: an empty mnemonic becomes the pinyin
 // code of the name; a typed one stays.
 void FillMnemonic(QLineEdit *name, QLineEdit *mnemonic);
-// Enter in a field of `chain` (not the last) moves the focus to the next
-// one; true when the key was taken. The last field keeps its Enter.
-bool MoveOnEnter(QObject *watched, QEvent *event, const QList<QWidget *> &chain);
 
 } // namespace md

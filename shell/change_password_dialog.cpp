@@ -71,8 +71,10 @@ TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget *owner) : forms::FormWind
     m_SpeedButton1->setFlat(true);
     m_SpeedButton1->setCursor(Qt::PointingHandCursor);
     m_SpeedButton1->setAutoDefault(false);
-    m_SpeedButton1->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; }").arg(forms::css(forms::colour::RedLink)));
+    // without a frame it shows the focus (Enter would press it) by a dotted one
+    m_SpeedButton1->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }"
+                                                 "QPushButton:focus { border: 1px dotted %1; }")
+                                      .arg(forms::css(forms::colour::RedLink)));
     auto *reset = new QHBoxLayout;
     reset->addStretch(1);
     reset->addWidget(m_SpeedButton1);

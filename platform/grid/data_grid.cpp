@@ -949,7 +949,32 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
 {
     if (m_options.enterMovesToNextCell && hint == QAbstractItemDelegate::SubmitModelCache)
         hint = QAbstractItemDelegate::EditNextItem;
+    if (hint == QAbstractItemDelegate::EditNextItem && m_appendHandler && m_options.editable) {
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid() && moveCursor(MoveNext, Qt::NoModifier) == cur) {
+            // past the last cell: the editor closes, a new row may follow
+            QAbstractItemView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            appendedByWalk(false);
+            return;
+        }
+    }
     QAbstractItemView::closeEditor(editor, hint);
+}
+
+bool DataGrid::appendedByWalk(bool down)
+{
+    if (!m_appendHandler || !m_options.editable || !m_model->table())
+        return false;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid() || m_model->rowKind(cur.row()) != GridModel::RowKind::Data)
+        return false;
+    if (down ? cur.row() != m_model->rowCount() - 1 : moveCursor(MoveNext, Qt::NoModifier) != cur)
+        return false;
+    if (!commitEdit())
+        return false;
+    // the handler may replace it (a layout rebuilt from its road)
+    const AppendHandler append = m_appendHandler;
+    return append();
 }
 
 // ------------------------------------------------------------------ model notifications
@@ -1091,6 +1116,16 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex cur = currentIndex();
+    if (m_appendHandler && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const int key = event->key();
+        const bool next =
+            (key == Qt::Key_Tab && tabKeyNavigation())
+            || ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_options.enterMovesToNextCell && state() != EditingState);
+        if ((next || key == Qt::Key_Down) && appendedByWalk(key == Qt::Key_Down)) {
+            event->accept();
+            return;
+        }
+    }
     if (cur.isValid() && state() != EditingState) {
         const GridModel::RowKind kind = m_model->rowKind(cur.row());
         if (kind == GridModel::RowKind::Group) {

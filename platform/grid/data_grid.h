@@ -126,6 +126,14 @@ public:
     int appendRow();                            // new table row at the end, focused; -1 without a table
     int insertRow();                            // before the focused row
     bool deleteFocusedRow();
+    // Rows added by the keyboard (line grids): in an editable grid, Enter
+    // or Tab past the last cell of the last row, and Down on the last row,
+    // ask `append` for a new row. It is the window's own road (its rights,
+    // the row's presets) and starts the row itself (first cell, editor
+    // open); false: no row may be added, the walk stays where it is.
+    // Without a handler rows are never added this way.
+    using AppendHandler = std::function<bool()>;
+    void setAppendHandler(AppendHandler append) { m_appendHandler = std::move(append); }
 
     // --- geometry (screenshots, tests, popups)
     QRect cellRect(int displayRow, int column) const;   // viewport coordinates
@@ -200,6 +208,9 @@ private:
     QRect expandButtonRect(int displayRow, int y, int h) const;
     void rememberFocus();
     void restoreFocus();
+    // The keyboard walk ended at the last cell (`down`: on the last row)
+    // and the window added a row for it.
+    bool appendedByWalk(bool down);
 
     GridModel *m_model = nullptr;
     std::unique_ptr<GridGeometry> m_geo;
@@ -212,6 +223,7 @@ private:
     QString m_noDataText;
     QString m_keyField;
     IndicatorPainter m_indicatorPainter;
+    AppendHandler m_appendHandler;
     mutable std::vector<quint16> m_heights;
     int m_lastFocusedRow = -2;
     int m_checkAnchor = -1;             // table row of the last check toggle (shift ranges)

@@ -22,6 +22,7 @@ inline constexpr QRgb Spinner = 0x2f6fbd;     // activity indicators
 inline constexpr QRgb ButtonLine = 0xb9c9da;
 inline constexpr QRgb ButtonHover = 0xe8f1fb;
 inline constexpr QRgb ButtonHoverLine = 0x7fa6d0;
+inline constexpr QRgb ButtonFocusLine = 0x2f6fbd; // the button that Enter presses
 inline constexpr QRgb Disabled = 0x9aa6b2;
 inline constexpr QRgb Alert = 0xff0000;       // statistics titles, the "统计" button, new version lines
 inline constexpr QRgb Action = 0x0000ff;      // "全勾" / "全清"

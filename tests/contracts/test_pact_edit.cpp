@@ -7,6 +7,7 @@
 #include "core/account_settings.h"
 #include "core/globals.h"
 #include "core/message_capture.h"
+#include "core/text_utils.h"
 #include "listtools/lookup_edit.h"
 #include "platform/grid/currency_edit.h"
 #include "platform/grid/data_grid.h"
@@ -133,6 +134,8 @@ private slots:
     void typedDates_data();
     void typedDates();
     void remarkLimit();
+    void mnemonicOnLeave_data();
+    void mnemonicOnLeave();
     void enterChainOnTheForm_data();
     void enterChainOnTheForm();
     void columnConfigKeepsPendingLines();
@@ -294,6 +297,8 @@ void TestPactEdit::enterChainOnTheForm()
     e.PageControl1()->setCurrentIndex(1); // Enter in the number brings 基本信息 forward
     walk(e.Edit1(), basic);
     QCOMPARE(e.PageControl1()->currentIndex(), 0);
+    SaveScreenshot(&e, saveNewShown ? QStringLiteral("contract_editor_enter_on_save_new.png")
+                                    : QStringLiteral("contract_editor_enter_on_save_exit.png"));
 
     QStringList custom;
     for (int i = 1; i <= 18; ++i)
@@ -527,6 +532,42 @@ void TestPactEdit::remarkLimit()
     e.Memo1()->setPlainText(QString(600, QChar(0x5408)));
     QCOMPARE(e.Memo1()->toPlainText().size(), 500);
     QCOMPARE(e.controlsRecord().remark.size(), 500);
+}
+
+void TestPactEdit::mnemonicOnLeave_data()
+{
+    QTest::addColumn<int>("isModify");
+    QTest::addColumn<QString>("typedName"); // empty: the loaded name left as it is
+    QTest::addColumn<QString>("typedCode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("loaded name left unchanged") << 1 << QString() << QString() << PinyinCode(QStringLiteral("合同5"));
+    QTest::newRow("typed name") << 0 << QStringLiteral("研发合同") << QString() << PinyinCode(QStringLiteral("研发合同"));
+    QTest::newRow("typed mnemonic kept") << 0 << QStringLiteral("研发合同") << QStringLiteral("rd1") << QStringLiteral("rd1");
+}
+
+void TestPactEdit::mnemonicOnLeave()
+{
+    QFETCH(int, isModify);
+    QFETCH(QString, typedName);
+    QFETCH(QString, typedCode);
+    QFETCH(QString, expected);
+    m_server->replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactEdit1 e;
+    e.show();
+    QVERIFY(waitIdle([&] { return e.busyCount(); }));
+    prepare(e, isModify);
+    auto *code = e.findChild<QLineEdit *>(QStringLiteral("Edit2"));
+    QVERIFY(code);
+    e.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    code->setText(typedCode);
+    e.Edit1()->setFocus();
+    QTRY_VERIFY(e.Edit1()->hasFocus());
+    if (!typedName.isEmpty())
+        e.Edit1()->setText(typedName);
+    e.Edit3()->setFocus();
+    QTRY_VERIFY(!e.Edit1()->hasFocus());
+    QCOMPARE(code->text(), expected);
 }
 
 void TestPactEdit::columnConfigKeepsPendingLines()

@@ -72,6 +72,8 @@ class TestPactListWindow : public QObject {
 private slots:
     void moreOperationsHint();
     void filterPagesEnterChain();
+    void filterPagesEnterSkipsFieldsThatTakeNoInput_data();
+    void filterPagesEnterSkipsFieldsThatTakeNoInput();
     void filterPagesTickAllAndClear();
     void filterPagesRelabel();
     void pagingBar_data();
@@ -149,6 +151,54 @@ void TestPactListWindow::moreOperationsHint()
         parts.append(w.detailGrid(tab.page));
     for (QWidget *part : parts)
         QCOMPARE(part->toolTip(), QStringLiteral("单击右键更多操作......"));
+}
+
+void TestPactListWindow::filterPagesEnterSkipsFieldsThatTakeNoInput_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("unusable"); // the filter made disabled ("-d") or hidden ("-h")
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("over a disabled name") << "Edit5"
+                                          << "Edit2-d"
+                                          << "Edit3";
+    QTest::newRow("over a hidden lookup") << "Box_Chargecurrency"
+                                          << "Box_Chargetype-h"
+                                          << "Box_Chargemode";
+    QTest::newRow("over a disabled lookup onto the next page") << "Box_Deposit"
+                                                               << "Box_Payment-d"
+                                                               << "Box_Execnode";
+}
+
+void TestPactListWindow::filterPagesEnterSkipsFieldsThatTakeNoInput()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, unusable);
+    QFETCH(QString, expected);
+    PactListFixture f;
+    f.server.replyAlways(QStringLiteral("AA_GetPackData/"), FakeReply::json({{"msg", ""}}));
+    TFrm_AA_PactList w;
+    PactListFixture::prepare(w);
+    w.show();
+    QVERIFY(waitIdle(w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.PageControl1->setCurrentWidget(w.filters()->GridPanel1());
+    auto *off = w.filters()->GridPanel1()->window()->findChild<QWidget *>(unusable.chopped(2));
+    QVERIFY(off);
+    if (unusable.endsWith(u"-d"))
+        off->setEnabled(false);
+    else
+        off->hide();
+    auto *start = w.findChild<QWidget *>(from);
+    auto *want = w.findChild<QWidget *>(expected);
+    QVERIFY(start && want);
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), want);
+    QWidget *page = w.filters()->GridPanel2()->isAncestorOf(want) ? w.filters()->GridPanel2() : w.filters()->GridPanel1();
+    QVERIFY(page->isAncestorOf(w.PageControl1->currentWidget()) || w.PageControl1->currentWidget()->isAncestorOf(page)
+            || w.PageControl1->currentWidget() == page);
 }
 
 void TestPactListWindow::filterPagesEnterChain()

@@ -1033,8 +1033,13 @@ private slots:
                             0, QStringLiteral("aa_staff"), &id),
                  QString());
         QVERIFY(id > 0);
-        QCOMPARE(signIn(id, QString()).intValue(u"myresult"), 2);
-        QCOMPARE(signIn(id, QStringLiteral("x")).intValue(u"myresult"), 2);
+        for (const QString &password : {QString(), QStringLiteral("x")}) {
+            const ServerReply reply = signIn(id, password);
+            QCOMPARE(reply.intValue(u"myresult"), 2);
+            // the answer sends him to the administrator, not to the list
+            QVERIFY2(reply.text(u"msg").contains(u"还没有登录密码") && reply.text(u"msg").contains(u"重置密码"),
+                     qPrintable(reply.text(u"msg")));
+        }
     }
 
     // A query that outlasts its budget runs beside other requests, not in
@@ -1429,9 +1434,9 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), -1);
     }
 
-    // Failed sign-ins hold back the client that made them, not everybody
-    // at its address, nor the operator at another client.
-    void failedSignInsHoldBackTheirClient()
+    // Failed sign-ins of made-up operators hold back nobody's right
+    // password; an operator's own failures hold him back at every client.
+    void failedSignInsHoldBackTheirOperator()
     {
         for (int i = 0; i < 25; ++i)
             QCOMPARE(signIn(90000 + i, QStringLiteral("guess"), 1, 1, QStringLiteral("made-up-ids")).intValue(u"myresult"), 2);
@@ -1445,7 +1450,8 @@ private slots:
         QCOMPARE(held.intValue(u"myresult"), 2);
         QVERIFY2(held.text(u"msg").contains(u"秒后再试"), qPrintable(held.text(u"msg")));
         const ServerReply admin = signIn(kAdmin, QString::fromLatin1(kDemoPasswords[kAdmin]), 1, 1, QStringLiteral("admin-pc"));
-        QVERIFY2(admin.intValue(u"myresult") == 0, qPrintable(admin.text(u"msg")));
+        QCOMPARE(admin.intValue(u"myresult"), 2);
+        QVERIFY2(admin.text(u"msg").contains(u"秒后再试"), qPrintable(admin.text(u"msg")));
     }
 
     // The holder of the rights right copies rights, but never onto an

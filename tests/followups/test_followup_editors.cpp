@@ -730,7 +730,7 @@ void TestFollowupEditors::batchPartialFailureRetriesOnlyTheRest()
     QVERIFY(sent[2].text(QStringLiteral("fldcontent")).endsWith(u"'JH-1'"));
     QCOMPARE(sent[2].text(QStringLiteral("billflag")), QStringLiteral("0"));
     QCOMPARE(sent[2].text(QStringLiteral("condition")), QStringLiteral("pactprojectid=0"));
-    QVERIFY(!w.Edit2->isEnabled());   // the retry belongs to the same batch
+    QVERIFY(w.Edit2->isReadOnly()); // the retry belongs to the same batch
 
     // the retry sends only the failed second period
     f.server.clearRequests();
@@ -758,10 +758,14 @@ void TestFollowupEditors::batchTotalsAfterAnEdit()
     w.show();
     QVERIFY(loaded.wait(15000));
     QVERIFY(w.contractLoaded());
+    // the load leaves the caret in 计划总额 (the plain number); left, the
+    // field shows its display format
+    w.activateWindow();
+    w.Edit3->setFocus();
+    QTRY_VERIFY(w.Edit3->hasFocus());
     const QString before = w.Edit6->text();
     QVERIFY2(before.endsWith(w.Edit2->text()) && w.Edit2->text().contains(u','), qPrintable(before));
     // typed in and left: the line shows the plan total as the field does
-    w.activateWindow();
     w.Edit2->setFocus();
     QTRY_VERIFY(w.Edit2->hasFocus());
     w.Edit2->selectAll();

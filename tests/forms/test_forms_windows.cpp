@@ -12,8 +12,11 @@
 #include "core/server_request.h"
 #include "forms/paging.h"
 #include "platform/grid/data_grid.h"
+#include "forms/form_style.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -212,6 +215,8 @@ private slots:
     void reloadWithoutTheRowReadsTheListAgain();
     void listClosedWhileLoading();
     void editorClosedWhileSaving();
+    void closeRequestWhileSaving_data();
+    void closeRequestWhileSaving();
     void exitQuestion_data();
     void exitQuestion();
     void requiredFieldAndEnter();
@@ -219,6 +224,8 @@ private slots:
     void enterChainSkipsFieldsThatTakeNoInput_data();
     void enterChainSkipsFieldsThatTakeNoInput();
     void enterPressesOnlyTheFocusedButton();
+    void buttonReachedByEnterLooksFocused_data();
+    void buttonReachedByEnterLooksFocused();
     void busyHoldsUntilTheWorkerEnds();
     void linesEditorClosedWhileSaving_data();
     void linesEditorClosedWhileSaving();
@@ -551,6 +558,46 @@ void TestFormsWindows::editorClosedWhileSaving()
     QCOMPARE(names(list.FDM_Master1), QStringList{QStringLiteral("二")});
 }
 
+void TestFormsWindows::closeRequestWhileSaving_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("title bar's cross") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestFormsWindows::closeRequestWhileSaving()
+{
+    // the editor stays until the answer, hands the row back, then closes
+    QFETCH(bool, escape);
+    FormsFixture f;
+    ItemList list;
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    QVERIFY(showList(list));
+    auto *ed = new ItemEditor(&list);
+    QPointer<ItemEditor> alive(ed);
+    list.prepareEditor(*ed, 0);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    QVERIFY(showEditor(*ed));
+    ed->Name->setText(QStringLiteral("新"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), FakeReply::json({{"msg", ""}, {"mytbid", 5}}).delayed(400));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, "新"}}));
+    QSignalSpy saved(ed, &forms::RecordEditor::saveFinished);
+    ed->BitBtn2->click();
+    QVERIFY(f.server.waitForRequests(3));
+    if (escape) {
+        ed->reject();
+    } else {
+        QCloseEvent close;
+        QApplication::sendEvent(ed, &close);
+        QVERIFY(!close.isAccepted());
+    }
+    QVERIFY(ed->isVisible());
+    QVERIFY(saved.wait(15000) || saved.count() == 1);
+    QTRY_VERIFY(!alive || !alive->isVisible());
+    QCOMPARE(names(list.FDM_Master1), (QStringList{QStringLiteral("二"), QStringLiteral("新")}));
+    delete alive.data();
+}
+
 void TestFormsWindows::exitQuestion_data()
 {
     QTest::addColumn<bool>("changed");
@@ -708,6 +755,33 @@ void TestFormsWindows::enterPressesOnlyTheFocusedButton()
     QCOMPARE(clicks, 1);
     QTest::keyClick(form.save, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(clicks, 2);
+}
+
+void TestFormsWindows::buttonReachedByEnterLooksFocused_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("a window of the style's own look") << false;
+    QTest::newRow("a flat-styled window") << true;
+}
+
+// The Enter walk ends on a button that the next Enter presses: it must not
+// look like the others.
+void TestFormsWindows::buttonReachedByEnterLooksFocused()
+{
+    QFETCH(bool, flat);
+    ChainForm form(true);
+    if (flat)
+        forms::styleFlatDialog(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    form.fields[3]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.fields[3]));
+    const QImage plain = form.save->grab().toImage();
+    QTest::keyClick(form.fields[3], Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.save));
+    SaveScreenshot(&form, flat ? QStringLiteral("forms_enter_on_button_flat.png") : QStringLiteral("forms_enter_on_button.png"));
+    QVERIFY(form.save->grab().toImage() != plain);
 }
 
 void TestFormsWindows::busyHoldsUntilTheWorkerEnds()

@@ -1,5 +1,6 @@
 // The master-data editors' forms: what the product and customer remark box
-// keeps; the mnemonic every editor with a name makes when the name is left.
+// keeps and their Enter chain; the mnemonic every editor with a name makes
+// when the name is left.
 #include "core/globals.h"
 #include "core/message_capture.h"
 #include "masterdata/company_edit.h"
@@ -11,11 +12,14 @@
 #include "tests/support/fake_server.h"
 #include "tests/support/temp_app_dir.h"
 
+#include "listtools/lookup_edit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -27,6 +31,8 @@ class TestMasterdataEditors : public QObject {
 private slots:
     void remarkKeepsFiveHundred_data();
     void remarkKeepsFiveHundred();
+    void enterChain_data();
+    void enterChain();
     void mnemonicFromTheName_data();
     void mnemonicFromTheName();
 };
@@ -67,6 +73,99 @@ void TestMasterdataEditors::remarkKeepsFiveHundred()
     remark->moveCursor(QTextCursor::End);
     QTest::keyClick(remark, Qt::Key_A);
     QCOMPARE(remark->toPlainText().size(), std::min(kept + 1, 500));
+}
+
+void TestMasterdataEditors::enterChain_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("unusable"); // the field made disabled ("-d") or hidden ("-h"), or ""
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("goods: the model to the first page") << "goods"
+                                                        << "Edit4"
+                                                        << ""
+                                                        << "Edit5";
+    QTest::newRow("goods: over a disabled lookup") << "goods"
+                                                   << "Box_Goodstype"
+                                                   << "Box_Texture-d"
+                                                   << "Box_Parea";
+    QTest::newRow("goods: over a hidden field") << "goods"
+                                                << "Box_Color"
+                                                << "Edit6-h"
+                                                << "Edit7";
+    QTest::newRow("goods: the remark keeps its Enter") << "goods"
+                                                       << "Memo1"
+                                                       << ""
+                                                       << "Memo1";
+    QTest::newRow("company: the telephone to the category") << "company"
+                                                            << "Edit4"
+                                                            << ""
+                                                            << "Box_Goodstype";
+    QTest::newRow("company: over a disabled field") << "company"
+                                                    << "Edit5"
+                                                    << "Edit6-d"
+                                                    << "Edit7";
+    QTest::newRow("company: the remark keeps its Enter") << "company"
+                                                         << "Memo1"
+                                                         << ""
+                                                         << "Memo1";
+}
+
+void TestMasterdataEditors::enterChain()
+{
+    // Enter walks the fields in their order, skipping those that take no
+    // input; the first page comes forward; Enter in the remark is a line break
+    QFETCH(QString, editor);
+    QFETCH(QString, from);
+    QFETCH(QString, unusable);
+    QFETCH(QString, expected);
+    std::unique_ptr<QWidget> fields;
+    QHash<QString, QWidget *> named;
+    QTabWidget *pages = nullptr;
+    QTextEdit *remark = nullptr;
+    if (editor == u"goods") {
+        auto *f = new GoodsEditFields;
+        fields.reset(f);
+        named = {{"Edit4", f->Edit4},
+                 {"Edit5", f->Edit5},
+                 {"Box_Goodstype", f->Box_Goodstype},
+                 {"Box_Texture", f->Box_Texture},
+                 {"Box_Parea", f->Box_Parea},
+                 {"Box_Color", f->Box_Color},
+                 {"Edit6", f->Edit6},
+                 {"Edit7", f->Edit7},
+                 {"Memo1", f->Memo1}};
+        pages = f->PageControl1;
+        remark = f->Memo1;
+    } else {
+        auto *f = new CompanyEditFields;
+        fields.reset(f);
+        named = {{"Edit4", f->Edit4}, {"Box_Goodstype", f->Box_Goodstype},
+                 {"Edit5", f->Edit5}, {"Edit6", f->Edit6},
+                 {"Edit7", f->Edit7}, {"Memo1", f->Memo1}};
+        pages = f->PageControl1;
+        remark = f->Memo1;
+    }
+    fields->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fields.get()));
+    if (!unusable.isEmpty()) {
+        QWidget *w = named.value(unusable.chopped(2));
+        QVERIFY(w);
+        if (unusable.endsWith(u"-d"))
+            w->setEnabled(false);
+        else
+            w->hide();
+    }
+    fields->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fields.get()));
+    QWidget *start = named.value(from);
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), named.value(expected));
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(remark->toPlainText(), from == u"Memo1" ? QStringLiteral("\n") : QString());
 }
 
 namespace {

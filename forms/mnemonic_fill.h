@@ -4,9 +4,9 @@
 // mnemonic the user typed stays.
 class QLineEdit;
 
-namespace md {
+namespace forms {
 
 // Watches both fields for as long as `name` lives.
 void FillMnemonicOnLeave(QLineEdit *name, QLineEdit *mnemonic);
 
-} // namespace md
+} // namespace forms

@@ -1,12 +1,12 @@
-#include "masterdata/mnemonic_fill.h"
+#include "forms/mnemonic_fill.h"
 
-#include "masterdata/masterdata_ui.h"
+#include "core/text_utils.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 
-namespace md {
+namespace forms {
 
 namespace {
 
@@ -17,8 +17,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusOut && m_name && m_mnemonic)
-            FillMnemonic(m_name, m_mnemonic);
+        if (event->type() == QEvent::FocusOut && m_name && m_mnemonic && m_mnemonic->text().isEmpty()
+            && !m_name->text().isEmpty())
+            m_mnemonic->setText(PinyinCode(m_name->text()));
         return QObject::eventFilter(watched, event);
     }
 
@@ -35,4 +36,4 @@ void FillMnemonicOnLeave(QLineEdit *name, QLineEdit *mnemonic)
     mnemonic->installEventFilter(watcher);
 }
 
-} // namespace md
+} // namespace forms
