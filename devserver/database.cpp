@@ -3,11 +3,13 @@
 #include "pact_scope.h"
 #include "record_scope.h"
 #include "sql_functions.h"
+#include "sql_memory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtGlobal>
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace devserver {
@@ -125,11 +127,18 @@ void fnPactScope(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, in ? 1 : 0);
 }
 
+// The longest text or row: a fragment's longest literal (1 Mi characters,
+// at most 3 MiB of UTF-8) fits; text that a fragment builds (s||s||...)
+// stops there.
+constexpr int kMaxValueBytes = 4 * 1024 * 1024;
+
+// A request that made SQLite take this much gives the memory back to the
+// system when it ends: freed blocks otherwise stay with the process.
+constexpr qint64 kTrimAfterBytes = qint64(16) << 20;
+
 void setLimits(sqlite3 *db)
 {
-    // No value longer than a statement may carry: text the functions of a
-    // fragment build (s||s||...) stops there.
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 16 * 1024 * 1024);
     sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 200);
     sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 500);  // the demo scripts insert rows in compound statements
@@ -171,6 +180,10 @@ QString statementError(sqlite3 *db, int rc)
     if (rc == SQLITE_INTERRUPT)
         return QStringLiteral("查询用时超过 %1 毫秒，已停止，请缩小查询范围")
             .arg(tl_access ? tl_access->budgetMs : 0);
+    if (rc == SQLITE_NOMEM && tl_access && tl_access->armed)
+        return QStringLiteral("查询太复杂，所需内存超过 %1 MB，已停止，请简化查询条件").arg(devsql::kRequestMemoryBudget >> 20);
+    if (rc == SQLITE_TOOBIG)
+        return QStringLiteral("查询中的文本超过 %1 MB").arg(kMaxValueBytes >> 20);
     return sqliteError(db);
 }
 
@@ -301,6 +314,8 @@ bool Database::open(const QString &path, QString *error, const DatabaseLimits &l
     if (!m_access)
         m_access = new AccessState;
     m_access->budgetMs = limits.statementMs;
+    if (!devsql::installMemoryBudget())
+        qWarning("contract-devserver: SQLite started before its memory budget was set; requests have none");
     const QByteArray p = path.toUtf8();
     if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         if (error)
@@ -338,6 +353,7 @@ void Database::beginRequest(int opId)
     m_access->trusted = 0;
     m_access->writeTarget.clear();
     tl_access = m_access;
+    devsql::beginMemoryBudget(devsql::kRequestMemoryBudget);
 }
 
 void Database::endRequest()
@@ -347,6 +363,8 @@ void Database::endRequest()
     m_access->opId = 0;
     if (tl_access == m_access)
         tl_access = nullptr;
+    if (devsql::endMemoryBudget() > kTrimAfterBytes)
+        malloc_trim(0);
 }
 
 void Database::setRequestOperator(int opId) { m_access->opId = opId; }

@@ -9,6 +9,10 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace devserver {
 
 namespace {
@@ -62,14 +66,15 @@ quint16 HttpServer::listen(quint16 port)
 void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        // At a cap, a connection that only waits makes room: idle sockets
-        // never keep a new client out.
+        // At a cap, the connection that has waited the longest on its
+        // client makes room: neither idle sockets nor requests that stopped
+        // arriving keep a new client out.
         const QString peer = socket->peerAddress().toString();
         bool full = int(m_connections.size()) >= m_limits.maxConnections;
         if (m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer)
-            full = !dropLongestIdle(peer);
+            full = !dropStalest(peer);
         else if (full)
-            full = !dropLongestIdle(QString());
+            full = !dropStalest(QString());
         if (full) {
             // Over the cap: a short answer, then the door closes.
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -85,6 +90,7 @@ void HttpServer::accept()
         ++m_perPeer[peer];
         // the first request is due as soon as a header would be
         c.idleSince = m_clock.elapsed();
+        c.lastProgress = c.idleSince;
         c.deadline = c.idleSince + m_limits.headerTimeoutMs;
         // Bytes beyond this stay in the kernel until they are wanted.
         socket->setReadBufferSize(256 * 1024);
@@ -106,8 +112,10 @@ void HttpServer::readFrom(Connection &c)
             return;
         if (c.state == State::Idle || c.state == State::Header) {
             const qint64 room = qint64(m_limits.maxHeader) + 4 - c.buffer.size();
-            if (room > 0)
+            if (room > 0 && c.socket->bytesAvailable() > 0) {
                 c.buffer += c.socket->read(room);
+                c.lastProgress = m_clock.elapsed();
+            }
             if (c.buffer.isEmpty())
                 return;
             if (c.state == State::Idle) {
@@ -131,25 +139,44 @@ void HttpServer::readFrom(Connection &c)
                 c.deadline = c.idleSince + m_limits.idleTimeoutMs;
                 continue;
             }
-            // The body is held in memory until it is complete: all bodies
-            // together stay within their budget.
-            if (c.bodyLength > 0 && m_pendingBodies + c.bodyLength > m_limits.maxPendingBodies) {
-                refuse(c, 503, QStringLiteral("服务器繁忙，请稍后再试"));
-                return;
-            }
-            c.reserved = c.bodyLength;
-            m_pendingBodies += c.reserved;
             c.state = State::Body;
+            c.bodySince = 0;
             c.deadline = m_clock.elapsed() + m_limits.bodyTimeoutMs;
         }
         if (c.state == State::Body) {
-            if (c.buffer.size() < c.bodyLength)
-                c.buffer += c.socket->read(c.bodyLength - c.buffer.size());
+            // The body is held in memory until it is answered. A larger one
+            // takes its room in the budget when its first bytes arrive (an
+            // announced length alone takes nothing); without room it waits,
+            // unread, for the bodies before it.
+            const qint64 wanted = qMin(c.bodyLength - c.buffer.size(), c.socket->bytesAvailable());
+            if (wanted > 0) {
+                if (c.bodySince == 0)
+                    c.bodySince = m_clock.elapsed();
+                if (c.held == 0 && c.bodyLength > m_limits.smallBody) {
+                    if (!makeRoom(c, c.bodyLength)) {
+                        c.waiting = true;
+                        return;
+                    }
+                    hold(c, c.bodyLength);
+                }
+                c.waiting = false;
+                c.buffer += c.socket->read(wanted);
+                c.lastProgress = m_clock.elapsed();
+            }
             if (c.buffer.size() < c.bodyLength)
                 return;
-            QByteArray body = c.pageTarget.isEmpty() ? c.buffer.left(c.bodyLength) : c.pageTarget;
-            c.buffer.remove(0, c.bodyLength);
-            release(c);
+            // The buffer becomes the body: no copy, and no capacity kept
+            // behind after a large one.
+            QByteArray body;
+            if (c.buffer.size() > c.bodyLength) {
+                QByteArray next = c.buffer.mid(c.bodyLength);
+                body = std::exchange(c.buffer, std::move(next));
+                body.truncate(c.bodyLength);
+            } else {
+                body = std::exchange(c.buffer, QByteArray());
+            }
+            if (!c.pageTarget.isEmpty())
+                body = c.pageTarget;
             c.state = State::Busy;
             const quint64 id = c.id;
             QPointer<HttpServer> self(this);
@@ -275,9 +302,20 @@ void HttpServer::writeResponse(Connection &c, int status, const QByteArray &body
 void HttpServer::deliver(quint64 id, const QByteArray &body)
 {
     const auto it = m_connections.find(id);
-    if (it == m_connections.end())
-        return;  // the client went away meanwhile
+    if (it == m_connections.end()) {
+        // the client went away meanwhile: its body was in use until now
+        if (const auto gone = m_answeredForGone.find(id); gone != m_answeredForGone.end()) {
+            Connection c;
+            c.peer = gone->second.first;
+            c.held = gone->second.second;
+            m_answeredForGone.erase(gone);
+            release(c);
+            resumeWaiting();
+        }
+        return;
+    }
     Connection &c = it->second;
+    release(c);
     if (!c.pageTarget.isEmpty()) {
         // A page answer starts with its three-digit status.
         c.pageTarget.clear();
@@ -291,6 +329,7 @@ void HttpServer::deliver(quint64 id, const QByteArray &body)
     c.idleSince = m_clock.elapsed();
     c.deadline = c.idleSince + m_limits.idleTimeoutMs;
     readFrom(c);  // a request sent behind this one
+    resumeWaiting();
 }
 
 void HttpServer::drop(quint64 id)
@@ -299,36 +338,102 @@ void HttpServer::drop(quint64 id)
     if (it == m_connections.end())
         return;
     QTcpSocket *socket = it->second.socket;
-    release(it->second);
+    if (it->second.state == State::Busy && it->second.held > 0)
+        m_answeredForGone.emplace(id, std::make_pair(it->second.peer, it->second.held)); // a worker has the body
+    else
+        release(it->second);
     if (--m_perPeer[it->second.peer] <= 0)
         m_perPeer.remove(it->second.peer);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
+    resumeWaiting();
+}
+
+void HttpServer::hold(Connection &c, qint64 bytes)
+{
+    c.held += bytes;
+    m_pendingBodies += bytes;
+    m_pendingByPeer[c.peer] += bytes;
 }
 
 void HttpServer::release(Connection &c)
 {
-    m_pendingBodies -= c.reserved;
-    c.reserved = 0;
+    if (c.held == 0)
+        return;
+    m_pendingBodies -= c.held;
+    if ((m_pendingByPeer[c.peer] -= c.held) <= 0)
+        m_pendingByPeer.remove(c.peer);
+    c.held = 0;
 }
 
-bool HttpServer::dropLongestIdle(const QString &peer)
+bool HttpServer::makeRoom(Connection &c, qint64 bytes)
 {
-    quint64 oldest = 0;
+    auto globalShort = [&] { return m_pendingBodies + bytes > m_limits.maxPendingBodies; };
+    auto peerShort = [&] { return m_pendingByPeer.value(c.peer) + bytes > m_limits.maxPendingBodiesPerPeer; };
+    if (!globalShort() && !peerShort())
+        return true;
+    // Bodies that stopped arriving give their room back, the stalest first.
+    const qint64 now = m_clock.elapsed();
+    std::vector<std::pair<qint64, quint64>> stalled;
+    for (const auto &[id, other] : m_connections) {
+        if (id != c.id && other.state == State::Body && other.held > 0 && !other.closing
+            && other.lastProgress + m_limits.stalledBodyMs < now)
+            stalled.emplace_back(other.lastProgress, id);
+    }
+    std::sort(stalled.begin(), stalled.end());
+    for (const auto &[since, id] : stalled) {
+        const bool global = globalShort();
+        if (!global && !peerShort())
+            break;
+        Connection &other = m_connections.at(id);
+        if (!global && other.peer != c.peer)
+            continue; // only c's address is short: its own bodies make room
+        release(other);
+        other.buffer = QByteArray();
+        refuse(other, 503, QStringLiteral("服务器繁忙，请稍后再试"));
+    }
+    return !globalShort() && !peerShort();
+}
+
+void HttpServer::resumeWaiting()
+{
+    if (m_resuming)
+        return; // reading on may release room again: one pass at a time
+    m_resuming = true;
+    std::vector<std::pair<qint64, quint64>> waiting;
+    for (const auto &[id, c] : m_connections) {
+        if (c.waiting && c.state == State::Body && !c.closing)
+            waiting.emplace_back(c.bodySince, id);
+    }
+    std::sort(waiting.begin(), waiting.end());
+    for (const auto &[since, id] : waiting) {
+        const auto it = m_connections.find(id);
+        if (it != m_connections.end() && it->second.waiting)
+            readFrom(it->second);
+    }
+    m_resuming = false;
+}
+
+bool HttpServer::dropStalest(const QString &peer)
+{
+    quint64 stalest = 0;
     qint64 since = 0;
     for (const auto &[id, c] : m_connections) {
-        if (c.state != State::Idle || !c.buffer.isEmpty() || (!peer.isEmpty() && c.peer != peer))
+        if (c.state == State::Busy || c.closing || (!peer.isEmpty() && c.peer != peer))
             continue;
-        if (oldest == 0 || c.idleSince < since) {
-            oldest = id;
-            since = c.idleSince;
+        if (c.state == State::Idle && !c.buffer.isEmpty())
+            continue; // a pipelined request about to be read
+        const qint64 last = c.state == State::Idle ? c.idleSince : c.lastProgress;
+        if (stalest == 0 || last < since) {
+            stalest = id;
+            since = last;
         }
     }
-    if (oldest == 0)
+    if (stalest == 0)
         return false;
-    QTcpSocket *socket = m_connections.at(oldest).socket;
-    drop(oldest);
+    QTcpSocket *socket = m_connections.at(stalest).socket;
+    drop(stalest);
     socket->abort();
     return true;
 }
@@ -337,10 +442,21 @@ void HttpServer::sweep()
 {
     const qint64 now = m_clock.elapsed();
     QList<quint64> late;
-    for (const auto &[id, c] : m_connections) {
-        if (c.state != State::Busy && c.deadline < now)
-            late.append(id);
+    for (auto &[id, c] : m_connections) {
+        if (c.state == State::Busy || c.deadline >= now)
+            continue;
+        if (c.waiting && !c.closing) {
+            // kept waiting for room by others: told so, not cut off
+            c.waiting = false;
+            release(c);
+            c.buffer = QByteArray();
+            refuse(c, 503, QStringLiteral("服务器繁忙，请稍后再试"));
+            continue;
+        }
+        late.append(id);
     }
+    // bodies that stopped arriving may have room to give by now
+    resumeWaiting();
     for (const quint64 id : late) {
         const auto it = m_connections.find(id);
         if (it == m_connections.end())

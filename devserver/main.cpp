@@ -199,7 +199,9 @@ int main(int argc, char *argv[])
     if (!contexts(workers, &general) || !contexts(signInWorkers, &signIn))
         return fail(QStringLiteral("cannot open %1: %2").arg(dbPath, error));
     const HttpRoutes routes;
-    WorkerPool pool(routes, std::move(general));
+    // One operator's calls take at most half the workers: the others are
+    // answered beside his long reads.
+    WorkerPool pool(routes, std::move(general), int(qMax<qint64>(1, workers / 2)));
     WorkerPool signInPool(routes, std::move(signIn));
     SignInQueue signInQueue(int(signInWorkers), [&signInPool](Call call) { signInPool.submit(std::move(call)); });
     HttpServer server(limits, [&](const QString &method, QByteArray body, const QString &token, const QString &peer,

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace devsql {
 namespace {
@@ -137,6 +138,103 @@ void fnAnniversary(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     resultText(ctx, dateText(nextAnniversary(d.date(), now().date())));
+}
+
+// LIKE and instr() run inside one step of a statement, where its time
+// budget cannot stop them: their work is bounded instead.
+
+// SQLite's matcher tries a pattern with a '%' at every position of the text:
+// text bytes times pattern bytes. Past this (a few tenths of a second) the
+// statement ends with a message.
+constexpr qint64 kLikeWork = 200'000'000;
+
+// The one character of an ESCAPE text; false unless it is exactly one.
+bool escapeChar(const unsigned char *text, int bytes, unsigned *out)
+{
+    if (bytes <= 0)
+        return false;
+    const unsigned lead = text[0];
+    const int length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (length != bytes)
+        return false;
+    unsigned c = length == 1 ? lead : lead & (0x3fu >> (length - 1));
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (text[i] & 0x3fu);
+    *out = c;
+    return true;
+}
+
+// like(pattern, text[, escape]) as SQLite's own (case-insensitive for
+// ASCII, '%', '_'), with its pattern length limit and a bound on its work.
+void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const auto *pattern = sqlite3_value_text(argv[0]);
+    const int patternBytes = sqlite3_value_bytes(argv[0]);
+    if (patternBytes > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "LIKE 的匹配模式太长", -1);
+        return;
+    }
+    unsigned escape = 0;
+    if (argc == 3) {
+        const auto *e = sqlite3_value_text(argv[2]);
+        if (!e)
+            return;
+        if (!escapeChar(e, sqlite3_value_bytes(argv[2]), &escape)) {
+            sqlite3_result_error(ctx, "ESCAPE 只能是一个字符", -1);
+            return;
+        }
+    }
+    const auto *text = sqlite3_value_text(argv[1]);
+    if (!pattern || !text)
+        return;
+    const qint64 textBytes = sqlite3_value_bytes(argv[1]);
+    if (std::memchr(pattern, '%', size_t(patternBytes)) && textBytes * patternBytes > kLikeWork) {
+        sqlite3_result_error(ctx, "LIKE 所比较的文本太长，请缩短查找内容或文本", -1);
+        return;
+    }
+    sqlite3_result_int(ctx, sqlite3_strlike(reinterpret_cast<const char *>(pattern), reinterpret_cast<const char *>(text), escape)
+                                == 0);
+}
+
+// instr(haystack, needle) as SQLite's own (characters for text, bytes when
+// both are blobs), searched in linear time.
+void fnInstr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int typeHaystack = sqlite3_value_type(argv[0]);
+    const int typeNeedle = sqlite3_value_type(argv[1]);
+    if (typeHaystack == SQLITE_NULL || typeNeedle == SQLITE_NULL)
+        return;
+    const bool isText = !(typeHaystack == SQLITE_BLOB && typeNeedle == SQLITE_BLOB);
+    const auto *haystack = static_cast<const unsigned char *>(isText ? sqlite3_value_text(argv[0]) : sqlite3_value_blob(argv[0]));
+    const auto *needle = static_cast<const unsigned char *>(isText ? sqlite3_value_text(argv[1]) : sqlite3_value_blob(argv[1]));
+    const size_t haystackBytes = size_t(sqlite3_value_bytes(argv[0]));
+    const size_t needleBytes = size_t(sqlite3_value_bytes(argv[1]));
+    if (needleBytes == 0) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    if (!haystack || !needle) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    size_t from = 0;
+    for (;;) {
+        const void *hit = from < haystackBytes ? memmem(haystack + from, haystackBytes - from, needle, needleBytes) : nullptr;
+        if (!hit) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        const size_t at = size_t(static_cast<const unsigned char *>(hit) - haystack);
+        if (isText && (haystack[at] & 0xc0) == 0x80) {
+            from = at + 1; // inside a character: not a match of whole characters
+            continue;
+        }
+        qint64 position = 1;
+        for (size_t i = 0; i < at; ++i)
+            position += !isText || (haystack[i] & 0xc0) != 0x80;
+        sqlite3_result_int64(ctx, position);
+        return;
+    }
 }
 
 } // namespace
@@ -342,6 +440,9 @@ bool registerFunctions(sqlite3 *db)
         {"tsql_datepart", 2, true, fnDatePart},
         {"tsql_getdate", 0, false, fnGetDate},
         {"dev_anniversary", 1, false, fnAnniversary},
+        {"like", 2, true, fnLike},
+        {"like", 3, true, fnLike},
+        {"instr", 2, true, fnInstr},
     };
     for (const Def &def : defs) {
         const int flags = SQLITE_UTF8 | (def.deterministic ? SQLITE_DETERMINISTIC : 0);

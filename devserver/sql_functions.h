@@ -9,7 +9,9 @@ struct sqlite3;
 namespace devsql {
 
 // Registers tsql_convert, tsql_datediff, tsql_dateadd, tsql_datepart,
-// tsql_getdate and dev_anniversary on the connection. False on failure.
+// tsql_getdate and dev_anniversary on the connection, and like() and
+// instr() in place of SQLite's own, with their work bounded (one call runs
+// where no time budget can stop it). False on failure.
 bool registerFunctions(sqlite3 *db);
 
 // The server's clock: the local time, or a fixed moment (tests, demos).

@@ -14,120 +14,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "raw_http.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <random>
 #include <sqlite3.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One kept-alive HTTP/1.1 connection; reconnects when the server closed it.
-class Connection {
-public:
-    explicit Connection(int port) : m_port(port) {}
-    ~Connection() { close(); }
-
-    bool post(const std::string &method, const QByteArray &body, const std::string &token, QByteArray *answer)
-    {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (m_fd < 0 && !open())
-                return false;
-            std::string req = "POST /LXSSrv/7.1/TServerMethods1/" + method + "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                + "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-            if (!token.empty())
-                req += "X-Session-Token: " + token + "\r\n";
-            req += "\r\n";
-            req.append(body.constData(), size_t(body.size()));
-            if (sendAll(req) && readAnswer(answer))
-                return true;
-            close();
-        }
-        return false;
-    }
-
-private:
-    bool open()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(m_port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            close();
-            return false;
-        }
-        m_buffer.clear();
-        return true;
-    }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    bool sendAll(const std::string &s)
-    {
-        size_t done = 0;
-        while (done < s.size()) {
-            const ssize_t n = ::send(m_fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-    bool fill()
-    {
-        char chunk[65536];
-        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            return false;
-        m_buffer.append(chunk, size_t(n));
-        return true;
-    }
-    bool readAnswer(QByteArray *answer)
-    {
-        size_t end;
-        while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill())
-                return false;
-        }
-        const std::string head = m_buffer.substr(0, end);
-        size_t length = 0;
-        const size_t at = head.find("Content-Length: ");
-        if (at != std::string::npos)
-            length = std::stoul(head.substr(at + 16));
-        while (m_buffer.size() < end + 4 + length) {
-            if (!fill())
-                return false;
-        }
-        *answer = QByteArray(m_buffer.data() + end + 4, qsizetype(length));
-        m_buffer.erase(0, end + 4 + length);
-        if (head.find("Connection: close") != std::string::npos)
-            close();
-        return true;
-    }
-
-    int m_port;
-    int m_fd = -1;
-    std::string m_buffer;
-};
 
 QJsonObject firstResult(const QByteArray &answer)
 {
@@ -276,21 +178,9 @@ int runOnce(int clients, int seconds)
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("bench.db"));
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(DEVSERVER_BIN),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--db"), dbPath});
-    int port = 0;
-    QByteArray output;
-    while (port == 0 && server.waitForReadyRead(60000)) {
-        output += server.readAllStandardOutput();
-        const int at = int(output.indexOf("listening on 127.0.0.1:"));
-        if (at >= 0 && output.indexOf('\n', at) > at)
-            port = output.mid(at + 23, output.indexOf('\n', at) - at - 23).trimmed().toInt();
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "the server did not start: %s\n", output.constData());
+    const int port = startDevserver(server, QStringLiteral(DEVSERVER_BIN), dbPath);
+    if (port == 0)
         return 1;
-    }
     const int runTag = clients;
     std::vector<Samples> samples(static_cast<size_t>(clients));
     std::vector<std::thread> threads;

@@ -8,6 +8,34 @@
 
 using namespace devserver;
 
+namespace {
+
+// A statement whose CASE expression is copied n times into a derived
+// table's concatenation, which is copied n times into an IN list: SQLite
+// prepares n * n * n expressions.
+QString multipliedExpressions(int n)
+{
+    QStringList whens, parts, refs;
+    for (int i = 0; i < n; ++i) {
+        whens.append(QStringLiteral("when u.unitid=%1 then 'v'").arg(i));
+        parts.append(QStringLiteral("t1.c"));
+        refs.append(QStringLiteral("t2.d"));
+    }
+    return QStringLiteral("select count(*) from aa_unit where exists (select 1 from (select %1 as d from "
+                          "(select case %2 else u.name end as c from aa_unit u) t1) t2 where 'zz' in (%3))")
+        .arg(parts.join(QStringLiteral("||")), whens.join(QLatin1Char(' ')), refs.join(QLatin1Char(',')));
+}
+
+// A text of `copies` MB built inside the statement, per unit.
+QString builtText(int copies)
+{
+    QStringList parts(copies, QStringLiteral("x.s"));
+    return QStringLiteral("(select %1 from (select '%2' as s) x)")
+        .arg(parts.join(QStringLiteral("||")), QString(1000000, QLatin1Char('a')));
+}
+
+} // namespace
+
 class TestDevserverAccess : public QObject {
     Q_OBJECT
 
@@ -81,6 +109,34 @@ private slots:
         QTest::newRow("recursive query")
             << "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c" << "不允许";
         QTest::newRow("listed function") << "select upper(name) from aa_unit where unitid = 1" << "ok:A";
+        // Work that happens inside one step, where the time budget cannot
+        // stop it, is bounded by itself.
+        QTest::newRow("expressions multiplied through derived tables") << multipliedExpressions(60) << "内存";
+        QTest::newRow("LIKE of a long pattern over a long built text")
+            << QStringLiteral("select count(*) from aa_unit where %1 like '%%2b'")
+                   .arg(builtText(1), QString(1998, QLatin1Char('a')))
+            << "LIKE";
+        QTest::newRow("text built past the longest value") << "select length(" + builtText(5) + ")"
+                                                           << "MB";
+        // and gives SQLite's own answers
+        QTest::newRow("LIKE ignores the case of ASCII letters") << "select 'Abc' like 'a%C'"
+                                                                << "ok:1";
+        QTest::newRow("LIKE with an escape") << "select 'a%b' like 'a\\%b' escape '\\'"
+                                             << "ok:1";
+        QTest::newRow("LIKE with an escaped wildcard") << "select 'axb' like 'a\\%b' escape '\\'"
+                                                       << "ok:0";
+        QTest::newRow("LIKE with a NULL") << "select ifnull(null like 'a', 'null')"
+                                          << "ok:null";
+        QTest::newRow("LIKE of 300 characters")
+            << QStringLiteral("select '前%1后' like '%%1%'").arg(QString(300, QChar(0x5408))) << "ok:1";
+        QTest::newRow("instr counts characters") << "select instr('合同甲乙', '乙')"
+                                                 << "ok:4";
+        QTest::newRow("instr of blobs counts bytes") << "select instr(x'00e5', x'e5')"
+                                                     << "ok:2";
+        QTest::newRow("instr of an empty needle") << "select instr('abc', '')"
+                                                  << "ok:1";
+        QTest::newRow("instr without a match") << "select instr('abc', 'abd')"
+                                               << "ok:0";
         QTest::newRow("statement past its budget")
             << "select count(*) from aa_unit a, aa_unit b, aa_unit c, aa_unit d, aa_unit e, aa_unit f, aa_unit g, "
                "aa_unit h, aa_unit i, aa_unit j, aa_unit k"
@@ -92,6 +148,14 @@ private slots:
         QFETCH(QString, expected);
         const QString got = run(sql);
         QVERIFY2(expected.startsWith(u"ok:") ? got == expected : got.contains(expected), qPrintable(got));
+    }
+
+    // A request refused for its memory leaves the connection serving the
+    // next one.
+    void memoryBudgetEndsWithTheRequest()
+    {
+        QVERIFY(run(multipliedExpressions(60)).contains(u"内存"));
+        QCOMPARE(run(QStringLiteral("select count(*) from aa_unit")), QStringLiteral("ok:7"));
     }
 
     void serverStatementsOutsideRequests()

@@ -1076,6 +1076,69 @@ private slots:
         QVERIFY2(ServerReply::parse(slowResult.body).text(u"msg").contains(u"毫秒"), slowResult.body.constData());
     }
 
+    // One operator's calls take at most half the workers: on a server of two,
+    // another operator is answered while his two long reads run.
+    void oneOperatorLeavesWorkersToOthers()
+    {
+        DevserverProcess two;
+        QVERIFY2(two.start(QStringLiteral(DEVSERVER_BIN),
+                           {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--query-budget-ms"),
+                            QStringLiteral("3000")},
+                           120000),
+                 qPrintable(two.output()));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/LXSSrv/7.1/TServerMethods1/").arg(two.port());
+        auto call = [&](const QByteArray &token, const QString &method, const JsonRequest &body) {
+            HttpClient c(client);
+            c.setHeader(QByteArray(SessionTokenHeader), token);
+            const HttpResult r = c.post(url + method, body.toJson());
+            return r.ok ? ServerReply::parse(r.body) : ServerReply();
+        };
+        auto signInAt = [&](int op) {
+            JsonRequest r;
+            r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+            r.addInt(QStringLiteral("accountid"), 1);
+            r.addString(QStringLiteral("loginguid"), QStringLiteral("workers-%1").arg(op));
+            r.addInt(QStringLiteral("loginstatus"), 1);
+            r.addInt(QStringLiteral("oldopid"), op);
+            r.addInt(QStringLiteral("newopid"), op);
+            r.addString(QStringLiteral("pwd"), QString::fromLatin1(kDemoPasswords[op]));
+            r.addString(QStringLiteral("loginclt"), QStringLiteral("127.0.0.1"));
+            r.addString(QStringLiteral("loginmachine"), QStringLiteral("test"));
+            return call({}, QStringLiteral("XT_LoginUser/"), r).text(u"sessiontoken").toLatin1();
+        };
+        auto read = [&](int op, const QByteArray &token, const QString &condition) {
+            JsonRequest r;
+            r.addString(QStringLiteral("loginflag"), QStringLiteral("0"));
+            r.addInt(QStringLiteral("accountid"), 1);
+            r.addInt(QStringLiteral("opid"), op);
+            r.addInt(QStringLiteral("flag"), 0)
+                .addString(QStringLiteral("tablename"), QStringLiteral("aa_unit"))
+                .addString(QStringLiteral("fldname"), QStringLiteral("*"))
+                .addString(QStringLiteral("sort"), QString())
+                .addInt(QStringLiteral("curpage"), 1)
+                .addString(QStringLiteral("condition"), condition);
+            return call(token, QStringLiteral("AA_GetPackData/"), r);
+        };
+        const QByteArray zhang = signInAt(kZhang);
+        const QByteArray admin = signInAt(kAdmin);
+        QVERIFY(!zhang.isEmpty() && !admin.isEmpty());
+        std::atomic<int> slowDone = 0;
+        std::vector<std::thread> slow;
+        for (int i = 0; i < 2; ++i) {
+            slow.emplace_back([&] {
+                read(kZhang, zhang, slowCondition());
+                ++slowDone;
+            });
+        }
+        QTest::qWait(300); // both are under way
+        const ServerReply quick = read(kAdmin, admin, QString());
+        const bool quickFirst = slowDone == 0;
+        for (std::thread &t : slow)
+            t.join();
+        QVERIFY(quick.text(u"datacontent").size() > 0);
+        QVERIFY(quickFirst);
+    }
+
     // A body larger than the limit is refused from its Content-Length,
     // before a byte of it is sent.
     void oversizedBodyRefusedUnread()
@@ -1182,33 +1245,109 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
     }
 
-    // Bodies still to come are held within one budget for all connections:
-    // beyond it a request is refused at once, before its body is read.
-    void unfinishedBodiesWithinBudget()
+    // A socket from a loopback address of its own, connected to the server.
+    std::unique_ptr<QTcpSocket> connectFrom(const QString &from)
     {
-        std::vector<std::unique_ptr<QTcpSocket>> senders;
-        QByteArray third;
-        for (int i = 0; i < 3; ++i) {
-            senders.push_back(std::make_unique<QTcpSocket>());
-            QTcpSocket &s = *senders.back();
-            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
-            QVERIFY(s.waitForConnected(5000));
-            s.write("POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                    "Content-Length: 100000000\r\n\r\n");
-            QVERIFY(s.waitForBytesWritten(5000));
-            if (i < 2) {
-                QVERIFY(!s.waitForReadyRead(300));  // waiting for its body
-                continue;
-            }
-            while (!third.contains("\r\n\r\n") && s.waitForReadyRead(5000))
-                third += s.readAll();
+        auto s = std::make_unique<QTcpSocket>();
+        if (!s->bind(QHostAddress(from)))
+            return nullptr;
+        s->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+        return s->waitForConnected(5000) ? std::move(s) : nullptr;
+    }
+    static QByteArray linkHead(qint64 length)
+    {
+        return "POST /LXSSrv/7.1/TServerMethods1/AA_LinkSrv/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+               + QByteArray::number(length) + "\r\n\r\n";
+    }
+    // An "AA_LinkSrv/" request of `size` bytes: one long text in a JSON object.
+    static QByteArray linkRequest(qint64 size)
+    {
+        const QByteArray head = "{\"loginflag\":\"0\",\"cltpwd\":\"";
+        return linkHead(size) + head + QByteArray(size - head.size() - 2, 'a') + "\"}";
+    }
+    // The status line of the answer on `s`; empty when none came within `ms`.
+    static QByteArray statusLine(QTcpSocket &s, int ms)
+    {
+        QByteArray answer;
+        QElapsedTimer t;
+        t.start();
+        while (!answer.contains("\r\n") && t.elapsed() < ms && s.waitForReadyRead(int(qMax<qint64>(1, ms - t.elapsed()))))
+            answer += s.readAll();
+        return answer.left(answer.indexOf("\r\n"));
+    }
+
+    // An announced length takes no room: two sockets that announce the
+    // largest body and send nothing keep no one waiting.
+    void announcedBodiesTakeNoRoom()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> announcing;
+        for (int i = 0; i < 2; ++i) {
+            announcing.push_back(connectFrom(QStringLiteral("127.0.0.1")));
+            QVERIFY(announcing.back());
+            announcing.back()->write(linkHead(134217728));
+            QVERIFY(announcing.back()->waitForBytesWritten(5000));
         }
-        QVERIFY2(third.startsWith("HTTP/1.1 503"), third.constData());
-        senders.clear();
         QTest::qWait(300);
-        QVERIFY(signInDemo(kAdmin));
-        as(kAdmin);
-        QCOMPARE(rowCount(QStringLiteral("aa_unit"), QString()), 5);
+        const auto other = connectFrom(QStringLiteral("127.0.0.3"));
+        QVERIFY(other);
+        other->write(linkRequest(200000)); // no small body: it takes room
+        QCOMPARE(statusLine(*other, 10000), QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // Bodies take their room in one budget as they arrive, each address
+    // within its share: a second large body of one address waits for the
+    // first while another address is answered.
+    void bodiesShareTheBudgetByAddress()
+    {
+        // made before connecting: the test server wants headers within a second
+        const QByteArray secondRequest = linkRequest(100000000);
+        const QByteArray thirdRequest = linkRequest(100000000);
+        const auto first = connectFrom(QStringLiteral("127.0.0.2"));
+        QVERIFY(first);
+        first->write(linkHead(100000000) + QByteArray(1 << 20, 'x'));
+        QVERIFY(first->waitForBytesWritten(5000));
+        QTest::qWait(300);
+        const auto second = connectFrom(QStringLiteral("127.0.0.2"));
+        QVERIFY(second);
+        const qsizetype begun = linkHead(100000000).size() + 100000;
+        second->write(secondRequest.left(begun));
+        second->flush();
+        QTest::qWait(300);
+        const auto third = connectFrom(QStringLiteral("127.0.0.3"));
+        QVERIFY(third);
+        third->write(thirdRequest);
+        QCOMPARE(statusLine(*third, 60000), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(statusLine(*second, 300), QByteArray());
+        // the first gives up: the second goes on
+        first->abort();
+        second->write(secondRequest.mid(begun));
+        QCOMPARE(statusLine(*second, 60000), QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // Requests whose bodies never come keep no one out either: at the
+    // connection caps the one that has waited the longest on its client
+    // makes room, for a newcomer of the crowded address and of another.
+    void stuckRequestsDoNotShutOthersOut_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("newcomer of the address at its cap") << "127.0.0.1";
+        QTest::newRow("newcomer of a third address") << "127.0.0.3";
+    }
+    void stuckRequestsDoNotShutOthersOut()
+    {
+        QFETCH(QString, from);
+        std::vector<std::unique_ptr<QTcpSocket>> stuck;
+        for (int i = 0; i < 512; ++i) {
+            stuck.push_back(connectFrom(i < 384 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.2")));
+            QVERIFY(stuck.back());
+            stuck.back()->write(linkHead(1000));
+            stuck.back()->flush();
+        }
+        QTest::qWait(500); // the server has taken them all
+        const auto newcomer = connectFrom(from);
+        QVERIFY(newcomer);
+        newcomer->write(linkRequest(100));
+        QCOMPARE(statusLine(*newcomer, 10000), QByteArray("HTTP/1.1 200 OK"));
     }
 
     // Changing one's password ends one's other sessions; a reset by the
