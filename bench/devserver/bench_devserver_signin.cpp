@@ -24,18 +24,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "raw_http.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,125 +46,32 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// One kept-alive HTTP/1.1 connection from a chosen loopback address.
-class Connection {
-public:
-    Connection(int port, uint32_t source = INADDR_LOOPBACK) : m_port(port), m_source(source) {}
-    ~Connection() { close(); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    bool post(const std::string &method, const QJsonObject &body, QJsonObject *result)
-    {
-        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (m_fd < 0 && !open())
-                return false;
-            std::string req = "POST /LXSSrv/7.1/TServerMethods1/" + method + "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              + "Content-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n";
-            req.append(json.constData(), size_t(json.size()));
-            QByteArray answer;
-            if (sendAll(req) && readAnswer(&answer)) {
-                *result = QJsonDocument::fromJson(answer).object().value(QStringLiteral("result")).toArray().at(0).toObject();
-                return true;
-            }
-            close();
-        }
+// Posts `body` and gives element 0 of the answer's "result".
+bool post(Connection &c, const std::string &method, const QJsonObject &body, QJsonObject *result)
+{
+    QByteArray answer;
+    if (!c.post(method, QJsonDocument(body).toJson(QJsonDocument::Compact), {}, &answer))
         return false;
-    }
+    *result = QJsonDocument::fromJson(answer).object().value(QStringLiteral("result")).toArray().at(0).toObject();
+    return true;
+}
 
-private:
-    bool open()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(m_source);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(uint16_t(m_port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
-            || ::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-            close();
-            return false;
-        }
-        m_buffer.clear();
-        return true;
-    }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    bool sendAll(const std::string &s)
-    {
-        size_t done = 0;
-        while (done < s.size()) {
-            const ssize_t n = ::send(m_fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-    bool fill()
-    {
-        char chunk[16384];
-        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            return false;
-        m_buffer.append(chunk, size_t(n));
-        return true;
-    }
-    bool readAnswer(QByteArray *answer)
-    {
-        size_t end;
-        while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill())
-                return false;
-        }
-        const std::string head = m_buffer.substr(0, end);
-        size_t length = 0;
-        const size_t at = head.find("Content-Length: ");
-        if (at != std::string::npos)
-            length = std::stoul(head.substr(at + 16));
-        while (m_buffer.size() < end + 4 + length) {
-            if (!fill())
-                return false;
-        }
-        *answer = QByteArray(m_buffer.data() + end + 4, qsizetype(length));
-        m_buffer.erase(0, end + 4 + length);
-        if (head.find("Connection: close") != std::string::npos)
-            close();
-        return true;
-    }
-
-    int m_port;
-    uint32_t m_source;
-    int m_fd = -1;
-    std::string m_buffer;
-};
+// The dotted form of a loopback address (INADDR_LOOPBACK + n).
+std::string loopback(uint32_t address)
+{
+    in_addr a{};
+    a.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
 
 class Server {
 public:
     explicit Server(const QStringList &extra = {})
     {
         m_dbPath = m_dir.filePath(QStringLiteral("bench.db"));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(DEVSERVER_BIN), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                                                   QStringLiteral("--demo"), QStringLiteral("--db"), m_dbPath}
-                                                           + extra);
-        QByteArray output;
-        while (port == 0 && m_process.waitForReadyRead(60000)) {
-            output += m_process.readAllStandardOutput();
-            const int at = int(output.indexOf("listening on 127.0.0.1:"));
-            if (at >= 0 && output.indexOf('\n', at) > at)
-                port = output.mid(at + 23, output.indexOf('\n', at) - at - 23).trimmed().toInt();
-        }
+        port = startDevserver(m_process, QStringLiteral(DEVSERVER_BIN), m_dbPath, extra);
     }
     ~Server() { stop(); }
     void stop()
@@ -261,7 +167,7 @@ void flood(int connections, int seconds)
             Connection c(server.port);
             while (!stop) {
                 QJsonObject r;
-                if (c.post("XT_LoginUser", signInBody(2, QStringLiteral("zw123456"), QStringLiteral("flood-%1").arg(i)), &r)
+                if (post(c, "XT_LoginUser", signInBody(2, QStringLiteral("zw123456"), QStringLiteral("flood-%1").arg(i)), &r)
                     && signedIn(r))
                     ++answered;
                 else if (!stop)
@@ -276,7 +182,7 @@ void flood(int connections, int seconds)
     while (msSince(start) < seconds * 1000.0) {
         const auto t0 = Clock::now();
         QJsonObject r;
-        if (c.post("XT_LoginUser", signInBody(3, QStringLiteral("ln123456"), QStringLiteral("probe")), &r) && signedIn(r))
+        if (post(c, "XT_LoginUser", signInBody(3, QStringLiteral("ln123456"), QStringLiteral("probe")), &r) && signedIn(r))
             probe.push_back(msSince(t0));
         else
             ++refused;
@@ -303,9 +209,9 @@ void spread()
     std::atomic<int> checked = 0, held = 0, other = 0;
     const auto start = Clock::now();
     parallel(400, 16, [&](int i) {
-        Connection c(server.port, INADDR_LOOPBACK + 1 + uint32_t(i)); // 127.0.0.2, 127.0.0.3, ...
+        Connection c(server.port, loopback(INADDR_LOOPBACK + 1 + uint32_t(i))); // 127.0.0.2, 127.0.0.3, ...
         QJsonObject r;
-        if (!c.post("XT_LoginUser", signInBody(1, QStringLiteral("guess%1").arg(i), QStringLiteral("g%1").arg(i)), &r))
+        if (!post(c, "XT_LoginUser", signInBody(1, QStringLiteral("guess%1").arg(i), QStringLiteral("g%1").arg(i)), &r))
             ++other;
         else if (msgOf(r).contains(QStringLiteral("密码错误")))
             ++checked;
@@ -328,12 +234,12 @@ void madeUp()
     parallel(230, 8, [&](int i) {
         Connection c(server.port);
         QJsonObject r;
-        c.post("XT_LoginUser", signInBody(50000 + i, QStringLiteral("x"), QStringLiteral("m%1").arg(i)), &r);
+        post(c, "XT_LoginUser", signInBody(50000 + i, QStringLiteral("x"), QStringLiteral("m%1").arg(i)), &r);
     });
     const double elapsed = msSince(start) / 1000.0;
     Connection c(server.port);
     QJsonObject r;
-    const bool ok = c.post("XT_LoginUser", signInBody(2, QStringLiteral("zw123456"), QStringLiteral("zhang-pc")), &r);
+    const bool ok = post(c, "XT_LoginUser", signInBody(2, QStringLiteral("zw123456"), QStringLiteral("zhang-pc")), &r);
     std::printf("made-up: 230 made-up operators in %.1f s, then 张伟 with his password: %s\n", elapsed,
                 ok && signedIn(r) ? "signed in" : qPrintable(QStringLiteral("refused (%1)").arg(msgOf(r))));
     std::fflush(stdout);
@@ -347,13 +253,13 @@ void code()
     parallel(2000, 8, [&](int i) {
         thread_local Connection c(server.port);
         QJsonObject r;
-        if (c.post("AA_LinkSrv", linkBody(QStringLiteral("guess%1").arg(i)), &r))
+        if (post(c, "AA_LinkSrv", linkBody(QStringLiteral("guess%1").arg(i)), &r))
             ++answered;
     });
     const double elapsed = msSince(start) / 1000.0;
     Connection c(server.port);
     QJsonObject r;
-    c.post("AA_LinkSrv", linkBody(QStringLiteral("s3cret")), &r);
+    post(c, "AA_LinkSrv", linkBody(QStringLiteral("s3cret")), &r);
     std::printf(
         "code: 2000 wrong codes answered in %.1f s (%.0f/s); the right code right after them: %s\n", elapsed, answered / elapsed,
         r.value(QStringLiteral("srv_pwd")).toString() == QStringLiteral("1") ? "told apart (accepted)" : "not told apart");
@@ -365,12 +271,12 @@ void link()
     Server server({QStringLiteral("--code"), QStringLiteral("s3cret")});
     Connection victim(server.port), attacker(server.port);
     QJsonObject r;
-    victim.post("AA_LinkSrv", linkBody(QStringLiteral("s3cret")), &r);
+    post(victim, "AA_LinkSrv", linkBody(QStringLiteral("s3cret")), &r);
     QJsonObject a;
-    attacker.post("XT_LoginUser", signInBody(77777, QStringLiteral("x"), QStringLiteral("attacker")), &a);
-    victim.post("XT_LoginUser", signInBody(2, QStringLiteral("zw123456"), QStringLiteral("victim")), &r);
+    post(attacker, "XT_LoginUser", signInBody(77777, QStringLiteral("x"), QStringLiteral("attacker")), &a);
+    post(victim, "XT_LoginUser", signInBody(2, QStringLiteral("zw123456"), QStringLiteral("victim")), &r);
     QJsonObject later;
-    attacker.post("XT_LoginUser", signInBody(3, QStringLiteral("ln123456"), QStringLiteral("attacker")), &later);
+    post(attacker, "XT_LoginUser", signInBody(3, QStringLiteral("ln123456"), QStringLiteral("attacker")), &later);
     std::printf("link: after the client's code check, a made-up sign-in got \"%s\"; the client's sign-in: %s; "
                 "the other client's real sign-in afterwards: %s\n",
                 qPrintable(msgOf(a)), signedIn(r) ? "signed in" : qPrintable(QStringLiteral("refused (%1)").arg(msgOf(r))),
