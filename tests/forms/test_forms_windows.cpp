@@ -57,6 +57,25 @@ bool showEditor(ItemEditor &ed)
     return loaded.wait(15000) || loaded.count() == 1;
 }
 
+// The list with row 二, and an editor of a new row 新 whose 保存退出 was
+// pressed; the insert's answer is held back 400 ms.
+bool startHeldSave(FormsFixture &f, ItemList &list, ItemEditor *&ed)
+{
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
+    if (!showList(list))
+        return false;
+    ed = new ItemEditor(&list);
+    list.prepareEditor(*ed, 0);
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
+    if (!showEditor(*ed))
+        return false;
+    ed->Name->setText(QStringLiteral("新"));
+    f.server.reply(QStringLiteral("AA_Insert1/"), FakeReply::json({{"msg", ""}, {"mytbid", 5}}).delayed(400));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, "新"}}));
+    ed->BitBtn2->click();
+    return f.server.waitForRequests(3);
+}
+
 bool clickSave(ItemEditor &ed, QPushButton *button)
 {
     QSignalSpy saved(&ed, &forms::RecordEditor::saveFinished);
@@ -541,17 +560,8 @@ void TestFormsWindows::editorClosedWhileSaving()
 {
     FormsFixture f;
     ItemList list;
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
-    QVERIFY(showList(list));
-    auto *ed = new ItemEditor(&list);
-    list.prepareEditor(*ed, 0);
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
-    QVERIFY(showEditor(*ed));
-    ed->Name->setText(QStringLiteral("新"));
-    f.server.reply(QStringLiteral("AA_Insert1/"), FakeReply::json({{"msg", ""}, {"mytbid", 5}}).delayed(400));
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, "新"}}));
-    ed->BitBtn2->click();
-    QVERIFY(f.server.waitForRequests(3));
+    ItemEditor *ed = nullptr;
+    QVERIFY(startHeldSave(f, list, ed));
     delete ed;
     QTest::qWait(800);
     // the closed editor hands nothing back
@@ -571,19 +581,10 @@ void TestFormsWindows::closeRequestWhileSaving()
     QFETCH(bool, escape);
     FormsFixture f;
     ItemList list;
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{2, "二"}}));
-    QVERIFY(showList(list));
-    auto *ed = new ItemEditor(&list);
+    ItemEditor *ed = nullptr;
+    QVERIFY(startHeldSave(f, list, ed));
     QPointer<ItemEditor> alive(ed);
-    list.prepareEditor(*ed, 0);
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({}));
-    QVERIFY(showEditor(*ed));
-    ed->Name->setText(QStringLiteral("新"));
-    f.server.reply(QStringLiteral("AA_Insert1/"), FakeReply::json({{"msg", ""}, {"mytbid", 5}}).delayed(400));
-    f.server.replyData(QStringLiteral("AA_GetPackData/"), itemTable({{5, "新"}}));
     QSignalSpy saved(ed, &forms::RecordEditor::saveFinished);
-    ed->BitBtn2->click();
-    QVERIFY(f.server.waitForRequests(3));
     if (escape) {
         ed->reject();
     } else {
