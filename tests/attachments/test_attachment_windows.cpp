@@ -170,6 +170,28 @@ std::optional<bool> openViewer(TFrm_Clt_PicFilePDF &w, MemTable &rows)
     return done.first().first().toBool();
 }
 
+// The register's grid as the export reads it: one "pactid" column, keyed by
+// it, over contracts `ids`.
+void showContracts(MemTable &source, DataGrid &view, std::initializer_list<int> ids, bool checkBoxes)
+{
+    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
+    for (int id : ids) {
+        source.append();
+        source.field(u"pactid").setInteger(id);
+        source.post();
+    }
+    GridOptions o;
+    o.checkBoxes = checkBoxes;
+    view.setOptions(o);
+    GridDefinition d;
+    GridColumn c;
+    c.field = QStringLiteral("pactid");
+    d.columns = {c};
+    view.setDefinition(d);
+    view.setKeyField(QStringLiteral("pactid"));
+    view.setTable(&source);
+}
+
 } // namespace
 
 void TestAttachmentWindows::init()
@@ -700,23 +722,8 @@ void TestAttachmentWindows::exportFocusedRecord()
 {
     // nothing ticked in the register: the focused contract's attachments are listed
     MemTable source;
-    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
-    for (int id : {7, 8}) {
-        source.append();
-        source.field(u"pactid").setInteger(id);
-        source.post();
-    }
     DataGrid view;
-    GridOptions o;
-    o.checkBoxes = true;
-    view.setOptions(o);
-    GridDefinition d;
-    GridColumn c;
-    c.field = QStringLiteral("pactid");
-    d.columns = {c};
-    view.setDefinition(d);
-    view.setKeyField(QStringLiteral("pactid"));
-    view.setTable(&source);
+    showContracts(source, view, {7, 8}, true);
     QVERIFY(view.focusRow(1));
     m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
     m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(2, 2));
@@ -751,18 +758,8 @@ void TestAttachmentWindows::exportListsSecretFilesOnlyWithTheRight()
         EditSession().OpRightDetail = rights;
     }
     MemTable source;
-    source.setColumns({ColumnDef(QStringLiteral("pactid"), FieldType::Int32)});
-    source.append();
-    source.field(u"pactid").setInteger(8);
-    source.post();
     DataGrid view;
-    GridDefinition d;
-    GridColumn c;
-    c.field = QStringLiteral("pactid");
-    d.columns = {c};
-    view.setDefinition(d);
-    view.setKeyField(QStringLiteral("pactid"));
-    view.setTable(&source);
+    showContracts(source, view, {8}, false);
     QVERIFY(view.focusRow(0));
     m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(0, 0));
     m_server->replyData(QStringLiteral("AA_GetPackData/"), picRows(1, 1));
