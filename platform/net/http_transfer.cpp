@@ -1,6 +1,7 @@
 #include "http_transfer.h"
 
 #include "http_answer_reader.h"
+#include "session_token.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -185,24 +186,63 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool isTls(const QUrl &u)
+{
+    return u.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
+bool usableUrl(const QUrl &u)
+{
+    const QString s = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty() && (s == u"http" || s == u"https");
+}
+
+// The target as the user may see it: no user name, password, query or fragment.
+QString targetText(const QUrl &u)
+{
+    return u.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 } // namespace
+
+bool HttpTransfer::sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(isTls(a) ? 443 : 80) == b.port(isTls(b) ? 443 : 80);
+}
+
+HttpTransfer::RedirectCheck HttpTransfer::checkRedirect(const QUrl &asked, const QUrl &current, const QUrl &next, bool isPost)
+{
+    RedirectCheck r;
+    if (!usableUrl(next)) {
+        r.refusal = QStringLiteral("服务器把请求转到了不支持的地址（%1），已拒绝。").arg(targetText(next));
+    } else if (isTls(current) && !isTls(next)) {
+        r.refusal = QStringLiteral("服务器把请求从加密连接转到了未加密的地址（%1），已拒绝。").arg(targetText(next));
+    } else if (sameOrigin(asked, next)) {
+        r.step = RedirectStep::Follow;
+    } else if (isPost) {
+        r.refusal = QStringLiteral("服务器把请求转到了另一个地址（%1），为保护登录信息已拒绝。").arg(targetText(next));
+    } else {
+        r.step = RedirectStep::FollowWithoutToken;
+    }
+    return r;
+}
 
 HttpResult HttpTransfer::run(const Options &options, const QByteArray &verbIn, const QString &urlText,
                              const QByteArray &bodyIn, const HttpTransferControl &control)
 {
     HttpResult result;
     QUrl url(urlText);
-    auto schemeOk = [](const QUrl &u) {
-        const QString s = u.scheme().toLower();
-        return u.isValid() && !u.host().isEmpty() && (s == u"http" || s == u"https");
-    };
-    if (!schemeOk(url)) {
+    if (!usableUrl(url)) {
         result.errorText = QStringLiteral("Invalid URL: %1").arg(urlText);
         return result;
     }
+    const QUrl asked = url;
+    const bool isPost = verbIn != "GET" && verbIn != "HEAD";
+    Options sent = options; // loses the token once a hop left the address asked
     QByteArray verb = verbIn;
     QByteArray body = bodyIn;
-    QHash<QByteArray, QByteArray> cookies; // kept across the redirects of this call
+    QHash<QByteArray, QByteArray> cookies; // kept across the redirects of this call within one address
     for (int hop = 0;; ++hop) {
         QList<QPair<QByteArray, QByteArray>> extra;
         if (!cookies.isEmpty()) {
@@ -211,7 +251,7 @@ HttpResult HttpTransfer::run(const Options &options, const QByteArray &verbIn, c
                 c += (c.isEmpty() ? "" : "; ") + it.key() + '=' + it.value();
             extra.append({"Cookie", c});
         }
-        Exchange ex(options, control);
+        Exchange ex(sent, control);
         Answer answer;
         if (!ex.perform(verb, url, body, extra, answer)) {
             result.ok = false;
@@ -223,28 +263,34 @@ HttpResult HttpTransfer::run(const Options &options, const QByteArray &verbIn, c
         const QByteArray location = answer.header("Location");
         if (options.followRedirects && isRedirect(answer.status) && !location.isEmpty() && hop < options.maxRedirects) {
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
-            const bool downgrade = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0
-                && next.scheme().compare(u"https", Qt::CaseInsensitive) != 0;
-            if (schemeOk(next) && !downgrade) {
-                for (const auto &h : answer.headers) {
-                    if (h.first.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
-                        continue;
-                    const QByteArray pair = h.second.split(';').value(0).trimmed();
-                    const qsizetype eq = pair.indexOf('=');
-                    if (eq > 0)
-                        cookies.insert(pair.left(eq), pair.mid(eq + 1));
-                }
-                if (next.host() != url.host())
-                    cookies.clear();
-                if (answer.status == 301 || answer.status == 302 || answer.status == 303) {
-                    if (verb != "GET" && verb != "HEAD") {
-                        verb = "GET";
-                        body.clear();
-                    }
-                }
-                url = next;
-                continue;
+            const RedirectCheck check = checkRedirect(asked, url, next, isPost);
+            if (check.step == RedirectStep::Refuse) {
+                result.errorText = check.refusal;
+                return result;
             }
+            if (check.step == RedirectStep::FollowWithoutToken) {
+                // For the rest of the call: a later hop back must not carry it either.
+                sent.headers.removeIf(
+                    [](const auto &h) { return h.first.compare(SessionTokenHeader, Qt::CaseInsensitive) == 0; });
+            }
+            for (const auto &h : answer.headers) {
+                if (h.first.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+                    continue;
+                const QByteArray pair = h.second.split(';').value(0).trimmed();
+                const qsizetype eq = pair.indexOf('=');
+                if (eq > 0)
+                    cookies.insert(pair.left(eq), pair.mid(eq + 1));
+            }
+            if (!sameOrigin(next, url))
+                cookies.clear();
+            if (answer.status == 301 || answer.status == 302 || answer.status == 303) {
+                if (verb != "GET" && verb != "HEAD") {
+                    verb = "GET";
+                    body.clear();
+                }
+            }
+            url = next;
+            continue;
         }
         result.ok = true;
         result.status = answer.status;

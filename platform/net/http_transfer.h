@@ -4,6 +4,8 @@
 // connection never gets a write twice), "Connection: close".
 #include "http_client.h"
 
+class QUrl;
+
 namespace HttpTransfer {
 
 struct Options {
@@ -14,6 +16,20 @@ struct Options {
     bool followRedirects = true;
     int maxRedirects = 10;
 };
+
+// Scheme, host (any case) and port (a default port written or not) all equal.
+bool sameOrigin(const QUrl &a, const QUrl &b);
+
+// Whether a redirect from `current` to `next` may be followed in a call that
+// asked for `asked`. The session token and a request body go only to the
+// address asked: a POST never leaves it (its answer would pass for the
+// server's), a GET may, without the token.
+enum class RedirectStep { Follow, FollowWithoutToken, Refuse };
+struct RedirectCheck {
+    RedirectStep step = RedirectStep::Refuse;
+    QString refusal; // the failure text when refused, naming the target
+};
+RedirectCheck checkRedirect(const QUrl &asked, const QUrl &current, const QUrl &next, bool isPost);
 
 HttpResult run(const Options &options, const QByteArray &verb, const QString &url, const QByteArray &body,
                const HttpTransferControl &control);

@@ -252,10 +252,10 @@ class FakeServer::Worker : public QObject {
 public:
     explicit Worker(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
 
-    quint16 start()
+    quint16 start(const QString &address, quint16 port)
     {
         m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
+        if (!m_server->listen(QHostAddress(address), port))
             return 0;
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server->nextPendingConnection())
@@ -379,7 +379,10 @@ private:
     QList<QPointer<QTcpSocket>> m_sockets;
 };
 
-FakeServer::FakeServer(const QString &basePath) : m_shared(std::make_shared<Shared>()), m_basePath(basePath)
+FakeServer::FakeServer(const QString &basePath) : FakeServer(basePath, QStringLiteral("127.0.0.1")) {}
+
+FakeServer::FakeServer(const QString &basePath, const QString &address, quint16 wantedPort)
+    : m_shared(std::make_shared<Shared>()), m_basePath(basePath), m_address(address)
 {
     m_shared->basePath = basePath;
     m_shared->fallback = FakeReply::body("no answer scripted", 404, "text/plain");
@@ -389,7 +392,9 @@ FakeServer::FakeServer(const QString &basePath) : m_shared(std::make_shared<Shar
     m_worker->moveToThread(m_thread);
     m_thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(m_worker, [this, &port] { port = m_worker->start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this, &port, &address, wantedPort] { port = m_worker->start(address, wantedPort); },
+        Qt::BlockingQueuedConnection);
     m_port = port;
 }
 
@@ -407,7 +412,7 @@ quint16 FakeServer::port() const { return m_port; }
 
 QString FakeServer::rootUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("http://%1:%2").arg(m_address).arg(m_port);
 }
 
 QString FakeServer::url() const { return rootUrl() + m_basePath; }

@@ -80,6 +80,10 @@ Q_DECLARE_METATYPE(FakeReply)
 class FakeServer {
 public:
     explicit FakeServer(const QString &basePath = QStringLiteral("/LXSSrv/7.1/TServerMethods1/"));
+    // Listens on another loopback address ("127.0.0.2") or on a given port,
+    // so that a test can stand for a second host; not listening when the
+    // address or port cannot be taken.
+    FakeServer(const QString &basePath, const QString &address, quint16 port = 0);
     ~FakeServer();
     FakeServer(const FakeServer &) = delete;
     FakeServer &operator=(const FakeServer &) = delete;
@@ -88,7 +92,7 @@ public:
     quint16 port() const;
     // "http://127.0.0.1:<port>/LXSSrv/7.1/TServerMethods1/", like SrvUrl.
     QString url() const;
-    QString rootUrl() const; // "http://127.0.0.1:<port>"
+    QString rootUrl() const; // "http://127.0.0.1:<port>", or the address listened on
 
     // Queues one answer for a method path ("AA_Insert1/").
     void reply(const QString &method, std::initializer_list<std::pair<QString, QJsonValue>> members);
@@ -124,5 +128,6 @@ private:
     Worker *m_worker = nullptr;
     class QThread *m_thread = nullptr;
     QString m_basePath;
+    QString m_address;
     quint16 m_port = 0;
 };

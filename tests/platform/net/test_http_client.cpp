@@ -1,10 +1,13 @@
 // The blocking HTTP client against a scripted server, called from plain
 // worker threads that have no event loop of their own.
 #include "platform/net/http_client.h"
+#include "platform/net/http_transfer.h"
+#include "platform/net/session_token.h"
 #include "tests/support/fake_server.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -85,6 +89,11 @@ private slots:
     void hostileFramingStaysWithinTheLimit_data();
     void hostileFramingStaysWithinTheLimit();
     void getFollowsRedirects();
+    void redirectChecks_data();
+    void redirectChecks();
+    void tokenAndBodyStayWithTheAddressAsked_data();
+    void tokenAndBodyStayWithTheAddressAsked();
+    void tokenStaysOffAfterLeaving();
     void cancelStopsAWait();
     void manyThreadsAtOnce();
 };
@@ -396,6 +405,173 @@ void TestHttpClient::getFollowsRedirects()
     const HttpResult manual = onWorker([&] { return client.get(server.rootUrl() + "/update/info.txt"); });
     QVERIFY(manual.ok);
     QCOMPARE(manual.status, 302);
+}
+
+// Judged against the address asked: scheme, host in any case, the port
+// with a default port written or not.
+void TestHttpClient::redirectChecks_data()
+{
+    using Step = HttpTransfer::RedirectStep;
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<bool>("isPost");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("refusal");
+    const QString other = QStringLiteral("服务器把请求转到了另一个地址（%1），为保护登录信息已拒绝。");
+    const QString plain = QStringLiteral("服务器把请求从加密连接转到了未加密的地址（%1），已拒绝。");
+    const QString unsupported = QStringLiteral("服务器把请求转到了不支持的地址（%1），已拒绝。");
+    const QString home = QStringLiteral("http://srv.example:8080/a/");
+    auto row = [](const char *name, const QString &asked, const QString &current, const QString &next, bool isPost, Step step,
+                  const QString &refusal = {}) {
+        QTest::newRow(name) << asked << current << next << isPost << int(step) << refusal;
+    };
+    row("same origin", home, home, "http://srv.example:8080/b/?x=1", true, Step::Follow);
+    row("host in capitals", home, home, "HTTP://SRV.Example:8080/b/", true, Step::Follow);
+    row("http port 80 written", "http://srv.example/a/", "http://srv.example/a/", "http://srv.example:80/b/", true, Step::Follow);
+    row("https port 443 written", "https://srv.example:443/a/", "https://srv.example:443/a/", "https://srv.example/b/", true,
+        Step::Follow);
+    row("back home after a foreign hop", home, "http://cdn.example/x", home + "c/", false, Step::Follow);
+    row("other host, POST", home, home, "http://evil.example:8080/b/", true, Step::Refuse,
+        other.arg("http://evil.example:8080/b/"));
+    row("other host, GET", home, home, "http://evil.example:8080/b/", false, Step::FollowWithoutToken);
+    row("other port, POST", home, home, "http://srv.example:8081/b/", true, Step::Refuse,
+        other.arg("http://srv.example:8081/b/"));
+    row("other port, GET", home, home, "http://srv.example:8081/b/", false, Step::FollowWithoutToken);
+    row("port 80 under https", "https://srv.example/a/", "https://srv.example/a/", "https://srv.example:80/b/", false,
+        Step::FollowWithoutToken);
+    row("http to https, POST", "http://srv.example/a/", "http://srv.example/a/", "https://srv.example/a/", true, Step::Refuse,
+        other.arg("https://srv.example/a/"));
+    row("https to http, POST", "https://srv.example/a/", "https://srv.example/a/", "http://srv.example/a/", true, Step::Refuse,
+        plain.arg("http://srv.example/a/"));
+    row("https to http, GET", "https://srv.example/a/", "https://srv.example/a/", "http://srv.example/a/", false, Step::Refuse,
+        plain.arg("http://srv.example/a/"));
+    row("https to http on a later hop", "https://srv.example/a/", "https://cdn.example/x", "http://cdn.example/y", false,
+        Step::Refuse, plain.arg("http://cdn.example/y"));
+    row("ftp", home, home, "ftp://srv.example/a", false, Step::Refuse, unsupported.arg("ftp://srv.example/a"));
+    row("a local file", home, home, "file:///etc/passwd", false, Step::Refuse, unsupported.arg("file:///etc/passwd"));
+    row("credentials and query are not shown", home, home, "http://user:pw@evil.example/b/?token=abc#f", true, Step::Refuse,
+        other.arg("http://evil.example/b/"));
+}
+
+void TestHttpClient::redirectChecks()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, current);
+    QFETCH(QString, next);
+    QFETCH(bool, isPost);
+    QFETCH(int, step);
+    QFETCH(QString, refusal);
+    const HttpTransfer::RedirectCheck check = HttpTransfer::checkRedirect(QUrl(asked), QUrl(current), QUrl(next), isPost);
+    QCOMPARE(int(check.step), step);
+    QCOMPARE(check.refusal, refusal);
+}
+
+// Through the client, with a second server standing for the other address:
+// the token, the body and the cookies of the server go only to the address
+// asked. Redirects at home carry the token and the cookie, a 307/308 the
+// body too; a POST that a 301/302/303 turns into a GET loses the body.
+void TestHttpClient::tokenAndBodyStayWithTheAddressAsked_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("refused");
+    for (const char *where : {"home", "other host", "other port"}) {
+        const bool home = qstrcmp(where, "home") == 0;
+        for (int status : {307, 308, 302, 303}) {
+            QTest::addRow("%s, POST %d", where, status) << QString::fromLatin1(where) << QByteArray("POST") << status << !home;
+        }
+        QTest::addRow("%s, GET 302", where) << QString::fromLatin1(where) << QByteArray("GET") << 302 << false;
+        QTest::addRow("%s, GET 307", where) << QString::fromLatin1(where) << QByteArray("GET") << 307 << false;
+    }
+}
+
+void TestHttpClient::tokenAndBodyStayWithTheAddressAsked()
+{
+    QFETCH(QString, where);
+    QFETCH(QByteArray, verb);
+    QFETCH(int, status);
+    QFETCH(bool, refused);
+    FakeServer home;
+    std::unique_ptr<FakeServer> abroad;
+    if (where == u"other host")
+        abroad = std::make_unique<FakeServer>(QStringLiteral("/LXSSrv/7.1/TServerMethods1/"), QStringLiteral("127.0.0.2"),
+                                              home.port());
+    else if (where == u"other port")
+        abroad = std::make_unique<FakeServer>();
+    if (abroad && !abroad->isListening())
+        QSKIP("no second loopback address to listen on");
+    FakeServer &target = abroad ? *abroad : home;
+    const QString location = target.url() + "N/?t=1";
+    home.reply("M/", FakeReply::raw("HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location.toUtf8()
+                                    + "\r\nSet-Cookie: sid=home1; Path=/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+    target.reply("N/", {{"msg", "there"}});
+
+    HttpClient client;
+    client.setHeader(SessionTokenHeader, "feedbeef");
+    const QByteArray body = R"({"loginflag":"0","opid":2,"condition":"secret"})";
+    const HttpResult res =
+        onWorker([&] { return verb == "POST" ? client.post(home.url() + "M/", body) : client.get(home.url() + "M/"); });
+
+    const QList<FakeRequest> atHome = home.requests("M/");
+    QCOMPARE(atHome.size(), 1);
+    QCOMPARE(atHome[0].header(SessionTokenHeader), QByteArray("feedbeef"));
+    QCOMPARE(atHome[0].body, verb == "POST" ? body : QByteArray());
+    const QList<FakeRequest> second = target.requests("N/");
+    if (refused) {
+        QVERIFY(!res.ok);
+        QCOMPARE(res.status, 0);
+        QVERIFY(res.body.isEmpty());
+        QCOMPARE(res.errorText,
+                 QStringLiteral("服务器把请求转到了另一个地址（%1），为保护登录信息已拒绝。").arg(target.url() + "N/"));
+        QCOMPARE(second.size(), 0);
+        return;
+    }
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QCOMPARE(res.status, 200);
+    QVERIFY(res.body.contains("there"));
+    QCOMPARE(second.size(), 1);
+    const bool keepsVerb = status == 307 || status == 308;
+    QCOMPARE(second[0].verb, keepsVerb ? verb : QByteArray("GET"));
+    if (abroad) {
+        QVERIFY(second[0].header(SessionTokenHeader).isEmpty());
+        QVERIFY(second[0].header("Cookie").isEmpty());
+        QVERIFY(second[0].body.isEmpty());
+        QCOMPARE(home.requestCount(), 1);
+    } else {
+        QCOMPARE(second[0].header(SessionTokenHeader), QByteArray("feedbeef"));
+        QCOMPARE(second[0].header("Cookie"), QByteArray("sid=home1"));
+        QCOMPARE(second[0].body, verb == "POST" && keepsVerb ? body : QByteArray());
+    }
+}
+
+// A download sent elsewhere and back home: once a hop left the address
+// asked, the token stays off for the rest of the call, and the other
+// address's cookies do not come home either.
+void TestHttpClient::tokenStaysOffAfterLeaving()
+{
+    FakeServer home;
+    FakeServer abroad;
+    home.reply("/update/info.txt", FakeReply::redirect(abroad.rootUrl() + "/mirror/info.txt"));
+    abroad.reply("/mirror/info.txt",
+                 FakeReply::raw("HTTP/1.1 302 Found\r\nLocation: " + home.rootUrl().toUtf8()
+                                + "/update/v2/info.txt\r\nSet-Cookie: cdn=1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+    home.reply("/update/v2/info.txt", FakeReply::body("version=42", 200, "text/plain"));
+    HttpClient client;
+    client.setHeader(SessionTokenHeader, "feedbeef");
+    const HttpResult res = onWorker([&] { return client.get(home.rootUrl() + "/update/info.txt"); });
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QCOMPARE(res.body, QByteArray("version=42"));
+    const QList<FakeRequest> atHome = home.requests();
+    QCOMPARE(atHome.size(), 2);
+    QCOMPARE(atHome[0].header(SessionTokenHeader), QByteArray("feedbeef"));
+    QCOMPARE(atHome[1].path, QStringLiteral("/update/v2/info.txt"));
+    QVERIFY(atHome[1].header(SessionTokenHeader).isEmpty());
+    QVERIFY(atHome[1].header("Cookie").isEmpty());
+    QCOMPARE(abroad.requestCount(), 1);
+    QVERIFY(abroad.lastRequest().header(SessionTokenHeader).isEmpty());
+    QCOMPARE(client.header(SessionTokenHeader), QByteArray("feedbeef")); // the client's own setting is kept
 }
 
 void TestHttpClient::cancelStopsAWait()
