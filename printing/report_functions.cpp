@@ -10,7 +10,9 @@ report::UserFunctions ReportUserFunctions()
     };
     f[QStringLiteral("numtocn")] = [](const QVariantList &a) { return QVariant(NumToCN(report::toText(a.value(0)))); };
     f[QStringLiteral("amttonum")] = [](const QVariantList &a) {
-        return QVariant(AmtToNum(int(report::toNumber(a.value(0))), report::toNumber(a.value(1))));
+        // The place 0..9; any other number (1e300, nan) is no place and gives "".
+        const double place = report::toNumber(a.value(0));
+        return QVariant(AmtToNum(place > -1 && place < 10 ? int(place) : -1, report::toNumber(a.value(1))));
     };
     return f;
 }

@@ -1,9 +1,12 @@
-// Expression text: parse, evaluate against a context with a field, variables
-// and an aggregate, and split as memo text.
+// Expression text: parse, evaluate against a context with fields (numbers at
+// the ends of the ranges among them), variables and an aggregate, and split
+// as memo text.
 #include "platform/report/report_expression.h"
 #include "platform/report/report_format.h"
 
+#include <QDate>
 #include <QString>
+#include <limits>
 
 namespace {
 class Ctx : public report::ExprContext {
@@ -12,7 +15,22 @@ public:
     {
         if (alias.compare(u"ds", Qt::CaseInsensitive) != 0)
             return false;
-        out = name == u"d" ? QVariant(QDate(2024, 2, 29)) : QVariant(12.5);
+        // data set values at the ends of the ranges, as a server may send them
+        static const std::pair<const char16_t *, QVariant> values[] = {{u"d", QDate(2024, 2, 29)},
+                                                                       {u"big", 1e20},
+                                                                       {u"huge", 1e300},
+                                                                       {u"min", -9223372036854775808.0},
+                                                                       {u"tiny", 5e-324},
+                                                                       {u"nan", std::numeric_limits<double>::quiet_NaN()},
+                                                                       {u"inf", std::numeric_limits<double>::infinity()},
+                                                                       {u"over", QStringLiteral("1e999")},
+                                                                       {u"i64", qint64(std::numeric_limits<qint64>::min())}};
+        for (const auto &[n, v] : values)
+            if (name == QStringView(n)) {
+                out = v;
+                return true;
+            }
+        out = QVariant(12.5);
         return true;
     }
     bool variable(const QString &name, QVariant &out) override

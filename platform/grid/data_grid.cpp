@@ -1441,7 +1441,9 @@ void DataGrid::paintCell(QPainter &p, const QRect &cell, int row, int column, bo
     case GridEditorKind::Progress: {
         const QVariant v = m_model->cellValue(row, column);
         if (v.isValid() && !v.isNull()) {
-            const double pct = std::clamp(GridModel::valueText(v).toDouble(), 0.0, 100.0);
+            // "nan" would pass std::clamp and then the int conversion below
+            const double raw = GridModel::valueText(v).toDouble();
+            const double pct = raw > 0 ? std::min(raw, 100.0) : 0.0;
             const QRect bar = inner.adjusted(0, 3, 0, -3);
             p.setPen(m_styles.gridLine.darker(140));
             p.drawRect(bar.adjusted(0, 0, -1, -1));

@@ -2,6 +2,8 @@
 
 #include "platform/data/memtable.h"
 
+#include <climits>
+
 namespace {
 
 bool variantFlag(const QVariant &v, bool fallback)
@@ -29,14 +31,17 @@ int variantInt(const QVariant &v, int fallback)
 {
     if (!v.isValid() || v.isNull())
         return fallback;
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return int(v.value<Decimal>().toInt());
+    // A number past int's range (or nan) is no setting: the fallback, never a wrapped one.
+    if (v.metaType() == QMetaType::fromType<Decimal>()) {
+        const qint64 n = v.value<Decimal>().toInt();
+        return n >= INT_MIN && n <= INT_MAX ? int(n) : fallback;
+    }
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
     if (ok)
         return n;
     const double d = v.toDouble(&ok);
-    return ok ? int(d) : fallback;
+    return ok && d > double(INT_MIN) - 1 && d < double(INT_MAX) + 1 ? int(d) : fallback;
 }
 
 QString variantText(const QVariant &v)

@@ -43,8 +43,10 @@ QString decimalDigits(const Decimal &value, int frac, bool *isZero)
 
 QString doubleDigits(double value, int frac, bool *isZero)
 {
-    // 'f' rounds correctly for the digits we keep; drop the point.
-    QString s = QString::number(std::fabs(value), 'f', std::clamp(frac, 0, 18));
+    // 'f' writes the double's exact expansion, rounded half away from zero
+    // at any count of places (zeros past its last digit): drop the point.
+    // The caller splits off exactly `frac` digits, so none may be missing.
+    QString s = QString::number(std::fabs(value), 'f', std::max(frac, 0));
     const int dot = s.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         s.remove(dot, 1);
@@ -332,7 +334,7 @@ QString formatPlainNumber(double value, int decimals)
 {
     if (decimals < 0)
         return QString::number(value, 'g', 15);
-    QString s = QString::number(value, 'f', std::clamp(decimals, 0, 18));
+    QString s = QString::number(value, 'f', decimals);
     // no "-0.00"
     if (s.startsWith(QLatin1Char('-'))) {
         bool allZero = true;

@@ -72,7 +72,15 @@ public:
                         t.type = Token::Error;
                         return t;
                     }
-                    out += QChar(char16_t(m_s.mid(m_i + 1, j - m_i - 1).toUInt()));
+                    // A code past one UTF-16 unit is refused, never wrapped.
+                    bool codeOk = false;
+                    const uint code = m_s.mid(m_i + 1, j - m_i - 1).toUInt(&codeOk);
+                    if (!codeOk || code > 0xFFFF) {
+                        t.type = Token::Error;
+                        t.text = QStringLiteral("character code out of range");
+                        return t;
+                    }
+                    out += QChar(char16_t(code));
                     m_i = j;
                     continue;
                 }
@@ -551,7 +559,12 @@ struct Eval {
         }
         if (op == u"+") {
             if (isDateLike(a) && isNumber(b)) {
-                out = a.toDateTime().addSecs(qint64(std::llround(toNumber(b) * 86400)));
+                // Days as seconds; a count past any date is an error, never a wrapped one.
+                const double secs = std::round(toNumber(b) * 86400);
+                const QDateTime dt = std::fabs(secs) < 9.0e15 ? a.toDateTime().addSecs(qint64(secs)) : QDateTime();
+                if (!dt.isValid())
+                    return fail(QStringLiteral("date out of range"));
+                out = dt;
                 return true;
             }
             const bool an = isNumber(a) || a.isNull(), bn = isNumber(b) || b.isNull();
@@ -576,10 +589,19 @@ struct Eval {
                 return fail(QStringLiteral("division by zero"));
             out = numberResult(x / y);
         } else if (op == u"div" || op == u"mod") {
-            const auto ix = qint64(std::trunc(x)), iy = qint64(std::trunc(y));
+            // Operators on 64-bit whole numbers: past that range (or nan) there
+            // is no such number to divide.
+            const double tx = std::trunc(x), ty = std::trunc(y);
+            constexpr double kTwo63 = 9223372036854775808.0;
+            if (!(tx >= -kTwo63 && tx < kTwo63 && ty >= -kTwo63 && ty < kTwo63))
+                return fail(QStringLiteral("'%1' needs whole numbers within the 64-bit range").arg(op));
+            const auto ix = qint64(tx), iy = qint64(ty);
             if (iy == 0)
                 return fail(QStringLiteral("division by zero"));
-            out = numberResult(double(op == u"div" ? ix / iy : ix % iy));
+            if (iy == -1) // -2^63 div -1 is 2^63, past qint64 but exact as a double
+                out = numberResult(op == u"mod" ? 0.0 : -tx + 0.0);
+            else
+                out = numberResult(double(op == u"div" ? ix / iy : ix % iy));
         } else {
             return fail(QStringLiteral("unknown operator %1").arg(op));
         }
@@ -671,8 +693,14 @@ struct Eval {
             if (!need(2, 3))
                 return false;
             const QString s = toText(a[0]);
-            const int from = std::max(1, int(toNumber(a[1])));
-            out = argc == 3 ? s.mid(from - 1, std::max(0, int(toNumber(a[2])))) : s.mid(from - 1);
+            const double start = std::trunc(toNumber(a[1]));
+            const double count = argc == 3 ? std::trunc(toNumber(a[2])) : double(s.size());
+            if (std::isnan(start) || std::isnan(count))
+                return fail(QStringLiteral("%1: not a number").arg(n->original));
+            // Bounded as doubles first: a start or count past int's range
+            // is simply past the text's end.
+            const auto from = qsizetype(std::clamp(start, 1.0, double(s.size()) + 1));
+            out = s.mid(from - 1, qsizetype(std::clamp(count, 0.0, double(s.size()))));
         } else if (f == u"trim") {
             if (!need(1, 1)) return false;
             out = toText(a[0]).trimmed();
@@ -690,7 +718,10 @@ struct Eval {
             out = double(toText(a[1]).indexOf(toText(a[0])) + 1);
         } else if (f == u"inttostr" || f == u"floattostr" || f == u"vartostr" || f == u"datetostr") {
             if (!need(1, 1)) return false;
-            out = toText(a[0]);
+            // A whole double with all its digits (1e20 in full), not as "1e+20".
+            const double x = a[0].toDouble();
+            const bool whole = a[0].typeId() == QMetaType::Double && std::isfinite(x) && x == std::trunc(x);
+            out = f == u"inttostr" && whole ? wholeNumberText(x) : toText(a[0]);
         } else if (f == u"strtoint" || f == u"strtofloat") {
             if (!need(1, 1)) return false;
             bool ok = false;

@@ -78,6 +78,8 @@ QString integerDigits(double whole)
 // Upper-case hex of the integer part, a minus sign before a negative one.
 QString hexDigits(double x)
 {
+    if (!std::isfinite(x))
+        return QString::number(x);
     const double t = std::trunc(x);
     if (t >= -9223372036854775808.0 && t < 9223372036854775808.0)
         return QString::number(qint64(t), 16).toUpper();
@@ -92,6 +94,12 @@ QString hexDigits(double x)
 }
 
 } // namespace
+
+QString wholeNumberText(double whole)
+{
+    const QString digits = integerDigits(std::fabs(whole));
+    return whole < 0 ? u'-' + digits : digits;
+}
 
 QString formatFloat(const QString &pattern, double value)
 {
@@ -245,7 +253,10 @@ QString formatPercent(const QString &pattern, const QVariantList &args)
         // nan and inf have no digits: every number format shows them as %g
         // does ("nan", "inf", "-inf")
         const bool nonFinite = ok && !std::isfinite(x) && type != u's';
-        switch (nonFinite ? u'g' : type.unicode()) {
+        // Text that is no number ("abc", "1e999" past the double range) is
+        // shown as it stands below: no number format runs on it.
+        const bool asText = !ok && !v.isNull();
+        switch (asText ? u's' : nonFinite ? u'g' : type.unicode()) {
         case 'd':
         case 'u': {
             QString digits = integerDigits(std::fabs(std::trunc(x)));

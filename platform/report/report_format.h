@@ -9,6 +9,9 @@
 namespace report {
 
 QString formatFloat(const QString &pattern, double value);
+// A whole number with every digit, past the 64-bit range too ("-1e20" as
+// "-100000000000000000000").
+QString wholeNumberText(double whole);
 QString formatDateTime(const QString &pattern, const QDateTime &value);
 // One value through a Format pattern; the text outside the % item stays.
 QString formatPercent(const QString &pattern, const QVariantList &args);

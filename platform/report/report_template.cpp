@@ -7,6 +7,8 @@
 #include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
+#include <climits>
 
 bool ReportNode::has(QStringView n) const
 {
@@ -47,7 +49,8 @@ int ReportNode::integer(QStringView n, int def) const
         if (a.first == n) {
             bool ok = false;
             const qlonglong v = a.second.toLongLong(&ok);
-            return ok ? int(v) : def;
+            // Saturated, and never INT_MIN: callers negate heights.
+            return ok ? int(std::clamp<qlonglong>(v, -INT_MAX, INT_MAX)) : def;
         }
     return def;
 }

@@ -15,6 +15,8 @@ private slots:
     void spreadsheetFormats();
     void plainNumbers_data();
     void plainNumbers();
+    void plainDoubles_data();
+    void plainDoubles();
     void layoutCodes_data();
     void layoutCodes();
 };
@@ -63,6 +65,18 @@ void TestGridFormat::doublePictures_data()
     QTest::newRow("negative") << "#,##0.0" << -0.25 << "-0.3";
     QTest::newRow("percent literal") << "0.0%" << 7.0 << "7.0%";
     QTest::newRow("no minus zero") << "0.0" << -0.01 << "0.0";
+    // past 18 places: every place asked for, the point where it belongs
+    const QString zeros20 = QStringLiteral("0.") + QString(20, u'0');
+    QTest::newRow("5 under 20 places") << zeros20 << 5.0 << "5.00000000000000000000";
+    QTest::newRow("-5 under 20 places") << zeros20 << -5.0 << "-5.00000000000000000000";
+    QTest::newRow("1e15 under 20 places") << zeros20 << 1e15 << "1000000000000000.00000000000000000000";
+    QTest::newRow("grouped, 22 places") << "#,##0." + QString(22, u'0') << 12345678901234567.0
+                                        << "12,345,678,901,234,568.0000000000000000000000";
+    QTest::newRow("the double's own digits") << "0." + QString(25, u'0') << 0.1 << "0.1000000000000000055511151";
+    QTest::newRow("optional places") << "0." + QString(22, u'#') << 0.1 << "0.1000000000000000055511";
+    // 2^-20 ends in a 5 at place 20: a tie, away from zero at 19
+    QTest::newRow("tie at place 20") << "0." + QString(19, u'0') << std::ldexp(1.0, -20) << "0.0000009536743164063";
+    QTest::newRow("negative section, 19 places") << "0;(0." + QString(19, u'0') + ")" << -0.5 << "(0.5000000000000000000)";
 }
 
 void TestGridFormat::doublePictures()
@@ -108,6 +122,26 @@ void TestGridFormat::plainNumbers()
     QFETCH(int, decimals);
     QFETCH(QString, expected);
     QCOMPARE(formatPlainNumber(*Decimal::parse(value), decimals), expected);
+}
+
+void TestGridFormat::plainDoubles_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two places") << 2.5 << 2 << "2.50";
+    QTest::newRow("half away from zero") << -0.25 << 1 << "-0.3";
+    QTest::newRow("20 places") << 5.0 << 20 << "5.00000000000000000000";
+    QTest::newRow("no minus zero past 18") << -1e-30 << 25 << "0.0000000000000000000000000";
+    QTest::newRow("shortest") << 0.1 << -1 << "0.1";
+}
+
+void TestGridFormat::plainDoubles()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(formatPlainNumber(value, decimals), expected);
 }
 
 void TestGridFormat::layoutCodes_data()

@@ -130,6 +130,7 @@ private slots:
     void groupsAndSummaries();
     void nestedGroupsAndFooters();
     void groupSumsOnManyRows();
+    void doublesUnderManyPlaces();
     void indicatorNumbers();
     void checksFollowRows();
     void unsortedOrderFollowsRows();
@@ -305,6 +306,19 @@ void TestGridModel::layoutTableRead()
     QCOMPARE(rows[1].m_colwidth, 80);
     QVERIFY(rows[1].m_showflag);
     QCOMPARE(rows[1].d_totalfooterkind, 4);
+
+    // numbers past int's range are no setting: the defaults, never a wrapped value
+    MemTable odd;
+    fillTable(odd,
+              {ColumnDef("s_truecolname", FieldType::WideString), ColumnDef("m_colwidth", FieldType::WideString),
+               ColumnDef("d_decimalplaces", FieldType::Double)},
+              {{QStringLiteral("amt"), QStringLiteral("1e300"), -3e9}, {QStringLiteral("qty"), QStringLiteral("nan"), 2.0}});
+    const auto oddRows = readGridLayoutRows(odd);
+    QCOMPARE(oddRows.size(), size_t(2));
+    QCOMPARE(oddRows[0].m_colwidth, GridLayoutRow().m_colwidth);
+    QCOMPARE(oddRows[0].d_decimalplaces, GridLayoutRow().d_decimalplaces);
+    QCOMPARE(oddRows[1].m_colwidth, GridLayoutRow().m_colwidth);
+    QCOMPARE(oddRows[1].d_decimalplaces, 2);
 }
 
 // ------------------------------------------------------------------ sorting
@@ -479,6 +493,29 @@ void TestGridModel::groupsAndSummaries()
     // the group caption row names the group and its size
     QCOMPARE(m.groupText(4), QStringLiteral("业务员：李四  (2)"));
     QCOMPARE(m.groupText(0), QStringLiteral("业务员：（空）  (1)"));
+}
+
+// A Double column under a picture of 20 places: the cells and the footer sum
+// keep the point where it belongs.
+void TestGridModel::doublesUnderManyPlaces()
+{
+    MemTable t;
+    fillTable(t, {ColumnDef("rate", FieldType::Double)}, {{5.0}, {0.25}});
+    GridColumn c;
+    c.field = QStringLiteral("rate");
+    c.editor = GridEditorKind::Calc;
+    c.displayFormat = QStringLiteral("#,##0.") + QString(20, u'0');
+    GridModel m;
+    m.setColumns({c});
+    m.setTable(&t);
+    GridSummaryItem sum;
+    sum.column = 0;
+    sum.kind = GridSummaryKind::Sum;
+    sum.format = c.displayFormat;
+    m.setSummaries({sum}, {});
+    QCOMPARE(m.displayText(0, 0), QStringLiteral("5.00000000000000000000"));
+    QCOMPARE(m.displayText(1, 0), QStringLiteral("0.25000000000000000000"));
+    QCOMPARE(m.footerText(0), QStringLiteral("5.25000000000000000000"));
 }
 
 // Long tables sum their groups on several threads: every group and item gets

@@ -141,6 +141,8 @@ private slots:
     void pageBackground();
     void gb18030Template();
     void tooManyObjects();
+    void extremeNumbers_data();
+    void extremeNumbers();
 };
 
 void TestReportObjects::tableCells()
@@ -568,6 +570,106 @@ void TestReportObjects::tooManyObjects()
     auto enough = run(templ(bands), {&data}, {0, nullptr, 60});
     QVERIFY(enough->report);
     QCOMPARE(enough->report->pages.front().items.size(), size_t(60));
+}
+
+// 1e300 written out exactly, as the double holds it.
+const QString kOneE300 = QStringLiteral(
+    "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878"
+    "1769425232353604305756447921847867069828483872009265758037378302337947880900593689532349707999450811190389676408800746"
+    "52742780142494579258788820056842838115669472196386865459400540160");
+
+QString grouped(const QString &digits)
+{
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        out += (i > 0 && (digits.size() - i) % 3 == 0 ? QStringLiteral(",") : QString()) + digits[i];
+    return out;
+}
+
+// Numbers at and past the ends of the 64-bit and double ranges, from the
+// template and from a data set field: the exact value where there is one,
+// else the memo shows its text as written and the log says why; never a
+// wrapped number, never a trap.
+void TestReportObjects::extremeNumbers_data()
+{
+    QTest::addColumn<QString>("text"); // the memo's text
+    QTest::addColumn<QString>("attrs"); // further memo attributes
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("logged"); // an expression could not be computed
+    const QString asD = QStringLiteral(R"(DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%d")");
+    const QString plain; // no further attributes
+    const QString asWritten; // marks rows whose text stays as written
+    // div and mod: the one quotient past qint64 is exact as a double
+    QTest::newRow("-2^63 div -1") << "[(0-9223372036854775807-1) div (0-1)]" << asD << "9223372036854775808" << false;
+    QTest::newRow("-2^63 mod -1") << "[(0-9223372036854775807-1) mod (0-1)]" << plain << "0" << false;
+    QTest::newRow("-2^63 div 2") << "[(0-9223372036854775807-1) div 2]" << asD << "-4611686018427387904" << false;
+    QTest::newRow("div past 2^63") << "[1e20 div 3]" << plain << asWritten << true;
+    QTest::newRow("mod past 2^63") << "[1e20 mod 3]" << plain << asWritten << true;
+    QTest::newRow("field div") << R"([<frxDBDataset1."big"> div 7])" << plain << asWritten << true;
+    QTest::newRow("nan mod") << "[StrToFloat('nan') mod 2]" << plain << asWritten << true;
+    // Copy's start and count past int's range
+    QTest::newRow("Copy far start") << "[Copy('abc', 1e300, 2)]" << plain << "" << false;
+    QTest::newRow("Copy huge count") << "[Copy('abc', 2, 1e300)]" << plain << "bc" << false;
+    QTest::newRow("Copy far-negative start") << "[Copy('abc', 0-1e300, 2)]" << plain << "ab" << false;
+    QTest::newRow("Copy negative count") << "[Copy('abc', 2, 0-1e300)]" << plain << "" << false;
+    QTest::newRow("Copy nan") << "[Copy('abc', StrToFloat('nan'), 1)]" << plain << asWritten << true;
+    // whole numbers in full
+    QTest::newRow("IntToStr 1e20") << "[IntToStr(1e20)]" << plain << "100000000000000000000" << false;
+    QTest::newRow("IntToStr -1e300") << "[IntToStr(0-1e300)]" << plain << u'-' + kOneE300 << false;
+    QTest::newRow("IntToStr field") << R"([IntToStr(<frxDBDataset1."big">)])" << plain << "100000000000000000000" << false;
+    QTest::newRow("IntToStr of Round") << "[IntToStr(Round(1e20 + 0.5))]" << plain << "100000000000000000000" << false;
+    QTest::newRow("Trunc under %d") << "[Trunc(0-1e20)]" << asD << "-100000000000000000000" << false;
+    QTest::newRow("Round as any number") << "[Round(1e20)]" << plain << "1e+20" << false;
+    // dates: a day count no date reaches
+    QTest::newRow("Date + 1e300") << "[Date + 1e300]" << plain << asWritten << true;
+    QTest::newRow("FormatDateTime past dates") << "[FormatDateTime('yyyy', Date + 1e300)]" << plain << asWritten << true;
+    QTest::newRow("Date + nan") << "[Date + StrToFloat('nan')]" << plain << asWritten << true;
+    // formats of 1e300: every digit
+    QTest::newRow("FormatFloat 1e300") << "[FormatFloat('#,##0.00', 1e300)]" << plain << grouped(kOneE300) + ".00" << false;
+    QTest::newRow("Format %n 1e300") << "[Format('%n', [1e300])]" << plain << grouped(kOneE300) + ".00" << false;
+    QTest::newRow("Format %x of text past the doubles") << "[Format('%x', ['1e999'])]" << plain << "1e999" << false;
+    QTest::newRow("char code past UTF-16") << "[#65601]" << plain << asWritten << true;
+    // number pictures past 18 places
+    QTest::newRow("20 places") << "[1e15]"
+                               << R"(DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="0.00000000000000000000")"
+                               << "1000000000000000.00000000000000000000" << false;
+    QTest::newRow("FormatFloat 22 places") << "[FormatFloat('#,##0.0000000000000000000000', 12345678901234567)]" << plain
+                                           << "12,345,678,901,234,568.0000000000000000000000" << false;
+    // a font height of INT_MIN, whose negation has no int
+    QTest::newRow("Font.Height INT_MIN") << "x"
+                                         << R"(Font.Height="-2147483648")"
+                                         << "x" << false;
+    QTest::newRow("Font.Height past int") << "x"
+                                          << R"(Font.Height="-99999999999")"
+                                          << "x" << false;
+}
+
+void TestReportObjects::extremeNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, attrs);
+    QFETCH(QString, expected);
+    QFETCH(bool, logged);
+    MemTable data;
+    data.setColumns({{"big", FieldType::Double}});
+    data.append();
+    data.field(u"big").setValue(1e20);
+    data.post();
+    const QString band = QStringLiteral(R"(<TfrxReportTitle Name="T" Top="0" Height="40">
+  <TfrxMemoView Name="M" Left="0" Top="0" Width="700" Height="30" %1 Text="%2"/>
+</TfrxReportTitle>)")
+                             .arg(attrs, text.toHtmlEscaped());
+    auto r = run(templ(band), {&data});
+    QVERIFY(r->report);
+    const auto m = itemsNamed(*r->report, QStringLiteral("M"));
+    QCOMPARE(m.size(), size_t(1));
+    QCOMPARE(m[0].text, logged ? text : expected);
+    QCOMPARE(r->report->log.isEmpty(), !logged);
+    // heights past int saturate: the font stays as large as asked, never 1 px
+    if (attrs.startsWith(u"Font.Height")) {
+        QCOMPARE(r->report->objects[size_t(m[0].item->object)].font.pixelSize(), INT_MAX);
+        QVERIFY(!r->report->renderPage(0, 96).isNull());
+    }
 }
 
 QTEST_MAIN(TestReportObjects)
