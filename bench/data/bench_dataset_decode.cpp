@@ -12,6 +12,12 @@
 //   bench_dataset_decode [rows=100000] [runs=15] [contracts=20000] [--answer FILE] [--save FILE]
 //                        [profile | profile-peer]
 //
+// Each answer is read in two cases, each in a process of its own: the
+// previous table freed just before the run, and the previous table alive
+// during the run, as in the client, where the new table takes fresh pages.
+// For each: min and median time of both roads, their ratio, page faults a
+// run, and what is still resident once everything is freed.
+//
 // contracts=0 skips the server; --answer reads an answer body saved before
 // (--save writes the fetched one); "profile" runs only the client's road
 // over the last answer, "profile-peer" only the peer, for a profiler (with
@@ -278,19 +284,20 @@ bool locate(Answer &a, QString *why)
     return true;
 }
 
-// The row count and the size of the JSON, from one decode.
+// The row count and the size of the JSON, without a decode: this process
+// stays as it was for the children that time the roads.
 bool prepare(Answer &a, QString *why)
 {
-    ServerReply reply = ServerReply::parse(a.body);
-    MemTable t;
-    QString error;
-    if (!DecodeDataContent(reply, t, &error)) {
-        *why = error;
+    const ServerReply reply = ServerReply::parse(a.body);
+    bool ok = false;
+    a.rows = reply.intValue(u"datacount", &ok);
+    std::vector<char> json(Base64::maxDecodedSize(a.base64.size()));
+    const std::ptrdiff_t n = Base64::decodeTo(a.base64, json.data());
+    if (!ok || n < 0) {
+        *why = QStringLiteral("no row count or no valid Base64 in the answer");
         return false;
     }
-    a.rows = t.recordCount();
-    std::vector<char> json(Base64::maxDecodedSize(a.base64.size()));
-    a.jsonMb = double(Base64::decodeTo(a.base64, json.data())) / 1e6;
+    a.jsonMb = double(n) / 1e6;
     return true;
 }
 
@@ -327,7 +334,8 @@ struct Samples {
     }
 };
 
-// What the client does with the answer body of a data-set request.
+// What the client does with the answer body of a data-set request. The
+// reply holds the body; the client frees it once the table is read.
 struct OurRoad {
     ServerReply reply;
     MemTable table;
@@ -379,6 +387,22 @@ struct PeerRoad {
     }
 };
 
+// Runs f in a forked child, which prints its own figures; the parent stays
+// as it was (nothing decoded), so every child starts from the same state.
+void inChild(const std::function<void()> &f)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        f();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+}
+
 // Memory of f in a forked child: its peak above what the child held with
 // the inputs made resident (the peak counter reset then), and what is still
 // resident once `after` has freed the inputs and f's results, above what the
@@ -392,6 +416,7 @@ Memory childMemory(const std::function<void()> &before, const std::function<void
     int pipefd[2];
     if (pipe(pipefd) != 0)
         return {};
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
@@ -453,47 +478,80 @@ Peaks measurePeaks(const Answer &a)
     return p;
 }
 
+// Two cases. "freed": the previous table is freed just before each run, so
+// the allocator may hand its pages straight back. "alive": the previous
+// table lives on while the next answer is read, as in a window that swaps
+// in its new table once it is read; the one before it is freed before the
+// run. The peer in the same case: one parser reused; with its previous
+// result alive, two parsers in turns, each reused every other run.
+enum class Case { Freed, Alive };
+
+void runCase(const Answer &a, Case c, int runs)
+{
+    const long rss0 = statusKb("VmRSS:");
+    OurRoad ours[2];
+    PeerRoad peer[2];
+    const int kept = c == Case::Alive ? 2 : 1;
+    auto ourRun = [&](int i) {
+        OurRoad &road = ours[i % kept];
+        QByteArray body = freshBody(a);
+        road.release();
+        const Sample s = road.run(std::move(body));
+        road.reply = ServerReply(); // the client frees the body once the table is read
+        return s;
+    };
+    // untimed rounds: code warm, the peer's buffers made
+    for (int i = 0; i < kept; ++i) {
+        ourRun(i);
+        peer[i].run(a.base64);
+    }
+    Samples o, p;
+    for (int i = 0; i < runs; ++i) {
+        o.add(ourRun(i));
+        p.add(peer[i % kept].run(a.base64));
+    }
+    for (PeerRoad &r : peer)
+        r = PeerRoad();
+    for (OurRoad &r : ours)
+        r.release();
+    const long left = statusKb("VmRSS:");
+
+    std::printf("  %s\n", c == Case::Alive ? "case: old table alive during the run (the peer's previous result alive too)"
+                                           : "case: old table freed just before the run");
+    const double om = minimum(o.wall), oM = median(o.wall), pm = minimum(p.wall), pM = median(p.wall);
+    std::printf("    wall ms (min / median): ours %.1f / %.1f, peer %.1f / %.1f, ratio %.2f / %.2f (goal <= 1.5: %s)\n",
+                om * 1000, oM * 1000, pm * 1000, pM * 1000, om / pm, oM / pM,
+                std::max(om / pm, oM / pM) <= 1.5 ? "met" : "NOT met");
+    std::printf("    CPU ms (min / median): ours %.1f / %.1f, of which ServerReply::parse %.1f / %.1f; "
+                "peer %.1f / %.1f, of which Base64 %.1f / %.1f; ratio %.2f / %.2f\n",
+                minimum(o.cpu) * 1000, median(o.cpu) * 1000, minimum(o.firstCpu) * 1000, median(o.firstCpu) * 1000,
+                minimum(p.cpu) * 1000, median(p.cpu) * 1000, minimum(p.firstCpu) * 1000, median(p.firstCpu) * 1000,
+                minimum(o.cpu) / minimum(p.cpu), median(o.cpu) / median(p.cpu));
+    std::printf("    page faults per run (min / median): ours %.0f / %.0f, peer %.0f / %.0f\n", minimum(o.faults),
+                median(o.faults), minimum(p.faults), median(p.faults));
+    if (rss0 > 0 && left > 0)
+        std::printf("    resident above the start once every table, reply and parser is freed: %.1f MB (goal <= 32: %s)\n",
+                    double(left - rss0) / 1024.0, double(left - rss0) / 1024.0 <= 32 ? "met" : "NOT met");
+}
+
 void measure(const Answer &a, const Peaks &peaks, int runs)
 {
     std::printf("\n%s: %d rows, answer %.1f MB, data set JSON %.1f MB, %d runs in turns\n", a.name, a.rows,
                 double(a.body.size()) / 1e6, a.jsonMb, runs);
-    OurRoad ours;
-    PeerRoad peer;
-    // one untimed round each: code warm, the peer's buffers made
-    ours.run(freshBody(a));
-    ours.release();
-    peer.run(a.base64);
-
-    Samples o, p;
-    for (int i = 0; i < runs; ++i) {
-        o.add(ours.run(freshBody(a)));
-        ours.release();
-        p.add(peer.run(a.base64));
-    }
-    const double om = minimum(o.wall), oM = median(o.wall), pm = minimum(p.wall), pM = median(p.wall);
-    std::printf("  %-50s %9s %9s\n", "wall time", "min ms", "median ms");
-    std::printf("  %-50s %9.1f %9.1f\n", "ours: ServerReply::parse + DecodeDataContent", om * 1000, oM * 1000);
-    std::printf("  %-50s %9.1f %9.1f\n", "peer: Base64 decode + simdjson DOM parse", pm * 1000, pM * 1000);
-    std::printf("  %-50s %9.2f %9.2f   (goal <= 1.5: %s)\n", "ratio", om / pm, oM / pM,
-                std::max(om / pm, oM / pM) <= 1.5 ? "met" : "NOT met");
-    std::printf("  %-50s %9.2f %9.2f\n", "ratio in CPU time", minimum(o.cpu) / minimum(p.cpu), median(o.cpu) / median(p.cpu));
-    std::printf("  CPU ms (min / median): ours %.1f / %.1f, of which ServerReply::parse %.1f / %.1f; "
-                "peer %.1f / %.1f, of which Base64 %.1f / %.1f\n",
-                minimum(o.cpu) * 1000, median(o.cpu) * 1000, minimum(o.firstCpu) * 1000, median(o.firstCpu) * 1000,
-                minimum(p.cpu) * 1000, median(p.cpu) * 1000, minimum(p.firstCpu) * 1000, median(p.firstCpu) * 1000);
-    std::printf("  page faults per run (median): ours %.0f, peer %.0f (first touch of fresh memory: %.1f MB)\n", median(o.faults),
-                median(p.faults), median(o.faults) * 4096 / 1e6);
     if (peaks.ours.peakMb < 0) {
         std::printf("  memory: not measurable here (no peak reset through /proc/self/clear_refs)\n");
-        return;
+    } else {
+        std::printf("  first answer of a process: peak above the answer body ours %.1f MB = %.2f x JSON "
+                    "(goal <= 2: %s), peer %.1f MB = %.2f x JSON\n",
+                    peaks.ours.peakMb, peaks.ours.peakMb / a.jsonMb, peaks.ours.peakMb / a.jsonMb <= 2 ? "met" : "NOT met",
+                    peaks.peer.peakMb, peaks.peer.peakMb / a.jsonMb);
+        std::printf("  resident above the start once that reply and table are freed: ours %.1f MB (goal <= 32: %s), "
+                    "peer %.1f MB\n",
+                    peaks.ours.keptMb, peaks.ours.keptMb <= 32 ? "met" : "NOT met", peaks.peer.keptMb);
     }
-    std::printf("  peak memory above the answer body, first answer of a process: ours %.1f MB = %.2f x JSON "
-                "(goal <= 2: %s), peer %.1f MB = %.2f x JSON\n",
-                peaks.ours.peakMb, peaks.ours.peakMb / a.jsonMb, peaks.ours.peakMb / a.jsonMb <= 2 ? "met" : "NOT met",
-                peaks.peer.peakMb, peaks.peer.peakMb / a.jsonMb);
-    std::printf("  still resident once the reply and the table are freed: ours %.1f MB (the kept parser's index and "
-                "what the allocator keeps), peer %.1f MB\n",
-                peaks.ours.keptMb, peaks.peer.keptMb);
+    // each case in a process of its own, from the same start
+    inChild([&] { runCase(a, Case::Freed, runs); });
+    inChild([&] { runCase(a, Case::Alive, runs); });
 }
 
 } // namespace
@@ -546,27 +604,21 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    for (Answer &a : answers) {
+        QString why;
+        if (!locate(a, &why) || !prepare(a, &why)) {
+            std::printf("%s: %s\n", a.name, qPrintable(why));
+            return 1;
+        }
+    }
     // memory first, before this process has decoded anything; what making
     // the answers freed goes back to the system, else the children would
     // find it resident and their peaks would look smaller
     malloc_trim(0);
     std::vector<Peaks> peaks;
-    for (Answer &a : answers) {
-        QString why;
-        if (!locate(a, &why)) {
-            std::printf("%s: %s\n", a.name, qPrintable(why));
-            return 1;
-        }
-        if (!profile)
+    if (!profile)
+        for (const Answer &a : answers)
             peaks.push_back(measurePeaks(a));
-    }
-    for (Answer &a : answers) {
-        QString why;
-        if (!prepare(a, &why)) {
-            std::printf("%s: %s\n", a.name, qPrintable(why));
-            return 1;
-        }
-    }
     if (answers.empty())
         return 0;
 

@@ -5,6 +5,7 @@
 #include "dataset_codec.h"
 
 #include "base64.h"
+#include "bulk_memory.h"
 #include "dataset_time.h"
 #include "json_text.h"
 #include "memtable.h"
@@ -372,16 +373,31 @@ private:
     int m_expectRows = 0;
 };
 
-// One parser is kept between decodes. Its index of the text is as large as
-// the text, and memory touched for the first time costs more than the parse
-// that fills it: a kept parser pays that once, not on every answer. What it
-// keeps resident is the index of the largest text so far; after a text
-// beyond kKeepBytes it is let go. Decodes that run at the same time as the
-// one holding it make their own.
+// The parser's index of the text: four bytes for every byte of the text,
+// of which those of its tokens are written. simdjson keeps it to itself;
+// a document names where it starts.
+class IndexedDocument : public od::document {
+public:
+    explicit IndexedDocument(od::document &&doc) : od::document(std::move(doc)) {}
+    const uint32_t *index() const { return iter.root_position(); }
+};
+
+// One parser is kept between decodes of small texts: a text's index is
+// about as large as the text, and memory touched for the first time costs
+// more than the parse that fills it. A text beyond kKeepBytes gets a parser
+// of its own, let go at the end of the decode so that what a large answer
+// took goes back with it; its index is laid on huge pages, whose first touch
+// is cheap. Decodes that run at the same time as the one holding the kept
+// parser make their own.
 class KeptParser {
 public:
-    KeptParser()
+    explicit KeptParser(size_t len)
     {
+        if (len > kKeepBytes) {
+            m_parser = std::make_unique<od::parser>();
+            layOnHugePages(len);
+            return;
+        }
         const std::lock_guard<std::mutex> lock(s_mutex);
         m_parser = std::move(s_kept);
         if (!m_parser)
@@ -400,7 +416,29 @@ public:
     od::parser &operator*() const { return *m_parser; }
 
 private:
-    static constexpr size_t kKeepBytes = size_t(256) << 20;
+    static constexpr size_t kKeepBytes = size_t(4) << 20;
+    // Sizes the parser for the text so its index is a mapping of whole huge
+    // pages (the allocator maps it; the kernel puts such a length on a huge
+    // page boundary), then parses "{}" to learn where the index starts and
+    // asks for huge pages on it before the text is parsed. All of this only
+    // makes the first touch cheaper: when any step fails the parse is the same.
+    void layOnHugePages(size_t len)
+    {
+        // The index holds capacity + 9 entries: a capacity 64 short of whole
+        // huge pages leaves room for them and the allocator's header. Past
+        // 32 MB the allocator always maps it, and unmaps it when it is freed.
+        constexpr size_t kStep = BulkMemory::kHugePage / sizeof(uint32_t);
+        constexpr size_t kMapped = (size_t(32) << 20) / sizeof(uint32_t) + kStep;
+        const size_t capacity = (std::max(len, kMapped) + 64 + kStep - 1) / kStep * kStep - 64;
+        static const char kEmpty[simdjson::SIMDJSON_PADDING + 3] = "{}";
+        od::document doc;
+        if (m_parser->allocate(capacity) != simdjson::SUCCESS || m_parser->iterate(kEmpty, 2, sizeof kEmpty).get(doc))
+            return;
+        const IndexedDocument indexed(std::move(doc));
+        const uint32_t *index = indexed.index();
+        BulkMemory::hintHugePages(const_cast<uint32_t *>(index), capacity * sizeof(uint32_t));
+    }
+
     std::unique_ptr<od::parser> m_parser;
     static inline std::mutex s_mutex;
     static inline std::unique_ptr<od::parser> s_kept;
@@ -408,7 +446,7 @@ private:
 
 bool Reader::read(const char *json, size_t len, size_t capacity)
 {
-    const KeptParser parser;
+    const KeptParser parser(len);
     od::document doc;
     if (auto e = (*parser).iterate(json, len, capacity).get(doc))
         return jsonFail(e);

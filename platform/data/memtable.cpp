@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <array>
 #include <cmath>
 
@@ -385,6 +386,8 @@ MemTable &MemTable::operator=(MemTable &&o) noexcept
     m_deleted = std::move(o.m_deleted);
     m_original = std::move(o.m_original);
     m_nameIndex = std::move(o.m_nameIndex);
+    m_text = std::move(o.m_text);
+    m_bulkText = std::exchange(o.m_bulkText, false);
     m_open = o.m_open;
     m_cursor = o.m_cursor;
     m_eof = o.m_eof;
@@ -629,6 +632,8 @@ Field MemTable::field(QStringView name)
 
 void MemTable::resetData()
 {
+    m_text = TextArena();
+    m_bulkText = false;
     m_data.assign(m_cols.size(), ColumnData());
     for (size_t c = 0; c < m_cols.size(); ++c)
         m_data[c].kind = storageOf(m_cols[c].type);
@@ -1026,7 +1031,7 @@ void MemTable::mergeChangeLog()
 void MemTable::cancelUpdates()
 {
     notifyReset(true);
-    std::vector<int> live;
+    BulkVector<int> live;
     for (int s : m_live) {
         if (m_state[size_t(s)] == RowState::Inserted) {
             m_dead[size_t(s)] = 1;
@@ -1126,9 +1131,15 @@ void MemTable::copyRowFrom(int row, const MemTable &src, int srcRow)
 
 // ---------------------------------------------------------------- bulk loading
 
+namespace {
+// A table reserved for this many rows or more is read from a large answer.
+constexpr size_t kBulkRows = 8192;
+} // namespace
+
 void MemTable::reserve(int rows)
 {
     const size_t n = size_t(std::max(0, rows));
+    m_bulkText = m_bulkText || n >= kBulkRows;
     for (size_t c = 0; c < m_cols.size(); ++c) {
         ColumnData &d = m_data[c];
         d.null.reserve(n);
@@ -1183,12 +1194,32 @@ void MemTable::dropRawRowsFrom(int slot)
     syncCursorFlags();
 }
 
-char16_t *MemTable::newTextChunk(TextArena &a, qsizetype need)
+char16_t *MemTable::newTextChunk(qsizetype need)
 {
+    TextArena &a = m_text;
     // 64K units a chunk: few allocations, and a text kept after its table
     // is gone holds at most this much
     constexpr qsizetype kChunkUnits = 64 * 1024;
-    auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(kChunkUnits, need));
+    QTypedArrayData<char16_t> *header = nullptr;
+    char16_t *data = nullptr;
+    if (m_bulkText) {
+        // A table read from a large answer takes chunks past the largest
+        // block the allocator keeps in its heap: mapped for the table and
+        // unmapped when its texts are gone, resident only where written.
+        // The texts start on a huge page boundary, the header alone on the
+        // page before, so every page of texts can be a huge one.
+        constexpr qsizetype kHuge = qsizetype(BulkMemory::kHugePage);
+        constexpr qsizetype kHeaders = 256; // the allocators' headers, within a page
+        const qsizetype pages = std::max<qsizetype>(16, (need * 2 + kHeaders + kHuge - 1) / kHuge);
+        const qsizetype units = (pages * kHuge - kHeaders) / 2;
+        QArrayData *d = nullptr;
+        data = static_cast<char16_t *>(QArrayData::allocate(&d, 2, kHuge, units, QArrayData::KeepSize));
+        header = static_cast<QTypedArrayData<char16_t> *>(d);
+        if (header)
+            BulkMemory::hintHugePages(data, size_t(header->constAllocatedCapacity()) * 2);
+    } else {
+        std::tie(header, data) = QTypedArrayData<char16_t>::allocate(std::max(kChunkUnits, need));
+    }
     if (!header)
         qBadAlloc();
     a.leaveChunk();

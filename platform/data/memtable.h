@@ -4,6 +4,7 @@
 //
 // Not thread-safe. A worker may fill a table that no model observes; an
 // observed table is changed on the main thread only.
+#include "bulk_memory.h"
 #include "decimal.h"
 
 #include <QByteArray>
@@ -210,9 +211,10 @@ public:
     void setIntRaw(int slot, int col, qint64 v);   // Int, Bool, Decimal units at column scale, Date (JD), Time (ms), DateTime (ms, see below)
     void setFloatRaw(int slot, int col, double v);
     void setTextRaw(int slot, int col, QString &&v);
-    // Text written straight into the column's shared text buffer: write at
+    // Text written straight into the table's shared text buffer: write at
     // most maxUnits UTF-16 units at the pointer returned, then commit the
-    // count written. The cell shares the buffer instead of owning a string.
+    // count written to the cell of the same column. The cell shares the
+    // buffer instead of owning a string.
     char16_t *textRawBuffer(int col, qsizetype maxUnits);
     void commitTextRaw(int slot, int col, qsizetype units);
     void setBytesRaw(int slot, int col, QByteArray &&v);
@@ -241,7 +243,7 @@ public:
 
 private:
     friend class Field;
-    // Chunk the column's decoded texts are packed into; its cells hold
+    // Chunk the table's decoded texts are packed into; its cells hold
     // counted references to it, so a chunk lives as long as any of its texts.
     // A copied table starts its own chunk: two tables never fill one.
     struct TextArena {
@@ -282,16 +284,15 @@ private:
         }
     };
     struct ColumnData {
-        std::vector<qint64> i;
-        std::vector<double> f;
-        std::vector<QString> s;
-        std::vector<QByteArray> b;
-        std::vector<quint8> null;
-        TextArena arena;
+        BulkVector<qint64> i;
+        BulkVector<double> f;
+        BulkVector<QString> s;
+        BulkVector<QByteArray> b;
+        BulkVector<quint8> null;
         StorageKind kind = StorageKind::Text; // of the column's type, asked per cell
     };
     void resetData();
-    char16_t *newTextChunk(TextArena &a, qsizetype need);
+    char16_t *newTextChunk(qsizetype need);
 
     QVariant slotGet(int slot, int col) const;
     void slotSet(int slot, int col, const QVariant &v);
@@ -306,12 +307,14 @@ private:
 
     std::vector<ColumnDef> m_cols;
     std::vector<ColumnData> m_data;
-    std::vector<RowState> m_state;        // per slot
-    std::vector<quint8> m_dead;           // per slot: 1 = slot holds nothing (dropped)
-    std::vector<int> m_live;              // live row -> slot
+    BulkVector<RowState> m_state; // per slot
+    BulkVector<quint8> m_dead; // per slot: 1 = slot holds nothing (dropped)
+    BulkVector<int> m_live; // live row -> slot
     std::vector<int> m_deleted;           // Deleted slots, in deletion order
     std::unordered_map<int, std::vector<QVariant>> m_original;
     QHash<QString, int> m_nameIndex; // lower-case name -> col
+    TextArena m_text;
+    bool m_bulkText = false; // reserved for many rows: big text chunks
 
     bool m_open = false;
     int m_cursor = -1;
@@ -350,19 +353,19 @@ inline void MemTable::setFloatRaw(int slot, int col, double v)
     d.f[size_t(slot)] = v;
 }
 
-inline char16_t *MemTable::textRawBuffer(int col, qsizetype maxUnits)
+inline char16_t *MemTable::textRawBuffer(int, qsizetype maxUnits)
 {
-    TextArena &a = m_data[size_t(col)].arena;
+    TextArena &a = m_text;
     const qsizetype need = maxUnits + 1; // the terminator QString expects
     if (Q_UNLIKELY(!a.chunk.d_ptr() || a.used + need > a.chunk.constAllocatedCapacity()))
-        return newTextChunk(a, need);
+        return newTextChunk(need);
     return a.chunk.data() + a.used;
 }
 
 inline void MemTable::commitTextRaw(int slot, int col, qsizetype units)
 {
     ColumnData &d = m_data[size_t(col)];
-    TextArena &a = d.arena;
+    TextArena &a = m_text;
     char16_t *p = a.chunk.data() + a.used;
     p[units] = 0;
     a.used += units + 1;

@@ -160,6 +160,7 @@ private slots:
     void roundTripEmptyTable();
     void roundTripManyRows();
     void decodesInTurnAndAtOnce();
+    void largeAndSmallInTurn();
     void roundTripChangedRows();
     void largeCopiedTextWithChangesThroughout();
     void decodeInPlace_data();
@@ -804,6 +805,51 @@ void TestDatasetCodec::decodesInTurnAndAtOnce()
     for (int n = 0; n < kThreads; ++n)
         for (int r = 0; r < kRounds; ++r)
             compareTables(tables[size_t(n + r) % texts.size()], results[size_t(n)][size_t(r)]);
+}
+
+// Texts past the parser kept between decodes get one of their own, let go
+// at the end, and large tables keep their columns and texts apart from the
+// heap: large, small and large again, the previous large table still alive.
+void TestDatasetCodec::largeAndSmallInTurn()
+{
+    std::vector<MemTable> tables(2);
+    std::vector<QByteArray> texts;
+    const int rows[] = {20000, 40};
+    for (size_t k = 0; k < tables.size(); ++k) {
+        MemTable &t = tables[k];
+        t.setColumns({{QStringLiteral("id"), FieldType::Int32},
+                      {QStringLiteral("memo"), FieldType::WideMemo},
+                      {QStringLiteral("name"), FieldType::WideString, 40},
+                      {QStringLiteral("amt"), FieldType::Currency}});
+        for (int i = 0; i < rows[k]; ++i) {
+            const int s = t.appendRawRow();
+            t.setIntRaw(s, 0, i);
+            t.setTextRaw(s, 1, QString(60 + i % 13, QChar(0x5408 + i % 40)));
+            if (i % 5)
+                t.setTextRaw(s, 2, QStringLiteral("名称%1").arg(i));
+            t.setIntRaw(s, 3, qint64(i) * 1001);
+        }
+        texts.push_back(DatasetCodec::encodeBase64(t));
+    }
+    QVERIFY(texts[0].size() > (8 << 20)); // its JSON past the size of the kept parser
+    MemTable previous;
+    for (const size_t k : {size_t(0), size_t(1), size_t(0), size_t(1), size_t(0)}) {
+        MemTable back;
+        QString error;
+        QVERIFY2(decodeBase64InPlace(texts[k], back, &error), qPrintable(error));
+        compareTables(tables[k], back);
+        if (QTest::currentTestFailed())
+            return;
+        if (k == 0) {
+            if (previous.isOpen())
+                compareTables(tables[0], previous);
+            previous = std::move(back);
+        }
+    }
+    // a text taken from a large table outlives it
+    const QString kept = previous.value(19999, 1).toString();
+    previous = MemTable();
+    QCOMPARE(kept, QString(60 + 19999 % 13, QChar(0x5408 + 19999 % 40)));
 }
 
 void TestDatasetCodec::decodeInPlace_data()
