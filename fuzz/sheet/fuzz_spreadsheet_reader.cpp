@@ -1,5 +1,5 @@
 // Workbook bytes of either format: open, list the sheets, read each whole
-// and touch every cell.
+// and touch its cells.
 #include "platform/sheet/spreadsheet_reader.h"
 
 #include <QByteArray>
@@ -18,9 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         SheetData sheet;
         if (!reader.readSheet(i, sheet))
             continue;
+        // A few bytes may place one cell at row 30000, column 16000: the
+        // grid is walked up to a budget (the import reads only the columns
+        // it pairs), else one input takes many seconds.
         qsizetype total = 0;
-        for (qsizetype r = 0; r < sheet.rowCount(); ++r)
-            for (int c = 0; c < sheet.columnCount(); ++c)
+        qsizetype budget = qsizetype(1) << 20;
+        for (qsizetype r = 0; r < sheet.rowCount() && budget > 0; ++r)
+            for (int c = 0; c < sheet.columnCount() && budget-- > 0; ++c)
                 total += sheet.cellView(r, c).size();
         (void)total;
     }
