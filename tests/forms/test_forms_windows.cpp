@@ -782,7 +782,22 @@ void TestFormsWindows::buttonReachedByEnterLooksFocused()
     QTest::keyClick(form.fields[3], Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.save));
     SaveScreenshot(&form, flat ? QStringLiteral("forms_enter_on_button_flat.png") : QStringLiteral("forms_enter_on_button.png"));
-    QVERIFY(form.save->grab().toImage() != plain);
+    const QImage focused = form.save->grab().toImage();
+    QVERIFY(focused != plain);
+    if (flat) {
+        // the flat look draws its own frame in the focus colour all round the
+        // button, not the style's mark
+        auto framePixels = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += (image.pixel(x, y) & RGB_MASK) == style::colour::ButtonFocusLine;
+            return n;
+        };
+        QCOMPARE(framePixels(plain), 0);
+        QVERIFY2(framePixels(focused) >= 2 * (focused.width() + focused.height()),
+                 qPrintable(QString::number(framePixels(focused))));
+    }
 }
 
 void TestFormsWindows::busyHoldsUntilTheWorkerEnds()
