@@ -60,9 +60,8 @@ void TestPrintPlacement::centredOnTheMainWindow_data()
         report->pages.push_back({QSizeF(794, 1123), false, -1, {}});
         return new report::ReportPreviewDialog(report, QStringLiteral("合同列表"), owner);
     });
-    QTest::newRow("报表设计") << Factory([](QWidget *owner) -> QDialog * {
-        return new report::ReportDesignerDialog(QString(), QStringList(), owner);
-    });
+    QTest::newRow("报表设计") << Factory(
+        [](QWidget *owner) -> QDialog * { return new report::ReportDesignerDialog(QString(), QStringList(), owner); });
 }
 
 void TestPrintPlacement::centredOnTheMainWindow()
