@@ -34,6 +34,15 @@ QStringList ScopedMessageCapture::infoTexts() const
     return out;
 }
 
+QStringList ScopedMessageCapture::noteTexts() const
+{
+    QStringList out;
+    for (const Message &m : m_messages)
+        if (m.kind == MessageSink::Kind::Info && m.caption == QStringLiteral("提示"))
+            out << m.text;
+    return out;
+}
+
 QStringList ScopedMessageCapture::questionTexts() const
 {
     QStringList out;

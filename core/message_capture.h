@@ -29,6 +29,8 @@ public:
     const QList<Message> &messages() const { return m_messages; }
     // Texts of the message boxes (information, warning, error), in order.
     QStringList infoTexts() const;
+    // Texts of the information boxes alone (captioned 提示), in order.
+    QStringList noteTexts() const;
     // Texts of the questions, in order.
     QStringList questionTexts() const;
     // Kinds of the boxes, in order.

@@ -168,11 +168,11 @@ void SetOpLogWindow(OpLogWindow window)
 void OpenPicFiles(int kind, int masterId, int detailId)
 {
     if (kind == 0 && !HasRight(Rights::PactFileBrowse)) {
-        ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("浏览")));
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("浏览")));
         return;
     }
     if (kind == 1 && !HasRight(Rights::StaffFileBrowse)) {
-        ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("浏览")));
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("浏览")));
         return;
     }
     const PicFilesWindow window = windowOf(g_picFiles);
@@ -186,11 +186,11 @@ void OpenPicFiles(int kind, int masterId, int detailId)
 void OpenOutputFile(int kind, MemTable *table, DataGrid *view)
 {
     if (kind == 0 && !HasRight(Rights::PactFileExport)) {
-        ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("导出")));
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->合同图文"), QStringLiteral("导出")));
         return;
     }
     if (kind == 1 && !HasRight(Rights::StaffFileExport)) {
-        ShowWarningMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("导出")));
+        ShowMsg(RightDenialText(QStringLiteral("基础数据->员工资料->员工图文"), QStringLiteral("导出")));
         return;
     }
     const OutputFileWindow window = windowOf(g_outputFile);

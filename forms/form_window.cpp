@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -63,6 +65,31 @@ void DropAutoDefaults(QDialog *dialog)
         if (!b->isDefault() && dialogOf(b) == dialog)
             b->setAutoDefault(false);
 }
+
+// Runs `then` once, on the first exposure of a window: by then a window
+// manager has framed it, and its frame is known.
+class OnFirstExposure : public QObject {
+public:
+    OnFirstExposure(QWindow *window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // not while the window is being exposed
+            QTimer::singleShot(0, watched, m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -167,33 +194,55 @@ void FormWindow::showEvent(QShowEvent *event)
 {
     // before the dialog picks its default button for this show
     DropAutoDefaults(this);
+    const bool first = !m_shown;
+    if (first) {
+        m_shown = true;
+        m_closed = false;
+        // sized before the dialog centres itself on its owner: centred at
+        // the size it shows at
+        setMinimumSize(minimumSize().expandedTo(leastSize));
+        if (sizeToMainOnShow && !isDocument())
+            SizeFormToMain(this);
+    }
     QDialog::showEvent(event);
-    if (m_shown)
+    if (!first)
         return;
-    m_shown = true;
-    m_closed = false;
-    setMinimumSize(minimumSize().expandedTo(leastSize));
-    if (sizeToMainOnShow && !isDocument())
-        SizeFormToMain(this);
     if (fitScreenOnShow && !isDocument())
         fitToScreen();
     FormShow();
 }
 
-void FormWindow::fitToScreen()
+void FormWindow::fitToScreen(bool framed)
 {
     const QScreen *s = screen();
     if (!s)
         return;
-    QMargins m(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-               frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    // the window manager has not framed it yet: a usual border and title bar
-    if (m.isNull())
+    QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (m.isNull()) {
+        // not framed yet (or never: no window manager): a usual border and
+        // title bar now, the real frame once it shows
+        if (framed)
+            return;
         m = QMargins(8, 32, 8, 8);
+        if (windowHandle()) {
+            const QPointer<FormWindow> self(this);
+            new OnFirstExposure(windowHandle(), [self] {
+                if (self)
+                    self->fitToScreen(true);
+            });
+        }
+    }
+    // a window of a fixed (design) size gives way down to what its layout needs
+    const bool fixed = minimumSize() == maximumSize();
+    const QSize least = fixed ? minimumSizeHint().expandedTo(leastSize) : minimumSize();
     const QRect frame = geometry().marginsAdded(m);
-    const QRect fitted = FitFrameInRoom(frame, m, minimumSize(), s->availableGeometry());
-    if (fitted != frame)
-        setGeometry(fitted.marginsRemoved(m));
+    const QRect fitted = FitFrameInRoom(frame, m, least, s->availableGeometry());
+    if (fitted == frame)
+        return;
+    const QRect client = fitted.marginsRemoved(m);
+    if (fixed)
+        setFixedSize(client.size());
+    setGeometry(client);
 }
 
 void FormWindow::closeEvent(QCloseEvent *event)

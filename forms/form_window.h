@@ -9,7 +9,9 @@
 // Either way the window keeps the least size 835 by 500 (leastSize). An
 // editor of its own design size (fitScreenOnShow) fits its screen's work
 // area on its first show: no larger than the work area (never under its
-// least size) and moved inside it, so its buttons stay on a small screen.
+// least size; one of a fixed size gives way down to its layout's least) and
+// moved inside it, so its buttons stay on a small screen. A frame that is not
+// known at the show is assumed, and the fit done again once it is.
 //
 // FormShow runs once, on the first show; FormClose once, however it closes.
 // The window also holds the pieces every form shares: the Enter chain over
@@ -92,7 +94,8 @@ protected:
 
 private:
     QMdiSubWindow *host() const;
-    void fitToScreen();
+    // `framed`: again, now that the window manager has framed the window
+    void fitToScreen(bool framed = false);
     void runClose();
 
     bool m_shown = false;

@@ -80,10 +80,11 @@ bool FetchPrintData(MemTable &target, HttpClient &client, int flag, int flag1, i
             *error = msg;
         return false;
     }
-    if (reply.utf8(u"datacontent").empty())
-        return true;
     QString why;
     if (!DecodeDataContent(reply, target, &why)) {
+        // no data set at all (a missing or blank member) is no data: the table stays closed
+        if (why.isEmpty())
+            return true;
         if (error)
             *error = QStringLiteral("打印数据无法读取（%1）").arg(why);
         return false;

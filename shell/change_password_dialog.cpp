@@ -133,12 +133,12 @@ void TFrm_Clt_UserChangePWD::BitBtn1Click()
     if (isBusy())
         return;
     if (m_MaskEdit3->text() != m_MaskEdit2->text()) {
-        ShowWarningMsg(QStringLiteral("两次新密码不一致，请重新输入！"));
+        ShowMsg(QStringLiteral("两次新密码不一致，请重新输入！"));
         m_MaskEdit2->setFocus();
         return;
     }
     if (m_MaskEdit2->text().size() > kMaxPasswordLength) {
-        ShowWarningMsg(QStringLiteral("新密码内容太长，请重新输入！"));
+        ShowMsg(QStringLiteral("新密码内容太长，请重新输入！"));
         m_MaskEdit2->setFocus();
         return;
     }

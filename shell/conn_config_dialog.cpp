@@ -297,12 +297,12 @@ void TFrm_Clt_ConCfg::BitBtn1Click()
     if (isBusy())
         return;
     if (m_Edit1->text().isEmpty()) {
-        ShowWarningMsg(QStringLiteral("请重新输入服务器IP/域名/帐号！"));
+        ShowMsg(QStringLiteral("请重新输入服务器IP/域名/帐号！"));
         m_Edit1->setFocus();
         return;
     }
     if (!ParseServerPort(m_Edit2->text(), nullptr)) {
-        ShowWarningMsg(QStringLiteral("端口号应为整数！"));
+        ShowMsg(QStringLiteral("端口号应为整数！"));
         m_Edit2->setFocus();
         return;
     }

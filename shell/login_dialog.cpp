@@ -236,7 +236,7 @@ void TFrm_Clt_LoginUser::buildPicker()
     });
     connect(m_SpBtRefresh, &QPushButton::clicked, this, [this] {
         if (PickerKind == 1 && m_Box_LoginAct->tag() < 1) {
-            ShowWarningMsg(QStringLiteral("请先选择账套！"));
+            ShowMsg(QStringLiteral("请先选择账套！"));
             return;
         }
         LoadPicker();
@@ -347,11 +347,11 @@ void TFrm_Clt_LoginUser::BitBtn1Click()
     if (m_signingIn)
         return;
     if (m_Box_LoginAct->text().isEmpty()) {
-        ShowWarningMsg(QStringLiteral("账套不能为空，请重新选择！"));
+        ShowMsg(QStringLiteral("账套不能为空，请重新选择！"));
         return;
     }
     if (m_Box_LoginUser->text().isEmpty()) {
-        ShowWarningMsg(QStringLiteral("操作员不能为空，请重新选择！"));
+        ShowMsg(QStringLiteral("操作员不能为空，请重新选择！"));
         return;
     }
     SrvLoginUser();
@@ -569,7 +569,7 @@ void TFrm_Clt_LoginUser::OpenPicker(int kind)
     PickerBuilding = false;
     if (kind == 1 && m_Box_LoginAct->tag() < 1) {
         m_Box_LoginAct->setFocus();
-        ShowWarningMsg(QStringLiteral("请先选择账套！"));
+        ShowMsg(QStringLiteral("请先选择账套！"));
         return;
     }
     LoginPickerEdit *picker = currentPicker();

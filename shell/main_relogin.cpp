@@ -110,7 +110,7 @@ void TFrm_Main::runRelogin(int loginMode)
 void TFrm_Main::B_S_ConCfgClick()
 {
     if (otherDocumentsOpen()) {
-        ShowWarningMsg(kCloseOthersText);
+        ShowMsg(kCloseOthersText);
         return;
     }
     if (!AskYesNo(QStringLiteral("是否确定更改服务器配置？更换前将自动关闭当前账套！"), this))
@@ -133,7 +133,7 @@ void TFrm_Main::B_S_ConCfgClick()
 void TFrm_Main::B_S_ChangeOPClick()
 {
     if (otherDocumentsOpen()) {
-        ShowWarningMsg(kCloseOthersText);
+        ShowMsg(kCloseOthersText);
         return;
     }
     LockTM->stop();
@@ -151,7 +151,7 @@ void TFrm_Main::B_S_LockClick()
 void TFrm_Main::B_S_ChangeActClick()
 {
     if (otherDocumentsOpen()) {
-        ShowWarningMsg(kCloseOthersText);
+        ShowMsg(kCloseOthersText);
         return;
     }
     if (!AskYesNo(QStringLiteral("是否确定更换账套？更换前将自动关闭当前账套！"), this))

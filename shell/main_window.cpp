@@ -260,7 +260,7 @@ bool TFrm_Main::RunCommand(const QString &handler)
         return false;
     const QString denial = RibbonRightDenial(c->right);
     if (!denial.isEmpty()) {
-        ShowWarningMsg(denial);
+        ShowMsg(denial);
         return false;
     }
     if (!c->run) {

@@ -233,7 +233,7 @@ void TFrm_XT_Welcome::CppWebBrowser1BeforeNavigate2(const QString &linkName)
         if (HasRight(l.right))
             ShowWarnList(l.kind);
         else
-            ShowWarningMsg(RightDenialText(NavigatorDenialMenuPath + l.pathWord, QStringLiteral("浏览")));
+            ShowMsg(RightDenialText(NavigatorDenialMenuPath + l.pathWord, QStringLiteral("浏览")));
         return;
     }
 }

@@ -139,10 +139,9 @@ void FitDialogToScreen(QWidget *dialog, int width, int height)
     }
     // room for the window frame the system adds around the dialog
     const QRect free = screen->availableGeometry().adjusted(0, 0, -16, -40);
-    QRect r(0, 0, std::min(width, free.width()), std::min(height, free.height()));
-    dialog->resize(r.size());
-    r.moveCenter(free.center());
-    dialog->move(r.topLeft());
+    dialog->resize(std::min(width, free.width()), std::min(height, free.height()));
+    // not moved: a dialog that has not been moved is centred on its owner's
+    // window (the screen without one) when it shows, at the size it has then
 }
 
 ReportPreviewDialog::ReportPreviewDialog(std::shared_ptr<const PreparedReport> report, const QString &title, QWidget *parent)

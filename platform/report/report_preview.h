@@ -20,7 +20,8 @@ struct PreparedReport;
 class PageView;
 
 // Gives a dialog the size wanted, but never more than the screen it opens on
-// leaves free (small screens such as 1024x600), and centres it there.
+// leaves free (small screens such as 1024x600). Its show centres it on its
+// owner's window.
 void FitDialogToScreen(QWidget *dialog, int width, int height);
 
 class ReportPreviewDialog : public QDialog {

@@ -326,6 +326,7 @@ QString positionText(const QByteArray &name, QByteArrayView bytes, qsizetype at)
 
 // The text of a template: its declared encoding (UTF-8 without one), else
 // GB18030, else an error at the first byte the declared encoding cannot read.
+// A byte-order mark is taken at its word: nothing else is tried.
 bool decodeTemplate(const QByteArray &data, QString *text, QByteArray *used, bool *bom, QString *note, QString *error)
 {
     QByteArrayView bytes(data);
@@ -352,17 +353,25 @@ bool decodeTemplate(const QByteArray &data, QString *text, QByteArray *used, boo
         *used = declared.compare("UTF-8", Qt::CaseInsensitive) == 0 ? QByteArray("UTF-8") : declared;
         return true;
     }
-    if (!*bom && decodeWith("GB18030", bytes, text)) {
+    const bool gbTried = !*bom && declared.compare("GB18030", Qt::CaseInsensitive) != 0;
+    if (gbTried && decodeWith("GB18030", bytes, text)) {
         *used = "GB18030";
         *note = QStringLiteral("报表文件不是声明的 %1 编码，已按 GB18030 读取").arg(QString::fromLatin1(declared));
         return true;
     }
     if (error) {
-        if (!QStringDecoder(declared.constData()).isValid())
-            *error = QStringLiteral("不支持的文件编码：%1").arg(QString::fromLatin1(declared));
-        else
-            *error = QStringLiteral("%1：文件中有 %2 编码无法识别的字节，按 GB18030 也无法读取")
-                         .arg(positionText(declared, bytes, firstBadByte(declared, bytes)), QString::fromLatin1(declared));
+        const QString name = QString::fromLatin1(declared);
+        if (!QStringDecoder(declared.constData()).isValid()) {
+            *error = QStringLiteral("不支持的文件编码：%1").arg(name);
+        } else {
+            // say what was tried: the declared encoding, and GB18030 only when it was
+            *error = QStringLiteral("%1：文件中有 %2 编码无法识别的字节")
+                         .arg(positionText(declared, bytes, firstBadByte(declared, bytes)), name);
+            if (*bom)
+                *error += QStringLiteral("（文件开头的字节顺序标记标明为 %1 编码）").arg(name);
+            else if (gbTried)
+                *error += QStringLiteral("，按 GB18030 也无法读取");
+        }
     }
     return false;
 }

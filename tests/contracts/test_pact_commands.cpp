@@ -15,6 +15,7 @@
 #include "printing/printing_open.h"
 #include "tests/printing/printcfg_fixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,6 +137,8 @@ private slots:
     void passDialog();
     void passDialogKeys_data();
     void passDialogKeys();
+    void passDialogListStartsAtTheAdvice_data();
+    void passDialogListStartsAtTheAdvice();
     void passDialogDate_data();
     void passDialogDate();
     void batchUpdateWithRefusals();
@@ -547,6 +550,60 @@ void TestPactCommands::passDialogKeys()
     const QList<FakeRequest> posted = f.server.requests(QStringLiteral("OP_PactPass/"));
     QCOMPARE(posted.size(), 1);
     QCOMPARE(posted[0].text(QStringLiteral("opadvice")), sent);
+}
+
+// The loaded list's current entry is the advice in the box (the preset, not
+// the list's first entry): the list opened by the keyboard starts there, so
+// Enter in it keeps the advice, and the arrows step from it.
+void TestPactCommands::passDialogListStartsAtTheAdvice_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("openList");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("list by Alt+Down, Enter") << int(Qt::Key_Down) << true << QStringLiteral("同意");
+    QTest::newRow("list by F4, Enter") << int(Qt::Key_F4) << true << QStringLiteral("同意");
+    QTest::newRow("Down") << int(Qt::Key_Down) << false << QStringLiteral("再议");
+    QTest::newRow("Up") << int(Qt::Key_Up) << false << QStringLiteral("不同意");
+}
+
+void TestPactCommands::passDialogListStartsAtTheAdvice()
+{
+    QFETCH(int, key);
+    QFETCH(bool, openList);
+    QFETCH(QString, sent);
+    CommandFixture f;
+    const QString preset = DefaultAdviceName;
+    const auto restore = qScopeGuard([preset] { DefaultAdviceName = preset; });
+    DefaultAdviceName = QStringLiteral("同意");
+    MemTable list;
+    list.setColumns({ColumnDef(QStringLiteral("name"), FieldType::WideString, 50)});
+    for (const QString &a : {QStringLiteral("不同意"), QStringLiteral("同意"), QStringLiteral("再议")})
+        list.setTextRaw(list.appendRawRow(), 0, QString(a));
+    f.server.replyData(QStringLiteral("AA_GetPackData/"), list);
+    TFrm_AA_PactPass1 d;
+    d.PassAction = PassApprove;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QTRY_VERIFY(!d.isLoading());
+    QComboBox *box = d.Box_Advice();
+    QCOMPARE(box->count(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // date -> advice
+    QTRY_VERIFY(box->hasFocus());
+    if (openList) {
+        QTest::keyClick(box, Qt::Key(key), key == Qt::Key_Down ? Qt::AltModifier : Qt::NoModifier);
+        QTRY_VERIFY(box->view()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!box->view()->isVisible());
+    } else {
+        QTest::keyClick(box, Qt::Key(key));
+    }
+    QCOMPARE(box->currentText(), sent);
+    // Enter on to 确定, Enter presses it
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.BitBtn2()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(d.Confirmed, 1);
+    QCOMPARE(d.PassAdvice, sent);
 }
 
 void TestPactCommands::passDialogDate_data()

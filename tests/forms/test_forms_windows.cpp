@@ -24,12 +24,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -245,6 +247,9 @@ private slots:
     void enterPressesOnlyTheFocusedButton();
     void buttonReachedByEnterLooksFocused_data();
     void buttonReachedByEnterLooksFocused();
+    void modalWindowCentredAtItsShownSize_data();
+    void modalWindowCentredAtItsShownSize();
+    void fixedSizeEditorFitsASmallerScreen();
     void busyHoldsUntilTheWorkerEnds();
     void linesEditorClosedWhileSaving_data();
     void linesEditorClosedWhileSaving();
@@ -782,7 +787,91 @@ void TestFormsWindows::buttonReachedByEnterLooksFocused()
     QTest::keyClick(form.fields[3], Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.save));
     SaveScreenshot(&form, flat ? QStringLiteral("forms_enter_on_button_flat.png") : QStringLiteral("forms_enter_on_button.png"));
-    QVERIFY(form.save->grab().toImage() != plain);
+    const QImage focused = form.save->grab().toImage();
+    QVERIFY(focused != plain);
+    if (flat) {
+        // the flat look draws its own frame in the focus colour all round the
+        // button, not the style's mark
+        auto framePixels = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += (image.pixel(x, y) & RGB_MASK) == style::colour::ButtonFocusLine;
+            return n;
+        };
+        QCOMPARE(framePixels(plain), 0);
+        QVERIFY2(framePixels(focused) >= 2 * (focused.width() + focused.height()),
+                 qPrintable(QString::number(framePixels(focused))));
+    }
+}
+
+// A modal window sized on its first show (to the main window, or to its
+// least size) opens centred on its owner at that size, just where a dialog
+// made at that size opens.
+void TestFormsWindows::modalWindowCentredAtItsShownSize_data()
+{
+    QTest::addColumn<bool>("toMain");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("three quarters of the main window") << true << QSize(450, 300);
+    QTest::newRow("its least size") << false << QSize(380, 260);
+}
+
+void TestFormsWindows::modalWindowCentredAtItsShownSize()
+{
+    QFETCH(bool, toMain);
+    QFETCH(QSize, shown);
+    class SizedOnShow : public forms::FormWindow {
+    public:
+        SizedOnShow(QWidget *owner, bool toMain) : FormWindow(owner)
+        {
+            sizeToMainOnShow = toMain;
+            leastSize = toMain ? QSize(300, 200) : QSize(380, 260);
+            resize(200, 120);
+        }
+    };
+    SessionSnapshot session;
+    EditSession().MainClientWidth = 600;
+    EditSession().MainClientHeight = 400;
+    QWidget main;
+    main.setGeometry(20, 30, 720, 540);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QRect expected;
+    {
+        QDialog made(&main);
+        made.resize(shown);
+        made.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&made));
+        expected = made.frameGeometry();
+    }
+    SizedOnShow form(&main, toMain);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), shown);
+    QCOMPARE(form.frameGeometry(), expected);
+}
+
+// An editor of a fixed design size taller than the screen gives way down to
+// what its fields need, so its frame stays on the screen.
+void TestFormsWindows::fixedSizeEditorFitsASmallerScreen()
+{
+    FormsFixture f;
+    ItemEditor editor;
+    const QRect room = editor.screen()->availableGeometry();
+    editor.resize(room.width() - 100, room.height() + 40);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTRY_VERIFY(!editor.isBusy());
+    QMargins frame = editor.windowHandle()->frameMargins();
+    if (frame.isNull())
+        frame = QMargins(8, 32, 8, 8); // no window manager: the frame the fit assumes
+    QVERIFY2(
+        room.contains(editor.geometry().marginsAdded(frame)),
+        qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(editor.width()).arg(editor.height()).arg(editor.x()).arg(editor.y())));
+    QCOMPARE(editor.width(), room.width() - 100);
+    QVERIFY(editor.height() >= editor.minimumSizeHint().height());
+    // still of a fixed size, the one it fits at
+    QCOMPARE(editor.minimumSize(), editor.maximumSize());
 }
 
 void TestFormsWindows::busyHoldsUntilTheWorkerEnds()

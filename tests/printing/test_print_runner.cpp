@@ -96,6 +96,8 @@ private slots:
     void pictures();
     void failuresPrintNothing_data();
     void failuresPrintNothing();
+    void blankDataIsNoData_data();
+    void blankDataIsNoData();
     void titleAndBinding();
     void countAfterOutputOnly();
     void conditionAndSerialising();
@@ -229,6 +231,45 @@ void TestPrintRunner::failuresPrintNothing()
     QVERIFY2(f.messages.infoTexts().front().contains(message), qPrintable(f.messages.infoTexts().front()));
     QCOMPARE(list.intValue(0, list.findColumn(u"printqty")), 4);
     QVERIFY(!PrintRunActive());
+}
+
+// An answer without a data set leaves its table closed, whatever blanks stand
+// in "datacontent"; only text that is no data set is a failure.
+void TestPrintRunner::blankDataIsNoData_data()
+{
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("error"); // empty: no data, no failure
+    QTest::newRow("no member") << false << QString() << QString();
+    QTest::newRow("empty") << true << QString() << QString();
+    QTest::newRow("blanks") << true << QStringLiteral("    ") << QString();
+    QTest::newRow("line ends and tabs") << true << QStringLiteral(" \r\n\t \r\n") << QString();
+    QTest::newRow("blanks in Base64") << true << QStringLiteral("ICAgIA==") << QString();
+    QTest::newRow("not Base64") << true << QStringLiteral("!!!!") << QStringLiteral("打印数据无法读取（");
+}
+
+void TestPrintRunner::blankDataIsNoData()
+{
+    QFETCH(bool, member);
+    QFETCH(QString, content);
+    QFETCH(QString, error);
+    Fixture f;
+    f.server.reply(QStringLiteral("PR_Print/"),
+                   member ? FakeReply::json({{"msg", ""}, {"datacontent", content}}) : FakeReply::json({{"msg", ""}}));
+    PrintRunRequest req;
+    req.styleId = f.addStyle(QStringLiteral("aa_pactlist1.fr3"), 3, 2);
+    const auto job = PreparePrintJob(req, f.print, f.file);
+    if (!error.isEmpty()) {
+        QVERIFY2(job->error.contains(error), qPrintable(job->error));
+        return;
+    }
+    QVERIFY2(job->error.isEmpty(), qPrintable(job->error));
+    QCOMPARE(f.server.requests(QStringLiteral("PR_Print/")).size(), 2);
+    QVERIFY(!job->tables[0]->isOpen());
+    QCOMPARE(job->tables[1]->recordCount(), 3);
+    // the report runs on without the set
+    const auto prepared = job->engine->prepare();
+    QVERIFY(prepared);
 }
 
 void TestPrintRunner::titleAndBinding()

@@ -207,7 +207,8 @@ void TestRights::picFiles()
         QVERIFY(capture.messages().isEmpty());
         QCOMPARE(opened, (QList<QList<int>>{{kind, 55, 3}}));
     } else {
-        QCOMPARE(capture.infoTexts(), QStringList{message});
+        // information boxes (提示), not warnings
+        QCOMPARE(capture.noteTexts(), QStringList{message});
         QVERIFY(opened.isEmpty());
     }
 }
@@ -241,7 +242,7 @@ void TestRights::outputFile()
         QVERIFY(capture.messages().isEmpty());
     } else {
         QCOMPARE(opened, 0);
-        QCOMPARE(capture.infoTexts(), QStringList{message});
+        QCOMPARE(capture.noteTexts(), QStringList{message});
     }
 }
 

@@ -44,6 +44,8 @@ private slots:
     void badBytePosition();
     void badBytePositionDeclared_data();
     void badBytePositionDeclared();
+    void unreadableSaysWhatWasTried_data();
+    void unreadableSaysWhatWasTried();
 };
 
 void TestReportTemplate::roundTripKeepsEverything()
@@ -251,6 +253,40 @@ void TestReportTemplate::badBytePositionDeclared()
     QString err;
     QVERIFY(!t.loadFromData(data, &err));
     QVERIFY2(err.startsWith(position + QStringLiteral("：")), qPrintable(err));
+    QVERIFY(t.isEmpty());
+}
+
+// The message of a template that cannot be read names the encodings tried:
+// a byte-order mark is taken at its word (of the marks only UTF-8's can meet a
+// byte it cannot read), GB18030 is tried only without one and only when it was
+// not the declared encoding.
+void TestReportTemplate::unreadableSaysWhatWasTried_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    const QString gbToo = QStringLiteral("，按 GB18030 也无法读取");
+    auto marked = [](const char *name) {
+        return QStringLiteral("（文件开头的字节顺序标记标明为 %1 编码）").arg(QLatin1String(name));
+    };
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF<TfrxReport>\xFF</TfrxReport>")
+                                << QStringLiteral("第 1 行第 13 列：文件中有 UTF-8 编码无法识别的字节") + marked("UTF-8");
+    QTest::newRow("declared utf-8, no mark")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\xFF</TfrxReport>")
+        << QStringLiteral("第 2 行第 13 列：文件中有 utf-8 编码无法识别的字节") + gbToo;
+    QTest::newRow("no declaration, no mark") << QByteArray("<TfrxReport>\xFF</TfrxReport>")
+                                             << QStringLiteral("第 1 行第 13 列：文件中有 UTF-8 编码无法识别的字节") + gbToo;
+    QTest::newRow("declared gb18030") << QByteArray("<?xml version=\"1.0\" encoding=\"GB18030\"?>\n<TfrxReport>\xFF</TfrxReport>")
+                                      << QStringLiteral("第 2 行第 13 列：文件中有 GB18030 编码无法识别的字节");
+}
+
+void TestReportTemplate::unreadableSaysWhatWasTried()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    ReportTemplate t;
+    QString err;
+    QVERIFY(!t.loadFromData(data, &err));
+    QCOMPARE(err, error);
     QVERIFY(t.isEmpty());
 }
 

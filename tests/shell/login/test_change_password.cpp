@@ -36,7 +36,8 @@ void TestChangePassword::checksBeforeSending()
     dlg.MaskEdit2()->setText(QStringLiteral("abc"));
     dlg.MaskEdit3()->setText(QStringLiteral("abd"));
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
-    QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("两次新密码不一致，请重新输入！")});
+    QCOMPARE(fx.messages.noteTexts(), QStringList{QStringLiteral("两次新密码不一致，请重新输入！")});
+    QCOMPARE(fx.messages.infoTexts().size(), 1);
     QCOMPARE(dlg.focusWidget(), dlg.MaskEdit2());
     QCOMPARE(server.requestCount(), 0);
     QVERIFY(!dlg.isSaving());

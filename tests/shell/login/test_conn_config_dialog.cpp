@@ -321,6 +321,9 @@ void TestConnConfigDialog::fieldChecks()
         QCOMPARE(fx.srvcfgRows().value(0).value(2).toInt(), int(server.port()));
     } else {
         QTRY_COMPARE(fx.messages.infoTexts(), QStringList{message});
+        // the field checks are information boxes (提示); a failed connection is an error
+        if (message != TFrm_Clt_ConCfg::ConnectFailedText())
+            QCOMPARE(fx.messages.noteTexts(), QStringList{message});
         QTRY_VERIFY(!dlg.isConnecting());
         QVERIFY(!Session().ConnectOk);
     }

@@ -227,7 +227,7 @@ void TestLoginDialog::emptyPickers()
     pick(dlg, account ? 3 : 0, account ? QStringLiteral("A") : QString(), op ? 8 : 0, op ? QStringLiteral("B") : QString());
     QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
     QCOMPARE(fx.messages.infoTexts(), QStringList{message});
-    QCOMPARE(fx.messages.kinds(), QList<MessageSink::Kind>{MessageSink::Kind::Warning});
+    QCOMPARE(fx.messages.noteTexts(), QStringList{message});
     // Enter on 记住密码 signs in the same way
     dlg.CheckBox1()->setFocus();
     QTest::keyClick(dlg.CheckBox1(), Qt::Key_Return);
@@ -583,7 +583,7 @@ void TestLoginDialog::operatorList()
 
     // No account set yet: no list.
     QTest::keyClick(dlg.Box_LoginUser(), Qt::Key_Down);
-    QCOMPARE(fx.messages.infoTexts(), QStringList{QStringLiteral("请先选择账套！")});
+    QCOMPARE(fx.messages.noteTexts(), QStringList{QStringLiteral("请先选择账套！")});
     QVERIFY(!dlg.isPickerOpen());
     QCOMPARE(dlg.focusWidget(), dlg.Box_LoginAct());
     QCOMPARE(server.requestCount(), 0);

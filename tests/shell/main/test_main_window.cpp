@@ -209,7 +209,9 @@ private slots:
         const QString expected = right == AdministratorRight
             ? kDenialHead + QStringLiteral("增加管理员权限！")
             : denial(module, right.endsWith(QLatin1String("03")) ? QStringLiteral("新增") : QStringLiteral("浏览"));
-        QCOMPARE(msgs.infoTexts(), QStringList{expected});
+        // an information box, as every denial of the ribbon
+        QCOMPARE(msgs.noteTexts(), QStringList{expected});
+        QCOMPARE(msgs.infoTexts().size(), 1);
         QCOMPARE(f.main.documentWindows().size(), windows);
 
         // With it (or as an administrator): no denial; a window that is not
@@ -740,7 +742,8 @@ private slots:
         if (mode == 3) {
             QCOMPARE(f.loginModes, QList<int>{3}); // the lock never waits
         } else {
-            QCOMPARE(msgs.infoTexts(), QStringList{QStringLiteral("请先关闭除【导航窗口】外的所有子窗口！")});
+            QCOMPARE(msgs.noteTexts(), QStringList{QStringLiteral("请先关闭除【导航窗口】外的所有子窗口！")});
+            QCOMPARE(msgs.infoTexts().size(), 1);
             QVERIFY(f.loginModes.isEmpty());
             QCOMPARE(server.requestCount(), 0);
             // with only the start page it proceeds

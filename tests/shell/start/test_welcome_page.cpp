@@ -281,9 +281,10 @@ private slots:
         f.click(QStringLiteral("ShowForm_FKFP"));
         f.click(QStringLiteral("ShowForm_YGSR"));
         QTRY_COMPARE(f.lists, (QList<int>{0, 4}));
-        QCOMPARE(f.messages.infoTexts(),
+        QCOMPARE(f.messages.noteTexts(),
                  QStringList{QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->"
                                             "查看付款发票提醒中添加【浏览】权限！")});
+        QCOMPARE(f.messages.infoTexts().size(), 1);
         // an administrator opens every one, each with its kind
         f.lists.clear();
         f.messages.clear();
