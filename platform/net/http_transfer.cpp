@@ -16,6 +16,10 @@ using HttpAnswer::Answer;
 using HttpAnswer::Fail;
 
 constexpr int kCancelSlice = 50; // ms between looks at the cancel flag
+// The most a plain socket holds unread. Unbounded, it takes in whatever the
+// system has gathered (megabytes from a near server), in blocks large
+// enough to be mapped afresh, and faulted in, for every read of a big answer.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 class Exchange {
 public:
@@ -40,6 +44,9 @@ public:
                 return connectFailed();
         } else {
             sock = std::make_unique<QTcpSocket>();
+            // not on TLS: a full buffer there is drained by a queued call,
+            // which the waits below never deliver
+            sock->setReadBufferSize(kReadBufferBytes);
             sock->connectToHost(url.host(), port);
             if (!sock->waitForConnected(timeoutArg(opt.connectionTimeout)))
                 return connectFailed();
