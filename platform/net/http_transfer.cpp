@@ -166,8 +166,12 @@ private:
         for (;;) {
             if (answerDeadline.hasExpired())
                 return Fail::ResponseTimeout;
-            if (sock->bytesAvailable() > 0) {
-                buf.append(sock->readAll());
+            if (const qint64 n = sock->bytesAvailable(); n > 0) {
+                // read in place: the socket keeps its block for the next read
+                const qsizetype had = buf.size();
+                buf.resize(had + qsizetype(n));
+                const qint64 got = sock->read(buf.data() + had, n);
+                buf.resize(had + qsizetype(qMax<qint64>(got, 0)));
                 return Fail::None;
             }
             const Fail f = waitSliced(answerDeadline, [this](int ms) { return sock->waitForReadyRead(ms); });
