@@ -12,6 +12,7 @@
 #include "app/install_windows.h"
 #include "forms/form_style.h"
 #include "platform/os/font_warmup.h"
+#include "platform/os/heap_policy.h"
 #include "shell/conn_config_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
@@ -21,6 +22,7 @@
 
 int main(int argc, char **argv)
 {
+    SetLargeBlockPolicy();
     // Beside the connection to the display, which takes about as long.
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);

@@ -1,8 +1,12 @@
 // The contract register with many contracts on the stand-in server:
-//   bench_pact_list [contracts=20000] [runs=3]
+//   bench_pact_list [contracts=20000] [runs=3] [baseline]
 // Times, from the request to the painted grid: the first page, every
 // contract ("全部", split into server, decode and grid), sorting and grouping
 // that full list, and a detail-tab switch; then the client's peak memory.
+// First, on windows of their own, the resident memory (VmRSS) before the
+// register opens, with every contract shown, and once it is closed and
+// deleted: what a closed register keeps. "baseline" opens the first of
+// them without "全部" (its first page only): what any first register keeps.
 #include "bench/bench_support.h"
 #include "contracts/pact_filter_pages.h"
 #include "contracts/pact_list_window.h"
@@ -16,6 +20,7 @@
 #include "platform/net/json_request.h"
 #include "platform/net/server_reply.h"
 #include "platform/net/session_token.h"
+#include "platform/os/heap_policy.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/devserver_session.h"
 
@@ -27,11 +32,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -61,13 +70,92 @@ bool waitIdle(TFrm_AA_PactList &w)
     return w.busyCount() == 0;
 }
 
+// A line of /proc/self/status in MB: "VmRSS:", or "RssAnon:" for its
+// anonymous part (heap and private maps; the rest is program and font file
+// pages, read in once and shared with the system's cache).
+double statusMb(const char *key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(f, line))
+        if (line.compare(0, n, key) == 0)
+            return double(std::atol(line.c_str() + n)) / 1024.0;
+    return -1;
+}
+
+struct Rss {
+    double total = 0;
+    double anon = 0;
+};
+
+Rss resident()
+{
+    return {statusMb("VmRSS:"), statusMb("RssAnon:")};
+}
+
+// Every contract, whatever its state or archive flag.
+void showEveryContract(TFrm_AA_PactList &w)
+{
+    w.filters()->CheckBox15()->setChecked(false);
+    w.filters()->Box_UseFlag()->setCurrentIndex(0);
+}
+
+struct Resident {
+    Rss before; // before the register opens
+    Rss loaded; // every contract shown
+    Rss closed; // the register closed and deleted
+    int rows = 0;
+};
+
+// One register opened, loaded with "全部" (or only its first page), closed
+// and deleted as the user's window is: close(), then the deferred delete
+// delivered.
+bool residentCycle(Resident &r, bool everyContract)
+{
+    r.before = resident();
+    auto *w = new TFrm_AA_PactList;
+    w->resize(1366, 768);
+    w->show();
+    if (!waitIdle(*w))
+        return false;
+    if (everyContract) {
+        showEveryContract(*w);
+        w->SpBtAllClick();
+        if (!waitFor(w, &TFrm_AA_PactList::listLoaded))
+            return false;
+        w->masterGrid()->repaint();
+        waitIdle(*w);
+    }
+    r.rows = w->masterTable().recordCount();
+    QTest::qWait(50);
+    r.loaded = resident();
+
+    const QPointer<TFrm_AA_PactList> alive(w);
+    w->close();
+    w->deleteLater();
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 10000) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+    if (alive)
+        return false;
+    QTest::qWait(200); // whatever the close posted
+    r.closed = resident();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    SetLargeBlockPolicy(); // as the client starts
     QApplication app(argc, argv);
     const int size = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool baseline = argc > 3 && std::strcmp(argv[3], "baseline") == 0;
 
     DevserverProcess server;
     if (!server.start(QStringLiteral(DEVSERVER_BIN), {QStringLiteral("--demo-size"), QString::number(size)}, 600000)) {
@@ -81,6 +169,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // memory first: the client's road only, before the timed runs' own
+    // requests leave anything behind
+    std::vector<Resident> resident;
+    for (int run = 0; run < runs; ++run) {
+        Resident r;
+        if (!residentCycle(r, !(baseline && run == 0))) {
+            std::printf("the register did not load or close\n");
+            return 1;
+        }
+        resident.push_back(r);
+    }
+
     TFrm_AA_PactList w;
     w.resize(1366, 768);
     w.show();
@@ -89,9 +189,7 @@ int main(int argc, char **argv)
         std::printf("the window did not finish its first load\n");
         return 1;
     }
-    // every contract, whatever its state or archive flag
-    w.filters()->CheckBox15()->setChecked(false);
-    w.filters()->Box_UseFlag()->setCurrentIndex(0);
+    showEveryContract(w);
 
     std::vector<double> firstPage, all, allServer, allDecode, allGrid, sortAll, groupAll, tabSwitch;
     int rows = 0, pages = 0;
@@ -174,5 +272,29 @@ int main(int argc, char **argv)
     std::printf("%-48s %8.1f ms\n", "group the full list", median(groupAll));
     std::printf("%-48s %8.1f ms %10s\n", "detail-tab switch", median(tabSwitch), "< 150 ms");
     std::printf("%-48s %8.1f MB\n", "client peak memory (max RSS)", double(u.ru_maxrss) / 1024.0);
+
+    std::printf("\nresident memory (VmRSS), a register opened, 全部 shown (%d contracts), closed and deleted%s;\n"
+                "anon: its anonymous part (heap and maps), the rest is program and font file pages:\n",
+                resident.back().rows, baseline ? " (open 1: its first page only)" : "");
+    std::printf("%-6s %10s %12s %10s %10s %12s\n", "open", "before", "全部 shown", "closed", "kept", "kept anon");
+    std::vector<double> keptLater, keptLaterAnon;
+    for (size_t i = 0; i < resident.size(); ++i) {
+        const Resident &r = resident[i];
+        if (i > 0) {
+            keptLater.push_back(r.closed.total - r.before.total);
+            keptLaterAnon.push_back(r.closed.anon - r.before.anon);
+        }
+        std::printf("%-6zu %7.1f MB %9.1f MB %7.1f MB %7.1f MB %9.1f MB\n", i + 1, r.before.total, r.loaded.total, r.closed.total,
+                    r.closed.total - r.before.total, r.closed.anon - r.before.anon);
+    }
+    const Resident &first = resident.front();
+    std::printf("%-44s %7.1f MB, anon %.1f MB\n", "resident kept after close, first open",
+                first.closed.total - first.before.total, first.closed.anon - first.before.anon);
+    if (!keptLater.empty())
+        std::printf("%-44s %7.1f MB min, %.1f MB median; anon %.1f / %.1f MB\n", "resident kept after close, later opens",
+                    *std::min_element(keptLater.begin(), keptLater.end()), median(keptLater),
+                    *std::min_element(keptLaterAnon.begin(), keptLaterAnon.end()), median(keptLaterAnon));
+    std::printf("%-44s %7.1f MB, anon %.1f MB\n", "resident kept after every open closed",
+                resident.back().closed.total - first.before.total, resident.back().closed.anon - first.before.anon);
     return 0;
 }

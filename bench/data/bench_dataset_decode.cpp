@@ -21,14 +21,15 @@
 // contracts=0 skips the server; --answer reads an answer body saved before
 // (--save writes the fetched one); "profile" runs only the client's road
 // over the last answer, "profile-peer" only the peer, for a profiler (with
-// callgrind: --toggle-collect='*OurRoad::run*' or '*PeerRoad::run*'). Nothing here tunes the allocator:
-// the road runs as it runs in the client.
+// callgrind: --toggle-collect='*OurRoad::run*' or '*PeerRoad::run*'). The allocator is set as the
+// client sets it at start (SetLargeBlockPolicy), nothing more: the road runs as it runs in the client.
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
 #include "core/server_request.h"
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
 #include "platform/net/server_reply.h"
+#include "platform/os/heap_policy.h"
 #ifdef DEVSERVER_BIN
 #include "platform/net/http_client.h"
 #include "platform/net/json_request.h"
@@ -558,6 +559,7 @@ void measure(const Answer &a, const Peaks &peaks, int runs)
 
 int main(int argc, char **argv)
 {
+    SetLargeBlockPolicy();
     QCoreApplication app(argc, argv);
     std::vector<const char *> pos;
     QString answerFile, saveFile;

@@ -16,6 +16,10 @@ using HttpAnswer::Answer;
 using HttpAnswer::Fail;
 
 constexpr int kCancelSlice = 50; // ms between looks at the cancel flag
+// The most a plain socket holds unread. Unbounded, it takes in whatever the
+// system has gathered (megabytes from a near server), in blocks large
+// enough to be mapped afresh, and faulted in, for every read of a big answer.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 class Exchange {
 public:
@@ -40,6 +44,9 @@ public:
                 return connectFailed();
         } else {
             sock = std::make_unique<QTcpSocket>();
+            // not on TLS: a full buffer there is drained by a queued call,
+            // which the waits below never deliver
+            sock->setReadBufferSize(kReadBufferBytes);
             sock->connectToHost(url.host(), port);
             if (!sock->waitForConnected(timeoutArg(opt.connectionTimeout)))
                 return connectFailed();
@@ -159,8 +166,12 @@ private:
         for (;;) {
             if (answerDeadline.hasExpired())
                 return Fail::ResponseTimeout;
-            if (sock->bytesAvailable() > 0) {
-                buf.append(sock->readAll());
+            if (const qint64 n = sock->bytesAvailable(); n > 0) {
+                // read in place: the socket keeps its block for the next read
+                const qsizetype had = buf.size();
+                buf.resize(had + qsizetype(n));
+                const qint64 got = sock->read(buf.data() + had, n);
+                buf.resize(had + qsizetype(qMax<qint64>(got, 0)));
                 return Fail::None;
             }
             const Fail f = waitSliced(answerDeadline, [this](int ms) { return sock->waitForReadyRead(ms); });

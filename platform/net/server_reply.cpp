@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -426,7 +429,28 @@ std::string unescape(const char *s, qsizetype len)
 
 } // namespace
 
+// From this capacity on a body, or its unescaped copy, counts as large. What
+// reading a large answer freed on its way (the socket's blocks, the copies
+// made while it arrived) lies in the allocator's free lists, resident until
+// trimmed: worth a walk of every heap after a large answer only.
+constexpr qsizetype kLargeBytes = qsizetype(4) << 20;
+
 struct ServerReply::Impl {
+    ~Impl()
+    {
+        // only a body no one else shares is freed here
+        bool large = body.isDetached() && body.capacity() >= kLargeBytes;
+        for (const auto &d : decoded)
+            large = large || d.second.capacity() >= size_t(kLargeBytes);
+        if (!large)
+            return;
+        body = QByteArray();
+        decoded.clear();
+#ifdef __GLIBC__
+        malloc_trim(0); // every heap: the worker's that read the answer too
+#endif
+    }
+
     QByteArray body;
     QString error;
     QString rootKey;

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <fcntl.h>
 
@@ -69,6 +70,78 @@ private:
     std::vector<int> m_fillers;
 };
 
+// Answers one request with bytes of its own, then either closes or holds
+// the connection open until the client closes it, as a server that keeps
+// connections alive does.
+class OneAnswerServer {
+public:
+    OneAnswerServer(QByteArray answer, bool holdOpen) : m_answer(std::move(answer)), m_hold(holdOpen)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 1) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~OneAnswerServer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/M/").arg(m_port); }
+
+private:
+    void serve()
+    {
+        const int c = ::accept(m_fd, nullptr, nullptr);
+        if (c < 0)
+            return;
+        timeval patience{20, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        // the request: its head, then as many bytes as it announces
+        QByteArray request;
+        char buf[4096];
+        qsizetype headEnd = -1;
+        while (headEnd < 0) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            request.append(buf, n);
+            headEnd = request.indexOf("\r\n\r\n");
+        }
+        const qsizetype at = request.toLower().indexOf("content-length:");
+        const qsizetype length = at < 0 ? 0 : request.mid(at + 15, request.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        while (headEnd >= 0 && request.size() < headEnd + 4 + length) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            request.append(buf, n);
+        }
+        for (qsizetype sent = 0; sent < m_answer.size();) {
+            const ssize_t n = ::send(c, m_answer.constData() + sent, size_t(m_answer.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        while (m_hold && ::recv(c, buf, sizeof buf, 0) > 0) {
+        }
+        ::close(c);
+    }
+
+    QByteArray m_answer;
+    bool m_hold = false;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestHttpClient : public QObject {
@@ -86,6 +159,8 @@ private slots:
     void responseTimeOutBoundsTheWholeAnswer();
     void bodiesAboveTheLimitAreRefused_data();
     void bodiesAboveTheLimitAreRefused();
+    void bodiesFarBeyondTheReadBufferArriveWhole_data();
+    void bodiesFarBeyondTheReadBufferArriveWhole();
     void hostileFramingStaysWithinTheLimit_data();
     void hostileFramingStaysWithinTheLimit();
     void getFollowsRedirects();
@@ -590,6 +665,44 @@ void TestHttpClient::cancelStopsAWait()
     stopper.join();
     QVERIFY(!res.ok);
     QCOMPARE(res.errorText, QStringLiteral("Cancelled"));
+}
+
+// A large answer sent at once fills the socket's bounded read buffer many
+// times over; all of it is read, also when the server keeps the connection
+// open after the last byte and so sends nothing more to wake the reader.
+void TestHttpClient::bodiesFarBeyondTheReadBufferArriveWhole_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("holdOpen");
+    QTest::addColumn<QByteArray>("body");
+    QByteArray body(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char('A' + (i * 7 + i / 4093) % 26);
+    const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += 100000) {
+        const QByteArray piece = body.mid(at, 100000);
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    QTest::newRow("length, then closed") << lengthHead + body << false << body;
+    QTest::newRow("length, held open") << lengthHead + body << true << body;
+    QTest::newRow("chunked, held open") << chunked << true << body;
+    QTest::newRow("until close") << "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body << false << body;
+}
+
+void TestHttpClient::bodiesFarBeyondTheReadBufferArriveWhole()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, holdOpen);
+    QFETCH(QByteArray, body);
+    OneAnswerServer server(answer, holdOpen);
+    HttpClient client;
+    client.setResponseTimeout(15000);
+    const HttpResult res = onWorker([&] { return client.post(server.url(), "{}"); });
+    QVERIFY2(res.ok, qPrintable(res.errorText));
+    QCOMPARE(res.body.size(), body.size());
+    QVERIFY(res.body == body);
 }
 
 // Several windows post at the same moment, some sharing one client.
