@@ -1,7 +1,8 @@
 #pragma once
-// Small pieces the benches against the stand-in server share: the median
-// of the runs, milliseconds of a timer, and one data-set request timed in
-// its two halves (the server's answer, then the decode).
+// Small pieces the benches share: the median of the runs, milliseconds of a
+// timer, a line of the process's status (resident memory), and one data-set
+// request to the stand-in server timed in its two halves (the server's
+// answer, then the decode).
 #include "core/globals.h"
 #include "platform/data/dataset_codec.h"
 #include "platform/data/memtable.h"
@@ -14,7 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +34,19 @@ inline double median(std::vector<double> v)
 inline double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:", "RssAnon:"); -1
+// when the line is not there.
+inline long StatusKb(const char *key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(f, line))
+        if (line.compare(0, n, key) == 0)
+            return std::atol(line.c_str() + n);
+    return -1;
 }
 
 struct TimedDataset {

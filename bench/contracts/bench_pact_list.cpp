@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 
@@ -70,20 +69,9 @@ bool waitIdle(TFrm_AA_PactList &w)
     return w.busyCount() == 0;
 }
 
-// A line of /proc/self/status in MB: "VmRSS:", or "RssAnon:" for its
-// anonymous part (heap and private maps; the rest is program and font file
-// pages, read in once and shared with the system's cache).
-double statusMb(const char *key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(f, line))
-        if (line.compare(0, n, key) == 0)
-            return double(std::atol(line.c_str() + n)) / 1024.0;
-    return -1;
-}
-
+// Resident memory in MB, and its anonymous part (heap and private maps; the
+// rest is program and font file pages, read in once and shared with the
+// system's cache).
 struct Rss {
     double total = 0;
     double anon = 0;
@@ -91,7 +79,7 @@ struct Rss {
 
 Rss resident()
 {
-    return {statusMb("VmRSS:"), statusMb("RssAnon:")};
+    return {double(StatusKb("VmRSS:")) / 1024.0, double(StatusKb("RssAnon:")) / 1024.0};
 }
 
 // Every contract, whatever its state or archive flag.

@@ -24,6 +24,7 @@
 // callgrind: --toggle-collect='*OurRoad::run*' or '*PeerRoad::run*'). The allocator is set as the
 // client sets it at start (SetLargeBlockPolicy), nothing more: the road runs as it runs in the client.
 #include <QMetaType> // before decimal.h, which uses Q_DECLARE_METATYPE
+#include "bench/bench_support.h"
 #include "core/server_request.h"
 #include "platform/data/base64.h"
 #include "platform/data/dataset_codec.h"
@@ -51,7 +52,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <string>
@@ -76,26 +76,9 @@ double wallNow()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double minimum(const std::vector<double> &v)
 {
     return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-}
-
-long statusKb(const char *key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(f, line))
-        if (line.compare(0, n, key) == 0)
-            return std::atol(line.c_str() + n);
-    return -1;
 }
 
 // ------------------------------------------------------------ made answer
@@ -421,18 +404,18 @@ Memory childMemory(const std::function<void()> &before, const std::function<void
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
-        const long rss0 = statusKb("VmRSS:");
+        const long rss0 = StatusKb("VmRSS:");
         before();
         bool reset = false;
         if (FILE *c = std::fopen("/proc/self/clear_refs", "w")) {
             reset = std::fputs("5", c) >= 0;
             reset = std::fclose(c) == 0 && reset;
         }
-        const long rss = statusKb("VmRSS:");
+        const long rss = StatusKb("VmRSS:");
         f();
-        const long hwm = statusKb("VmHWM:");
+        const long hwm = StatusKb("VmHWM:");
         after();
-        const long left = statusKb("VmRSS:");
+        const long left = StatusKb("VmRSS:");
         Memory m;
         if (reset && rss0 > 0 && rss > 0 && hwm > 0 && left > 0)
             m = {double(hwm - rss) / 1024.0, double(left - rss0) / 1024.0};
@@ -489,7 +472,7 @@ enum class Case { Freed, Alive };
 
 void runCase(const Answer &a, Case c, int runs)
 {
-    const long rss0 = statusKb("VmRSS:");
+    const long rss0 = StatusKb("VmRSS:");
     OurRoad ours[2];
     PeerRoad peer[2];
     const int kept = c == Case::Alive ? 2 : 1;
@@ -515,7 +498,7 @@ void runCase(const Answer &a, Case c, int runs)
         r = PeerRoad();
     for (OurRoad &r : ours)
         r.release();
-    const long left = statusKb("VmRSS:");
+    const long left = StatusKb("VmRSS:");
 
     std::printf("  %s\n", c == Case::Alive ? "case: old table alive during the run (the peer's previous result alive too)"
                                            : "case: old table freed just before the run");

@@ -949,7 +949,7 @@ bool Reader::setText(od::value &v, MemTable &t, int slot, int col)
     if (raw.size() < 2 || raw.back() != '"')
         return jsonFail(simdjson::STRING_ERROR);
     const size_t n = raw.size() - 2;
-    char16_t *dst = t.textRawBuffer(col, qsizetype(JsonText::decodedCapacity(n)));
+    char16_t *dst = t.textRawBuffer(qsizetype(JsonText::decodedCapacity(n)));
     const std::ptrdiff_t units = JsonText::decodeContent(raw.data() + 1, n, dst);
     if (units < 0)
         return jsonFail(simdjson::STRING_ERROR);

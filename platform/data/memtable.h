@@ -213,9 +213,9 @@ public:
     void setTextRaw(int slot, int col, QString &&v);
     // Text written straight into the table's shared text buffer: write at
     // most maxUnits UTF-16 units at the pointer returned, then commit the
-    // count written to the cell of the same column. The cell shares the
-    // buffer instead of owning a string.
-    char16_t *textRawBuffer(int col, qsizetype maxUnits);
+    // count written to its cell. The cell shares the buffer instead of
+    // owning a string.
+    char16_t *textRawBuffer(qsizetype maxUnits);
     void commitTextRaw(int slot, int col, qsizetype units);
     void setBytesRaw(int slot, int col, QByteArray &&v);
     void setSlotState(int slot, RowState st, std::vector<QVariant> original = {});
@@ -353,7 +353,7 @@ inline void MemTable::setFloatRaw(int slot, int col, double v)
     d.f[size_t(slot)] = v;
 }
 
-inline char16_t *MemTable::textRawBuffer(int, qsizetype maxUnits)
+inline char16_t *MemTable::textRawBuffer(qsizetype maxUnits)
 {
     TextArena &a = m_text;
     const qsizetype need = maxUnits + 1; // the terminator QString expects

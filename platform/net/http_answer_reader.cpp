@@ -1,6 +1,7 @@
 #include "http_answer_reader.h"
 
 #include "platform/data/bulk_memory.h"
+#include "platform/os/heap_policy.h"
 
 #include <limits>
 
@@ -10,9 +11,6 @@ namespace {
 constexpr qsizetype kMaxLine = 64 * 1024; // one head line
 constexpr int kMaxHeadLines = 1000;
 constexpr qint64 kMaxReserve = qint64(1) << 30;
-// A body this long is mapped for itself (see SetLargeBlockPolicy) and
-// given back when freed; on huge pages its first touch is cheap.
-constexpr qint64 kHugeBody = qint64(4) << 20;
 
 // Hex digits only (spaces around them allowed); false for anything else and
 // for a size past what a 64-bit count holds.
@@ -183,7 +181,9 @@ bool Reader::read(const QByteArray &verb, Answer &a)
             return setFail(Fail::TooLarge, failText(Fail::TooLarge));
         if (len < kMaxReserve)
             a.body.reserve(qsizetype(len));
-        if (len >= kHugeBody && a.body.capacity() >= len)
+        // A body this long is mapped for itself (SetLargeBlockPolicy) and
+        // given back when freed; on huge pages its first touch is cheap.
+        if (len >= qint64(LargeBlockBytes) && a.body.capacity() >= len)
             BulkMemory::hintHugePages(a.body.data(), size_t(a.body.capacity()));
         if (!readExact(len, a.body, len))
             return false;

@@ -9,6 +9,6 @@ void SetLargeBlockPolicy()
 #ifdef __GLIBC__
     // A fixed bound also keeps the heaps' trim bound at its default: a heap
     // whose free top passes 128 KB shrinks, a worker's heap too.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes));
 #endif
 }

@@ -52,7 +52,7 @@ void TestBulkMemory::bigTableTextsAndCopies()
             // both columns written into the table's chunks, in turns
             for (int c = 1; c <= 2; ++c) {
                 const QString text = QStringLiteral("%1-%2").arg(c).arg(i) + QString(c * 40, QChar(0x5408 + i % 40));
-                char16_t *p = t.textRawBuffer(c, text.size());
+                char16_t *p = t.textRawBuffer(text.size());
                 std::copy(text.utf16(), text.utf16() + text.size(), p);
                 t.commitTextRaw(s, c, text.size());
             }

@@ -20,10 +20,10 @@ MemTable makeTable()
     return t;
 }
 
-// Puts text the way the decoder does: into the column's shared buffer.
+// Puts text the way the decoder does: into the table's shared buffer.
 void putShared(MemTable &t, int slot, int col, const QString &v)
 {
-    char16_t *p = t.textRawBuffer(col, v.size());
+    char16_t *p = t.textRawBuffer(v.size());
     std::copy(v.utf16(), v.utf16() + v.size(), p);
     t.commitTextRaw(slot, col, v.size());
 }

@@ -32,19 +32,27 @@ auto onWorker(F f) -> decltype(f())
     return result;
 }
 
+// A socket listening on a free loopback port, its address in `addr`; false
+// when none could be made (the socket, if any, is still in `fd`).
+bool listenOnLoopback(int backlog, int &fd, sockaddr_in &addr)
+{
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    addr = sockaddr_in{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    return ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(fd, backlog) == 0
+           && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+}
+
 // A listening socket whose accept queue is full: new connections hang in
 // the handshake, as with a host that does not answer.
 class SilentListener {
 public:
     SilentListener()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 0) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        sockaddr_in addr;
+        if (!listenOnLoopback(0, m_fd, addr))
             return;
         m_port = ntohs(addr.sin_port);
         for (int i = 0; i < 4; ++i) {
@@ -77,13 +85,8 @@ class OneAnswerServer {
 public:
     OneAnswerServer(QByteArray answer, bool holdOpen) : m_answer(std::move(answer)), m_hold(holdOpen)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 1) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        sockaddr_in addr;
+        if (!listenOnLoopback(1, m_fd, addr))
             return;
         m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { serve(); });
